@@ -8,18 +8,6 @@ namespace mirvanto {
 
 namespace {
 
-QJsonValue textOrNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(t);
-}
-
-QJsonValue numberOrNull(const QString &text)
-{
-    const auto n = ProductUnits::readNumber(text);
-    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
-}
-
 bool unreadable(const QString &text)
 {
     return !text.trimmed().isEmpty() && !ProductUnits::readNumber(text);
@@ -93,17 +81,18 @@ QJsonObject ProductEditorValues::body(bool canViewCost) const
     b.insert(QStringLiteral("category"),
              categoryId ? QJsonValue(*categoryId) : QJsonValue(QJsonValue::Null));
     b.insert(QStringLiteral("name"), name.trimmed());
-    b.insert(QStringLiteral("sku"), textOrNull(sku));
-    b.insert(QStringLiteral("barcode"), textOrNull(barcode));
+    b.insert(QStringLiteral("sku"), ProductUnits::textOrNull(sku));
+    b.insert(QStringLiteral("barcode"), ProductUnits::textOrNull(barcode));
     b.insert(QStringLiteral("uom"), baseUnit);
     b.insert(QStringLiteral("unit_family"), unitFamily);
     b.insert(QStringLiteral("base_unit"), baseUnit);
     b.insert(QStringLiteral("units"), ProductUnits::unitPayload(units, baseUnit, canViewCost));
-    b.insert(QStringLiteral("selling_price"), numberOrNull(price));
-    if (canViewCost) b.insert(QStringLiteral("last_purchase_cost"), numberOrNull(cost));
-    b.insert(QStringLiteral("min_level"), numberOrNull(minLevel));
-    b.insert(QStringLiteral("reorder_point"), numberOrNull(reorder));
-    b.insert(QStringLiteral("description"), textOrNull(description));
+    b.insert(QStringLiteral("selling_price"), ProductUnits::numberOrNull(price));
+    if (canViewCost)
+        b.insert(QStringLiteral("last_purchase_cost"), ProductUnits::numberOrNull(cost));
+    b.insert(QStringLiteral("min_level"), ProductUnits::numberOrNull(minLevel));
+    b.insert(QStringLiteral("reorder_point"), ProductUnits::numberOrNull(reorder));
+    b.insert(QStringLiteral("description"), ProductUnits::textOrNull(description));
     b.insert(QStringLiteral("is_active"), active);
     return b;
 }

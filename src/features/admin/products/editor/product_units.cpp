@@ -9,15 +9,17 @@
 
 namespace mirvanto {
 
-namespace {
-
-QJsonValue numberOrNull(const QString &text)
+QJsonValue ProductUnits::textOrNull(const QString &text)
 {
-    const auto n = ProductUnits::readNumber(text);
-    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(t);
 }
 
-} // namespace
+QJsonValue ProductUnits::numberOrNull(const QString &text)
+{
+    const auto n = readNumber(text);
+    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
+}
 
 ProductUnitDraft ProductUnitDraft::fromModel(const ProductUnitConversion &unit)
 {

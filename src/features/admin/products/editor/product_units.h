@@ -3,6 +3,7 @@
 #include "features/admin/products/models/product.h"
 
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -57,6 +58,10 @@ public:
     // "12.0" for 12, "0.5" for 0.5.
     static QString numberText(double value);
     static QString numberText(const std::optional<double> &value);
+    // What a form field sends: its trimmed text, or its number; null when empty (or, for a
+    // number, unreadable).
+    static QJsonValue textOrNull(const QString &text);
+    static QJsonValue numberOrNull(const QString &text);
 
     // Makes `code` the base unit: drops the base row and any row of that unit, and puts a fresh
     // base row first.

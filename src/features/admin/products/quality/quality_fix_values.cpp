@@ -8,22 +8,6 @@
 
 namespace mirvanto {
 
-namespace {
-
-QJsonValue textOrNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(t);
-}
-
-QJsonValue numberOrNull(const QString &text)
-{
-    const auto n = ProductUnits::readNumber(text);
-    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
-}
-
-} // namespace
-
 QString QualityFixValues::numberText(const std::optional<double> &value)
 {
     if (!value) return {};
@@ -69,15 +53,15 @@ QJsonObject QualityFixValues::body() const
     b.insert(QStringLiteral("category"),
              categoryId ? QJsonValue(*categoryId) : QJsonValue(QJsonValue::Null));
     b.insert(QStringLiteral("name"), name.trimmed());
-    b.insert(QStringLiteral("sku"), textOrNull(sku));
-    b.insert(QStringLiteral("barcode"), textOrNull(barcode));
-    b.insert(QStringLiteral("uom"), textOrNull(baseUnit));
-    b.insert(QStringLiteral("base_unit"), textOrNull(baseUnit));
-    b.insert(QStringLiteral("selling_price"), numberOrNull(selling));
+    b.insert(QStringLiteral("sku"), ProductUnits::textOrNull(sku));
+    b.insert(QStringLiteral("barcode"), ProductUnits::textOrNull(barcode));
+    b.insert(QStringLiteral("uom"), ProductUnits::textOrNull(baseUnit));
+    b.insert(QStringLiteral("base_unit"), ProductUnits::textOrNull(baseUnit));
+    b.insert(QStringLiteral("selling_price"), ProductUnits::numberOrNull(selling));
     if (costFromLastPurchase || cost.trimmed() != prefilledCost.trimmed())
-        b.insert(QStringLiteral("last_purchase_cost"), numberOrNull(cost));
-    b.insert(QStringLiteral("min_level"), numberOrNull(minLevel));
-    b.insert(QStringLiteral("reorder_point"), numberOrNull(reorder));
+        b.insert(QStringLiteral("last_purchase_cost"), ProductUnits::numberOrNull(cost));
+    b.insert(QStringLiteral("min_level"), ProductUnits::numberOrNull(minLevel));
+    b.insert(QStringLiteral("reorder_point"), ProductUnits::numberOrNull(reorder));
     b.insert(QStringLiteral("is_active"), active);
     return b;
 }

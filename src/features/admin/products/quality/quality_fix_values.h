@@ -27,7 +27,8 @@ struct QualityFixValues
     QString prefilledCost;
 
     static QualityFixValues fromProduct(const Product &product);
-    // 12 → "12", 12.25 → "12.25", none → "".
+    // 12 → "12", 12.25 → "12.25", none → "". Unlike the editor's ProductUnits::numberText
+    // ("12.0"), the fix form shows a whole number without a decimal part.
     static QString numberText(const std::optional<double> &value);
 
     // "Required" under the name, "Enter price" under the selling price; none when valid.
