@@ -7,19 +7,21 @@
 
 namespace mirvanto {
 
+// The surface and the texts are the operations modules' own; the border, the header and the
+// stripes are the inventory's.
 QColor inventorySurface(const TilloraTheme &theme)
 {
-    return theme.scheme.surface;
+    return OperationsThemeColors::operationsSurface(theme);
 }
 
 QColor inventoryText(const TilloraTheme &theme)
 {
-    return theme.scheme.onSurface;
+    return OperationsThemeColors::operationsText(theme);
 }
 
 QColor inventoryMutedText(const TilloraTheme &theme)
 {
-    return theme.scheme.onSurfaceVariant.value_or(theme.scheme.onSurface);
+    return OperationsThemeColors::operationsMuted(theme);
 }
 
 QColor inventoryBorder(const TilloraTheme &theme)

@@ -50,7 +50,8 @@ private:
     QString m_message;
 };
 
-// A pill-shaped label: the text in 11 px bold in the colour, on the colour at 12 %.
+// A pill-shaped label: the text in 11 px bold in the colour, on the colour at 12 %. Denser than
+// the documents' StockStatusPill (12 px semi-bold on 10 %), to sit in the dashboard's small rows.
 class StatusPill : public QWidget
 {
     Q_OBJECT
