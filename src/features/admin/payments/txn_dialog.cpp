@@ -426,48 +426,39 @@ void TxnDialog::changeType()
     for (TilloraTextField *f : {m_amountFrom, m_amountTo, m_rateInput, m_reference, m_note})
         f->setText(QString());
     m_error.clear();
+    forgetRate();
+    refresh();
+}
+
+void TxnDialog::forgetRate()
+{
+    // A lookup still running was for the old pair.
+    m_rateLookups.invalidate();
+    m_rateLoading = false;
     m_rate.reset();
     m_rateText.clear();
     m_rateTime.reset();
     m_rateSource.reset();
-    m_rateLookups.invalidate();
-    m_rateLoading = false;
-    refresh();
 }
 
 QCoro::Task<> TxnDialog::setFromAccount(std::optional<qint64> id)
 {
-    QPointer self(this);
     m_from = id;
     fillChoices(m_fromBox, m_from);
-    // A lookup still running was for the old pair.
-    m_rateLookups.invalidate();
-    m_rateLoading = false;
-    m_rate.reset();
-    m_rateText.clear();
-    m_rateTime.reset();
-    m_rateSource.reset();
-    refresh();
-    if (m_type == QStringLiteral("TRANSFER") && crossCurrency()) {
-        QCoro::Task<> lookup = loadLatestPairFx();
-        co_await std::move(lookup);
-        if (!self) co_return;
-    }
-    syncTransferAmounts();
+    return pairChanged();
 }
 
 QCoro::Task<> TxnDialog::setToAccount(std::optional<qint64> id)
 {
-    QPointer self(this);
     m_to = id;
     fillChoices(m_toBox, m_to);
-    // A lookup still running was for the old pair.
-    m_rateLookups.invalidate();
-    m_rateLoading = false;
-    m_rate.reset();
-    m_rateText.clear();
-    m_rateTime.reset();
-    m_rateSource.reset();
+    return pairChanged();
+}
+
+QCoro::Task<> TxnDialog::pairChanged()
+{
+    QPointer self(this);
+    forgetRate();
     refresh();
     if (m_type == QStringLiteral("TRANSFER") && crossCurrency()) {
         QCoro::Task<> lookup = loadLatestPairFx();

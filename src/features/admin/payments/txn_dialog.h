@@ -79,6 +79,10 @@ private:
     void refresh();
     void fillChoices(QComboBox *box, std::optional<qint64> current);
     QCoro::Task<> loadLatestPairFx();
+    // The pair of accounts changed: the rate read for the old pair is gone, and a transfer
+    // across currencies reads the new pair's.
+    QCoro::Task<> pairChanged();
+    void forgetRate();
     void syncTransferAmounts();
     std::optional<QString> currencyOf(std::optional<qint64> id) const;
     void setSaving(bool saving);
