@@ -264,15 +264,9 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endLabel->setFixedHeight(56);
     listColumn->addWidget(m_endLabel);
-    m_loadMore = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_loadMore->setObjectName(QStringLiteral("accountTxnsLoadMore"));
-    m_loadMore->setButtonHeight(40);
-    listColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    m_loadMore = addLoadMore(listColumn, QStringLiteral("accountTxnsLoadMore"), [self] {
+        if (self) self->loadMore();
+    });
     listColumn->addSpacing(8);
     m_stack->addWidget(m_listHolder);
     column->addWidget(m_stack, 1);

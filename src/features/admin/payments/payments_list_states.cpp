@@ -3,10 +3,14 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/payments/payments_label.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_panel.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace mirvanto {
 
@@ -29,6 +33,32 @@ PaymentsListStates paymentsListStates(QWidget *parent, const QString &loadingTex
     states.empty->setAlignment(Qt::AlignCenter);
     states.stack->addWidget(states.empty);
     return states;
+}
+
+QWidget *paymentsToolbar(QWidget *parent, const QMargins &margins, QWidget *action,
+                         const QString &refreshName, std::function<void()> refresh)
+{
+    auto *toolbar = new QWidget(parent);
+    auto *bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(margins);
+    if (action) bar->addWidget(action);
+    bar->addStretch(1);
+    auto *button = new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"),
+                                         std::move(refresh));
+    button->setObjectName(refreshName);
+    bar->addWidget(button);
+    return toolbar;
+}
+
+TilloraButton *addLoadMore(QVBoxLayout *column, const QString &objectName,
+                           std::function<void()> loadMore)
+{
+    auto *button = new TilloraButton(QStringLiteral("Load more"), std::move(loadMore),
+                                     TilloraButtonVariant::outline, QStringLiteral("expand_more"));
+    button->setObjectName(objectName);
+    button->setButtonHeight(40);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
 }
 
 } // namespace mirvanto

@@ -12,6 +12,7 @@
 #include "features/admin/payments/accounts_table_model.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/payments_label.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
@@ -72,10 +73,6 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
                                m_config.embedded ? 0 : 16, m_config.embedded ? 0 : 12);
     column->setSpacing(12);
 
-    m_toolbar = new QWidget(this);
-    m_toolbar->setObjectName(QStringLiteral("accountsToolbar"));
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(0, 0, 0, 0);
     QPointer self(this);
     auto create = [self] {
         if (self) self->openCreate();
@@ -83,26 +80,19 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     auto refreshNow = [self] {
         if (self) self->refresh();
     };
+    TilloraButton *add = nullptr;
     if (m_config.manageMode) {
-        if (m_config.embedded) {
-            auto *add = new TilloraButton(QStringLiteral("Add Money Account"), create,
-                                          TilloraButtonVariant::ghost, QStringLiteral("add"));
-            add->setObjectName(QStringLiteral("addAccountButton"));
-            add->setButtonHeight(40);
-            bar->addWidget(add);
-        } else {
-            auto *add = new TilloraButton(QStringLiteral("Add Account"), create,
-                                          TilloraButtonVariant::primary, QStringLiteral("add"));
-            add->setObjectName(QStringLiteral("addAccountButton"));
-            add->setButtonHeight(40);
-            bar->addWidget(add);
-        }
+        // Inside the settings the add button is a quiet ghost that names what it adds.
+        add = new TilloraButton(
+            m_config.embedded ? QStringLiteral("Add Money Account") : QStringLiteral("Add Account"),
+            create, m_config.embedded ? TilloraButtonVariant::ghost : TilloraButtonVariant::primary,
+            QStringLiteral("add"));
+        add->setObjectName(QStringLiteral("addAccountButton"));
+        add->setButtonHeight(40);
     }
-    bar->addStretch(1);
-    auto *refreshButton =
-        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), refreshNow);
-    refreshButton->setObjectName(QStringLiteral("accountsRefreshButton"));
-    bar->addWidget(refreshButton);
+    m_toolbar =
+        paymentsToolbar(this, QMargins(), add, QStringLiteral("accountsRefreshButton"), refreshNow);
+    m_toolbar->setObjectName(QStringLiteral("accountsToolbar"));
     column->addWidget(m_toolbar);
 
     // The header card: title, total or count, and the shared toggle with its note.
@@ -200,15 +190,9 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     });
     listColumn->addWidget(m_cards, 1);
 
-    m_loadMore = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_loadMore->setObjectName(QStringLiteral("accountsLoadMore"));
-    m_loadMore->setButtonHeight(40);
-    listColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    m_loadMore = addLoadMore(listColumn, QStringLiteral("accountsLoadMore"), [self] {
+        if (self) self->loadMore();
+    });
     m_stack->addWidget(m_listView);
     column->addWidget(m_stack, 1);
 

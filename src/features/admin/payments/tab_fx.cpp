@@ -153,21 +153,13 @@ FxTab::FxTab(QWidget *parent)
     const auto create = [self] {
         if (self) self->openCreate();
     };
-    m_toolbar = new QWidget(this);
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(0, 0, 0, 0);
     auto *add = new TilloraButton(QStringLiteral("New Exchange"), create,
                                   TilloraButtonVariant::primary, QStringLiteral("add"));
     add->setObjectName(QStringLiteral("newExchangeButton"));
     add->setButtonHeight(40);
-    bar->addWidget(add);
-    bar->addStretch(1);
-    auto *refresh =
-        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), [self] {
-            if (self) self->fetch(true);
-        });
-    refresh->setObjectName(QStringLiteral("fxRefresh"));
-    bar->addWidget(refresh);
+    m_toolbar = paymentsToolbar(this, QMargins(), add, QStringLiteral("fxRefresh"), [self] {
+        if (self) self->fetch(true);
+    });
     column->addWidget(m_toolbar);
 
     const PaymentsListStates states =
@@ -201,15 +193,9 @@ FxTab::FxTab(QWidget *parent)
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     listColumn->addWidget(m_table, 1);
-    m_loadMore = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_loadMore->setObjectName(QStringLiteral("fxLoadMore"));
-    m_loadMore->setButtonHeight(40);
-    listColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    m_loadMore = addLoadMore(listColumn, QStringLiteral("fxLoadMore"), [self] {
+        if (self) self->loadMore();
+    });
     m_stack->addWidget(m_listHolder);
     column->addWidget(m_stack, 1);
 

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/payments/approve_dialog.h"
 #include "features/admin/payments/models/txn_display.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "features/admin/payments/txn_dialog.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
@@ -213,19 +214,12 @@ TransactionsTab::TransactionsTab(QWidget *parent)
         if (self) self->openCreate();
     };
 
-    m_toolbar = new QWidget(this);
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(12, 8, 12, 8);
     auto *create = new TilloraButton(QStringLiteral("New Transaction"), createNow,
                                      TilloraButtonVariant::primary, QStringLiteral("add"));
     create->setObjectName(QStringLiteral("newTransactionButton"));
     create->setButtonHeight(40);
-    bar->addWidget(create);
-    bar->addStretch(1);
-    auto *refreshButton =
-        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), refreshNow);
-    refreshButton->setObjectName(QStringLiteral("transactionsRefresh"));
-    bar->addWidget(refreshButton);
+    m_toolbar = paymentsToolbar(this, QMargins(12, 8, 12, 8), create,
+                                QStringLiteral("transactionsRefresh"), refreshNow);
     column->addWidget(m_toolbar);
 
     m_stack = new QStackedWidget(this);
