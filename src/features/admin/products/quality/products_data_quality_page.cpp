@@ -52,6 +52,15 @@ namespace mirvanto {
 
 namespace {
 
+// Shows `tip` for the tooltip event `help` over `viewport`; an empty tip hides the tooltip.
+void showTip(const QHelpEvent *help, const QString &tip, QWidget *viewport)
+{
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport);
+}
+
 const QColor kErrorColor(0xDC2626);
 const QColor kWarningColor(0xD97706);
 constexpr int kAvatar = 54;
@@ -315,10 +324,7 @@ protected:
                     tip = index.data().toString();
                 }
             }
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, viewport());
+            showTip(help, tip, viewport());
             return true;
         }
         return QTableView::viewportEvent(event);
@@ -465,10 +471,7 @@ protected:
                     if (c.rect.contains(help->pos())) tip = c.tooltip;
                 if (l.pencil.contains(help->pos())) tip = QStringLiteral("Edit product");
             }
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, viewport());
+            showTip(help, tip, viewport());
             return true;
         }
         return QListView::viewportEvent(event);
