@@ -1073,6 +1073,12 @@ private Q_SLOTS:
         auto *actions = list->detail()->findChild<QWidget *>(QStringLiteral("countActions"));
         auto *close = list->detail()->findChild<QWidget *>(QStringLiteral("countClose"));
         QVERIFY(actions && close && actions->isVisible());
+        // Each action once: the buttons of an earlier set never stand beside the new ones.
+        QStringList shown;
+        for (auto *button :
+             actions->findChildren<TilloraButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (button->isVisible()) shown << button->objectName();
+        QVERIFY2(shown.removeDuplicates() == 0, qPrintable(suffix));
         const int actionsTop = actions->mapTo(list->detail(), QPoint()).y();
         const int closeBottom = close->mapTo(list->detail(), QPoint()).y() + close->height();
         QCOMPARE(actionsTop >= closeBottom, width < 900);

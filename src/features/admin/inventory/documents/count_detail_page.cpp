@@ -395,18 +395,28 @@ void CountDetailPage::rebuildActions()
     // Redrawn on every resize: the buttons are made again only when the set changes, so they
     // never stand half-made (new and not yet shown) when the page is painted.
     if (labels != m_actionLabels || m_actionsLayout->count() != labels.size()) {
+        // An old button goes at once, not only when it is deleted later: until then it would
+        // still stand, at its old place, beside the new set.
         while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
-            if (QWidget *w = item->widget()) w->deleteLater();
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
+        QList<QWidget *> made;
         for (Action &a : wanted) {
             auto *button =
                 new TilloraButton(a.label, std::move(a.run), a.look, a.icon, m_actionsRow);
             button->setObjectName(a.name);
             m_actionsLayout->addWidget(button);
-            button->show();
+            made << button;
         }
+        // Shown only once the whole set is in place: showing one can resize the page and come
+        // back here, which must find the new set complete instead of making another.
         m_actionLabels = labels;
+        for (QWidget *button : std::as_const(made))
+            button->show();
     }
     for (int i = 0; i < m_actionsLayout->count(); ++i)
         if (QWidget *w = m_actionsLayout->itemAt(i)->widget()) w->setEnabled(!m_busy);
