@@ -944,6 +944,18 @@ private Q_SLOTS:
             const bool sideBySide = category->mapTo(dialog, QPoint(0, 0)).y() ==
                                     currency->mapTo(dialog, QPoint(0, 0)).y();
             QCOMPARE(sideBySide, width >= 720);
+            // The form's card stands in the middle of the dialog, not against its left side.
+            const QWidget *card = findByName(form, "expensesNewCard");
+            QVERIFY(card);
+            const int left = card->mapTo(form, QPoint(0, 0)).x();
+            const int right = form->width() - left - card->width();
+            QVERIFY2(qAbs(left - right) <= 2,
+                     qPrintable(QStringLiteral("card margins %1 and %2").arg(left).arg(right)));
+            // ... and as wide as the room allows, up to 620 px, not as narrow as its fields.
+            QVERIFY2(
+                card->width() >= qMin(620, form->width() - 32) - 2,
+                qPrintable(
+                    QStringLiteral("card %1 wide in %2").arg(card->width()).arg(form->width())));
             Q_EMIT form->closeRequested();
         };
         QCoro::Task<bool> creating = showExpenseCreateDialog(screen, ExpensesAccess::admin());

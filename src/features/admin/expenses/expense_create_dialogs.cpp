@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -330,7 +331,14 @@ void ExpensesNewPage::buildForm()
     card->setMaximumWidth(620);
     // As wide as the dialog allows (up to 620 px) and centred, never as narrow as its fields.
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    holderLayout->addWidget(card, 0, Qt::AlignTop);
+    // The card takes the room up to its maximum; what is left goes to both sides alike.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    centre->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    centre->addWidget(card);
+    centre->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    holderLayout->addLayout(centre);
     holderLayout->addStretch(1);
     // The dialog is as high as the whole form (buttons included) and scrolls only on a low
     // window.
