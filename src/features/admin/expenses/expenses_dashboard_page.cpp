@@ -485,35 +485,16 @@ void ExpensesDashboardPage::render()
 {
     const bool compact = isCompact();
     m_renderedCompact = compact;
-    QWidget *next = buildBody(compact);
-    if (m_body) {
-        layout()->replaceWidget(m_body, next);
-        m_body->hide();
-        m_body->deleteLater();
-    } else {
-        layout()->addWidget(next);
-    }
-    next->show();
-    m_body = next;
+    expenses_ui::replaceBody(this, m_body, buildBody(compact));
     placeFloating();
 }
 
 QWidget *ExpensesDashboardPage::buildBody(bool compact)
 {
-    if (!m_access.canViewDashboard()) {
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *box = expenses_ui::card(QStringLiteral("expensesDashboardUnavailable"), 12, page);
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(20, 18, 20, 18);
-        inner->addWidget(expenses_ui::label(
-            QStringLiteral("Expense dashboard is not available for this account."), 14, 600, {},
-            box));
-        column->addStretch(1);
-        column->addWidget(box, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        return page;
-    }
+    if (!m_access.canViewDashboard())
+        return expenses_ui::unavailablePage(
+            QStringLiteral("expensesDashboardUnavailable"),
+            QStringLiteral("Expense dashboard is not available for this account."));
     if (m_loading) {
         auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading expense dashboard..."), 260);
         panel->setObjectName(QStringLiteral("expensesDashboardLoading"));
@@ -523,9 +504,9 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(compact ? 8 : 14, 14, compact ? 8 : 14, 14);
-        auto *box = expenses_ui::card(QStringLiteral("expensesDashboardError"), 12, page);
-        expenses_ui::styleCard(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                               expenses_ui::withAlpha(kRed, 0.35));
+        auto *box = expenses_ui::box(QStringLiteral("expensesDashboardError"), 12, {}, {}, page);
+        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
+                              expenses_ui::withAlpha(kRed, 0.35));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
@@ -545,13 +526,7 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
         return page;
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("expensesDashboardScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = expenses_ui::transparentScroll(QStringLiteral("expensesDashboardScroll"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("expensesDashboardContent"));
     content->setAutoFillBackground(false);
@@ -587,7 +562,7 @@ QWidget *ExpensesDashboardPage::rangeField(QWidget *parent, std::function<void()
 
 QWidget *ExpensesDashboardPage::buildToolbar(bool compact, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("expensesDashboardToolbar"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("expensesDashboardToolbar"), 12, {}, {}, parent);
     const QString dates = m_range.start.toString(QStringLiteral("yyyy-MM-dd")) +
                           QStringLiteral(" to ") +
                           m_range.end.toString(QStringLiteral("yyyy-MM-dd"));
@@ -612,7 +587,7 @@ QWidget *ExpensesDashboardPage::buildToolbar(bool compact, QWidget *parent)
     }
     auto *pill = new QFrame(card);
     pill->setObjectName(QStringLiteral("expensesDashboardStatusPill"));
-    expenses_ui::styleCard(pill, 20, OperationsThemeColors::operationsTableHeader());
+    expenses_ui::styleBox(pill, 20, OperationsThemeColors::operationsTableHeader(), {});
     pill->setFixedHeight(40);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 0, 14, 0);
@@ -706,15 +681,15 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     const int iconBox = compact ? 34 : 40;
     for (const Card &c : cards) {
-        auto *card = expenses_ui::card(QStringLiteral("expensesKpi") + c.name, 12, grid);
+        auto *card = expenses_ui::box(QStringLiteral("expensesKpi") + c.name, 12, {}, {}, grid);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(compact ? 10 : 14, compact ? 10 : 12, compact ? 10 : 14,
                                 compact ? 10 : 12);
         row->setSpacing(compact ? 8 : 12);
-        auto *tile = expenses_ui::card(QString(), 10, card);
+        auto *tile = expenses_ui::box(QString(), 10, {}, {}, card);
         tile->setObjectName(QStringLiteral("expensesKpiTile") + c.name);
-        expenses_ui::styleCard(tile, 10, expenses_ui::withAlpha(c.accent, 0.12),
-                               expenses_ui::withAlpha(c.accent, 0.0));
+        expenses_ui::styleBox(tile, 10, expenses_ui::withAlpha(c.accent, 0.12),
+                              expenses_ui::withAlpha(c.accent, 0.0));
         tile->setFixedSize(iconBox, iconBox);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -752,7 +727,7 @@ QWidget *ExpensesDashboardPage::buildCharts(bool compact, QWidget *parent)
     const int height = compact ? 190 : 210;
     const auto shell = [box, height](const QString &name, const QString &title,
                                      const QString &subtitle, QWidget *chart) {
-        auto *panel = expenses_ui::card(name, 12, box);
+        auto *panel = expenses_ui::box(name, 12, {}, {}, box);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(0);
@@ -891,7 +866,7 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
 
 QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("expensesRanking"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("expensesRanking"), 12, {}, {}, parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);

@@ -157,7 +157,7 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_tableView = new QWidget;
     auto *tableLayout = new QVBoxLayout(m_tableView);
     tableLayout->setContentsMargins(0, 0, 0, 0);
-    m_tableBox = expenses_ui::card(QStringLiteral("expensesTableBox"), 12, m_tableView);
+    m_tableBox = expenses_ui::box(QStringLiteral("expensesTableBox"), 12, {}, {}, m_tableView);
     auto *boxLayout = new QVBoxLayout(m_tableBox);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     boxLayout->setSpacing(0);
@@ -274,7 +274,7 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
 
 void ExpensesPage::buildToolbar()
 {
-    auto *frame = expenses_ui::card(QStringLiteral("expensesToolbar"), 12, this);
+    auto *frame = expenses_ui::box(QStringLiteral("expensesToolbar"), 12, {}, {}, this);
     m_toolbar = frame;
     auto *flow = new TilloraFlowLayout(frame, 8);
     flow->setContentsMargins(10, 10, 10, 10);

@@ -54,16 +54,9 @@ QCoro::Task<> ExpensesPage::openRecurringModal()
     }
     QPointer self(this);
     // Their failures say so themselves; the modal opens with what is loaded.
-    if (m_lookups.categories.isEmpty()) {
-        QCoro::Task<> reading = loadCategories();
-        co_await std::move(reading);
-        if (!self) co_return;
-    }
-    if (m_lookups.accounts.isEmpty()) {
-        QCoro::Task<> reading = loadAccounts();
-        co_await std::move(reading);
-        if (!self) co_return;
-    }
+    QCoro::Task<> lookups = loadMissingLookups();
+    co_await std::move(lookups);
+    if (!self) co_return;
     QList<QJsonObject> templates;
     try {
         QCoro::Task<QList<QJsonObject>> reading = m_api.recurringExpenses();
@@ -95,15 +88,8 @@ QCoro::Task<> ExpensesPage::openRecurringModal()
 QCoro::Task<> ExpensesPage::openFilters()
 {
     QPointer self(this);
-    if (m_lookups.categories.isEmpty()) {
-        QCoro::Task<> reading = loadCategories();
-        co_await std::move(reading);
-    }
-    if (!self) co_return;
-    if (m_lookups.accounts.isEmpty()) {
-        QCoro::Task<> reading = loadAccounts();
-        co_await std::move(reading);
-    }
+    QCoro::Task<> lookups = loadMissingLookups();
+    co_await std::move(lookups);
     if (!self) co_return;
     // Every change applies to the list at once; the search waits for Enter or "Apply filters".
     auto *content = new QWidget;

@@ -42,7 +42,7 @@ namespace expenses_cells {
 QWidget *kpiCard(const QString &title, const QString &icon, const QColor &accent, QLabel **value,
                  QLabel **caption, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("expensesKpi"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("expensesKpi"), 12, {}, {}, parent);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -164,7 +164,7 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     const QColor accent = statusAccent(status, muted);
     auto *card = new ExpenseCard;
     card->setObjectName(QStringLiteral("expenseCard"));
-    expenses_ui::styleCard(card, 12);
+    expenses_ui::styleBox(card, 12, {}, {});
     if (canEdit(row, m_o.access)) {
         card->setCursor(Qt::PointingHandCursor);
         card->onTap = [this, row] { openRow(row); };

@@ -122,6 +122,20 @@ QCoro::Task<> ExpensesPage::loadAccounts()
     }
 }
 
+QCoro::Task<> ExpensesPage::loadMissingLookups()
+{
+    QPointer self(this);
+    if (m_lookups.categories.isEmpty()) {
+        QCoro::Task<> reading = loadCategories();
+        co_await std::move(reading);
+        if (!self) co_return;
+    }
+    if (m_lookups.accounts.isEmpty()) {
+        QCoro::Task<> reading = loadAccounts();
+        co_await std::move(reading);
+    }
+}
+
 QCoro::Task<> ExpensesPage::loadList()
 {
     QPointer self(this);

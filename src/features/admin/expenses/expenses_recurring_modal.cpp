@@ -191,7 +191,7 @@ void ExpensesRecurringModal::renderTemplates()
         next->setObjectName(QStringLiteral("recurringModalEmpty"));
     } else {
         // The server's order; the list scrolls inside its own box, the form stays below it.
-        auto *box = expenses_ui::card(QStringLiteral("recurringModalList"), 10, this);
+        auto *box = expenses_ui::box(QStringLiteral("recurringModalList"), 10, {}, {}, this);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(1, 1, 1, 1);
         auto *scroll = new QScrollArea(box);

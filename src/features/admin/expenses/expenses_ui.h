@@ -1,25 +1,30 @@
 #pragma once
 
-#include <QColor>
+#include "shared/ui/tillora_module_kit.h"
+
 #include <QLabel>
 #include <QString>
 
-class QFrame;
+#include <exception>
+
+class QScrollArea;
 class QWidget;
 
 namespace mirvanto::expenses_ui {
 
-// A label in the module's text style (`color` invalid: the module's text colour).
-QLabel *label(const QString &text, int px, int weight, const QColor &color = {},
-              QWidget *parent = nullptr);
-QColor withAlpha(const QColor &color, double alpha);
-// A rounded bordered card in the module's surface colours.
-QFrame *card(const QString &objectName, int radius = 12, QWidget *parent = nullptr);
-void styleCard(QFrame *frame, int radius, const QColor &fill = {}, const QColor &border = {});
-// A centred busy indicator.
-QWidget *spinner(QWidget *parent = nullptr);
+using module_kit::box;
+using module_kit::label;
+using module_kit::styleBox;
+using module_kit::withAlpha;
+
 // The caption above a group of filter controls.
 QLabel *filterLabel(const QString &text, QWidget *parent = nullptr);
+// A page that says, in a centred card named `objectName`, that the account may not see it.
+QWidget *unavailablePage(const QString &objectName, const QString &text);
+// A scroll area named `objectName` without a frame, a sideways scroll or a background of its own.
+QScrollArea *transparentScroll(const QString &objectName);
+// Puts `next` in the place of `body` in `host`'s layout (or adds it first) and keeps it there.
+void replaceBody(QWidget *host, QWidget *&body, QWidget *next);
 // A failure's text without a leading "Exception:".
 QString errorText(std::exception_ptr error, const QString &fallback = QStringLiteral("Failed"));
 
