@@ -1,6 +1,7 @@
 // The expenses module's first part: its access and routes, the REST client against a scripted
 // server, the currency data and scope, the new-expense form, and the shell.
 
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
@@ -35,6 +36,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -1012,6 +1014,8 @@ private Q_SLOTS:
     void shellReachesServicesThroughTheSeam()
     {
         HostedServicesRequest seen;
+        // The app's own pages come back whatever happens here: an unwired seam is a fault.
+        const auto restore = qScopeGuard([] { installModuleSeams(); });
         ExpensesSeams::setServicesPageFactory([&seen](const HostedServicesRequest &r, QWidget *) {
             seen = r;
             auto *page = new QWidget;
@@ -1027,7 +1031,6 @@ private Q_SLOTS:
                                         {{"usageId", "12"}});
         QTRY_COMPARE(seen.usageId, std::optional<qint64>(12));
         QTRY_COMPARE(screen->title(), QStringLiteral("Product Expense"));
-        ExpensesSeams::setServicesPageFactory({});
     }
 
     void chooserRoutesProductAndService()
