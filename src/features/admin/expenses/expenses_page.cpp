@@ -181,15 +181,15 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setMouseTracking(true);
+    // The surface and the header's fill come from the application's table style; the text is
+    // the module's (darker than the application's table text).
     m_table->setStyleSheet(
-        QStringLiteral("QTableView { background: %1; color: %4; border: none; }"
-                       "QTableView::item { border-bottom: 1px solid %2; padding: 0 8px; }"
-                       "QHeaderView::section { background: %3; color: %4; border: none; "
-                       "border-bottom: 1px solid %2; padding: 0 8px; font-size: 14px; "
+        QStringLiteral("QTableView { color: %2; border: none; }"
+                       "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
+                       "QHeaderView::section { color: %2; border: none; "
+                       "border-bottom: 1px solid %1; padding: 0 8px; font-size: 14px; "
                        "font-weight: 600; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(),
-                 OperationsThemeColors::operationsTableHeader().name(),
+            .arg(OperationsThemeColors::operationsBorder().name(),
                  OperationsThemeColors::operationsText().name()));
     for (int c = 0; c < ExpenseRowsModel::kColumns; ++c)
         m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);

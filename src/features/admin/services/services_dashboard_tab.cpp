@@ -656,10 +656,9 @@ QWidget *ServicesDashboardTab::serviceTable(Band b, QWidget *parent)
     table->setStyleSheet(
         QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"
                        "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
-                       "QHeaderView::section { background: %2; border: none; padding: 6px 8px;"
+                       "QHeaderView::section { border: none; padding: 6px 8px;"
                        " font-size: 11px; font-weight: 500; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name()));
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     table->setFixedHeight(34 + int(services.size()) * 38 + 4);
     return table;
 }
