@@ -7,7 +7,7 @@
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_pages.h"
 #include "features/admin/expenses/expenses_seams.h"
-#include "features/admin/services/services_nav.h"
+#include "features/admin/services/services_access.h"
 #include "platform/navigator.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -28,7 +28,7 @@ QString ExpensesScreen::initialRouteOf(const QVariant &argument)
 
 std::optional<qint64> ExpensesScreen::usageIdOf(const QVariantMap &arguments)
 {
-    return ServicesNav::usageIdOf(arguments);
+    return ServicesAccess::usageIdOf(arguments);
 }
 
 ExpensesScreen::ExpensesScreen(std::optional<QString> initialRoute, ExpensesAccess access,

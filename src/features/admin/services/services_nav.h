@@ -3,9 +3,6 @@
 #include "platform/module_nav.h"
 
 #include <QString>
-#include <QVariantMap>
-
-#include <optional>
 
 namespace mirvanto {
 
@@ -20,9 +17,6 @@ public:
     static inline const QString kExpenses = QStringLiteral("/expenses");
     static inline const QString kMoneyExpenseNew = QStringLiteral("/money-expense/new");
     static inline const QString kProductExpenseNew = QStringLiteral("/product-expense/new");
-
-    // The "usageId" of a route's arguments: a whole number, or a text that holds one.
-    static std::optional<qint64> usageIdOf(const QVariantMap &arguments);
 };
 
 } // namespace mirvanto

@@ -77,7 +77,7 @@ QString ServicesScreen::initialRouteOf(const QVariant &argument)
 
 std::optional<qint64> ServicesScreen::usageIdOf(const QVariantMap &arguments)
 {
-    return ServicesNav::usageIdOf(arguments);
+    return ServicesAccess::usageIdOf(arguments);
 }
 
 bool ServicesScreen::routeHidesSidebar(const QString &resolvedRoute)
