@@ -74,42 +74,6 @@ QLabel *centred(const QString &text, const QString &name, QWidget *parent)
     return label;
 }
 
-// A label on one line, cut with an ellipsis when the room is short.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        QFont f = font();
-        f.setPixelSize(px);
-        f.setWeight(QFont::Weight(weight));
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                          .arg(colour.name(QColor::HexArgb)));
-        setMinimumWidth(16);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
-    }
-
-private:
-    QString m_full;
-};
-
 // A glyph in a colour of its own.
 class AccentGlyph : public QWidget
 {
@@ -698,14 +662,14 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
         row->addWidget(tile, 0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(compact ? 2 : 4);
-        column->addWidget(
-            new ElidedLabel(c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
-        auto *value = new ElidedLabel(c.value, compact ? 17 : 20, 700,
-                                      OperationsThemeColors::operationsText(), card);
+        column->addWidget(new expenses_ui::ElidedLabel(
+            c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
+        auto *value = new expenses_ui::ElidedLabel(c.value, compact ? 17 : 20, 700,
+                                                   OperationsThemeColors::operationsText(), card);
         value->setObjectName(QStringLiteral("expensesKpiValue") + c.name);
         column->addWidget(value);
-        auto *caption =
-            new ElidedLabel(c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
+        auto *caption = new expenses_ui::ElidedLabel(
+            c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
         caption->setObjectName(QStringLiteral("expensesKpiCaption") + c.name);
         column->addWidget(caption);
         column->addStretch(1);
@@ -849,8 +813,9 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                                .arg(colours.at(i).name(QColor::HexArgb)));
         line->addWidget(dot, 0, Qt::AlignVCenter);
-        line->addWidget(new ElidedLabel(sections.at(i).label, 12, 500,
-                                        OperationsThemeColors::operationsText(), entry),
+        line->addWidget(new expenses_ui::ElidedLabel(sections.at(i).label, 12, 500,
+                                                     OperationsThemeColors::operationsText(),
+                                                     entry),
                         1);
         auto *amount =
             expenses_ui::label(data.money(sections.at(i).base.toDouble(), m_currencies.base, false),
@@ -926,7 +891,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             line->addWidget(
                 fixedLabel(expenses_ui::label(QString::number(r.rank), 13, 600, mutedColour, row),
                            44, Qt::AlignLeft));
-            auto *label = new ElidedLabel(r.label, 13, 600, text, row);
+            auto *label = new expenses_ui::ElidedLabel(r.label, 13, 600, text, row);
             label->setObjectName(QStringLiteral("expensesRankingLabel%1").arg(i));
             line->addWidget(label, 3);
             line->addSpacing(12);
@@ -952,7 +917,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             auto *texts = new QVBoxLayout;
             texts->setSpacing(0);
             auto *top = new QHBoxLayout;
-            auto *label = new ElidedLabel(r.label, 13, 600, text, row);
+            auto *label = new expenses_ui::ElidedLabel(r.label, 13, 600, text, row);
             label->setObjectName(QStringLiteral("expensesRankingLabel%1").arg(i));
             top->addWidget(label, 1);
             auto *share = expenses_ui::label(percentText(r.share), 12, 700, mutedColour, row);
@@ -964,9 +929,9 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             bar->setObjectName(QStringLiteral("expensesRankingBar%1").arg(i));
             texts->addWidget(bar);
             texts->addSpacing(5);
-            auto *detail =
-                new ElidedLabel(countText(r.count) + QStringLiteral(" entries | ") + pairText, 12,
-                                500, mutedColour, row);
+            auto *detail = new expenses_ui::ElidedLabel(
+                countText(r.count) + QStringLiteral(" entries | ") + pairText, 12, 500, mutedColour,
+                row);
             detail->setObjectName(QStringLiteral("expensesRankingAmount%1").arg(i));
             texts->addWidget(detail);
             line->addLayout(texts, 1);

@@ -32,36 +32,6 @@ bool isPresent(const QJsonValue &v)
     return !v.isUndefined() && !v.isNull();
 }
 
-// One line, cut with an ellipsis when short of room; the tool tip keeps the whole text.
-class LineText : public QLabel
-{
-public:
-    LineText(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        QFont f = font();
-        f.setPixelSize(px);
-        f.setWeight(QFont::Weight(weight));
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                          .arg(colour.name(QColor::HexArgb)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -222,10 +192,10 @@ void ExpensesRecurringModal::renderTemplates()
             line->setSpacing(10);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto *title = new LineText(titleOf(t), 13, 600, text, row);
+            auto *title = new expenses_ui::ElidedLabel(titleOf(t), 13, 600, text, row);
             title->setObjectName(QStringLiteral("recurringModalTitle%1").arg(i));
             texts->addWidget(title);
-            auto *subtitle = new LineText(subtitleOf(t), 11, 400, muted, row);
+            auto *subtitle = new expenses_ui::ElidedLabel(subtitleOf(t), 11, 400, muted, row);
             subtitle->setObjectName(QStringLiteral("recurringModalSubtitle%1").arg(i));
             texts->addWidget(subtitle);
             line->addLayout(texts, 1);

@@ -3,11 +3,42 @@
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirvanto::expenses_ui {
+
+ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &colour,
+                         QWidget *parent)
+    : QLabel(parent)
+    , m_full(text)
+{
+    QFont f = font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    setFont(f);
+    setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                      .arg(colour.name(QColor::HexArgb)));
+    setMinimumWidth(16);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+    QLabel::setText(text);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+}
 
 QLabel *filterLabel(const QString &text, QWidget *parent)
 {

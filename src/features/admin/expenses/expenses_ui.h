@@ -2,11 +2,14 @@
 
 #include "shared/ui/tillora_module_kit.h"
 
+#include <QColor>
 #include <QLabel>
+#include <QSize>
 #include <QString>
 
 #include <exception>
 
+class QResizeEvent;
 class QScrollArea;
 class QWidget;
 
@@ -16,6 +19,22 @@ using module_kit::box;
 using module_kit::label;
 using module_kit::styleBox;
 using module_kit::withAlpha;
+
+// A label on one line, cut with an ellipsis when the room is short; the tool tip keeps the
+// whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, int px, int weight, const QColor &colour, QWidget *parent);
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    QSize sizeHint() const override;
+
+private:
+    QString m_full;
+};
 
 // The caption above a group of filter controls.
 QLabel *filterLabel(const QString &text, QWidget *parent = nullptr);
