@@ -87,4 +87,12 @@ TilloraCurrencyContextReader::read(TilloraUserSettingsSnapshot user, bool joinRu
     co_return context;
 }
 
+QCoro::Task<TilloraCurrencyContext> TilloraCurrencyContextReader::readAll()
+{
+    QCoro::Task<TilloraUserSettingsSnapshot> readingUser = readUser();
+    TilloraUserSettingsSnapshot user = co_await std::move(readingUser);
+    QCoro::Task<TilloraCurrencyContext> reading = read(std::move(user), false);
+    co_return co_await std::move(reading);
+}
+
 } // namespace mirvanto

@@ -43,6 +43,8 @@ public:
     // one), applies its flags and works out the rest. Throws when the settings cannot be read.
     static QCoro::Task<TilloraCurrencyContext> read(TilloraUserSettingsSnapshot user,
                                                     bool joinRunning);
+    // readUser, then a new read of the business settings.
+    static QCoro::Task<TilloraCurrencyContext> readAll();
 };
 
 } // namespace mirvanto

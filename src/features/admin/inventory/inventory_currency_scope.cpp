@@ -54,12 +54,9 @@ QCoro::Task<> InventoryCurrencyScope::load()
     QPointer<InventoryCurrencyScope> self(this);
     const int ticket = ++m_loadCounter;
     try {
-        QCoro::Task<TilloraUserSettingsSnapshot> readingUser =
-            TilloraCurrencyContextReader::readUser();
-        const TilloraUserSettingsSnapshot user = co_await std::move(readingUser);
-        QCoro::Task<TilloraCurrencyContext> reading =
-            TilloraCurrencyContextReader::read(user, false);
+        QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
         TilloraCurrencyContext context = co_await std::move(reading);
+        const TilloraUserSettingsSnapshot &user = context.user;
         const bool conversion = context.autoExchange;
         const QString base = context.base;
         const QString view = context.display.trimmed().toUpper();

@@ -275,12 +275,9 @@ QCoro::Task<> ServicesCurrencyScope::load()
     QPointer<ServicesCurrencyScope> self(this);
     const int ticket = ++m_loads;
     try {
-        QCoro::Task<TilloraUserSettingsSnapshot> readingUser =
-            TilloraCurrencyContextReader::readUser();
-        const TilloraUserSettingsSnapshot user = co_await std::move(readingUser);
-        QCoro::Task<TilloraCurrencyContext> reading =
-            TilloraCurrencyContextReader::read(user, false);
+        QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
         TilloraCurrencyContext context = co_await std::move(reading);
+        const TilloraUserSettingsSnapshot &user = context.user;
         // Rates as the server wrote them (Decimal), the dollar's among them for the "_usd"
         // figures; the shared display scope keeps doubles for its painted amounts.
         QCoro::Task<QHash<QString, Decimal>> loading = loadRates(context.base, context.codes);
