@@ -268,27 +268,17 @@ QCoro::Task<bool> showExpensesRecurringModal(QWidget *context, FormData data,
     options.icon = QStringLiteral("event_repeat");
     options.content = modal;
     options.maxWidth = wide ? 520 : 420;
-    auto *close = new TilloraButton(QStringLiteral("Close"), nullptr, TilloraButtonVariant::ghost);
-    close->setObjectName(QStringLiteral("recurringModalClose"));
-    auto *save =
-        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
-    save->setObjectName(QStringLiteral("recurringModalSave"));
-    options.actions = {close, save};
-    auto *dialog = new TilloraTitledDialog(context, options);
-    dialog->setObjectName(QStringLiteral("expensesRecurringModalDialog"));
-    QPointer<TilloraTitledDialog> dialogGuard(dialog);
     QPointer<ExpensesRecurringModal> modalGuard(modal);
-    QPointer<TilloraButton> closeGuard(close);
-    QPointer<TilloraButton> saveGuard(save);
-    close->setOnPressed([dialogGuard] {
-        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
-    });
-    save->setOnPressed([dialogGuard, modalGuard, closeGuard, saveGuard] {
-        saveFromModal(dialogGuard, modalGuard, closeGuard, saveGuard);
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    const int result = co_await std::move(closing);
-    co_return result == QDialog::Accepted;
+    const QStringList names{QStringLiteral("expensesRecurringModalDialog"),
+                            QStringLiteral("recurringModalClose"),
+                            QStringLiteral("recurringModalSave")};
+    QCoro::Task<bool> running =
+        expenses_ui::runMonthlyDialog(context, options, QStringLiteral("Close"), names,
+                                      [modalGuard](const expenses_ui::MonthlyDialog &d) {
+                                          saveFromModal(d.dialog, modalGuard, d.dismiss, d.save);
+                                      });
+    const bool accepted = co_await std::move(running);
+    co_return accepted;
 }
 
 } // namespace mirvanto

@@ -382,28 +382,16 @@ QCoro::Task<bool> showRecurringTemplateDialog(QWidget *context, FormData data)
     options.icon = QStringLiteral("event_repeat");
     options.content = form;
     options.maxWidth = wide ? 520 : 420;
-    auto *cancel =
-        new TilloraButton(QStringLiteral("Cancel"), nullptr, TilloraButtonVariant::ghost);
-    cancel->setObjectName(QStringLiteral("recurringCancel"));
-    auto *save =
-        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
-    save->setObjectName(QStringLiteral("recurringSave"));
-    options.actions = {cancel, save};
-    auto *dialog = new TilloraTitledDialog(context, options);
-    dialog->setObjectName(QStringLiteral("recurringTemplateDialog"));
-    QPointer<TilloraTitledDialog> dialogGuard(dialog);
     QPointer<RecurringTemplateForm> formGuard(form);
-    QPointer<TilloraButton> cancelGuard(cancel);
-    QPointer<TilloraButton> saveGuard(save);
-    cancel->setOnPressed([dialogGuard] {
-        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
-    });
-    save->setOnPressed([dialogGuard, formGuard, cancelGuard, saveGuard] {
-        saveTemplate(dialogGuard, formGuard, cancelGuard, saveGuard);
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    const int result = co_await std::move(closing);
-    co_return result == QDialog::Accepted;
+    const QStringList names{QStringLiteral("recurringTemplateDialog"),
+                            QStringLiteral("recurringCancel"), QStringLiteral("recurringSave")};
+    QCoro::Task<bool> running =
+        expenses_ui::runMonthlyDialog(context, options, QStringLiteral("Cancel"), names,
+                                      [formGuard](const expenses_ui::MonthlyDialog &d) {
+                                          saveTemplate(d.dialog, formGuard, d.dismiss, d.save);
+                                      });
+    const bool accepted = co_await std::move(running);
+    co_return accepted;
 }
 
 // ---- the page ---------------------------------------------------------------------------------

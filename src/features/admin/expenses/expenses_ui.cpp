@@ -2,7 +2,10 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLayout>
@@ -38,6 +41,31 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 QSize ElidedLabel::sizeHint() const
 {
     return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+}
+
+QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,
+                                   QString dismiss, QStringList names,
+                                   std::function<void(MonthlyDialog)> onSave)
+{
+    auto *close = new TilloraButton(dismiss, nullptr, TilloraButtonVariant::ghost);
+    close->setObjectName(names.value(1));
+    auto *save =
+        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
+    save->setObjectName(names.value(2));
+    options.actions = {close, save};
+    auto *dialog = new TilloraTitledDialog(context, options);
+    dialog->setObjectName(names.value(0));
+    MonthlyDialog parts;
+    parts.dialog = dialog;
+    parts.dismiss = close;
+    parts.save = save;
+    close->setOnPressed([dialogGuard = parts.dialog] {
+        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
+    });
+    save->setOnPressed([parts, onSave = std::move(onSave)] { onSave(parts); });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    const int result = co_await std::move(closing);
+    co_return result == QDialog::Accepted;
 }
 
 QLabel *filterLabel(const QString &text, QWidget *parent)

@@ -1,17 +1,27 @@
 #pragma once
 
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_titled_dialog.h"
 
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
 
 #include <exception>
+#include <functional>
 
 class QResizeEvent;
 class QScrollArea;
 class QWidget;
+
+namespace mirvanto {
+class TilloraButton;
+}
 
 namespace mirvanto::expenses_ui {
 
@@ -35,6 +45,20 @@ protected:
 private:
     QString m_full;
 };
+
+// A monthly expense dialog's buttons, for its save.
+struct MonthlyDialog
+{
+    QPointer<TilloraTitledDialog> dialog;
+    QPointer<TilloraButton> dismiss;
+    QPointer<TilloraButton> save;
+};
+// Shows `options` (its content set) over `context` with a ghost `dismiss` button that closes it
+// while it may be dismissed and "Save Monthly", which runs `onSave`; true when it was accepted.
+// The dialog and its buttons are named `names`: the dialog, the dismiss and the save button.
+QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,
+                                   QString dismiss, QStringList names,
+                                   std::function<void(MonthlyDialog)> onSave);
 
 // The caption above a group of filter controls.
 QLabel *filterLabel(const QString &text, QWidget *parent = nullptr);
