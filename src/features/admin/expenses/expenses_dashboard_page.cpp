@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -290,14 +289,8 @@ ExpensesDashboardPage::ExpensesDashboardPage(ExpensesAccess access, QWidget *par
     QPointer self(this);
     connect(&expensesRefreshSignal(), &ChangeCounter::changed, this,
             [this] { handleExpensesChanged(); });
-    ExpensesCurrencyScope::watch(this, [self] {
-        if (self && !self->m_loading) self->render();
-    });
-    connect(ThemeController::instance(), &ThemeController::changed, this, [this] { render(); });
-    // Pulling the page down to reload is F5 here.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    expenses_ui::followChanges(
+        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
 
     if (!m_access.canViewDashboard()) m_loading = false;
     render();

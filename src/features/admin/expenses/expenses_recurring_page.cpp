@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -406,14 +405,8 @@ RecurringExpensesPage::RecurringExpensesPage(ExpensesAccess access, QWidget *par
     layout->setSpacing(0);
 
     QPointer self(this);
-    ExpensesCurrencyScope::watch(this, [self] {
-        if (self && !self->m_loading) self->render();
-    });
-    connect(ThemeController::instance(), &ThemeController::changed, this, [this] { render(); });
-    // Pulling the list down to reload is F5 here.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    expenses_ui::followChanges(
+        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
 
     if (!m_access.canRecurring()) m_loading = false;
     render();

@@ -2,15 +2,19 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/expenses/expenses_currency.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 
 #include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace mirvanto::expenses_ui {
@@ -41,6 +45,20 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 QSize ElidedLabel::sizeHint() const
 {
     return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+}
+
+void followChanges(QWidget *page, std::function<bool()> loading, std::function<void()> render,
+                   std::function<void()> reload)
+{
+    QPointer<QWidget> guard(page);
+    ExpensesCurrencyScope::watch(page, [guard, loading, render] {
+        if (guard && !loading()) render();
+    });
+    QObject::connect(ThemeController::instance(), &ThemeController::changed, page,
+                     [render] { render(); });
+    auto *refresh = new QShortcut(QKeySequence::Refresh, page);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(refresh, &QShortcut::activated, page, [reload] { reload(); });
 }
 
 QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,

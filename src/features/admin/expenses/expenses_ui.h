@@ -46,6 +46,11 @@ private:
     QString m_full;
 };
 
+// Renders `page` again when the currencies change (unless it is `loading`) or the theme does,
+// and reloads it on F5 (the pull-down of a touch screen).
+void followChanges(QWidget *page, std::function<bool()> loading, std::function<void()> render,
+                   std::function<void()> reload);
+
 // A monthly expense dialog's buttons, for its save.
 struct MonthlyDialog
 {
