@@ -1,6 +1,7 @@
 // The expenses module's first part: its access and routes, the REST client against a scripted
 // server, the currency data and scope, the new-expense form, and the shell.
 
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
@@ -35,6 +36,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -944,6 +946,18 @@ private Q_SLOTS:
             const bool sideBySide = category->mapTo(dialog, QPoint(0, 0)).y() ==
                                     currency->mapTo(dialog, QPoint(0, 0)).y();
             QCOMPARE(sideBySide, width >= 720);
+            // The form's card stands in the middle of the dialog, not against its left side.
+            const QWidget *card = findByName(form, "expensesNewCard");
+            QVERIFY(card);
+            const int left = card->mapTo(form, QPoint(0, 0)).x();
+            const int right = form->width() - left - card->width();
+            QVERIFY2(qAbs(left - right) <= 2,
+                     qPrintable(QStringLiteral("card margins %1 and %2").arg(left).arg(right)));
+            // ... and as wide as the room allows, up to 620 px, not as narrow as its fields.
+            QVERIFY2(
+                card->width() >= qMin(620, form->width() - 32) - 2,
+                qPrintable(
+                    QStringLiteral("card %1 wide in %2").arg(card->width()).arg(form->width())));
             Q_EMIT form->closeRequested();
         };
         QCoro::Task<bool> creating = showExpenseCreateDialog(screen, ExpensesAccess::admin());
@@ -1000,6 +1014,8 @@ private Q_SLOTS:
     void shellReachesServicesThroughTheSeam()
     {
         HostedServicesRequest seen;
+        // The app's own pages come back whatever happens here: an unwired seam is a fault.
+        const auto restore = qScopeGuard([] { installModuleSeams(); });
         ExpensesSeams::setServicesPageFactory([&seen](const HostedServicesRequest &r, QWidget *) {
             seen = r;
             auto *page = new QWidget;
@@ -1015,7 +1031,6 @@ private Q_SLOTS:
                                         {{"usageId", "12"}});
         QTRY_COMPARE(seen.usageId, std::optional<qint64>(12));
         QTRY_COMPARE(screen->title(), QStringLiteral("Product Expense"));
-        ExpensesSeams::setServicesPageFactory({});
     }
 
     void chooserRoutesProductAndService()

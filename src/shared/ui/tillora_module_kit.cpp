@@ -4,6 +4,9 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QProgressBar>
+#include <QVBoxLayout>
+
 namespace mirvanto::module_kit {
 
 QColor primary()
@@ -91,6 +94,19 @@ QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *paren
     l->setProperty("glyph", name);
     l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return l;
+}
+
+QWidget *spinner(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("moduleSpinner"));
+    auto *layout = new QVBoxLayout(holder);
+    auto *bar = new QProgressBar(holder);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 4);
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    return holder;
 }
 
 } // namespace mirvanto::module_kit

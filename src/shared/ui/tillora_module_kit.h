@@ -34,5 +34,7 @@ QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
 void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
 // An icon of `size` px square; its name is kept in the property "glyph".
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+// The centred indeterminate busy indicator: a thin 160 px bar in the middle of its holder.
+QWidget *spinner(QWidget *parent = nullptr);
 
 } // namespace mirvanto::module_kit

@@ -8,8 +8,8 @@
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_context.h"
 
-#include <QJsonObject>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,37 +19,6 @@
 namespace mirvanto {
 
 namespace {
-
-// (Braced lists stay out of the coroutine below: GCC 12 miscompiles them there.)
-QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
-{
-    return QJsonObject{
-        {QStringLiteral("services_enabled"), settings.servicesEnabled},
-        {QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled},
-    };
-}
-
-// The base, the secondary and the enabled codes, normalised.
-QStringList currencyCodes(const QString &base, const TilloraBusinessCurrencySettings &settings)
-{
-    QList<std::optional<QString>> candidates{base, settings.secondaryCurrency};
-    for (const QString &code : settings.enabledCurrencies)
-        candidates.push_back(code);
-    return TilloraCurrencyState::normalizeCodes(candidates);
-}
-
-// The business's symbols, with its base symbol (when not blank) for the base.
-QHash<QString, QString> symbolsOf(const QString &base,
-                                  const TilloraBusinessCurrencySettings &settings)
-{
-    QHash<QString, QString> symbols;
-    for (auto it = settings.currencySymbols.constBegin(); it != settings.currencySymbols.constEnd();
-         ++it)
-        symbols.insert(it.key(), it.value());
-    if (!settings.baseCurrencySymbol.trimmed().isEmpty())
-        symbols.insert(base, settings.baseCurrencySymbol.trimmed());
-    return symbols;
-}
 
 // The base at 1.0 and the latest rate of every other code, all asked at the same time; a code
 // whose rate cannot be read is left out.
@@ -177,17 +146,10 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         if (self) --self->m_running;
     };
     try {
-        co_await TilloraCurrencyState::restore();
-        co_await TilloraBusinessSettingsState::restore();
-        co_await TilloraUserSettingsState::restore();
-        TilloraUserSettingsSnapshot user;
-        try {
-            user = co_await TilloraUserSettingsState::load();
-        } catch (...) {
-            user = TilloraUserSettingsState::snapshot();
-        }
+        QCoro::Task<TilloraUserSettingsSnapshot> readingUser =
+            TilloraCurrencyContextReader::readUser();
+        const TilloraUserSettingsSnapshot user = co_await std::move(readingUser);
 
-        co_await ApiClient::ensureInitialized();
         const QString session = currentSession();
         std::optional<RatesAsked> guess = ratesAskedLast();
         if (guess && guess->session != session) guess.reset();
@@ -195,21 +157,12 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         if (guess) early.emplace(loadRates(guess->base, guess->codes));
         // The first load takes a read of the settings already running (the header's currency
         // selector made with the screen, say); a reload asks anew.
-        TilloraBusinessCurrencySettings settings;
-        if (ticket == 1)
-            settings = co_await TilloraCurrencies::runningOrNewBusinessSettings();
-        else
-            settings = co_await TilloraCurrencies::businessSettingsOrConfig();
-        co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
-
-        const QString base = settings.baseCurrency.trimmed().toUpper();
-        const QStringList codes = currencyCodes(base, settings);
-
-        const bool autoExchange =
-            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
-        // (No co_await inside ?: or loops here: GCC 12 destroys their temporaries twice.)
-        QString display = base;
-        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
+        const bool joinRunning = ticket == 1;
+        QCoro::Task<TilloraCurrencyContext> reading =
+            TilloraCurrencyContextReader::read(user, joinRunning);
+        TilloraCurrencyContext context = co_await std::move(reading);
+        const QString base = context.base;
+        const QStringList codes = context.codes;
 
         const bool guessed = guess && guess->base == base && guess->codes == codes;
         QHash<QString, double> rates;
@@ -221,17 +174,15 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         }
         ratesAskedLast() = RatesAsked{session, base, codes};
 
-        QHash<QString, QString> symbols = symbolsOf(base, settings);
-
         finish();
         if (!self || ticket != m_loadCounter) co_return;
         TilloraCurrencyDisplayData data;
         data.loaded = true;
-        data.autoExchange = autoExchange;
+        data.autoExchange = context.autoExchange;
         data.compact = user.compactMoneyDisplay;
         data.baseCurrency = base;
-        data.displayCurrency = display;
-        data.symbols = std::move(symbols);
+        data.displayCurrency = context.display;
+        data.symbols = std::move(context.symbols);
         data.rates = std::move(rates);
         setData(std::move(data));
     } catch (...) {

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -292,9 +293,9 @@ ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget
     m_errorView = new QWidget;
     auto *errorColumn = new QVBoxLayout(m_errorView);
     errorColumn->setContentsMargins(16, 16, 16, 16);
-    auto *errorBox = expenses_ui::card(QStringLiteral("expensesNewLoadError"), 10);
-    expenses_ui::styleCard(errorBox, 10, expenses_ui::withAlpha(QColor(0xDC2626), 0.08),
-                           expenses_ui::withAlpha(QColor(0xDC2626), 0.4));
+    auto *errorBox = expenses_ui::box(QStringLiteral("expensesNewLoadError"), 10);
+    expenses_ui::styleBox(errorBox, 10, expenses_ui::withAlpha(QColor(0xDC2626), 0.08),
+                          expenses_ui::withAlpha(QColor(0xDC2626), 0.4));
     auto *errorLayout = new QVBoxLayout(errorBox);
     auto *errorText = expenses_ui::label(QString(), 13, 500, QColor(0xDC2626), errorBox);
     errorText->setObjectName(QStringLiteral("expensesNewLoadErrorText"));
@@ -326,11 +327,18 @@ void ExpensesNewPage::buildForm()
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(16, 16, 16, 16);
-    auto *card = expenses_ui::card(QStringLiteral("expensesNewCard"), 12);
+    auto *card = expenses_ui::box(QStringLiteral("expensesNewCard"), 12);
     card->setMaximumWidth(620);
     // As wide as the dialog allows (up to 620 px) and centred, never as narrow as its fields.
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    holderLayout->addWidget(card, 0, Qt::AlignTop);
+    // The card takes the room up to its maximum; what is left goes to both sides alike.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    centre->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    centre->addWidget(card);
+    centre->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    holderLayout->addLayout(centre);
     holderLayout->addStretch(1);
     // The dialog is as high as the whole form (buttons included) and scrolls only on a low
     // window.

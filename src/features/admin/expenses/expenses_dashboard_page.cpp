@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,42 +72,6 @@ QLabel *centred(const QString &text, const QString &name, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
-
-// A label on one line, cut with an ellipsis when the room is short.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        QFont f = font();
-        f.setPixelSize(px);
-        f.setWeight(QFont::Weight(weight));
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                          .arg(colour.name(QColor::HexArgb)));
-        setMinimumWidth(16);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
-    }
-
-private:
-    QString m_full;
-};
 
 // A glyph in a colour of its own.
 class AccentGlyph : public QWidget
@@ -326,14 +289,8 @@ ExpensesDashboardPage::ExpensesDashboardPage(ExpensesAccess access, QWidget *par
     QPointer self(this);
     connect(&expensesRefreshSignal(), &ChangeCounter::changed, this,
             [this] { handleExpensesChanged(); });
-    ExpensesCurrencyScope::watch(this, [self] {
-        if (self && !self->m_loading) self->render();
-    });
-    connect(ThemeController::instance(), &ThemeController::changed, this, [this] { render(); });
-    // Pulling the page down to reload is F5 here.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    expenses_ui::followChanges(
+        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
 
     if (!m_access.canViewDashboard()) m_loading = false;
     render();
@@ -485,35 +442,16 @@ void ExpensesDashboardPage::render()
 {
     const bool compact = isCompact();
     m_renderedCompact = compact;
-    QWidget *next = buildBody(compact);
-    if (m_body) {
-        layout()->replaceWidget(m_body, next);
-        m_body->hide();
-        m_body->deleteLater();
-    } else {
-        layout()->addWidget(next);
-    }
-    next->show();
-    m_body = next;
+    expenses_ui::replaceBody(this, m_body, buildBody(compact));
     placeFloating();
 }
 
 QWidget *ExpensesDashboardPage::buildBody(bool compact)
 {
-    if (!m_access.canViewDashboard()) {
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *box = expenses_ui::card(QStringLiteral("expensesDashboardUnavailable"), 12, page);
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(20, 18, 20, 18);
-        inner->addWidget(expenses_ui::label(
-            QStringLiteral("Expense dashboard is not available for this account."), 14, 600, {},
-            box));
-        column->addStretch(1);
-        column->addWidget(box, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        return page;
-    }
+    if (!m_access.canViewDashboard())
+        return expenses_ui::unavailablePage(
+            QStringLiteral("expensesDashboardUnavailable"),
+            QStringLiteral("Expense dashboard is not available for this account."));
     if (m_loading) {
         auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading expense dashboard..."), 260);
         panel->setObjectName(QStringLiteral("expensesDashboardLoading"));
@@ -523,9 +461,9 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(compact ? 8 : 14, 14, compact ? 8 : 14, 14);
-        auto *box = expenses_ui::card(QStringLiteral("expensesDashboardError"), 12, page);
-        expenses_ui::styleCard(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                               expenses_ui::withAlpha(kRed, 0.35));
+        auto *box = expenses_ui::box(QStringLiteral("expensesDashboardError"), 12, {}, {}, page);
+        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
+                              expenses_ui::withAlpha(kRed, 0.35));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
@@ -545,13 +483,7 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
         return page;
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("expensesDashboardScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = expenses_ui::transparentScroll(QStringLiteral("expensesDashboardScroll"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("expensesDashboardContent"));
     content->setAutoFillBackground(false);
@@ -587,7 +519,7 @@ QWidget *ExpensesDashboardPage::rangeField(QWidget *parent, std::function<void()
 
 QWidget *ExpensesDashboardPage::buildToolbar(bool compact, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("expensesDashboardToolbar"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("expensesDashboardToolbar"), 12, {}, {}, parent);
     const QString dates = m_range.start.toString(QStringLiteral("yyyy-MM-dd")) +
                           QStringLiteral(" to ") +
                           m_range.end.toString(QStringLiteral("yyyy-MM-dd"));
@@ -612,7 +544,7 @@ QWidget *ExpensesDashboardPage::buildToolbar(bool compact, QWidget *parent)
     }
     auto *pill = new QFrame(card);
     pill->setObjectName(QStringLiteral("expensesDashboardStatusPill"));
-    expenses_ui::styleCard(pill, 20, OperationsThemeColors::operationsTableHeader());
+    expenses_ui::styleBox(pill, 20, OperationsThemeColors::operationsTableHeader(), {});
     pill->setFixedHeight(40);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 0, 14, 0);
@@ -706,15 +638,15 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     const int iconBox = compact ? 34 : 40;
     for (const Card &c : cards) {
-        auto *card = expenses_ui::card(QStringLiteral("expensesKpi") + c.name, 12, grid);
+        auto *card = expenses_ui::box(QStringLiteral("expensesKpi") + c.name, 12, {}, {}, grid);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(compact ? 10 : 14, compact ? 10 : 12, compact ? 10 : 14,
                                 compact ? 10 : 12);
         row->setSpacing(compact ? 8 : 12);
-        auto *tile = expenses_ui::card(QString(), 10, card);
+        auto *tile = expenses_ui::box(QString(), 10, {}, {}, card);
         tile->setObjectName(QStringLiteral("expensesKpiTile") + c.name);
-        expenses_ui::styleCard(tile, 10, expenses_ui::withAlpha(c.accent, 0.12),
-                               expenses_ui::withAlpha(c.accent, 0.0));
+        expenses_ui::styleBox(tile, 10, expenses_ui::withAlpha(c.accent, 0.12),
+                              expenses_ui::withAlpha(c.accent, 0.0));
         tile->setFixedSize(iconBox, iconBox);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -723,14 +655,14 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
         row->addWidget(tile, 0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(compact ? 2 : 4);
-        column->addWidget(
-            new ElidedLabel(c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
-        auto *value = new ElidedLabel(c.value, compact ? 17 : 20, 700,
-                                      OperationsThemeColors::operationsText(), card);
+        column->addWidget(new expenses_ui::ElidedLabel(
+            c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
+        auto *value = new expenses_ui::ElidedLabel(c.value, compact ? 17 : 20, 700,
+                                                   OperationsThemeColors::operationsText(), card);
         value->setObjectName(QStringLiteral("expensesKpiValue") + c.name);
         column->addWidget(value);
-        auto *caption =
-            new ElidedLabel(c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
+        auto *caption = new expenses_ui::ElidedLabel(
+            c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
         caption->setObjectName(QStringLiteral("expensesKpiCaption") + c.name);
         column->addWidget(caption);
         column->addStretch(1);
@@ -752,7 +684,7 @@ QWidget *ExpensesDashboardPage::buildCharts(bool compact, QWidget *parent)
     const int height = compact ? 190 : 210;
     const auto shell = [box, height](const QString &name, const QString &title,
                                      const QString &subtitle, QWidget *chart) {
-        auto *panel = expenses_ui::card(name, 12, box);
+        auto *panel = expenses_ui::box(name, 12, {}, {}, box);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(0);
@@ -874,8 +806,9 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                                .arg(colours.at(i).name(QColor::HexArgb)));
         line->addWidget(dot, 0, Qt::AlignVCenter);
-        line->addWidget(new ElidedLabel(sections.at(i).label, 12, 500,
-                                        OperationsThemeColors::operationsText(), entry),
+        line->addWidget(new expenses_ui::ElidedLabel(sections.at(i).label, 12, 500,
+                                                     OperationsThemeColors::operationsText(),
+                                                     entry),
                         1);
         auto *amount =
             expenses_ui::label(data.money(sections.at(i).base.toDouble(), m_currencies.base, false),
@@ -891,7 +824,7 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
 
 QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("expensesRanking"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("expensesRanking"), 12, {}, {}, parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -951,7 +884,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             line->addWidget(
                 fixedLabel(expenses_ui::label(QString::number(r.rank), 13, 600, mutedColour, row),
                            44, Qt::AlignLeft));
-            auto *label = new ElidedLabel(r.label, 13, 600, text, row);
+            auto *label = new expenses_ui::ElidedLabel(r.label, 13, 600, text, row);
             label->setObjectName(QStringLiteral("expensesRankingLabel%1").arg(i));
             line->addWidget(label, 3);
             line->addSpacing(12);
@@ -977,7 +910,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             auto *texts = new QVBoxLayout;
             texts->setSpacing(0);
             auto *top = new QHBoxLayout;
-            auto *label = new ElidedLabel(r.label, 13, 600, text, row);
+            auto *label = new expenses_ui::ElidedLabel(r.label, 13, 600, text, row);
             label->setObjectName(QStringLiteral("expensesRankingLabel%1").arg(i));
             top->addWidget(label, 1);
             auto *share = expenses_ui::label(percentText(r.share), 12, 700, mutedColour, row);
@@ -989,9 +922,9 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
             bar->setObjectName(QStringLiteral("expensesRankingBar%1").arg(i));
             texts->addWidget(bar);
             texts->addSpacing(5);
-            auto *detail =
-                new ElidedLabel(countText(r.count) + QStringLiteral(" entries | ") + pairText, 12,
-                                500, mutedColour, row);
+            auto *detail = new expenses_ui::ElidedLabel(
+                countText(r.count) + QStringLiteral(" entries | ") + pairText, 12, 500, mutedColour,
+                row);
             detail->setObjectName(QStringLiteral("expensesRankingAmount%1").arg(i));
             texts->addWidget(detail);
             line->addLayout(texts, 1);

@@ -122,6 +122,8 @@ private:
     QCoro::Task<> loadCurrencySettings();
     QCoro::Task<> loadCategories();
     QCoro::Task<> loadAccounts();
+    // The categories and the accounts that are not loaded yet (their failures say so).
+    QCoro::Task<> loadMissingLookups();
     QCoro::Task<QVariant> chooseAccount();
     void buildToolbar();
     void refreshToolbar();

@@ -4,7 +4,10 @@
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_recurring_page.h"
-#include "features/placeholder/placeholder_page.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+
+#include <QtGlobal>
 
 namespace mirvanto {
 
@@ -21,11 +24,14 @@ QWidget *createExpensesPage(const QString &resolvedRoute, const ExpensesAccess &
     }
     if (resolvedRoute == ExpensesNav::kDashboard) return new ExpensesDashboardPage(access);
     if (resolvedRoute == ExpensesNav::kMonthly) return new RecurringExpensesPage(access);
-    PlaceholderPage::Options options;
-    options.detail = QStringLiteral("Module route %1").arg(resolvedRoute);
-    auto *page = new PlaceholderPage(access.titleForRoute(resolvedRoute), options);
-    page->setObjectName(QStringLiteral("expensesPlaceholder"));
-    return page;
+    // Every route the access resolves to has its page above; another one is a fault.
+    qCritical("createExpensesPage: no page for the route \"%s\"", qPrintable(resolvedRoute));
+    Q_ASSERT_X(false, "createExpensesPage", "a resolved route without a page");
+    auto *failure = new TilloraLoadFailurePanel(QStringLiteral("This page is not available"));
+    failure->setObjectName(QStringLiteral("expensesUnknownRoute"));
+    failure->setMessage(resolvedRoute);
+    failure->retryButton()->hide();
+    return failure;
 }
 
 } // namespace mirvanto

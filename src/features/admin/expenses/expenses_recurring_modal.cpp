@@ -32,36 +32,6 @@ bool isPresent(const QJsonValue &v)
     return !v.isUndefined() && !v.isNull();
 }
 
-// One line, cut with an ellipsis when short of room; the tool tip keeps the whole text.
-class LineText : public QLabel
-{
-public:
-    LineText(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        QFont f = font();
-        f.setPixelSize(px);
-        f.setWeight(QFont::Weight(weight));
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                          .arg(colour.name(QColor::HexArgb)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -191,7 +161,7 @@ void ExpensesRecurringModal::renderTemplates()
         next->setObjectName(QStringLiteral("recurringModalEmpty"));
     } else {
         // The server's order; the list scrolls inside its own box, the form stays below it.
-        auto *box = expenses_ui::card(QStringLiteral("recurringModalList"), 10, this);
+        auto *box = expenses_ui::box(QStringLiteral("recurringModalList"), 10, {}, {}, this);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(1, 1, 1, 1);
         auto *scroll = new QScrollArea(box);
@@ -222,10 +192,10 @@ void ExpensesRecurringModal::renderTemplates()
             line->setSpacing(10);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto *title = new LineText(titleOf(t), 13, 600, text, row);
+            auto *title = new expenses_ui::ElidedLabel(titleOf(t), 13, 600, text, row);
             title->setObjectName(QStringLiteral("recurringModalTitle%1").arg(i));
             texts->addWidget(title);
-            auto *subtitle = new LineText(subtitleOf(t), 11, 400, muted, row);
+            auto *subtitle = new expenses_ui::ElidedLabel(subtitleOf(t), 11, 400, muted, row);
             subtitle->setObjectName(QStringLiteral("recurringModalSubtitle%1").arg(i));
             texts->addWidget(subtitle);
             line->addLayout(texts, 1);
@@ -298,27 +268,17 @@ QCoro::Task<bool> showExpensesRecurringModal(QWidget *context, FormData data,
     options.icon = QStringLiteral("event_repeat");
     options.content = modal;
     options.maxWidth = wide ? 520 : 420;
-    auto *close = new TilloraButton(QStringLiteral("Close"), nullptr, TilloraButtonVariant::ghost);
-    close->setObjectName(QStringLiteral("recurringModalClose"));
-    auto *save =
-        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
-    save->setObjectName(QStringLiteral("recurringModalSave"));
-    options.actions = {close, save};
-    auto *dialog = new TilloraTitledDialog(context, options);
-    dialog->setObjectName(QStringLiteral("expensesRecurringModalDialog"));
-    QPointer<TilloraTitledDialog> dialogGuard(dialog);
     QPointer<ExpensesRecurringModal> modalGuard(modal);
-    QPointer<TilloraButton> closeGuard(close);
-    QPointer<TilloraButton> saveGuard(save);
-    close->setOnPressed([dialogGuard] {
-        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
-    });
-    save->setOnPressed([dialogGuard, modalGuard, closeGuard, saveGuard] {
-        saveFromModal(dialogGuard, modalGuard, closeGuard, saveGuard);
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    const int result = co_await std::move(closing);
-    co_return result == QDialog::Accepted;
+    const QStringList names{QStringLiteral("expensesRecurringModalDialog"),
+                            QStringLiteral("recurringModalClose"),
+                            QStringLiteral("recurringModalSave")};
+    QCoro::Task<bool> running =
+        expenses_ui::runMonthlyDialog(context, options, QStringLiteral("Close"), names,
+                                      [modalGuard](const expenses_ui::MonthlyDialog &d) {
+                                          saveFromModal(d.dialog, modalGuard, d.dismiss, d.save);
+                                      });
+    const bool accepted = co_await std::move(running);
+    co_return accepted;
 }
 
 } // namespace mirvanto

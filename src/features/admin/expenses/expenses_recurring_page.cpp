@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -382,28 +381,16 @@ QCoro::Task<bool> showRecurringTemplateDialog(QWidget *context, FormData data)
     options.icon = QStringLiteral("event_repeat");
     options.content = form;
     options.maxWidth = wide ? 520 : 420;
-    auto *cancel =
-        new TilloraButton(QStringLiteral("Cancel"), nullptr, TilloraButtonVariant::ghost);
-    cancel->setObjectName(QStringLiteral("recurringCancel"));
-    auto *save =
-        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
-    save->setObjectName(QStringLiteral("recurringSave"));
-    options.actions = {cancel, save};
-    auto *dialog = new TilloraTitledDialog(context, options);
-    dialog->setObjectName(QStringLiteral("recurringTemplateDialog"));
-    QPointer<TilloraTitledDialog> dialogGuard(dialog);
     QPointer<RecurringTemplateForm> formGuard(form);
-    QPointer<TilloraButton> cancelGuard(cancel);
-    QPointer<TilloraButton> saveGuard(save);
-    cancel->setOnPressed([dialogGuard] {
-        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
-    });
-    save->setOnPressed([dialogGuard, formGuard, cancelGuard, saveGuard] {
-        saveTemplate(dialogGuard, formGuard, cancelGuard, saveGuard);
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    const int result = co_await std::move(closing);
-    co_return result == QDialog::Accepted;
+    const QStringList names{QStringLiteral("recurringTemplateDialog"),
+                            QStringLiteral("recurringCancel"), QStringLiteral("recurringSave")};
+    QCoro::Task<bool> running =
+        expenses_ui::runMonthlyDialog(context, options, QStringLiteral("Cancel"), names,
+                                      [formGuard](const expenses_ui::MonthlyDialog &d) {
+                                          saveTemplate(d.dialog, formGuard, d.dismiss, d.save);
+                                      });
+    const bool accepted = co_await std::move(running);
+    co_return accepted;
 }
 
 // ---- the page ---------------------------------------------------------------------------------
@@ -418,14 +405,8 @@ RecurringExpensesPage::RecurringExpensesPage(ExpensesAccess access, QWidget *par
     layout->setSpacing(0);
 
     QPointer self(this);
-    ExpensesCurrencyScope::watch(this, [self] {
-        if (self && !self->m_loading) self->render();
-    });
-    connect(ThemeController::instance(), &ThemeController::changed, this, [this] { render(); });
-    // Pulling the list down to reload is F5 here.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    expenses_ui::followChanges(
+        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
 
     if (!m_access.canRecurring()) m_loading = false;
     render();
@@ -540,16 +521,7 @@ void RecurringExpensesPage::render()
 {
     const bool wide = isWide();
     m_renderedWide = wide;
-    QWidget *next = buildBody(wide);
-    if (m_body) {
-        layout()->replaceWidget(m_body, next);
-        m_body->hide();
-        m_body->deleteLater();
-    } else {
-        layout()->addWidget(next);
-    }
-    next->show();
-    m_body = next;
+    expenses_ui::replaceBody(this, m_body, buildBody(wide));
 
     const bool floating = !wide && m_access.canRecurring();
     if (floating && !m_floating) {
@@ -567,27 +539,11 @@ void RecurringExpensesPage::render()
 
 QWidget *RecurringExpensesPage::buildBody(bool wide)
 {
-    if (!m_access.canRecurring()) {
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *box = expenses_ui::card(QStringLiteral("recurringUnavailable"), 12, page);
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(20, 18, 20, 18);
-        inner->addWidget(expenses_ui::label(
-            QStringLiteral("Monthly expenses are not available for this account."), 14, 600, {},
-            box));
-        column->addStretch(1);
-        column->addWidget(box, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        return page;
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("recurringScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    if (!m_access.canRecurring())
+        return expenses_ui::unavailablePage(
+            QStringLiteral("recurringUnavailable"),
+            QStringLiteral("Monthly expenses are not available for this account."));
+    QScrollArea *scroll = expenses_ui::transparentScroll(QStringLiteral("recurringScroll"));
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
@@ -600,9 +556,9 @@ QWidget *RecurringExpensesPage::buildBody(bool wide)
         panel->setObjectName(QStringLiteral("recurringLoading"));
         column->addWidget(panel);
     } else if (m_error) {
-        auto *box = expenses_ui::card(QStringLiteral("recurringError"), 12, content);
-        expenses_ui::styleCard(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                               expenses_ui::withAlpha(kRed, 0.35));
+        auto *box = expenses_ui::box(QStringLiteral("recurringError"), 12, {}, {}, content);
+        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
+                              expenses_ui::withAlpha(kRed, 0.35));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
@@ -640,14 +596,14 @@ QWidget *RecurringExpensesPage::buildBody(bool wide)
 
 QWidget *RecurringExpensesPage::buildHeader(bool wide, QWidget *parent)
 {
-    auto *card = expenses_ui::card(QStringLiteral("recurringHeader"), 12, parent);
+    auto *card = expenses_ui::box(QStringLiteral("recurringHeader"), 12, {}, {}, parent);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
     const QColor icon = ThemeController::palette().icon;
-    auto *tile = expenses_ui::card(QStringLiteral("recurringHeaderTile"), 10, card);
-    expenses_ui::styleCard(tile, 10, expenses_ui::withAlpha(icon, 0.12),
-                           expenses_ui::withAlpha(icon, 0.0));
+    auto *tile = expenses_ui::box(QStringLiteral("recurringHeaderTile"), 10, {}, {}, card);
+    expenses_ui::styleBox(tile, 10, expenses_ui::withAlpha(icon, 0.12),
+                          expenses_ui::withAlpha(icon, 0.0));
     tile->setFixedSize(42, 42);
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -692,7 +648,7 @@ QWidget *RecurringExpensesPage::buildTable(const QList<QJsonObject> &rows, QWidg
     const ExpensesCurrencyData money = ExpensesCurrency::of(this);
     auto *table = new QFrame(parent);
     table->setObjectName(QStringLiteral("recurringTable"));
-    expenses_ui::styleCard(table, 10);
+    expenses_ui::styleBox(table, 10, {}, {});
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -755,7 +711,7 @@ QWidget *RecurringExpensesPage::buildCards(const QList<QJsonObject> &rows, QWidg
     const QColor muted = OperationsThemeColors::operationsMuted();
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject &t = rows.at(i);
-        auto *card = expenses_ui::card(QStringLiteral("recurringCard%1").arg(i), 10, list);
+        auto *card = expenses_ui::box(QStringLiteral("recurringCard%1").arg(i), 10, {}, {}, list);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);

@@ -7,6 +7,7 @@
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_pages.h"
 #include "features/admin/expenses/expenses_seams.h"
+#include "features/admin/services/services_access.h"
 #include "platform/navigator.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -27,21 +28,7 @@ QString ExpensesScreen::initialRouteOf(const QVariant &argument)
 
 std::optional<qint64> ExpensesScreen::usageIdOf(const QVariantMap &arguments)
 {
-    const QVariant v = arguments.value(QStringLiteral("usageId"));
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    default:
-        break;
-    }
-    if (!v.isValid()) return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (ok) return n;
-    return std::nullopt;
+    return ServicesAccess::usageIdOf(arguments);
 }
 
 ExpensesScreen::ExpensesScreen(std::optional<QString> initialRoute, ExpensesAccess access,

@@ -1,6 +1,9 @@
 #include "features/admin/expenses/expenses_seams.h"
 
-#include "features/placeholder/placeholder_page.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+
+#include <QtGlobal>
 
 namespace mirvanto {
 
@@ -40,11 +43,16 @@ bool ExpensesSeams::hasServicesPageFactory()
 QWidget *ExpensesSeams::servicesPage(const HostedServicesRequest &request, QWidget *parent)
 {
     if (factory()) return factory()(request, parent);
-    PlaceholderPage::Options options;
-    options.detail = QStringLiteral("Hosted services page");
-    auto *page = new PlaceholderPage(pageName(request.page), options, parent);
-    page->setObjectName(QStringLiteral("expensesServicesPlaceholder"));
-    return page;
+    // Start-up installs the services pages; a shell without them is a start-up fault.
+    qCritical("ExpensesSeams: no services page factory is installed for \"%s\"",
+              qPrintable(pageName(request.page)));
+    Q_ASSERT_X(false, "ExpensesSeams::servicesPage", "no services page factory is installed");
+    auto *failure = new TilloraLoadFailurePanel(
+        pageName(request.page) + QStringLiteral(" is not available"), 220, parent);
+    failure->setObjectName(QStringLiteral("expensesServicesUnwired"));
+    failure->setMessage(QStringLiteral("The services pages are not installed."));
+    failure->retryButton()->hide();
+    return failure;
 }
 
 } // namespace mirvanto

@@ -41,7 +41,8 @@ public:
 
     static void setServicesPageFactory(ServicesPageFactory factory);
     static bool hasServicesPageFactory();
-    // The installed factory's page; unwired, a placeholder page that names the request.
+    // The installed factory's page; unwired, a logged start-up fault (an assertion in a debug
+    // build) and a failure panel that names the page.
     static QWidget *servicesPage(const HostedServicesRequest &request, QWidget *parent = nullptr);
 };
 

@@ -2,68 +2,132 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/expenses/expenses_currency.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 
-#include <QFrame>
-#include <QProgressBar>
+#include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace mirvanto::expenses_ui {
 
-QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &colour,
+                         QWidget *parent)
+    : QLabel(parent)
+    , m_full(text)
 {
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
+    QFont f = font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
+    setFont(f);
+    setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                      .arg(colour.name(QColor::HexArgb)));
+    setMinimumWidth(16);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+    QLabel::setText(text);
 }
 
-QColor withAlpha(const QColor &color, double alpha)
+void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
-    QColor c = color;
-    c.setAlphaF(float(alpha));
-    return c;
+    QLabel::resizeEvent(event);
+    QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
 }
 
-void styleCard(QFrame *frame, int radius, const QColor &fill, const QColor &border)
+QSize ElidedLabel::sizeHint() const
 {
-    const QColor f = fill.isValid() ? fill : OperationsThemeColors::operationsSurface();
-    const QColor b = border.isValid() ? border : OperationsThemeColors::operationsBorder();
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(frame->objectName(), f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-            .arg(radius));
+    return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
 }
 
-QFrame *card(const QString &objectName, int radius, QWidget *parent)
+void followChanges(QWidget *page, std::function<bool()> loading, std::function<void()> render,
+                   std::function<void()> reload)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    styleCard(frame, radius);
-    return frame;
+    QPointer<QWidget> guard(page);
+    ExpensesCurrencyScope::watch(page, [guard, loading, render] {
+        if (guard && !loading()) render();
+    });
+    QObject::connect(ThemeController::instance(), &ThemeController::changed, page,
+                     [render] { render(); });
+    auto *refresh = new QShortcut(QKeySequence::Refresh, page);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(refresh, &QShortcut::activated, page, [reload] { reload(); });
 }
 
-QWidget *spinner(QWidget *parent)
+QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,
+                                   QString dismiss, QStringList names,
+                                   std::function<void(MonthlyDialog)> onSave)
 {
-    auto *holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("expensesSpinner"));
-    auto *layout = new QVBoxLayout(holder);
-    auto *bar = new QProgressBar(holder);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 4);
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return holder;
+    auto *close = new TilloraButton(dismiss, nullptr, TilloraButtonVariant::ghost);
+    close->setObjectName(names.value(1));
+    auto *save =
+        new TilloraButton(QStringLiteral("Save Monthly"), nullptr, TilloraButtonVariant::primary);
+    save->setObjectName(names.value(2));
+    options.actions = {close, save};
+    auto *dialog = new TilloraTitledDialog(context, options);
+    dialog->setObjectName(names.value(0));
+    MonthlyDialog parts;
+    parts.dialog = dialog;
+    parts.dismiss = close;
+    parts.save = save;
+    close->setOnPressed([dialogGuard = parts.dialog] {
+        if (dialogGuard && dialogGuard->isDismissible()) dialogGuard->reject();
+    });
+    save->setOnPressed([parts, onSave = std::move(onSave)] { onSave(parts); });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    const int result = co_await std::move(closing);
+    co_return result == QDialog::Accepted;
 }
 
 QLabel *filterLabel(const QString &text, QWidget *parent)
 {
     return label(text, 12, 700, OperationsThemeColors::operationsMuted(), parent);
+}
+
+QWidget *unavailablePage(const QString &objectName, const QString &text)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *card = box(objectName, 12, {}, {}, page);
+    auto *inner = new QVBoxLayout(card);
+    inner->setContentsMargins(20, 18, 20, 18);
+    inner->addWidget(label(text, 14, 600, {}, card));
+    column->addStretch(1);
+    column->addWidget(card, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QScrollArea *transparentScroll(const QString &objectName)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void replaceBody(QWidget *host, QWidget *&body, QWidget *next)
+{
+    if (body) {
+        host->layout()->replaceWidget(body, next);
+        body->hide();
+        body->deleteLater();
+    } else {
+        host->layout()->addWidget(next);
+    }
+    next->show();
+    body = next;
 }
 
 QString errorText(std::exception_ptr error, const QString &fallback)

@@ -1,25 +1,78 @@
 #pragma once
 
+#include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_titled_dialog.h"
+
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
-class QFrame;
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+
+class QResizeEvent;
+class QScrollArea;
 class QWidget;
+
+namespace mirvanto {
+class TilloraButton;
+}
 
 namespace mirvanto::expenses_ui {
 
-// A label in the module's text style (`color` invalid: the module's text colour).
-QLabel *label(const QString &text, int px, int weight, const QColor &color = {},
-              QWidget *parent = nullptr);
-QColor withAlpha(const QColor &color, double alpha);
-// A rounded bordered card in the module's surface colours.
-QFrame *card(const QString &objectName, int radius = 12, QWidget *parent = nullptr);
-void styleCard(QFrame *frame, int radius, const QColor &fill = {}, const QColor &border = {});
-// A centred busy indicator.
-QWidget *spinner(QWidget *parent = nullptr);
+using module_kit::box;
+using module_kit::label;
+using module_kit::styleBox;
+using module_kit::withAlpha;
+
+// A label on one line, cut with an ellipsis when the room is short; the tool tip keeps the
+// whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, int px, int weight, const QColor &colour, QWidget *parent);
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    QSize sizeHint() const override;
+
+private:
+    QString m_full;
+};
+
+// Renders `page` again when the currencies change (unless it is `loading`) or the theme does,
+// and reloads it on F5 (the pull-down of a touch screen).
+void followChanges(QWidget *page, std::function<bool()> loading, std::function<void()> render,
+                   std::function<void()> reload);
+
+// A monthly expense dialog's buttons, for its save.
+struct MonthlyDialog
+{
+    QPointer<TilloraTitledDialog> dialog;
+    QPointer<TilloraButton> dismiss;
+    QPointer<TilloraButton> save;
+};
+// Shows `options` (its content set) over `context` with a ghost `dismiss` button that closes it
+// while it may be dismissed and "Save Monthly", which runs `onSave`; true when it was accepted.
+// The dialog and its buttons are named `names`: the dialog, the dismiss and the save button.
+QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,
+                                   QString dismiss, QStringList names,
+                                   std::function<void(MonthlyDialog)> onSave);
+
 // The caption above a group of filter controls.
 QLabel *filterLabel(const QString &text, QWidget *parent = nullptr);
+// A page that says, in a centred card named `objectName`, that the account may not see it.
+QWidget *unavailablePage(const QString &objectName, const QString &text);
+// A scroll area named `objectName` without a frame, a sideways scroll or a background of its own.
+QScrollArea *transparentScroll(const QString &objectName);
+// Puts `next` in the place of `body` in `host`'s layout (or adds it first) and keeps it there.
+void replaceBody(QWidget *host, QWidget *&body, QWidget *next);
 // A failure's text without a leading "Exception:".
 QString errorText(std::exception_ptr error, const QString &fallback = QStringLiteral("Failed"));
 

@@ -5,42 +5,19 @@
 #include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_context.h"
 
-#include <QJsonObject>
 #include <QTimer>
+
+#include <memory>
 
 namespace mirvanto {
 
 namespace {
 
-// (Braced lists stay out of the coroutine below: GCC 12 miscompiles them there.)
-QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
+InventoryCurrencyData::Symbols sharedSymbols(QHash<QString, QString> symbols)
 {
-    return QJsonObject{
-        {QStringLiteral("services_enabled"), settings.servicesEnabled},
-        {QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled},
-    };
-}
-
-QStringList currencyCodes(const TilloraBusinessCurrencySettings &settings)
-{
-    QList<std::optional<QString>> candidates{settings.baseCurrency, settings.secondaryCurrency};
-    for (const QString &code : settings.enabledCurrencies)
-        candidates.push_back(code);
-    return TilloraCurrencyState::normalizeCodes(candidates);
-}
-
-InventoryCurrencyData::Symbols symbolsOf(const QString &base,
-                                         const TilloraBusinessCurrencySettings &settings)
-{
-    auto symbols = std::make_shared<QHash<QString, QString>>();
-    for (auto it = settings.currencySymbols.constBegin(); it != settings.currencySymbols.constEnd();
-         ++it)
-        symbols->insert(it.key(), it.value());
-    const QString baseSymbol = settings.baseCurrencySymbol.trimmed();
-    if (!baseSymbol.isEmpty()) symbols->insert(base, baseSymbol);
-    return symbols;
+    return std::make_shared<const QHash<QString, QString>>(std::move(symbols));
 }
 
 InventoryCurrencyData fallbackData()
@@ -77,31 +54,12 @@ QCoro::Task<> InventoryCurrencyScope::load()
     QPointer<InventoryCurrencyScope> self(this);
     const int ticket = ++m_loadCounter;
     try {
-        co_await TilloraCurrencyState::restore();
-        co_await TilloraBusinessSettingsState::restore();
-        co_await TilloraUserSettingsState::restore();
-        TilloraUserSettingsSnapshot user;
-        try {
-            user = co_await TilloraUserSettingsState::load();
-        } catch (...) {
-            user = TilloraUserSettingsState::snapshot();
-        }
-
-        co_await ApiClient::ensureInitialized();
-        const TilloraBusinessCurrencySettings settings =
-            co_await TilloraCurrencies::businessSettingsOrConfig();
-        // A changed flag is signalled and starts a newer load, which then wins.
-        const QJsonObject flags = businessFlags(settings);
-        co_await TilloraBusinessSettingsState::apply(flags);
-
-        const QStringList codes = currencyCodes(settings);
-        const bool conversion =
-            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
-        const QString base = settings.baseCurrency.trimmed().toUpper();
-        // (No co_await inside ?: here: GCC 12 destroys its temporaries twice.)
-        QString view = base;
-        if (conversion) view = co_await TilloraCurrencyState::ensureSelection(codes, base);
-        view = view.trimmed().toUpper();
+        QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
+        TilloraCurrencyContext context = co_await std::move(reading);
+        const TilloraUserSettingsSnapshot &user = context.user;
+        const bool conversion = context.autoExchange;
+        const QString base = context.base;
+        const QString view = context.display.trimmed().toUpper();
 
         std::optional<double> rate;
         if (conversion && !view.isEmpty() && view != base)
@@ -114,7 +72,7 @@ QCoro::Task<> InventoryCurrencyScope::load()
         data.compact = user.compactMoneyDisplay;
         data.baseCurrency = base;
         data.viewCurrency = view.isEmpty() ? base : view;
-        data.symbols = symbolsOf(base, settings);
+        data.symbols = sharedSymbols(std::move(context.symbols));
         data.rate = rate;
         setData(std::move(data));
     } catch (...) {

@@ -129,7 +129,7 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     m_price->setText(QStringLiteral("0.00"));
 
     // The picture box.
-    auto *pictureBox = services_ui::box(QStringLiteral("servicePictureBox"), 7, {}, form);
+    auto *pictureBox = services_ui::box(QStringLiteral("servicePictureBox"), 7, {}, {}, form);
     auto *pictureRow = new QHBoxLayout(pictureBox);
     pictureRow->setContentsMargins(8, 8, 8, 8);
     pictureRow->setSpacing(10);

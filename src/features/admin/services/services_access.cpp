@@ -2,6 +2,9 @@
 
 #include "features/admin/services/services_nav.h"
 
+#include <QMetaType>
+#include <QVariant>
+
 namespace mirvanto {
 
 const QStringList &ServicesAccess::allCodes()
@@ -62,6 +65,25 @@ QString ServicesAccess::resolveRoute(const std::optional<QString> &route) const
     else if (r == ServicesNav::kMoneyExpenseNew)
         allowed = canCreateExpenses();
     return allowed ? r : preferredInitialRoute();
+}
+
+std::optional<qint64> ServicesAccess::usageIdOf(const QVariantMap &arguments)
+{
+    const QVariant v = arguments.value(QStringLiteral("usageId"));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    default:
+        break;
+    }
+    if (!v.isValid()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (ok) return n;
+    return std::nullopt;
 }
 
 QString ServicesAccess::titleForRoute(const std::optional<QString> &route) const

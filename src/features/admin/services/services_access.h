@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -58,6 +59,8 @@ public:
     QString resolveRoute(const std::optional<QString> &route) const;
     // The title of the resolved route ("Services" for none of the table's).
     QString titleForRoute(const std::optional<QString> &route) const;
+    // The "usageId" of a route's arguments: a whole number, or a text that holds one.
+    static std::optional<qint64> usageIdOf(const QVariantMap &arguments);
 
     bool operator==(const ServicesAccess &other) const = default;
 

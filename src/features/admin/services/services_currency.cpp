@@ -6,6 +6,7 @@
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/ancestor_watch.h"
 #include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_context.h"
 #include "shared/data/usd_figures.h"
 
 #include <QJsonObject>
@@ -18,22 +19,6 @@
 namespace mirvanto {
 
 namespace {
-
-QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
-{
-    return QJsonObject{
-        {QStringLiteral("services_enabled"), settings.servicesEnabled},
-        {QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled},
-    };
-}
-
-QStringList currencyCodes(const TilloraBusinessCurrencySettings &settings)
-{
-    QList<std::optional<QString>> candidates{settings.baseCurrency, settings.secondaryCurrency};
-    for (const QString &code : settings.enabledCurrencies)
-        candidates.push_back(code);
-    return TilloraCurrencyState::normalizeCodes(candidates);
-}
 
 QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
 {
@@ -213,6 +198,8 @@ ServicesCurrencyScope::ServicesCurrencyScope(QWidget *child, QWidget *parent)
             &ServicesCurrencyScope::reload);
     connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
             &ServicesCurrencyScope::reload);
+    // Not on a branch change (the shared scope reloads then): the services shell rebuilds its
+    // pages for a new branch itself, under this scope.
     QTimer::singleShot(0, this, &ServicesCurrencyScope::reload);
 }
 
@@ -288,46 +275,22 @@ QCoro::Task<> ServicesCurrencyScope::load()
     QPointer<ServicesCurrencyScope> self(this);
     const int ticket = ++m_loads;
     try {
-        co_await TilloraCurrencyState::restore();
-        co_await TilloraBusinessSettingsState::restore();
-        co_await TilloraUserSettingsState::restore();
-        TilloraUserSettingsSnapshot user;
-        try {
-            user = co_await TilloraUserSettingsState::load();
-        } catch (...) {
-            user = TilloraUserSettingsState::snapshot();
-        }
-        co_await ApiClient::ensureInitialized();
-        const TilloraBusinessCurrencySettings settings =
-            co_await TilloraCurrencies::businessSettingsOrConfig();
-        co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
-
-        const QStringList codes = currencyCodes(settings);
-        QString base = settings.baseCurrency.trimmed().toUpper();
-        if (base.isEmpty()) base = codes.constFirst();
-        const bool autoExchange =
-            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
-        QString display = base;
-        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
-
-        QHash<QString, Decimal> rates = co_await loadRates(base, codes);
-
-        QHash<QString, QString> symbols;
-        for (auto it = settings.currencySymbols.constBegin();
-             it != settings.currencySymbols.constEnd(); ++it)
-            symbols.insert(it.key(), it.value());
-        if (!settings.baseCurrencySymbol.trimmed().isEmpty())
-            symbols.insert(settings.baseCurrency.trimmed().toUpper(),
-                           settings.baseCurrencySymbol.trimmed());
+        QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
+        TilloraCurrencyContext context = co_await std::move(reading);
+        const TilloraUserSettingsSnapshot &user = context.user;
+        // Rates as the server wrote them (Decimal), the dollar's among them for the "_usd"
+        // figures; the shared display scope keeps doubles for its painted amounts.
+        QCoro::Task<QHash<QString, Decimal>> loading = loadRates(context.base, context.codes);
+        QHash<QString, Decimal> rates = co_await std::move(loading);
 
         if (!self || ticket != m_loads) co_return;
         ServicesCurrencyData data;
         data.loaded = true;
-        data.autoExchange = autoExchange;
+        data.autoExchange = context.autoExchange;
         data.compactDisplay = user.compactMoneyDisplay;
-        data.baseCurrency = base;
-        data.displayCurrency = display;
-        data.symbols = std::move(symbols);
+        data.baseCurrency = context.base;
+        data.displayCurrency = context.display;
+        data.symbols = std::move(context.symbols);
         data.rates = std::move(rates);
         m_goodLoad = true;
         setData(std::move(data));

@@ -54,12 +54,6 @@ const ChartsApi *charts()
     return loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
 }
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 QLabel *centred(const QString &text, const QString &name, QWidget *parent)
 {
     auto *label =
@@ -272,8 +266,8 @@ QWidget *ServicesDashboardTab::buildContent(Band b)
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
-        auto *box =
-            services_ui::box(QStringLiteral("servicesDashboardError"), 10, alpha(kRed, 0.08), page);
+        auto *box = services_ui::box(QStringLiteral("servicesDashboardError"), 10,
+                                     services_ui::withAlpha(kRed, 0.08), {}, page);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->addWidget(new TilloraIcon(QStringLiteral("error_outline"), 20, false, box));
@@ -367,12 +361,13 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
     const int columns = b == Band::compact ? 2 : (width() - 32 >= 980 ? 4 : 2);
     for (int i = 0; i < cards.size(); ++i) {
         const Card &c = cards.at(i);
-        auto *card = services_ui::box(QStringLiteral("servicesKpi") + c.name, 12, {}, grid);
+        auto *card = services_ui::box(QStringLiteral("servicesKpi") + c.name, 12, {}, {}, grid);
         card->setMinimumHeight(b == Band::compact ? 92 : 84);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        auto *iconBox = services_ui::box(QString(), 10, alpha(c.accent, 0.10), card);
+        auto *iconBox =
+            services_ui::box(QString(), 10, services_ui::withAlpha(c.accent, 0.10), {}, card);
         iconBox->setFixedSize(40, 40);
         auto *iconLayout = new QHBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +400,7 @@ QWidget *ServicesDashboardTab::buildCharts(Band b, QWidget *parent)
     layout->setSpacing(12);
     const int height = b == Band::compact ? 210 : 178;
     const auto shell = [box, height](const QString &name, const QString &title, QWidget *chart) {
-        auto *panel = services_ui::box(name, 12, {}, box);
+        auto *panel = services_ui::box(name, 12, {}, {}, box);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(8);
@@ -445,14 +440,15 @@ QWidget *ServicesDashboardTab::trendChart(QWidget *parent)
         const char *key;
         QColor colour;
     };
-    const Series series[] = {
-        {"revenue_usd", primary}, {"expenses_usd", secondary}, {"profit_usd", alpha(kGreen, 0.9)}};
+    const Series series[] = {{"revenue_usd", primary},
+                             {"expenses_usd", secondary},
+                             {"profit_usd", services_ui::withAlpha(kGreen, 0.9)}};
     ChartLines lines;
     QList<double> all;
     for (const Series &s : series) {
         ChartLine line;
         line.colour = s.colour;
-        line.fill = alpha(s.colour, 0.06);
+        line.fill = services_ui::withAlpha(s.colour, 0.06);
         line.width = 2.2;
         for (int i = 0; i < trend.size(); ++i) {
             const double y =
@@ -489,8 +485,8 @@ QWidget *ServicesDashboardTab::expensePie(QWidget *parent)
     if (!total.isPositive())
         return centred(QStringLiteral("No expenses"), QStringLiteral("servicesSplitEmpty"), parent);
     const ServicesCurrencyData currency = ServicesCurrency::of(this);
-    const QColor primary = alpha(ThemeController::palette().primary, 0.78);
-    const QColor secondary = alpha(ThemeController::palette().secondary, 0.78);
+    const QColor primary = services_ui::withAlpha(ThemeController::palette().primary, 0.78);
+    const QColor secondary = services_ui::withAlpha(ThemeController::palette().secondary, 0.78);
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("servicesSplit"));
     auto *row = new QHBoxLayout(box);
@@ -549,10 +545,10 @@ QWidget *ServicesDashboardTab::serviceBars(QWidget *parent)
     const ServicesCurrencyData currency = ServicesCurrency::of(this);
     ChartBars bars;
     ChartBarSeries revenue{{},
-                           alpha(ThemeController::palette().primary, 0.7),
-                           alpha(ThemeController::palette().secondary, 0.7)};
-    ChartBarSeries expenses{{}, alpha(kAmber, 0.62), {}};
-    ChartBarSeries profit{{}, alpha(kGreen, 0.62), {}};
+                           services_ui::withAlpha(ThemeController::palette().primary, 0.7),
+                           services_ui::withAlpha(ThemeController::palette().secondary, 0.7)};
+    ChartBarSeries expenses{{}, services_ui::withAlpha(kAmber, 0.62), {}};
+    ChartBarSeries profit{{}, services_ui::withAlpha(kGreen, 0.62), {}};
     QList<double> all;
     for (const QJsonObject &s : services) {
         revenue.values << currency.chartValueFromUsd(num(s.value(QStringLiteral("revenue_usd"))));
@@ -660,10 +656,9 @@ QWidget *ServicesDashboardTab::serviceTable(Band b, QWidget *parent)
     table->setStyleSheet(
         QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"
                        "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
-                       "QHeaderView::section { background: %2; border: none; padding: 6px 8px;"
+                       "QHeaderView::section { border: none; padding: 6px 8px;"
                        " font-size: 11px; font-weight: 500; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name()));
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     table->setFixedHeight(34 + int(services.size()) * 38 + 4);
     return table;
 }

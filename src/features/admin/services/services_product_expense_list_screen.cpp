@@ -197,7 +197,7 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     int i = 0;
     for (const auto &card : cards) {
         auto *box =
-            services_ui::box(QStringLiteral("productExpenseCard%1").arg(i), 10, {}, m_cards);
+            services_ui::box(QStringLiteral("productExpenseCard%1").arg(i), 10, {}, {}, m_cards);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(10, 8, 10, 8);
         auto *title = services_ui::label(QString::fromLatin1(card.title), 12, 500,

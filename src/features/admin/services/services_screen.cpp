@@ -11,10 +11,10 @@
 #include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/services/services_tab_services.h"
 #include "features/admin/services/services_ui.h"
-#include "features/placeholder/placeholder_page.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtGlobal>
 
 namespace mirvanto {
 
@@ -76,21 +77,7 @@ QString ServicesScreen::initialRouteOf(const QVariant &argument)
 
 std::optional<qint64> ServicesScreen::usageIdOf(const QVariantMap &arguments)
 {
-    const QVariant v = arguments.value(QStringLiteral("usageId"));
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    default:
-        break;
-    }
-    if (!v.isValid()) return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (ok) return n;
-    return std::nullopt;
+    return ServicesAccess::usageIdOf(arguments);
 }
 
 bool ServicesScreen::routeHidesSidebar(const QString &resolvedRoute)
@@ -243,11 +230,14 @@ QWidget *ServicesScreen::generate(const QString &route, const QVariantMap &args)
         editor.access = m_access;
         return new ServicesTabExpenseNew(editor);
     }
-    PlaceholderPage::Options options;
-    options.detail = QStringLiteral("Module route %1").arg(resolved);
-    auto *page = new PlaceholderPage(title, options);
-    page->setObjectName(QStringLiteral("servicesPlaceholder"));
-    return page;
+    // Every route the access resolves to has its page above; another one is a fault.
+    qCritical("ServicesScreen: no page for the route \"%s\"", qPrintable(resolved));
+    Q_ASSERT_X(false, "ServicesScreen::generate", "a resolved route without a page");
+    auto *failure = new TilloraLoadFailurePanel(QStringLiteral("This page is not available"));
+    failure->setObjectName(QStringLiteral("servicesUnknownRoute"));
+    failure->setMessage(resolved);
+    failure->retryButton()->hide();
+    return failure;
 }
 
 void ServicesScreen::onRouteChanged(const QString &name)

@@ -445,7 +445,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     }
     column->addLayout(header);
 
-    auto *card = services_ui::box(QStringLiteral("moneyExpenseCard"), 12, {}, page);
+    auto *card = services_ui::box(QStringLiteral("moneyExpenseCard"), 12, {}, {}, page);
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(16, 14, 16, 16);
     form->setSpacing(12);
@@ -505,7 +505,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     form->addLayout(descriptionRow);
 
     // The payments panel.
-    m_panel = services_ui::box(QStringLiteral("moneyExpensePayments"), 10, {}, card);
+    m_panel = services_ui::box(QStringLiteral("moneyExpensePayments"), 10, {}, {}, card);
     auto *panel = new QVBoxLayout(m_panel);
     panel->setContentsMargins(12, 10, 12, 10);
     panel->setSpacing(6);
@@ -581,7 +581,7 @@ void ServicesTabExpenseNew::refresh()
     } else {
         auto *chip = services_ui::box(
             QStringLiteral("moneyExpenseServiceChip"), 14,
-            services_ui::withAlpha(palette().color(QPalette::Highlight), 0.10), m_serviceBox);
+            services_ui::withAlpha(palette().color(QPalette::Highlight), 0.10), {}, m_serviceBox);
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(10, 2, 4, 2);
         chipRow->addWidget(services_ui::label(

@@ -237,15 +237,15 @@ void ServicesTabExpenseNew::buildProductsView()
     m_productStack->addWidget(scroll);
 
     auto *panel = services_ui::box(QStringLiteral("productExpenseCreatePanel"), 12,
-                                   OperationsThemeColors::operationsSurface(), page);
+                                   OperationsThemeColors::operationsSurface(), {}, page);
     m_createPanel = panel;
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);
     auto *header = new QHBoxLayout;
-    auto *iconBox =
-        services_ui::box(QStringLiteral("productExpenseIcon"), 8,
-                         services_ui::withAlpha(ThemeController::palette().primary, 0.12), panel);
+    auto *iconBox = services_ui::box(
+        QStringLiteral("productExpenseIcon"), 8,
+        services_ui::withAlpha(ThemeController::palette().primary, 0.12), {}, panel);
     iconBox->setFixedSize(38, 38);
     auto *iconLayout = new QHBoxLayout(iconBox);
     iconLayout->setContentsMargins(0, 0, 0, 0);

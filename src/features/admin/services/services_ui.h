@@ -1,23 +1,17 @@
 #pragma once
 
-#include <QColor>
-#include <QLabel>
-#include <QString>
+#include "shared/ui/tillora_module_kit.h"
 
-class QFrame;
+class QWidget;
 
 namespace mirvanto::services_ui {
 
-// A label in the module colours: `px` pixels, `weight`, `color` (invalid: the text colour).
-QLabel *label(const QString &text, int px, int weight, const QColor &color = {},
-              QWidget *parent = nullptr);
-QColor withAlpha(const QColor &color, double alpha);
-// A framed box named `objectName`: `fill` (invalid: the surface) with the module border.
-QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
-            QWidget *parent = nullptr);
-void styleBox(QFrame *frame, int radius, const QColor &fill = {}, const QColor &border = {});
-// A centred indeterminate progress bar.
-QWidget *spinner(QWidget *parent = nullptr);
+using module_kit::box;
+using module_kit::label;
+using module_kit::spinner;
+using module_kit::styleBox;
+using module_kit::withAlpha;
+
 // "Business could not be resolved. Select a business and try again." in orange, centred.
 QWidget *businessMissing(QWidget *parent = nullptr);
 

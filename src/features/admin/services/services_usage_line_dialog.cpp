@@ -463,7 +463,7 @@ void UsageLineDialog::build()
     column->addWidget(m_note);
 
     auto *figures = services_ui::box(QStringLiteral("usageLineFigures"), 8,
-                                     OperationsThemeColors::operationsTableHeader(), content);
+                                     OperationsThemeColors::operationsTableHeader(), {}, content);
     auto *figureRow = new QHBoxLayout(figures);
     figureRow->setContentsMargins(12, 8, 12, 8);
     const auto figure = [figures, muted](const QString &caption, QLabel *&value,
