@@ -337,7 +337,10 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_table->setWordWrap(false);
     // Every column takes at least the width of its header ("PAYMENT STATUS", "BALANCE (USD)")
     // and of its cells; the supplier takes what is left, and a table too narrow for them all
-    // scrolls sideways instead of cutting a header.
+    // scrolls sideways instead of cutting a header. The headings keep a narrower side padding
+    // than the theme's, so that all ten columns stand whole in a wide window.
+    m_table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { padding-left: 6px; padding-right: 6px; }"));
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     auto *fitter = new ColumnFitter(
