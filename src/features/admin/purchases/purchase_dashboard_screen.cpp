@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QFontMetricsF>
@@ -38,14 +39,7 @@ namespace {
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; "
-                                      "background: %3; }")
-                           .arg(name,
-                                OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                OperationsThemeColors::operationsSurface().name()));
-    return box;
+    return module_kit::box(name, 8, {}, {}, parent);
 }
 
 TilloraLabel *muted(const QString &text, QWidget *parent)

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
@@ -108,12 +109,9 @@ QWidget *PurchaseInvoiceCreateScreen::buildNewDocumentPage()
     toolbar->addWidget(create);
     column->addLayout(toolbar);
 
-    auto *prompt = new QFrame(page);
-    prompt->setObjectName(QStringLiteral("purchaseEditorCreatePrompt"));
-    prompt->setStyleSheet(
-        QStringLiteral("QFrame#purchaseEditorCreatePrompt { border: 1px solid %1; "
-                       "border-radius: 8px; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    // Drawn on the page's own background.
+    QFrame *prompt =
+        module_kit::box(QStringLiteral("purchaseEditorCreatePrompt"), 8, Qt::transparent, {}, page);
     auto *promptColumn = new QVBoxLayout(prompt);
     promptColumn->setContentsMargins(24, 24, 24, 24);
     promptColumn->setSpacing(12);

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QEvent>
@@ -88,12 +89,7 @@ constexpr int kCompact = 900;
 QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraLabel *value,
              QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("purchaseSummaryCard"));
-    box->setStyleSheet(QStringLiteral("QFrame#purchaseSummaryCard { border: 1px solid %1; "
-                                      "border-radius: 8px; background: %2; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                OperationsThemeColors::operationsSurface().name()));
+    QFrame *box = module_kit::box(QStringLiteral("purchaseSummaryCard"), 8, {}, {}, parent);
     box->setMinimumHeight(92);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(14, 10, 14, 10);

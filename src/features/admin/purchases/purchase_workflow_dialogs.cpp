@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -83,11 +84,9 @@ QWidget *purchaseSummaryLine(const PurchaseSummaryLine &line, QWidget *parent)
 QWidget *purchaseSummaryBox(const QList<PurchaseSummaryLine> &lines, QWidget *parent,
                             const QString &caption)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("purchaseSummaryBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#purchaseSummaryBox { border: 1px solid %1; "
-                                      "border-radius: 8px; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    // Drawn on whatever the dialog lays under it.
+    QFrame *box =
+        module_kit::box(QStringLiteral("purchaseSummaryBox"), 8, Qt::transparent, {}, parent);
     auto *c = new QVBoxLayout(box);
     c->setContentsMargins(12, 8, 12, 8);
     c->setSpacing(2);

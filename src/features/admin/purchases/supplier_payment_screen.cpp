@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -70,16 +71,11 @@ TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool mut
 // A bordered card of a muted label over a value.
 QFrame *miniCard(TilloraLabel *caption, TilloraLabel *value, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
+    QFrame *card = module_kit::box(QStringLiteral("supplierPaymentMiniCard"), 8, {}, {}, parent);
     // Up to 210 wide; two share a narrow dialog.
     card->setMinimumWidth(120);
     card->setMaximumWidth(210);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    card->setObjectName(QStringLiteral("supplierPaymentMiniCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#supplierPaymentMiniCard { border: 1px solid %1; "
-                                       "border-radius: 8px; background: %2; }")
-                            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                 OperationsThemeColors::operationsSurface().name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -555,13 +551,8 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
         TilloraCurrencyDisplay::of(this).moneyFromBase(toDouble(supplierBalance()), true);
     const int open = int(m_payables.size());
     o.headerBuilder = [balanceText, open](std::function<void()>) -> QWidget * {
-        auto *box = new QFrame;
-        box->setObjectName(QStringLiteral("supplierPaymentNoteHeader"));
-        box->setStyleSheet(
-            QStringLiteral("QFrame#supplierPaymentNoteHeader { background: %1; border: 1px solid "
-                           "%2; border-radius: 8px; }")
-                .arg(OperationsThemeColors::operationsTableHeader().name(),
-                     OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        QFrame *box = module_kit::box(QStringLiteral("supplierPaymentNoteHeader"), 8,
+                                      module_kit::tableHeader());
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(12, 8, 12, 8);
         column->addWidget(summaryRow(QStringLiteral("Supplier Balance"), balanceText, box));
