@@ -6,6 +6,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
+#include "features/admin/purchases/purchase_payment_rates.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
@@ -506,21 +507,7 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     o.baseCurrency = m_rates.baseCurrency;
     o.availableBaseAmount = toDouble(supplierBalance());
     o.availableBaseExact = supplierBalance();
-    o.baseToNativeExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_rates.baseToNative(code, amount);
-    };
-    o.nativeToBaseExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_rates.nativeToBase(code, amount);
-    };
-    o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
-        if (!self) co_return;
-        QCoro::Task<> loading = self->ensureFxRateForCurrency(code);
-        co_await std::move(loading);
-    };
+    wirePaymentRates(o, self, &SupplierPaymentScreen::m_rates);
     o.fallbackAccount = accountVariant(account);
     o.initialFullPaid = true;
     if (preset.isPositive()) {
