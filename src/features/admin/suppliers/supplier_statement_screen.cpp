@@ -652,12 +652,10 @@ void SupplierStatementScreen::render()
 {
     if (m_selected) {
         m_name->setText(choiceName(m_selected));
-        m_name->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(OperationsThemeColors::operationsText().name()));
+        module_kit::dressLabel(m_name, 16, 600);
     } else {
         m_name->setText(QStringLiteral("Select supplier"));
-        m_name->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(OperationsThemeColors::operationsMuted().name()));
+        module_kit::dressLabel(m_name, 16, 600, module_kit::muted());
     }
     m_rangeLabel->setText(tilloraRangeText(m_range));
     m_errorBox->setVisible(m_error.has_value());
