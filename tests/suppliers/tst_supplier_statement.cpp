@@ -370,6 +370,8 @@ private Q_SLOTS:
         showScreen(1, SuppliersAccess::admin(), {420, 720});
         QVERIFY(waitLoaded());
         QTRY_VERIFY(findByName(m_screen, "statementCards")->isVisible());
+        // The cards are shown once the event loop has run after they were laid in.
+        QTRY_VERIFY(findByName(m_screen, "statementCard")->isVisible());
         saveScreenshot(m_scope.get(), QStringLiteral("suppliers_statement_narrow"));
     }
 };
