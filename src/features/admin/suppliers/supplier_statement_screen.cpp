@@ -5,6 +5,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/suppliers_api.h"
+#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -406,15 +407,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableWidget#statementTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 8px; gridline-color: transparent; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    m_table->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
+                                               QStringLiteral("gridline-color: transparent; ")));
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_rows.size()) openInvoiceEditor(m_rows.at(row));
     });

@@ -10,6 +10,7 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "features/admin/suppliers/suppliers_table_model.h"
+#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -139,15 +140,8 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     view->setFocusPolicy(Qt::NoFocus);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setStyleSheet(
-        QStringLiteral("QTableView#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
-                       "QHeaderView::section { background: %4; color: %5; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %3; "
-                       "padding: 0 12px; }")
-            .arg(name, OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    view->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableView#") + name, 12, {},
+                                            QStringLiteral("font-size: 12px; ")));
     QHeaderView *head = view->horizontalHeader();
     if (cards) {
         head->hide();
