@@ -4,7 +4,6 @@
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
@@ -12,6 +11,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
@@ -39,15 +39,13 @@ constexpr int kTableAdd = 720;
 TilloraLabel *caption(const QString &text, QWidget *parent)
 {
     return new TilloraLabel(
-        text, AppTextStyles::caption(), [] { return OperationsThemeColors::operationsMuted(); },
-        parent);
+        text, AppTextStyles::caption(), [] { return module_kit::muted(); }, parent);
 }
 
 TilloraLabel *strong(const QString &text, QWidget *parent)
 {
     return new TilloraLabel(
-        text, AppTextStyles::body().withWeight(600),
-        [] { return OperationsThemeColors::operationsText(); }, parent);
+        text, AppTextStyles::body().withWeight(600), [] { return module_kit::text(); }, parent);
 }
 
 // A muted caption over one line of a semi-bold value, at most `maxWidth` wide.

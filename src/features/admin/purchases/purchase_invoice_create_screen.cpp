@@ -100,7 +100,7 @@ QWidget *PurchaseInvoiceCreateScreen::buildNewDocumentPage()
     toolbar->addWidget(new TilloraLabel(
                            QStringLiteral("New ") + documentSingular(),
                            AppTextStyles::title().withWeight(700),
-                           [] { return OperationsThemeColors::operationsText(); }, page),
+                           [] { return module_kit::text(); }, page),
                        1);
     auto *create = new TilloraButton(
         QStringLiteral("Create"), [this] { openCreateDialog(); }, TilloraButtonVariant::primary,
@@ -119,8 +119,7 @@ QWidget *PurchaseInvoiceCreateScreen::buildNewDocumentPage()
                             Qt::AlignHCenter);
     auto *text = new TilloraLabel(
         QStringLiteral("Create ") + documentSingular().toLower() + QStringLiteral(" header first."),
-        AppTextStyles::body().withWeight(600),
-        [] { return OperationsThemeColors::operationsText(); }, prompt);
+        AppTextStyles::body().withWeight(600), [] { return module_kit::text(); }, prompt);
     text->setAlignment(Qt::AlignHCenter);
     promptColumn->addWidget(text);
     auto *promptButton = new TilloraButton(

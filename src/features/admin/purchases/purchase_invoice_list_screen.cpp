@@ -1,7 +1,6 @@
 #include "features/admin/purchases/purchase_invoice_list_screen.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_documents_model.h"
 #include "shared/ui/tillora_button.h"
@@ -134,10 +133,9 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(selected ? ThemeController::palette().primary
-                                      : OperationsThemeColors::operationsBorder(),
-                             1));
-        painter->setBrush(OperationsThemeColors::operationsSurface());
+        painter->setPen(
+            QPen(selected ? ThemeController::palette().primary : module_kit::border(), 1));
+        painter->setBrush(module_kit::surface());
         painter->drawRoundedRect(card, 10, 10);
         const QRectF inner = card.adjusted(14, 10, -14, -10);
         const qreal line = inner.height() / 3;
@@ -157,8 +155,8 @@ public:
                 r.adjusted(0, 0, -(rightWidth + 12), 0), Qt::AlignLeft | Qt::AlignVCenter,
                 fm.elidedText(left, Qt::ElideRight, int(r.width()) - rightWidth - 12));
         };
-        const QColor text = OperationsThemeColors::operationsText();
-        const QColor muted = OperationsThemeColors::operationsMuted();
+        const QColor text = module_kit::text();
+        const QColor muted = module_kit::muted();
         const QColor statusColor = index.siblingAtColumn(int(m_model->columns().indexOf(C::Status)))
                                        .data(Qt::ForegroundRole)
                                        .value<QColor>();
@@ -279,13 +277,12 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     int i = 0;
     for (const Spec &s : specs) {
         auto *caption = new TilloraLabel(
-            QString(), AppTextStyles::caption(),
-            [] { return OperationsThemeColors::operationsMuted(); }, m_cards);
-        auto *value = new TilloraLabel(
-            QString(), AppTextStyles::subtitle().withWeight(700),
-            i == 0 ? TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsText(); })
-                   : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
-            m_cards);
+            QString(), AppTextStyles::caption(), [] { return module_kit::muted(); }, m_cards);
+        auto *value =
+            new TilloraLabel(QString(), AppTextStyles::subtitle().withWeight(700),
+                             i == 0 ? TilloraLabel::ColorRole([] { return module_kit::text(); })
+                                    : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
+                             m_cards);
         value->setObjectName(QStringLiteral("purchaseSummaryValue%1").arg(i));
         m_cardCaptions << caption;
         m_cardValues << value;

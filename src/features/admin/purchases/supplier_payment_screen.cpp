@@ -61,11 +61,10 @@ Decimal fromDouble(double v)
 
 TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool muted, QWidget *parent)
 {
-    auto *l = new TilloraLabel(
-        text, style,
-        muted ? TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsMuted(); })
-              : TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsText(); }),
-        parent);
+    auto *l = new TilloraLabel(text, style,
+                               muted ? TilloraLabel::ColorRole([] { return module_kit::muted(); })
+                                     : TilloraLabel::ColorRole([] { return module_kit::text(); }),
+                               parent);
     return l;
 }
 
@@ -279,8 +278,7 @@ void SupplierPaymentScreen::refresh()
     m_emptyBox->setStyleSheet(
         QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; "
                        "color: %2; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+            .arg(module_kit::border().name(QColor::HexArgb), module_kit::muted().name()));
     m_table->setVisible(!empty);
     fillTable();
 }
@@ -575,8 +573,7 @@ QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAn
             auto *divider = new QFrame(content);
             divider->setFixedHeight(1);
             divider->setStyleSheet(
-                QStringLiteral("background: %1;")
-                    .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+                QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
             column->addWidget(divider);
         }
         const QString name = !a.label.isEmpty()  ? a.label

@@ -1,7 +1,6 @@
 #include "features/admin/suppliers/supplier_form_sheet.h"
 
 #include "core/network/error_message.h"
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
@@ -103,10 +102,9 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     auto *handle = new QFrame(card());
     handle->setObjectName(QStringLiteral("supplierSheetHandle"));
     handle->setFixedSize(46, 5);
-    handle->setStyleSheet(
-        QStringLiteral("QFrame#supplierSheetHandle { background: %1; "
-                       "border-radius: 2px; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    handle->setStyleSheet(QStringLiteral("QFrame#supplierSheetHandle { background: %1; "
+                                         "border-radius: 2px; }")
+                              .arg(module_kit::border().name(QColor::HexArgb)));
     outer->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *titleRow = new QHBoxLayout;
@@ -122,7 +120,7 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     outer->addLayout(titleRow);
     outer->addWidget(module_kit::label(
         QStringLiteral("Add the supplier details used by purchases and payments."), 13, 400,
-        OperationsThemeColors::operationsMuted(), card()));
+        module_kit::muted(), card()));
 
     auto *scroll = new QScrollArea(card());
     scroll->setObjectName(QStringLiteral("supplierSheetScroll"));
@@ -171,7 +169,7 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
         module_kit::label(QStringLiteral("Active supplier"), 14, 600, {}, activeBox));
     activeTexts->addWidget(
         module_kit::label(QStringLiteral("Available when creating purchase invoices."), 12, 400,
-                          OperationsThemeColors::operationsMuted(), activeBox));
+                          module_kit::muted(), activeBox));
     activeRow->addLayout(activeTexts, 1);
     m_active = new TilloraSwitch(true, activeBox);
     m_active->setObjectName(QStringLiteral("supplierActive"));

@@ -1,6 +1,5 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
@@ -94,7 +93,7 @@ QColor rowTint(const QString &status)
         return module_kit::withAlpha(ThemeController::semantic().danger, 0.08);
     if (status == QStringLiteral("PARTIAL"))
         return module_kit::withAlpha(QColor::fromRgba(0xFFF59E0B), 0.08);
-    return OperationsThemeColors::operationsSurface();
+    return module_kit::surface();
 }
 
 } // namespace supplier_statement
@@ -170,8 +169,8 @@ public:
         head->addWidget(close);
         column->addLayout(head);
 
-        column->addWidget(module_kit::label(QStringLiteral("Supplier"), 12, 600,
-                                            OperationsThemeColors::operationsMuted(), card()));
+        column->addWidget(
+            module_kit::label(QStringLiteral("Supplier"), 12, 600, module_kit::muted(), card()));
         TilloraSelectField::Options select;
         select.prefixIcon = new TilloraIcon(QStringLiteral("local_shipping"), 18);
         select.onTap = [this] { chooseSupplier(); };
@@ -180,8 +179,8 @@ public:
         m_supplier->setFixedHeight(50);
         column->addWidget(m_supplier);
 
-        column->addWidget(module_kit::label(QStringLiteral("Date Range"), 12, 600,
-                                            OperationsThemeColors::operationsMuted(), card()));
+        column->addWidget(
+            module_kit::label(QStringLiteral("Date Range"), 12, 600, module_kit::muted(), card()));
         m_rangeField = new TilloraDateRangeField(QString(), QStringLiteral("Select date range"),
                                                  m_pending, card());
         m_rangeField->setObjectName(QStringLiteral("statementFilterRange"));
@@ -338,8 +337,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     texts->setSpacing(2);
     m_name = module_kit::label(QString(), 16, 600, {}, bar);
     m_name->setObjectName(QStringLiteral("statementSupplierName"));
-    m_rangeLabel =
-        module_kit::label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), bar);
+    m_rangeLabel = module_kit::label(QString(), 12, 400, module_kit::muted(), bar);
     m_rangeLabel->setObjectName(QStringLiteral("statementRange"));
     texts->addWidget(m_name);
     texts->addWidget(m_rangeLabel);
@@ -362,7 +360,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_errorBox->setStyleSheet(
         QStringLiteral("QLabel#statementError { color: #B91C1C; background: %1; "
                        "border: 1px solid #FECACA; border-radius: 8px; padding: 10px; }")
-            .arg(OperationsThemeColors::operationsSurface().name()));
+            .arg(module_kit::surface().name()));
     m_errorBox->hide();
     inner->addWidget(m_errorBox);
 
@@ -374,9 +372,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_message->setStyleSheet(
         QStringLiteral("QLabel#statementMessage { color: %1; background: %2; border: 1px solid "
                        "%3; border-radius: 8px; padding: 14px; }")
-            .arg(OperationsThemeColors::operationsMuted().name(),
-                 OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+            .arg(module_kit::muted().name(), module_kit::surface().name(),
+                 module_kit::border().name(QColor::HexArgb)));
     auto *messageHolder = new QWidget(m_body);
     auto *messageColumn = new QVBoxLayout(messageHolder);
     messageColumn->setContentsMargins(0, 0, 0, 0);
@@ -430,8 +427,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_pager->setObjectName(QStringLiteral("statementPager"));
     auto *pagerRow = new QHBoxLayout(m_pager);
     pagerRow->setContentsMargins(0, 0, 0, 0);
-    m_pagerText =
-        module_kit::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(), m_pager);
+    m_pagerText = module_kit::label(QString(), 13, 400, module_kit::muted(), m_pager);
     m_pagerText->setObjectName(QStringLiteral("statementPagerText"));
     pagerRow->addWidget(m_pagerText, 1);
     m_prev =
@@ -737,11 +733,10 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->addWidget(module_kit::label(supplier_statement::invoiceLabel(row), 14, 600, {}, card), 1);
-    top->addWidget(
-        module_kit::label(status, 11, 600, OperationsThemeColors::operationsMuted(), card));
+    top->addWidget(module_kit::label(status, 11, 600, module_kit::muted(), card));
     column->addLayout(top);
-    column->addWidget(module_kit::label(supplier_statement::dateText(row), 12, 400,
-                                        OperationsThemeColors::operationsMuted(), card));
+    column->addWidget(
+        module_kit::label(supplier_statement::dateText(row), 12, 400, module_kit::muted(), card));
     auto *figures = new QHBoxLayout;
     const QList<std::pair<QString, QString>> parts = {
         {QStringLiteral("Total"), QStringLiteral("grand_total")},
@@ -750,8 +745,7 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     for (const auto &[caption, key] : parts) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(1);
-        cell->addWidget(
-            module_kit::label(caption, 11, 400, OperationsThemeColors::operationsMuted(), card));
+        cell->addWidget(module_kit::label(caption, 11, 400, module_kit::muted(), card));
         cell->addWidget(module_kit::label(
             money.moneyFromBase(supplier_statement::amount(row, key), true), 13, 600, {}, card));
         figures->addLayout(cell, 1);

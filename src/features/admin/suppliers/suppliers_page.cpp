@@ -1,7 +1,6 @@
 #include "features/admin/suppliers/suppliers_page.h"
 
 #include "core/network/error_message.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
@@ -114,12 +113,10 @@ QWidget *summaryCard(const QString &icon, const QString &title, const QString &s
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        module_kit::label(title, 12, 600, OperationsThemeColors::operationsMuted(), card));
+    texts->addWidget(module_kit::label(title, 12, 600, module_kit::muted(), card));
     *value = module_kit::label(QString(), 20, 700, QColor::fromRgba(color), card);
     texts->addWidget(*value);
-    texts->addWidget(
-        module_kit::label(subtitle, 11, 400, OperationsThemeColors::operationsMuted(), card));
+    texts->addWidget(module_kit::label(subtitle, 11, 400, module_kit::muted(), card));
     row->addLayout(texts, 1);
     return card;
 }
@@ -220,7 +217,7 @@ public:
         name->setObjectName(QStringLiteral("supplierDetailsName"));
         names->addWidget(name);
         names->addWidget(module_kit::label(supplier_display::code(s, s.id), 12, 400,
-                                           OperationsThemeColors::operationsMuted(), card()));
+                                           module_kit::muted(), card()));
         head->addLayout(names, 1);
         auto *close = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -230,8 +227,7 @@ public:
         auto *line = new QFrame(card());
         line->setFixedHeight(1);
         line->setStyleSheet(
-            QStringLiteral("background: %1;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+            QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
         column->addWidget(line);
 
         auto *grid = new QGridLayout;
@@ -250,9 +246,8 @@ public:
              s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), QColor()}};
         int r = 0;
         for (const auto &[label, value, color] : lines) {
-            grid->addWidget(
-                module_kit::label(label, 13, 400, OperationsThemeColors::operationsMuted(), card()),
-                r, 0, Qt::AlignTop);
+            grid->addWidget(module_kit::label(label, 13, 400, module_kit::muted(), card()), r, 0,
+                            Qt::AlignTop);
             auto *v = infoValue(value, color, card());
             v->setObjectName(QStringLiteral("supplierDetails_") + label.toLower());
             grid->addWidget(v, r, 1);
@@ -451,7 +446,7 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     auto *emptyInner = new QVBoxLayout(emptyBox);
     emptyInner->addStretch(1);
     emptyInner->addWidget(module_kit::label(QStringLiteral("No suppliers found"), 14, 500,
-                                            OperationsThemeColors::operationsMuted(), emptyBox),
+                                            module_kit::muted(), emptyBox),
                           0, Qt::AlignCenter);
     if (m_access.canManage) {
         auto *add = new TilloraButton(
