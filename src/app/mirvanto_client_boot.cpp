@@ -6,7 +6,6 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
-#include "features/admin/purchases/purchase_screen_installer.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
@@ -58,8 +57,6 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
     , m_arguments(std::move(arguments))
 {
     wireProfileHooks();
-    // The supplier screens open the purchase screens through their hooks.
-    installPurchaseScreens();
     installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();

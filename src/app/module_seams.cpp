@@ -10,6 +10,7 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/payments/tab_accounts.h"
+#include "features/admin/purchases/purchase_screen_installer.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/list/sales_list_screen.h"
@@ -156,6 +157,9 @@ void installModuleSeams()
         [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
     ExpensesSeams::setServicesPageFactory(hostedServicesPage);
     BusinessSettingsPage::setMoneyAccountsFactory(settingsMoneyAccounts);
+    // The supplier screens open the purchase editor and the supplier payments through their
+    // hooks.
+    installPurchaseScreens();
 }
 
 } // namespace mirvanto

@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -766,6 +767,69 @@ private Q_SLOTS:
         QCOMPARE(sheet->to(), QDate(2026, 2, 28));
         QVERIFY(!sheet->supplierId());
         sheet->deleteLater();
+    }
+
+    // The invoice list at a phone, a small and a wide window: each header's text stands whole;
+    // on a wide window every column stands inside the table's viewport, on a smaller one the
+    // table scrolls sideways to the last; a phone shows the cards inside the window.
+    void invoiceColumnsFitThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1400") << 1400 << true;
+    }
+    void invoiceColumnsFitThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, inside);
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        module->openSection(PurchasesModule::Section::invoices);
+        QTRY_VERIFY(!module->invoices().loading && !module->invoices().rows.isEmpty());
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
+        auto *list = qobject_cast<PurchaseInvoiceListScreen *>(module->currentPage());
+        QVERIFY(list);
+        QTest::qWait(50);
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_invoice_list_%1").arg(width));
+        const QRect window = m_window->rect();
+        if (list->showsCards()) {
+            QWidget *cards = list->cardList();
+            QVERIFY(cards->isVisible());
+            const QRect shown(cards->mapTo(m_window.get(), QPoint(0, 0)), cards->size());
+            QVERIFY2(window.contains(shown), qPrintable(QStringLiteral("%1 px").arg(width)));
+            return;
+        }
+        QTableView *table = list->table();
+        const QHeaderView *header = table->horizontalHeader();
+        const QString sizes = QStringLiteral("columns %1 px in a viewport of %2 px")
+                                  .arg(header->length())
+                                  .arg(table->viewport()->width());
+        if (inside) {
+            QVERIFY2(header->length() <= table->viewport()->width(), qPrintable(sizes));
+        } else {
+            const int last = header->count() - 1;
+            table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+            QVERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last) <=
+                         table->viewport()->width(),
+                     qPrintable(sizes));
+        }
+        const QRect viewport(table->viewport()->mapTo(m_window.get(), QPoint(0, 0)),
+                             table->viewport()->size());
+        QVERIFY(window.contains(viewport));
+        // Headers are painted semi-bold.
+        QFont bold = header->font();
+        bold.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(bold);
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text =
+                list->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY2(metrics.horizontalAdvance(text) + 12 <= header->sectionSize(c),
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                    .arg(text)
+                                    .arg(header->sectionSize(c))
+                                    .arg(metrics.horizontalAdvance(text))));
+        }
     }
 
     // As the owner against the demo backend: a new invoice from the sidebar's flow opens in the

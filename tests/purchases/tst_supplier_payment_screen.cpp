@@ -3,7 +3,6 @@
 // half-way, and a walk through it against the demo backend from the supplier directory's hook.
 
 #include "core/network/api_client.h"
-#include "features/admin/purchases/purchase_screen_installer.h"
 #include "features/admin/purchases/supplier_payment_screen.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "platform/dialogs.h"
@@ -300,7 +299,6 @@ private Q_SLOTS:
         DemoBackendProcess backend;
         QString error;
         QVERIFY2(backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
-        installPurchaseScreens();
         SupplierPaymentArgs args;
         args.supplierId = 2;
         args.onSaved = [this]() -> QCoro::Task<> {
@@ -333,7 +331,6 @@ private Q_SLOTS:
         QCOMPARE((before - screen->supplierBalance()).rounded(2).toText(), QStringLiteral("200"));
         saveScreenshot(m_window.get(), QStringLiteral("purchases_supplier_payment_demo"));
         m_window.reset();
-        PurchaseScreenHooks::setPaymentFactory({});
         QVERIFY(backend.stop());
     }
 };

@@ -1,7 +1,7 @@
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/supplier_statement_screen.h"
-#include "features/placeholder/placeholder_page.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableWidget>
 
 using namespace mirvanto;
@@ -327,15 +328,31 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
         const int before = m_server.requestsTo("GET", "purchases/").size();
         QString shown;
-        DialogResponder::Scope responder([&](QDialog *dialog) {
-            auto *page = findByName<PlaceholderPage>(dialog, "purchaseEditorPlaceholder");
-            if (page) shown = page->detail();
-            dialog->reject();
-        });
+        PurchaseScreenHooks::setEditorFactory(
+            [&shown](const PurchaseEditorArgs &args, QWidget *parent) {
+                shown = PurchaseScreenHooks::describe(args);
+                return new QWidget(parent);
+            });
+        const auto restore = qScopeGuard([] { installModuleSeams(); });
+        DialogResponder::Scope responder([&](QDialog *dialog) { dialog->reject(); });
         waitForTask(m_screen->openInvoiceEditor(m_screen->rows().at(row)));
         QCOMPARE(shown, detail);
         // Closing the editor reloads the page.
         QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").size(), before + 1);
+    }
+
+    // The hooks the app wires at start-up open the purchase editor itself.
+    void invoiceOpensThePurchaseEditor()
+    {
+        showScreen(1);
+        QVERIFY(waitLoaded());
+        bool sawEditor = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            sawEditor = dialog->findChild<QWidget *>(QStringLiteral("purchaseInvoiceCreateScreen"));
+            dialog->reject();
+        });
+        waitForTask(m_screen->openInvoiceEditor(m_screen->rows().at(0)));
+        QVERIFY(sawEditor);
     }
 
     void rowWithoutIdSaysSo()
@@ -353,6 +370,8 @@ private Q_SLOTS:
         showScreen(1, SuppliersAccess::admin(), {420, 720});
         QVERIFY(waitLoaded());
         QTRY_VERIFY(findByName(m_screen, "statementCards")->isVisible());
+        // The cards are shown once the event loop has run after they were laid in.
+        QTRY_VERIFY(findByName(m_screen, "statementCard")->isVisible());
         saveScreenshot(m_scope.get(), QStringLiteral("suppliers_statement_narrow"));
     }
 };

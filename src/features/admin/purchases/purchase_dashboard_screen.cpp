@@ -1,7 +1,6 @@
 #include "features/admin/purchases/purchase_dashboard_screen.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
@@ -12,6 +11,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QFontMetricsF>
@@ -38,21 +38,13 @@ namespace {
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; "
-                                      "background: %3; }")
-                           .arg(name,
-                                OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                OperationsThemeColors::operationsSurface().name()));
-    return box;
+    return module_kit::box(name, 8, {}, {}, parent);
 }
 
 TilloraLabel *muted(const QString &text, QWidget *parent)
 {
     return new TilloraLabel(
-        text, AppTextStyles::caption(), [] { return OperationsThemeColors::operationsMuted(); },
-        parent);
+        text, AppTextStyles::caption(), [] { return module_kit::muted(); }, parent);
 }
 
 } // namespace
@@ -122,9 +114,9 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
     const Geometry g = geometry(size(), m_points);
     const QColor line = ThemeController::palette().primary;
     const QColor fillEnd = ThemeController::palette().secondary;
-    QColor grid = OperationsThemeColors::operationsBorder();
+    QColor grid = module_kit::border();
     grid.setAlphaF(grid.alphaF() * 0.72);
-    const QColor label = OperationsThemeColors::operationsMuted();
+    const QColor label = module_kit::muted();
     QFont font = AppTextStyles::caption().font();
     font.setPixelSize(10);
     p.setFont(font);
@@ -258,7 +250,7 @@ void PurchaseStatusRing::paintEvent(QPaintEvent *)
     big.setPixelSize(18);
     big.setWeight(QFont::Bold);
     p.setFont(big);
-    p.setPen(OperationsThemeColors::operationsText());
+    p.setPen(module_kit::text());
     const QRectF centre =
         ring.adjusted(thickness / 2, thickness / 2, -thickness / 2, -thickness / 2);
     p.drawText(centre.adjusted(0, 0, 0, -centre.height() / 2 + 4),
@@ -266,7 +258,7 @@ void PurchaseStatusRing::paintEvent(QPaintEvent *)
     QFont word = AppTextStyles::caption().font();
     word.setPixelSize(10);
     p.setFont(word);
-    p.setPen(OperationsThemeColors::operationsMuted());
+    p.setPen(module_kit::muted());
     p.drawText(centre.adjusted(0, centre.height() / 2 + 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("invoices"));
 }
@@ -310,7 +302,7 @@ protected:
 TilloraLabel *textLabel(const QString &text, const TilloraTextStyle &style, QWidget *parent)
 {
     return new TilloraLabel(
-        text, style, [] { return OperationsThemeColors::operationsText(); }, parent);
+        text, style, [] { return module_kit::text(); }, parent);
 }
 
 double amountOf(const QJsonValue &v)
@@ -440,12 +432,11 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
         texts->setSpacing(2);
         auto *value = new ElidedLabel(
             QString(), AppTextStyles::subtitle().withSize(18).withWeight(600),
-            [] { return OperationsThemeColors::operationsText(); }, box);
+            [] { return module_kit::text(); }, box);
         value->setObjectName(QStringLiteral("purchaseDashboardValue%1").arg(i));
         texts->addWidget(value);
         auto *caption = new ElidedLabel(
-            tiles.at(i).label, AppTextStyles::caption(),
-            [] { return OperationsThemeColors::operationsMuted(); }, box);
+            tiles.at(i).label, AppTextStyles::caption(), [] { return module_kit::muted(); }, box);
         texts->addWidget(caption);
         row->addLayout(texts, 1);
         m_tileBoxes << box;
@@ -723,7 +714,7 @@ void PurchaseDashboardScreen::refresh()
             row->setStyleSheet(QStringLiteral("QWidget#purchaseRecentHeader { background: %1; "
                                               "border-top-left-radius: 8px; "
                                               "border-top-right-radius: 8px; }")
-                                   .arg(OperationsThemeColors::operationsTableHeader().name()));
+                                   .arg(module_kit::tableHeader().name()));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 8, 14, 8);
         line->setSpacing(8);
@@ -731,16 +722,12 @@ void PurchaseDashboardScreen::refresh()
             TilloraTextStyle style = AppTextStyles::caption();
             if (header || i == 1 || i == 3 || i == 4) style = style.withWeight(header ? 700 : 500);
             const QColor color = colors.value(i);
-            auto *cell =
-                new ElidedLabel(cells.at(i), style,
-                                color.isValid() ? TilloraLabel::fixed(color)
-                                : header        ? TilloraLabel::ColorRole([] {
-                                      return OperationsThemeColors::operationsMuted();
-                                  })
-                                                : TilloraLabel::ColorRole([] {
-                                               return OperationsThemeColors::operationsText();
-                                           }),
-                                row);
+            auto *cell = new ElidedLabel(
+                cells.at(i), style,
+                color.isValid() ? TilloraLabel::fixed(color)
+                : header        ? TilloraLabel::ColorRole([] { return module_kit::muted(); })
+                                : TilloraLabel::ColorRole([] { return module_kit::text(); }),
+                row);
             cell->setMinimumWidth(0);
             cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             if (i == 4)
@@ -758,9 +745,8 @@ void PurchaseDashboardScreen::refresh()
         const QJsonObject &r = m_state.rows.at(i);
         auto *rule = new QFrame(m_table);
         rule->setFixedHeight(1);
-        rule->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                .arg(module_kit::border().name(QColor::HexArgb)));
         m_tableColumn->addWidget(rule);
         const QString supplier = lenient::toTrimmedString(r.value(QStringLiteral("supplier_name")));
         QString status =

@@ -6,6 +6,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "features/admin/purchases/purchase_invoice_pdf.h"
+#include "features/admin/purchases/purchase_payment_rates.h"
 #include "features/admin/purchases/purchase_workflow_dialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -378,21 +379,7 @@ PurchaseInvoiceCreateScreen::paymentDialogOptions(const Decimal &available,
     o.baseCurrency = m_currencies.baseCurrency;
     o.availableBaseAmount = available.toDouble();
     o.availableBaseExact = available;
-    o.baseToNativeExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_currencies.baseToNative(code, amount);
-    };
-    o.nativeToBaseExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_currencies.nativeToBase(code, amount);
-    };
-    o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
-        if (!self) co_return;
-        QCoro::Task<> loading = self->ensureFxRateForCurrency(code);
-        co_await std::move(loading);
-    };
+    wirePaymentRates(o, self, &PurchaseInvoiceCreateScreen::m_currencies);
     if (d) o.fallbackAccount = accountVariant(*d);
     o.initialFullPaid = true;
     o.moneyText = [self](double amount, const QString &code) {

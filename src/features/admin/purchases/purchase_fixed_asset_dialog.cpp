@@ -1,4 +1,5 @@
 #include "features/admin/purchases/purchase_fixed_asset_dialog.h"
+#include "features/admin/purchases/purchase_form_fields.h"
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
@@ -28,21 +29,6 @@ namespace mirvanto {
 namespace {
 
 constexpr int kWidth = 620;
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
-                  TilloraLabel **caption = nullptr)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *l =
-        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box);
-    if (caption) *caption = l;
-    column->addWidget(l);
-    column->addWidget(field);
-    return box;
-}
 
 // Digits, the point and the grouping commas only: a stray key is refused, not read as 0.
 void filterAmountKeys(QLineEdit *edit)
@@ -163,11 +149,11 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     const int width = kWidth - 32;
 
     m_name = field(QStringLiteral("purchaseAssetName"), body);
-    column->addWidget(labelled(QStringLiteral("Asset name"), m_name, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Asset name"), m_name, body));
     m_description = new QPlainTextEdit(body);
     m_description->setObjectName(QStringLiteral("purchaseAssetDescription"));
     m_description->setFixedHeight(56);
-    column->addWidget(labelled(QStringLiteral("Description"), m_description, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Description"), m_description, body));
 
     m_category = new QComboBox(body);
     m_category->setObjectName(QStringLiteral("purchaseAssetCategory"));
@@ -183,8 +169,9 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     connect(m_method, &QComboBox::activated, this,
             [this](int i) { chooseMethod(m_method->itemData(i).toString()); });
     column->addWidget(twoColumnFields(
-        labelled(QStringLiteral("Asset category"), m_category, body),
-        labelled(QStringLiteral("Depreciation method"), m_method, body), width, body));
+        purchase_form::labelled(QStringLiteral("Asset category"), m_category, body),
+        purchase_form::labelled(QStringLiteral("Depreciation method"), m_method, body), width,
+        body));
 
     m_qty = field(QStringLiteral("purchaseAssetQty"), body);
     m_qty->setValidator(new QIntValidator(0, 1000000, m_qty));
@@ -196,10 +183,11 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
                                       : TilloraAmountInputFormatter::Kind::groupedDecimal,
                                 whole ? 0 : 4)
         .attach(m_cost);
-    column->addWidget(twoColumnFields(
-        labelled(QStringLiteral("Quantity"), m_qty, body),
-        labelled(QStringLiteral("Unit cost ") + currency, m_cost, body, &m_costLabel), width,
-        body));
+    column->addWidget(
+        twoColumnFields(purchase_form::labelled(QStringLiteral("Quantity"), m_qty, body),
+                        purchase_form::labelled(QStringLiteral("Unit cost ") + currency, m_cost,
+                                                body, &m_costLabel),
+                        width, body));
 
     m_life = field(QStringLiteral("purchaseAssetUsefulLife"), body);
     m_life->setValidator(new QIntValidator(0, 10000, m_life));
@@ -211,9 +199,9 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
                                 whole ? 0 : 3)
         .attach(m_residual);
     m_residual->setText(m_values.residual);
-    column->addWidget(
-        twoColumnFields(labelled(QStringLiteral("Useful life (months)"), m_life, body),
-                        labelled(QStringLiteral("Residual value"), m_residual, body), width, body));
+    column->addWidget(twoColumnFields(
+        purchase_form::labelled(QStringLiteral("Useful life (months)"), m_life, body),
+        purchase_form::labelled(QStringLiteral("Residual value"), m_residual, body), width, body));
 
     m_currency = new QComboBox(body);
     m_currency->setObjectName(QStringLiteral("purchaseAssetCurrency"));
@@ -229,9 +217,9 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     m_date->setLabel(m_values.availableForUse.isValid()
                          ? m_values.availableForUse.toString(QStringLiteral("yyyy-MM-dd"))
                          : QStringLiteral("Select date"));
-    column->addWidget(twoColumnFields(labelled(QStringLiteral("Currency"), m_currency, body),
-                                      labelled(QStringLiteral("Available for use"), m_date, body),
-                                      width, body));
+    column->addWidget(twoColumnFields(
+        purchase_form::labelled(QStringLiteral("Currency"), m_currency, body),
+        purchase_form::labelled(QStringLiteral("Available for use"), m_date, body), width, body));
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();

@@ -1,12 +1,11 @@
 #include "features/admin/purchases/purchase_header_dialog.h"
 
-#include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/purchases/purchase_form_fields.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "features/admin/suppliers/supplier_form_hooks.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
-#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_field.h"
 
@@ -22,23 +21,6 @@ namespace mirvanto {
 namespace {
 
 constexpr qint64 kAddSupplier = -1;
-
-TilloraLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    return new TilloraLabel(text, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(),
-                            parent);
-}
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(fieldLabel(label, box));
-    column->addWidget(field);
-    return box;
-}
 
 TilloraTextField *textField(const QString &label, const QString &text, const QString &name,
                             QWidget *parent)
@@ -81,7 +63,8 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
     m_supplier = new QComboBox(body);
     m_supplier->setObjectName(QStringLiteral("purchaseHeaderSupplier"));
     styleTilloraInput(m_supplier);
-    supplierRow->addWidget(labelled(QStringLiteral("Supplier"), m_supplier, body), 1);
+    supplierRow->addWidget(purchase_form::labelled(QStringLiteral("Supplier"), m_supplier, body),
+                           1);
     auto *add = new TilloraButton(
         QStringLiteral("Add"), [this] { addSupplier(); }, TilloraButtonVariant::outline,
         QStringLiteral("add"), body);
@@ -106,7 +89,7 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
         const int at = m_warehouse->findData(*form.warehouseId);
         if (at >= 0) m_warehouse->setCurrentIndex(at);
     }
-    column->addWidget(labelled(QStringLiteral("Warehouse"), m_warehouse, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Warehouse"), m_warehouse, body));
 
     if (!screen->isOrder()) {
         m_invoiceNo = textField(QStringLiteral("Invoice no."), form.supplierInvoiceNo,
@@ -142,28 +125,22 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
     for (const QString &c : screen->currencies().enabledCurrencies)
         m_currency->addItem(c, c);
     m_currency->setCurrentIndex(std::max(0, m_currency->findData(form.currency)));
-    column->addWidget(labelled(QStringLiteral("Default currency"), m_currency, body));
+    column->addWidget(
+        purchase_form::labelled(QStringLiteral("Default currency"), m_currency, body));
 
     m_note = new QPlainTextEdit(body);
     m_note->setObjectName(QStringLiteral("purchaseHeaderNote"));
     styleTilloraInput(m_note);
     m_note->setPlainText(form.note);
     m_note->setFixedHeight(64);
-    column->addWidget(labelled(QStringLiteral("Note"), m_note, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Note"), m_note, body));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new TilloraButton(
-        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::ghost, QString(),
-        body);
-    m_cancel->setObjectName(QStringLiteral("purchaseHeaderCancel"));
-    m_create = new TilloraButton(
-        QStringLiteral("Create"), [this] { create(); }, TilloraButtonVariant::primary,
-        QStringLiteral("check"), body);
-    m_create->setObjectName(QStringLiteral("purchaseHeaderCreate"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
+    const purchase_form::CreateRow buttons = purchase_form::cancelCreateRow(
+        QStringLiteral("purchaseHeader"), QStringLiteral("check"), [this] { reject(); },
+        [this] { create(); }, body);
+    m_cancel = buttons.cancel;
+    m_create = buttons.create;
+    column->addLayout(buttons.row);
 }
 
 void PurchaseHeaderDialog::fillSuppliers()

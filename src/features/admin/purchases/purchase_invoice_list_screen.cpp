@@ -1,7 +1,6 @@
 #include "features/admin/purchases/purchase_invoice_list_screen.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_documents_model.h"
 #include "shared/ui/tillora_button.h"
@@ -9,6 +8,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QEvent>
@@ -88,12 +88,7 @@ constexpr int kCompact = 900;
 QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraLabel *value,
              QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("purchaseSummaryCard"));
-    box->setStyleSheet(QStringLiteral("QFrame#purchaseSummaryCard { border: 1px solid %1; "
-                                      "border-radius: 8px; background: %2; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                OperationsThemeColors::operationsSurface().name()));
+    QFrame *box = module_kit::box(QStringLiteral("purchaseSummaryCard"), 8, {}, {}, parent);
     box->setMinimumHeight(92);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(14, 10, 14, 10);
@@ -138,10 +133,9 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(selected ? ThemeController::palette().primary
-                                      : OperationsThemeColors::operationsBorder(),
-                             1));
-        painter->setBrush(OperationsThemeColors::operationsSurface());
+        painter->setPen(
+            QPen(selected ? ThemeController::palette().primary : module_kit::border(), 1));
+        painter->setBrush(module_kit::surface());
         painter->drawRoundedRect(card, 10, 10);
         const QRectF inner = card.adjusted(14, 10, -14, -10);
         const qreal line = inner.height() / 3;
@@ -161,8 +155,8 @@ public:
                 r.adjusted(0, 0, -(rightWidth + 12), 0), Qt::AlignLeft | Qt::AlignVCenter,
                 fm.elidedText(left, Qt::ElideRight, int(r.width()) - rightWidth - 12));
         };
-        const QColor text = OperationsThemeColors::operationsText();
-        const QColor muted = OperationsThemeColors::operationsMuted();
+        const QColor text = module_kit::text();
+        const QColor muted = module_kit::muted();
         const QColor statusColor = index.siblingAtColumn(int(m_model->columns().indexOf(C::Status)))
                                        .data(Qt::ForegroundRole)
                                        .value<QColor>();
@@ -283,13 +277,12 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     int i = 0;
     for (const Spec &s : specs) {
         auto *caption = new TilloraLabel(
-            QString(), AppTextStyles::caption(),
-            [] { return OperationsThemeColors::operationsMuted(); }, m_cards);
-        auto *value = new TilloraLabel(
-            QString(), AppTextStyles::subtitle().withWeight(700),
-            i == 0 ? TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsText(); })
-                   : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
-            m_cards);
+            QString(), AppTextStyles::caption(), [] { return module_kit::muted(); }, m_cards);
+        auto *value =
+            new TilloraLabel(QString(), AppTextStyles::subtitle().withWeight(700),
+                             i == 0 ? TilloraLabel::ColorRole([] { return module_kit::text(); })
+                                    : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
+                             m_cards);
         value->setObjectName(QStringLiteral("purchaseSummaryValue%1").arg(i));
         m_cardCaptions << caption;
         m_cardValues << value;
@@ -337,7 +330,10 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_table->setWordWrap(false);
     // Every column takes at least the width of its header ("PAYMENT STATUS", "BALANCE (USD)")
     // and of its cells; the supplier takes what is left, and a table too narrow for them all
-    // scrolls sideways instead of cutting a header.
+    // scrolls sideways instead of cutting a header. The headings keep a narrower side padding
+    // than the theme's, so that all ten columns stand whole in a wide window.
+    m_table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { padding-left: 6px; padding-right: 6px; }"));
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     auto *fitter = new ColumnFitter(

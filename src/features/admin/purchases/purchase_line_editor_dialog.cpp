@@ -1,6 +1,7 @@
 #include "features/admin/purchases/purchase_line_editor_dialog.h"
 
 #include "core/theme/app_text_styles.h"
+#include "features/admin/purchases/purchase_form_fields.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
@@ -26,21 +27,6 @@ QLineEdit *amountField(const QString &name, QWidget *parent)
     field->setObjectName(name);
     styleTilloraInput(field, 16, 600);
     return field;
-}
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
-                  TilloraLabel **caption = nullptr)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *l =
-        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box);
-    if (caption) *caption = l;
-    column->addWidget(l);
-    column->addWidget(field);
-    return box;
 }
 
 } // namespace
@@ -105,7 +91,7 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
         m_unit->setEnabled(m_editable);
         connect(m_unit, &QComboBox::activated, this,
                 [this](int index) { chooseUnit(m_unit->itemData(index).toString()); });
-        column->addWidget(labelled(QStringLiteral("Unit"), m_unit, body));
+        column->addWidget(purchase_form::labelled(QStringLiteral("Unit"), m_unit, body));
     }
 
     auto *amounts = new QHBoxLayout;
@@ -113,11 +99,11 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
     m_qty = amountField(QStringLiteral("purchaseLineQty"), body);
     m_unitCost = amountField(QStringLiteral("purchaseLineUnitCost"), body);
     m_total = amountField(QStringLiteral("purchaseLineTotal"), body);
-    amounts->addWidget(labelled(QStringLiteral("Qty"), m_qty, body));
-    amounts->addWidget(labelled(QStringLiteral("Unit Cost ") + m_line->currency, m_unitCost, body,
-                                &m_unitCostLabel));
-    amounts->addWidget(
-        labelled(QStringLiteral("Total ") + m_line->currency, m_total, body, &m_totalLabel));
+    amounts->addWidget(purchase_form::labelled(QStringLiteral("Qty"), m_qty, body));
+    amounts->addWidget(purchase_form::labelled(QStringLiteral("Unit Cost ") + m_line->currency,
+                                               m_unitCost, body, &m_unitCostLabel));
+    amounts->addWidget(purchase_form::labelled(QStringLiteral("Total ") + m_line->currency, m_total,
+                                               body, &m_totalLabel));
     column->addLayout(amounts);
     connect(m_qty, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_line->setQtyText(t);
@@ -144,8 +130,8 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
         m_expiry = amountField(QStringLiteral("purchaseLineExpiry"), body);
         styleTilloraInput(m_expiry);
         m_expiry->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-        extra->addWidget(labelled(QStringLiteral("Batch"), m_batch, body));
-        extra->addWidget(labelled(QStringLiteral("Expiry"), m_expiry, body));
+        extra->addWidget(purchase_form::labelled(QStringLiteral("Batch"), m_batch, body));
+        extra->addWidget(purchase_form::labelled(QStringLiteral("Expiry"), m_expiry, body));
         column->addLayout(extra);
         connect(m_batch, &QLineEdit::textEdited, this,
                 [this](const QString &t) { m_line->batchText = t; });
@@ -154,7 +140,7 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
     }
 
     m_fxRate = amountField(QStringLiteral("purchaseLineFxRate"), body);
-    m_fxRow = labelled(QStringLiteral("FX rate"), m_fxRate, body);
+    m_fxRow = purchase_form::labelled(QStringLiteral("FX rate"), m_fxRate, body);
     column->addWidget(m_fxRow);
     connect(m_fxRate, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_line->fxRateText = t;

@@ -1,9 +1,8 @@
 #include "features/admin/purchases/purchase_new_dialog.h"
+#include "features/admin/purchases/purchase_form_fields.h"
 
-#include "core/theme/app_text_styles.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
-#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_field.h"
 
@@ -16,22 +15,6 @@
 #include <initializer_list>
 
 namespace mirvanto {
-
-namespace {
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(
-        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box));
-    column->addWidget(field);
-    return box;
-}
-
-} // namespace
 
 PurchaseNewDialog::PurchaseNewDialog(
     QWidget *context, bool order, QList<PurchaseIdLabel> suppliers,
@@ -65,7 +48,8 @@ PurchaseNewDialog::PurchaseNewDialog(
     for (const PurchaseIdLabel &s : suppliers)
         m_supplier->addItem(s.label, s.id);
     m_supplier->setCurrentIndex(-1);
-    supplierRow->addWidget(labelled(QStringLiteral("Supplier"), m_supplier, body), 1);
+    supplierRow->addWidget(purchase_form::labelled(QStringLiteral("Supplier"), m_supplier, body),
+                           1);
     auto *add = new TilloraButton(
         QStringLiteral("Add"), [this] { this->addSupplier(); }, TilloraButtonVariant::outline,
         QStringLiteral("add"), body);
@@ -79,7 +63,7 @@ PurchaseNewDialog::PurchaseNewDialog(
     for (const PurchaseIdLabel &w : warehouses)
         m_warehouse->addItem(w.label, w.id);
     m_warehouse->setCurrentIndex(warehouses.isEmpty() ? -1 : 0);
-    column->addWidget(labelled(QStringLiteral("Warehouse"), m_warehouse, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Warehouse"), m_warehouse, body));
 
     TilloraTextField::Options no;
     no.label = order ? QStringLiteral("Order no.") : QStringLiteral("Invoice no.");
@@ -106,27 +90,20 @@ PurchaseNewDialog::PurchaseNewDialog(
         m_currency->addItem(c, c);
     const int base = m_currency->findData(m_baseCurrency);
     m_currency->setCurrentIndex(base >= 0 ? base : 0);
-    column->addWidget(labelled(QStringLiteral("Currency"), m_currency, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Currency"), m_currency, body));
 
     m_note = new QPlainTextEdit(body);
     m_note->setObjectName(QStringLiteral("purchaseNewNote"));
     styleTilloraInput(m_note);
     m_note->setFixedHeight(64);
-    column->addWidget(labelled(QStringLiteral("Note"), m_note, body));
+    column->addWidget(purchase_form::labelled(QStringLiteral("Note"), m_note, body));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new TilloraButton(
-        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::ghost, QString(),
-        body);
-    m_cancel->setObjectName(QStringLiteral("purchaseNewCancel"));
-    m_create = new TilloraButton(
-        QStringLiteral("Create"), [this] { create(); }, TilloraButtonVariant::primary,
-        QStringLiteral("add"), body);
-    m_create->setObjectName(QStringLiteral("purchaseNewCreate"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
+    const purchase_form::CreateRow buttons = purchase_form::cancelCreateRow(
+        QStringLiteral("purchaseNew"), QStringLiteral("add"), [this] { reject(); },
+        [this] { create(); }, body);
+    m_cancel = buttons.cancel;
+    m_create = buttons.create;
+    column->addLayout(buttons.row);
     connect(m_supplier, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(m_warehouse, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     refresh();

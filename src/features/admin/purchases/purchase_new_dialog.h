@@ -20,7 +20,9 @@ class TilloraTextField;
 
 // The new-purchase dialog: supplier (with "Add"), warehouse, the invoice number and date or
 // the order number, the currency and a note. "Create" is enabled once a supplier and a
-// warehouse are chosen; the body() is what the module posts.
+// warehouse are chosen; the body() is what the module posts. It asks the fields the editor's
+// header dialog asks, but starts a document from the module's lists, where that one edits
+// the header of the document the editor holds, so each keeps its own form.
 class PurchaseNewDialog : public TilloraTitledDialog
 {
     Q_OBJECT

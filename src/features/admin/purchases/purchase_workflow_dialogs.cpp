@@ -1,12 +1,12 @@
 #include "features/admin/purchases/purchase_workflow_dialogs.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -23,11 +23,7 @@ TilloraLabel *text(const QString &value, QWidget *parent, bool small = false)
 {
     auto *label = new TilloraLabel(
         value, small ? AppTextStyles::caption() : AppTextStyles::body(),
-        [small] {
-            return small ? OperationsThemeColors::operationsMuted()
-                         : OperationsThemeColors::operationsText();
-        },
-        parent);
+        [small] { return small ? module_kit::muted() : module_kit::text(); }, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -69,12 +65,12 @@ QWidget *purchaseSummaryLine(const PurchaseSummaryLine &line, QWidget *parent)
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new TilloraLabel(
                           line.label, AppTextStyles::body().withSize(14),
-                          [] { return OperationsThemeColors::operationsMuted(); }, row),
+                          [] { return module_kit::muted(); }, row),
                       1);
     const std::optional<QColor> color = line.color;
     auto *value = new TilloraLabel(
         line.value, AppTextStyles::body().withSize(14).withWeight(600),
-        [color] { return color ? *color : OperationsThemeColors::operationsText(); }, row);
+        [color] { return color ? *color : module_kit::text(); }, row);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(value);
     return row;
@@ -83,11 +79,9 @@ QWidget *purchaseSummaryLine(const PurchaseSummaryLine &line, QWidget *parent)
 QWidget *purchaseSummaryBox(const QList<PurchaseSummaryLine> &lines, QWidget *parent,
                             const QString &caption)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("purchaseSummaryBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#purchaseSummaryBox { border: 1px solid %1; "
-                                      "border-radius: 8px; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    // Drawn on whatever the dialog lays under it.
+    QFrame *box =
+        module_kit::box(QStringLiteral("purchaseSummaryBox"), 8, Qt::transparent, {}, parent);
     auto *c = new QVBoxLayout(box);
     c->setContentsMargins(12, 8, 12, 8);
     c->setSpacing(2);
@@ -255,8 +249,7 @@ PurchaseAccountChooserDialog::PurchaseAccountChooserDialog(
             auto *rule = new QFrame(body);
             rule->setFrameShape(QFrame::HLine);
             rule->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+                QStringLiteral("color: %1;").arg(module_kit::border().name(QColor::HexArgb)));
             c->addWidget(rule);
         }
         auto *entry = new TilloraButton(

@@ -6,11 +6,13 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
+#include "features/admin/purchases/purchase_payment_rates.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -59,27 +61,21 @@ Decimal fromDouble(double v)
 
 TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool muted, QWidget *parent)
 {
-    auto *l = new TilloraLabel(
-        text, style,
-        muted ? TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsMuted(); })
-              : TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsText(); }),
-        parent);
+    auto *l = new TilloraLabel(text, style,
+                               muted ? TilloraLabel::ColorRole([] { return module_kit::muted(); })
+                                     : TilloraLabel::ColorRole([] { return module_kit::text(); }),
+                               parent);
     return l;
 }
 
 // A bordered card of a muted label over a value.
 QFrame *miniCard(TilloraLabel *caption, TilloraLabel *value, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
+    QFrame *card = module_kit::box(QStringLiteral("supplierPaymentMiniCard"), 8, {}, {}, parent);
     // Up to 210 wide; two share a narrow dialog.
     card->setMinimumWidth(120);
     card->setMaximumWidth(210);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    card->setObjectName(QStringLiteral("supplierPaymentMiniCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#supplierPaymentMiniCard { border: 1px solid %1; "
-                                       "border-radius: 8px; background: %2; }")
-                            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                                 OperationsThemeColors::operationsSurface().name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -282,8 +278,7 @@ void SupplierPaymentScreen::refresh()
     m_emptyBox->setStyleSheet(
         QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; "
                        "color: %2; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+            .arg(module_kit::border().name(QColor::HexArgb), module_kit::muted().name()));
     m_table->setVisible(!empty);
     fillTable();
 }
@@ -510,21 +505,7 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     o.baseCurrency = m_rates.baseCurrency;
     o.availableBaseAmount = toDouble(supplierBalance());
     o.availableBaseExact = supplierBalance();
-    o.baseToNativeExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_rates.baseToNative(code, amount);
-    };
-    o.nativeToBaseExact = [self](const Decimal &amount,
-                                 const QString &code) -> std::optional<Decimal> {
-        if (!self) return std::nullopt;
-        return self->m_rates.nativeToBase(code, amount);
-    };
-    o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
-        if (!self) co_return;
-        QCoro::Task<> loading = self->ensureFxRateForCurrency(code);
-        co_await std::move(loading);
-    };
+    wirePaymentRates(o, self, &SupplierPaymentScreen::m_rates);
     o.fallbackAccount = accountVariant(account);
     o.initialFullPaid = true;
     if (preset.isPositive()) {
@@ -555,13 +536,8 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
         TilloraCurrencyDisplay::of(this).moneyFromBase(toDouble(supplierBalance()), true);
     const int open = int(m_payables.size());
     o.headerBuilder = [balanceText, open](std::function<void()>) -> QWidget * {
-        auto *box = new QFrame;
-        box->setObjectName(QStringLiteral("supplierPaymentNoteHeader"));
-        box->setStyleSheet(
-            QStringLiteral("QFrame#supplierPaymentNoteHeader { background: %1; border: 1px solid "
-                           "%2; border-radius: 8px; }")
-                .arg(OperationsThemeColors::operationsTableHeader().name(),
-                     OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        QFrame *box = module_kit::box(QStringLiteral("supplierPaymentNoteHeader"), 8,
+                                      module_kit::tableHeader());
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(12, 8, 12, 8);
         column->addWidget(summaryRow(QStringLiteral("Supplier Balance"), balanceText, box));
@@ -597,8 +573,7 @@ QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAn
             auto *divider = new QFrame(content);
             divider->setFixedHeight(1);
             divider->setStyleSheet(
-                QStringLiteral("background: %1;")
-                    .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+                QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
             column->addWidget(divider);
         }
         const QString name = !a.label.isEmpty()  ? a.label

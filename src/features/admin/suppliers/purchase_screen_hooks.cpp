@@ -1,6 +1,9 @@
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 
-#include "features/placeholder/placeholder_page.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+
+#include <QDebug>
 
 namespace mirvanto {
 
@@ -16,6 +19,20 @@ PurchaseScreenHooks::PaymentFactory &paymentFactory()
 {
     static PurchaseScreenHooks::PaymentFactory factory;
     return factory;
+}
+
+// What an unwired hook opens: a fault of the program's start-up, not a page a user should meet.
+// Debug builds stop at once; others log it and show the failure in place of the screen.
+QWidget *unwired(const QString &title, const QString &what, QWidget *parent)
+{
+    qCritical().noquote() << "No" << title << "screen is installed for" << what;
+    Q_ASSERT_X(false, "PurchaseScreenHooks",
+               "the purchases module installs its screens at start-up");
+    auto *panel = new TilloraLoadFailurePanel(QObject::tr("Could not open ") + title, 160, parent);
+    panel->setObjectName(QStringLiteral("purchaseScreenUnavailable"));
+    panel->setMessage(QObject::tr("This screen is not available in this build."));
+    panel->retryButton()->hide();
+    return panel;
 }
 
 QString yesNo(bool flag)
@@ -53,21 +70,13 @@ QString PurchaseScreenHooks::describe(const SupplierPaymentArgs &args)
 QWidget *PurchaseScreenHooks::editor(const PurchaseEditorArgs &args, QWidget *parent)
 {
     if (editorFactory()) return editorFactory()(args, parent);
-    PlaceholderPage::Options options;
-    options.detail = describe(args);
-    auto *page = new PlaceholderPage(QObject::tr("Purchase invoice"), options, parent);
-    page->setObjectName(QStringLiteral("purchaseEditorPlaceholder"));
-    return page;
+    return unwired(QObject::tr("the purchase invoice"), describe(args), parent);
 }
 
 QWidget *PurchaseScreenHooks::payment(const SupplierPaymentArgs &args, QWidget *parent)
 {
     if (paymentFactory()) return paymentFactory()(args, parent);
-    PlaceholderPage::Options options;
-    options.detail = describe(args);
-    auto *page = new PlaceholderPage(QObject::tr("Supplier payments"), options, parent);
-    page->setObjectName(QStringLiteral("supplierPaymentPlaceholder"));
-    return page;
+    return unwired(QObject::tr("supplier payments"), describe(args), parent);
 }
 
 } // namespace mirvanto

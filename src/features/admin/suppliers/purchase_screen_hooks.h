@@ -32,8 +32,9 @@ struct SupplierPaymentArgs
 };
 
 // The purchase screens the suppliers module embeds (the purchase editor in the statement, the
-// supplier payment screen in the directory and on its route). The purchases module installs
-// its screens here; until then each opens a placeholder that names what it was given.
+// supplier payment screen in the directory and on its route). The app installs the purchases
+// module's screens here at start-up (installModuleSeams); a hook left unwired is a fault of
+// the start-up: debug builds stop, others log it and show a failure in place of the screen.
 class PurchaseScreenHooks
 {
 public:
@@ -47,7 +48,7 @@ public:
     static QWidget *editor(const PurchaseEditorArgs &args, QWidget *parent);
     static QWidget *payment(const SupplierPaymentArgs &args, QWidget *parent);
 
-    // The placeholder's line for the editor's arguments ("Purchase 15, read-only no, ...").
+    // The arguments in one line ("Purchase 15, read-only no, ..."), as a log names them.
     static QString describe(const PurchaseEditorArgs &args);
     static QString describe(const SupplierPaymentArgs &args);
 };

@@ -1,12 +1,11 @@
 #include "features/admin/suppliers/supplier_form_sheet.h"
 
 #include "core/network/error_message.h"
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/suppliers/suppliers_api.h"
-#include "features/admin/suppliers/suppliers_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -103,16 +102,15 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     auto *handle = new QFrame(card());
     handle->setObjectName(QStringLiteral("supplierSheetHandle"));
     handle->setFixedSize(46, 5);
-    handle->setStyleSheet(
-        QStringLiteral("QFrame#supplierSheetHandle { background: %1; "
-                       "border-radius: 2px; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    handle->setStyleSheet(QStringLiteral("QFrame#supplierSheetHandle { background: %1; "
+                                         "border-radius: 2px; }")
+                              .arg(module_kit::border().name(QColor::HexArgb)));
     outer->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *titleRow = new QHBoxLayout;
-    auto *title = suppliers_ui::label(isEditing() ? QStringLiteral("Edit Supplier")
-                                                  : QStringLiteral("New Supplier"),
-                                      18, 600, {}, card());
+    auto *title = module_kit::label(isEditing() ? QStringLiteral("Edit Supplier")
+                                                : QStringLiteral("New Supplier"),
+                                    18, 600, {}, card());
     title->setObjectName(QStringLiteral("supplierSheetTitle"));
     titleRow->addWidget(title, 1);
     m_close = new TilloraIconButton(
@@ -120,9 +118,9 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     m_close->setObjectName(QStringLiteral("supplierSheetClose"));
     titleRow->addWidget(m_close);
     outer->addLayout(titleRow);
-    outer->addWidget(suppliers_ui::label(
+    outer->addWidget(module_kit::label(
         QStringLiteral("Add the supplier details used by purchases and payments."), 13, 400,
-        OperationsThemeColors::operationsMuted(), card()));
+        module_kit::muted(), card()));
 
     auto *scroll = new QScrollArea(card());
     scroll->setObjectName(QStringLiteral("supplierSheetScroll"));
@@ -162,16 +160,16 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     pair({"code", "Code"}, {"tax_number", "Tax Number"});
     pair({"pay_term_days", "Pay Term Days"}, {"note", "Note"}, &SupplierFormSheet::intOrNull);
 
-    auto *activeBox = suppliers_ui::box(QStringLiteral("supplierActiveBox"), 12, {}, form);
+    auto *activeBox = module_kit::box(QStringLiteral("supplierActiveBox"), 12, {}, {}, form);
     auto *activeRow = new QHBoxLayout(activeBox);
     activeRow->setContentsMargins(14, 10, 14, 10);
     auto *activeTexts = new QVBoxLayout;
     activeTexts->setSpacing(2);
     activeTexts->addWidget(
-        suppliers_ui::label(QStringLiteral("Active supplier"), 14, 600, {}, activeBox));
+        module_kit::label(QStringLiteral("Active supplier"), 14, 600, {}, activeBox));
     activeTexts->addWidget(
-        suppliers_ui::label(QStringLiteral("Available when creating purchase invoices."), 12, 400,
-                            OperationsThemeColors::operationsMuted(), activeBox));
+        module_kit::label(QStringLiteral("Available when creating purchase invoices."), 12, 400,
+                          module_kit::muted(), activeBox));
     activeRow->addLayout(activeTexts, 1);
     m_active = new TilloraSwitch(true, activeBox);
     m_active->setObjectName(QStringLiteral("supplierActive"));

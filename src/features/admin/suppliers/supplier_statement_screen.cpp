@@ -1,17 +1,17 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/suppliers_api.h"
-#include "features/admin/suppliers/suppliers_ui.h"
+#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_async_search_picker.h"
@@ -90,10 +90,10 @@ QString editingStatus(const QJsonObject &row)
 QColor rowTint(const QString &status)
 {
     if (status == QStringLiteral("UNPAID"))
-        return suppliers_ui::withAlpha(ThemeController::semantic().danger, 0.08);
+        return module_kit::withAlpha(ThemeController::semantic().danger, 0.08);
     if (status == QStringLiteral("PARTIAL"))
-        return suppliers_ui::withAlpha(QColor::fromRgba(0xFFF59E0B), 0.08);
-    return OperationsThemeColors::operationsSurface();
+        return module_kit::withAlpha(QColor::fromRgba(0xFFF59E0B), 0.08);
+    return module_kit::surface();
 }
 
 } // namespace supplier_statement
@@ -161,16 +161,16 @@ public:
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
         head->addWidget(new TilloraIcon(QStringLiteral("filter_list"), 20, false, card()));
-        head->addWidget(
-            suppliers_ui::label(QStringLiteral("Statement Filter"), 16, 600, {}, card()), 1);
+        head->addWidget(module_kit::label(QStringLiteral("Statement Filter"), 16, 600, {}, card()),
+                        1);
         auto *close = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
         close->setObjectName(QStringLiteral("statementFilterClose"));
         head->addWidget(close);
         column->addLayout(head);
 
-        column->addWidget(suppliers_ui::label(QStringLiteral("Supplier"), 12, 600,
-                                              OperationsThemeColors::operationsMuted(), card()));
+        column->addWidget(
+            module_kit::label(QStringLiteral("Supplier"), 12, 600, module_kit::muted(), card()));
         TilloraSelectField::Options select;
         select.prefixIcon = new TilloraIcon(QStringLiteral("local_shipping"), 18);
         select.onTap = [this] { chooseSupplier(); };
@@ -179,8 +179,8 @@ public:
         m_supplier->setFixedHeight(50);
         column->addWidget(m_supplier);
 
-        column->addWidget(suppliers_ui::label(QStringLiteral("Date Range"), 12, 600,
-                                              OperationsThemeColors::operationsMuted(), card()));
+        column->addWidget(
+            module_kit::label(QStringLiteral("Date Range"), 12, 600, module_kit::muted(), card()));
         m_rangeField = new TilloraDateRangeField(QString(), QStringLiteral("Select date range"),
                                                  m_pending, card());
         m_rangeField->setObjectName(QStringLiteral("statementFilterRange"));
@@ -188,7 +188,7 @@ public:
                 [this](const TilloraDateRange &range) { m_pending = range; });
         column->addWidget(m_rangeField);
 
-        m_error = suppliers_ui::label(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card());
+        m_error = module_kit::label(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card());
         m_error->setObjectName(QStringLiteral("statementFilterError"));
         m_error->hide();
         column->addWidget(m_error);
@@ -286,12 +286,12 @@ public:
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *header = suppliers_ui::box(QStringLiteral("supplierInvoiceHeader"), 0, {}, card());
+        auto *header = module_kit::box(QStringLiteral("supplierInvoiceHeader"), 0, {}, {}, card());
         header->setFixedHeight(50);
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(14, 0, 8, 0);
         row->addWidget(new TilloraIcon(QStringLiteral("receipt_long"), 20, false, header));
-        auto *title = suppliers_ui::label(label, 15, 600, {}, header);
+        auto *title = module_kit::label(label, 15, 600, {}, header);
         title->setObjectName(QStringLiteral("supplierInvoiceTitle"));
         row->addWidget(title, 1);
         auto *close = new TilloraIconButton(
@@ -330,15 +330,14 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = suppliers_ui::box(QStringLiteral("statementActionsBar"), 0, {}, this);
+    auto *bar = module_kit::box(QStringLiteral("statementActionsBar"), 0, {}, {}, this);
     auto *barLayout = new QBoxLayout(QBoxLayout::LeftToRight, bar);
     barLayout->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = suppliers_ui::label(QString(), 16, 600, {}, bar);
+    m_name = module_kit::label(QString(), 16, 600, {}, bar);
     m_name->setObjectName(QStringLiteral("statementSupplierName"));
-    m_rangeLabel =
-        suppliers_ui::label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), bar);
+    m_rangeLabel = module_kit::label(QString(), 12, 400, module_kit::muted(), bar);
     m_rangeLabel->setObjectName(QStringLiteral("statementRange"));
     texts->addWidget(m_name);
     texts->addWidget(m_rangeLabel);
@@ -361,7 +360,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_errorBox->setStyleSheet(
         QStringLiteral("QLabel#statementError { color: #B91C1C; background: %1; "
                        "border: 1px solid #FECACA; border-radius: 8px; padding: 10px; }")
-            .arg(OperationsThemeColors::operationsSurface().name()));
+            .arg(module_kit::surface().name()));
     m_errorBox->hide();
     inner->addWidget(m_errorBox);
 
@@ -373,9 +372,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_message->setStyleSheet(
         QStringLiteral("QLabel#statementMessage { color: %1; background: %2; border: 1px solid "
                        "%3; border-radius: 8px; padding: 14px; }")
-            .arg(OperationsThemeColors::operationsMuted().name(),
-                 OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+            .arg(module_kit::muted().name(), module_kit::surface().name(),
+                 module_kit::border().name(QColor::HexArgb)));
     auto *messageHolder = new QWidget(m_body);
     auto *messageColumn = new QVBoxLayout(messageHolder);
     messageColumn->setContentsMargins(0, 0, 0, 0);
@@ -406,15 +404,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableWidget#statementTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 8px; gridline-color: transparent; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    m_table->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
+                                               QStringLiteral("gridline-color: transparent; ")));
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_rows.size()) openInvoiceEditor(m_rows.at(row));
     });
@@ -436,14 +427,13 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_pager->setObjectName(QStringLiteral("statementPager"));
     auto *pagerRow = new QHBoxLayout(m_pager);
     pagerRow->setContentsMargins(0, 0, 0, 0);
-    m_pagerText =
-        suppliers_ui::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(), m_pager);
+    m_pagerText = module_kit::label(QString(), 13, 400, module_kit::muted(), m_pager);
     m_pagerText->setObjectName(QStringLiteral("statementPagerText"));
     pagerRow->addWidget(m_pagerText, 1);
     m_prev =
         new TilloraIconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), m_pager);
     m_prev->setObjectName(QStringLiteral("statementPrevious"));
-    m_pageText = suppliers_ui::label(QString(), 13, 600, {}, m_pager);
+    m_pageText = module_kit::label(QString(), 13, 600, {}, m_pager);
     m_pageText->setObjectName(QStringLiteral("statementPageText"));
     m_next =
         new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), m_pager);
@@ -652,12 +642,10 @@ void SupplierStatementScreen::render()
 {
     if (m_selected) {
         m_name->setText(choiceName(m_selected));
-        m_name->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(OperationsThemeColors::operationsText().name()));
+        module_kit::dressLabel(m_name, 16, 600);
     } else {
         m_name->setText(QStringLiteral("Select supplier"));
-        m_name->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(OperationsThemeColors::operationsMuted().name()));
+        module_kit::dressLabel(m_name, 16, 600, module_kit::muted());
     }
     m_rangeLabel->setText(tilloraRangeText(m_range));
     m_errorBox->setVisible(m_error.has_value());
@@ -739,18 +727,16 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     });
     card->setObjectName(QStringLiteral("statementCard"));
     const QString status = supplier_statement::status(row);
-    suppliers_ui::styleBox(card, 8, supplier_statement::rowTint(status));
+    module_kit::styleBox(card, 8, supplier_statement::rowTint(status), {});
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
-    top->addWidget(suppliers_ui::label(supplier_statement::invoiceLabel(row), 14, 600, {}, card),
-                   1);
-    top->addWidget(
-        suppliers_ui::label(status, 11, 600, OperationsThemeColors::operationsMuted(), card));
+    top->addWidget(module_kit::label(supplier_statement::invoiceLabel(row), 14, 600, {}, card), 1);
+    top->addWidget(module_kit::label(status, 11, 600, module_kit::muted(), card));
     column->addLayout(top);
-    column->addWidget(suppliers_ui::label(supplier_statement::dateText(row), 12, 400,
-                                          OperationsThemeColors::operationsMuted(), card));
+    column->addWidget(
+        module_kit::label(supplier_statement::dateText(row), 12, 400, module_kit::muted(), card));
     auto *figures = new QHBoxLayout;
     const QList<std::pair<QString, QString>> parts = {
         {QStringLiteral("Total"), QStringLiteral("grand_total")},
@@ -759,9 +745,8 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     for (const auto &[caption, key] : parts) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(1);
-        cell->addWidget(
-            suppliers_ui::label(caption, 11, 400, OperationsThemeColors::operationsMuted(), card));
-        cell->addWidget(suppliers_ui::label(
+        cell->addWidget(module_kit::label(caption, 11, 400, module_kit::muted(), card));
+        cell->addWidget(module_kit::label(
             money.moneyFromBase(supplier_statement::amount(row, key), true), 13, 600, {}, card));
         figures->addLayout(cell, 1);
     }

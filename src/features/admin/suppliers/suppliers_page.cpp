@@ -1,7 +1,6 @@
 #include "features/admin/suppliers/suppliers_page.h"
 
 #include "core/network/error_message.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
@@ -10,7 +9,7 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "features/admin/suppliers/suppliers_table_model.h"
-#include "features/admin/suppliers/suppliers_ui.h"
+#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -24,6 +23,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -99,7 +99,7 @@ QCoro::Task<> reloadPage(QPointer<SuppliersPage> page)
 QWidget *summaryCard(const QString &icon, const QString &title, const QString &subtitle, QRgb color,
                      QLabel **value, QWidget *parent)
 {
-    auto *card = suppliers_ui::box(QStringLiteral("supplierSummaryCard"), 10, {}, parent);
+    auto *card = module_kit::box(QStringLiteral("supplierSummaryCard"), 10, {}, {}, parent);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
@@ -108,17 +108,15 @@ QWidget *summaryCard(const QString &icon, const QString &title, const QString &s
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px;")
-            .arg(suppliers_ui::withAlpha(QColor::fromRgba(color), 0.12).name(QColor::HexArgb)));
+            .arg(module_kit::withAlpha(QColor::fromRgba(color), 0.12).name(QColor::HexArgb)));
     badge->setPixmap(TilloraIcons::pixmap(icon, QColor::fromRgba(color), 22));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        suppliers_ui::label(title, 12, 600, OperationsThemeColors::operationsMuted(), card));
-    *value = suppliers_ui::label(QString(), 20, 700, QColor::fromRgba(color), card);
+    texts->addWidget(module_kit::label(title, 12, 600, module_kit::muted(), card));
+    *value = module_kit::label(QString(), 20, 700, QColor::fromRgba(color), card);
     texts->addWidget(*value);
-    texts->addWidget(
-        suppliers_ui::label(subtitle, 11, 400, OperationsThemeColors::operationsMuted(), card));
+    texts->addWidget(module_kit::label(subtitle, 11, 400, module_kit::muted(), card));
     row->addLayout(texts, 1);
     return card;
 }
@@ -139,15 +137,8 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     view->setFocusPolicy(Qt::NoFocus);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setStyleSheet(
-        QStringLiteral("QTableView#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
-                       "QHeaderView::section { background: %4; color: %5; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %3; "
-                       "padding: 0 12px; }")
-            .arg(name, OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    view->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableView#") + name, 12, {},
+                                            QStringLiteral("font-size: 12px; ")));
     QHeaderView *head = view->horizontalHeader();
     if (cards) {
         head->hide();
@@ -190,7 +181,7 @@ void sizeColumns(QTableView *view)
 
 QLabel *infoValue(const QString &text, const QColor &color, QWidget *parent)
 {
-    auto *l = suppliers_ui::label(text, 13, 500, color, parent);
+    auto *l = module_kit::label(text, 13, 500, color, parent);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
@@ -222,11 +213,11 @@ public:
             new TilloraInitialsAvatar(supplier_display::initials(s.companyName), 44, {}, card()));
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
-        auto *name = suppliers_ui::label(s.companyName, 16, 600, {}, card());
+        auto *name = module_kit::label(s.companyName, 16, 600, {}, card());
         name->setObjectName(QStringLiteral("supplierDetailsName"));
         names->addWidget(name);
-        names->addWidget(suppliers_ui::label(supplier_display::code(s, s.id), 12, 400,
-                                             OperationsThemeColors::operationsMuted(), card()));
+        names->addWidget(module_kit::label(supplier_display::code(s, s.id), 12, 400,
+                                           module_kit::muted(), card()));
         head->addLayout(names, 1);
         auto *close = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -236,8 +227,7 @@ public:
         auto *line = new QFrame(card());
         line->setFixedHeight(1);
         line->setStyleSheet(
-            QStringLiteral("background: %1;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+            QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
         column->addWidget(line);
 
         auto *grid = new QGridLayout;
@@ -256,9 +246,8 @@ public:
              s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), QColor()}};
         int r = 0;
         for (const auto &[label, value, color] : lines) {
-            grid->addWidget(suppliers_ui::label(label, 13, 400,
-                                                OperationsThemeColors::operationsMuted(), card()),
-                            r, 0, Qt::AlignTop);
+            grid->addWidget(module_kit::label(label, 13, 400, module_kit::muted(), card()), r, 0,
+                            Qt::AlignTop);
             auto *v = infoValue(value, color, card());
             v->setObjectName(QStringLiteral("supplierDetails_") + label.toLower());
             grid->addWidget(v, r, 1);
@@ -312,12 +301,12 @@ public:
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *header = suppliers_ui::box(name + QStringLiteral("Header"), 0, {}, card());
+        auto *header = module_kit::box(name + QStringLiteral("Header"), 0, {}, {}, card());
         header->setFixedHeight(50);
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(14, 0, 8, 0);
         row->addWidget(new TilloraIcon(icon, 20, false, header));
-        auto *label = suppliers_ui::label(title, 15, 600, {}, header);
+        auto *label = module_kit::label(title, 15, 600, {}, header);
         label->setObjectName(name + QStringLiteral("Title"));
         row->addWidget(label, 1);
         auto *close = new TilloraIconButton(
@@ -452,12 +441,12 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     m_empty = new QWidget(m_content);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
-    auto *emptyBox = suppliers_ui::box(QStringLiteral("suppliersEmpty"), 8, {}, m_empty);
+    auto *emptyBox = module_kit::box(QStringLiteral("suppliersEmpty"), 8, {}, {}, m_empty);
     emptyBox->setFixedHeight(220);
     auto *emptyInner = new QVBoxLayout(emptyBox);
     emptyInner->addStretch(1);
-    emptyInner->addWidget(suppliers_ui::label(QStringLiteral("No suppliers found"), 14, 500,
-                                              OperationsThemeColors::operationsMuted(), emptyBox),
+    emptyInner->addWidget(module_kit::label(QStringLiteral("No suppliers found"), 14, 500,
+                                            module_kit::muted(), emptyBox),
                           0, Qt::AlignCenter);
     if (m_access.canManage) {
         auto *add = new TilloraButton(

@@ -1,12 +1,12 @@
 #include "features/admin/suppliers/suppliers_table_model.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/suppliers/supplier_display.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -54,7 +54,7 @@ void paintPill(QPainter *p, const QRect &cell, bool active)
 
 void paintDots(QPainter *p, const QRect &box)
 {
-    p->setPen(OperationsThemeColors::operationsText());
+    p->setPen(module_kit::text());
     p->setFont(TilloraIcons::font(20));
     p->drawText(box, Qt::AlignCenter, TilloraIcons::glyph(QStringLiteral("more_vert")));
 }
@@ -67,11 +67,11 @@ void paintTwoLines(QPainter *p, const QRect &box, const QString &first, const QS
     const QRect upper(box.left(), box.top() + box.height() / 2 - 17, box.width(), 18);
     const QRect lower(box.left(), box.top() + box.height() / 2 + 1, box.width(), 16);
     p->setFont(top);
-    p->setPen(OperationsThemeColors::operationsText());
+    p->setPen(module_kit::text());
     p->drawText(upper, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(top).elidedText(first, Qt::ElideRight, upper.width()));
     p->setFont(bottom);
-    p->setPen(OperationsThemeColors::operationsMuted());
+    p->setPen(module_kit::muted());
     p->drawText(lower, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(bottom).elidedText(second, Qt::ElideRight, lower.width()));
 }
@@ -191,7 +191,7 @@ void SupplierRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(option.rect, OperationsThemeColors::operationsSurface());
+    painter->fillRect(option.rect, module_kit::surface());
     if (m_form == Form::Card)
         paintCard(painter, option, index);
     else
@@ -203,7 +203,7 @@ void SupplierRowDelegate::paintTableCell(QPainter *p, const QStyleOptionViewItem
                                          const QModelIndex &index) const
 {
     const QRect cell = option.rect.adjusted(12, 0, -12, 0);
-    p->setPen(OperationsThemeColors::operationsBorder());
+    p->setPen(module_kit::border());
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     const QString text = index.data().toString();
     const QString second = index.data(SuppliersTableModel::SecondLineRole).toString();
@@ -220,7 +220,7 @@ void SupplierRowDelegate::paintTableCell(QPainter *p, const QStyleOptionViewItem
     case SuppliersTableModel::AddressColumn: {
         const QFont font = tilloraFont(13, 400);
         p->setFont(font);
-        p->setPen(OperationsThemeColors::operationsMuted());
+        p->setPen(module_kit::muted());
         p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
         break;
@@ -229,8 +229,7 @@ void SupplierRowDelegate::paintTableCell(QPainter *p, const QStyleOptionViewItem
         const bool positive = index.data(SuppliersTableModel::PositiveRole).toBool();
         const QFont font = tilloraFont(13, positive ? 600 : 400);
         p->setFont(font);
-        p->setPen(positive ? ThemeController::palette().primary
-                           : OperationsThemeColors::operationsMuted());
+        p->setPen(positive ? ThemeController::palette().primary : module_kit::muted());
         p->drawText(cell, Qt::AlignRight | Qt::AlignVCenter,
                     QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
         break;
@@ -256,7 +255,7 @@ void SupplierRowDelegate::paintCard(QPainter *p, const QStyleOptionViewItem &opt
     const QModelIndex balance = model->index(index.row(), SuppliersTableModel::BalanceColumn);
     const QRect row = option.rect;
     if (index.row() < model->rowCount() - 1) {
-        p->setPen(OperationsThemeColors::operationsBorder());
+        p->setPen(module_kit::border());
         p->drawLine(row.left() + 66, row.bottom(), row.right(), row.bottom());
     }
     const QRect avatar(row.left() + 12, row.center().y() - 21, 42, 42);
@@ -268,14 +267,13 @@ void SupplierRowDelegate::paintCard(QPainter *p, const QStyleOptionViewItem &opt
     const bool positive = balance.data(SuppliersTableModel::PositiveRole).toBool();
     const QFont moneyFont = tilloraFont(13, 700);
     p->setFont(moneyFont);
-    p->setPen(positive ? ThemeController::palette().primary
-                       : OperationsThemeColors::operationsMuted());
+    p->setPen(positive ? ThemeController::palette().primary : module_kit::muted());
     p->drawText(QRect(money.left(), row.center().y() - 17, money.width(), 18),
                 Qt::AlignRight | Qt::AlignVCenter,
                 QFontMetrics(moneyFont).elidedText(balance.data().toString(), Qt::ElideRight,
                                                    money.width()));
     p->setFont(tilloraFont(11, 400));
-    p->setPen(OperationsThemeColors::operationsMuted());
+    p->setPen(module_kit::muted());
     p->drawText(QRect(money.left(), row.center().y() + 1, money.width(), 16),
                 Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Balance"));
 
@@ -288,7 +286,7 @@ void SupplierRowDelegate::paintCard(QPainter *p, const QStyleOptionViewItem &opt
     const QFont nameFont = tilloraFont(14, 600);
     const QFont small = tilloraFont(12, 400);
     p->setFont(nameFont);
-    p->setPen(OperationsThemeColors::operationsText());
+    p->setPen(module_kit::text());
     const int top = row.center().y() - 27;
     const QRect nameBox(texts.left(), top, texts.width(), 20);
     p->save();
@@ -296,7 +294,7 @@ void SupplierRowDelegate::paintCard(QPainter *p, const QStyleOptionViewItem &opt
     p->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, name);
     p->restore();
     p->setFont(small);
-    p->setPen(OperationsThemeColors::operationsMuted());
+    p->setPen(module_kit::muted());
     p->drawText(QRect(texts.left(), top + 20, texts.width(), 17), Qt::AlignLeft | Qt::AlignVCenter,
                 supplier.data(SuppliersTableModel::SecondLineRole).toString());
     p->drawText(QRect(texts.left(), top + 37, texts.width(), 17), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,0 +1,50 @@
+#include "features/admin/purchases/purchase_form_fields.h"
+
+#include "core/theme/app_text_styles.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace mirvanto::purchase_form {
+
+TilloraLabel *fieldCaption(const QString &text, QWidget *parent)
+{
+    return new TilloraLabel(text, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(),
+                            parent);
+}
+
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent, TilloraLabel **caption)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    TilloraLabel *l = fieldCaption(label, box);
+    if (caption) *caption = l;
+    column->addWidget(l);
+    column->addWidget(field);
+    return box;
+}
+
+CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
+                          std::function<void()> onCancel, std::function<void()> onCreate,
+                          QWidget *parent)
+{
+    CreateRow out;
+    out.row = new QHBoxLayout;
+    out.row->addStretch();
+    out.cancel = new TilloraButton(QStringLiteral("Cancel"), std::move(onCancel),
+                                   TilloraButtonVariant::ghost, QString(), parent);
+    out.cancel->setObjectName(namePrefix + QStringLiteral("Cancel"));
+    out.create = new TilloraButton(QStringLiteral("Create"), std::move(onCreate),
+                                   TilloraButtonVariant::primary, createIcon, parent);
+    out.create->setObjectName(namePrefix + QStringLiteral("Create"));
+    out.row->addWidget(out.cancel);
+    out.row->addWidget(out.create);
+    return out;
+}
+
+} // namespace mirvanto::purchase_form

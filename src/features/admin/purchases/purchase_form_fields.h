@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QHBoxLayout;
+class QWidget;
+
+namespace mirvanto {
+
+class TilloraButton;
+class TilloraLabel;
+
+// The form pieces the purchase dialogs share.
+namespace purchase_form {
+
+// A field's caption: the caption style in the surface's secondary text colour.
+TilloraLabel *fieldCaption(const QString &text, QWidget *parent);
+// `field` under its caption, 4 apart; the caption is handed back through `caption` when asked.
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
+                  TilloraLabel **caption = nullptr);
+
+// The last row of a dialog that creates: "Cancel" (ghost) and "Create" (primary, with
+// `createIcon`) at the right, named `namePrefix` + "Cancel" / "Create".
+struct CreateRow
+{
+    QHBoxLayout *row = nullptr;
+    TilloraButton *cancel = nullptr;
+    TilloraButton *create = nullptr;
+};
+CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
+                          std::function<void()> onCancel, std::function<void()> onCreate,
+                          QWidget *parent);
+
+} // namespace purchase_form
+
+} // namespace mirvanto
