@@ -1519,7 +1519,7 @@ private Q_SLOTS:
         QVERIFY(ours);
         grid->layout()->removeWidget(ours);
         // The card as it is made of labels.
-        auto *theirs = reports_ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
+        auto *theirs = reports_ui::box(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
         auto *shadow = new TilloraDropShadowEffect(theirs);
         shadow->setBlurRadius(14);
         shadow->setOffset(0, 4);

@@ -455,7 +455,7 @@ void ReportsPage::rebuildHeader()
 
 QWidget *ReportsPage::filtersPanel()
 {
-    auto *panel = ui::card(QStringLiteral("reportsFilters"));
+    auto *panel = ui::box(QStringLiteral("reportsFilters"), 16);
     auto *flow = new TilloraFlowLayout(panel, 8);
     flow->setContentsMargins(12, 12, 12, 12);
     QPointer<ReportsPage> self(this);

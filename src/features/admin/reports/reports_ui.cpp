@@ -1,6 +1,5 @@
 #include "features/admin/reports/reports_ui.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/reports/report_text_widths.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -183,27 +182,11 @@ QLabel *label(const QString &value, double px, int weight, const QColor &color, 
     return module_kit::dressLabel(new TextLabel(value, parent), px, weight, color);
 }
 
-QColor divider()
-{
-    return OperationsThemeColors::operationsBorder();
-}
-
-QColor container()
-{
-    return OperationsThemeColors::operationsTableHeader();
-}
-
 QColor withAlpha(const QColor &color, double alpha)
 {
     QColor c = color;
     c.setAlphaF(float(alpha * color.alphaF()));
     return c;
-}
-
-QFrame *card(const QString &objectName, int radius, const QColor &fill, const QColor &border,
-             QWidget *parent)
-{
-    return module_kit::box(objectName, radius, fill, border.isValid() ? border : divider(), parent);
 }
 
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
