@@ -212,28 +212,10 @@ void TotpQrBox::paintEvent(QPaintEvent *)
 // ---- The panel ---------------------------------------------------------------------------
 
 SecuritySettingsContent::SecuritySettingsContent(QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("securitySettingsContent"), {740, 760}, 980,
+                                  parent)
 {
-    setObjectName(QStringLiteral("securitySettingsContent"));
-    setMaximumWidth(980);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<SecuritySettingsContent> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->load();
-    });
-}
-
-void SecuritySettingsContent::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int band = (w >= 760 ? 2 : 0) + (w >= 740 ? 1 : 0);
-    if (band != m_band) {
-        m_band = band;
-        rebuild();
-    }
+    start([this] { load(); });
 }
 
 void SecuritySettingsContent::message(const QString &value)
@@ -888,15 +870,7 @@ QWidget *SecuritySettingsContent::devicesPanel(QWidget *parent)
 
 void SecuritySettingsContent::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = newBody(14);
     QPointer<SecuritySettingsContent> self(this);
     if (m_loading) {
         column->addWidget(new TilloraLoadingPanel(QString(), 360, m_body));

@@ -358,28 +358,9 @@ void ShiftFormDialog::submit()
 // ---- The section -------------------------------------------------------------------------
 
 SessionShiftsSettingsSection::SessionShiftsSettingsSection(QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("sessionShiftsSection"), {560, 620}, 980, parent)
 {
-    setObjectName(QStringLiteral("sessionShiftsSection"));
-    setMaximumWidth(980);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<SessionShiftsSettingsSection> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->loadShifts();
-    });
-}
-
-void SessionShiftsSettingsSection::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const auto band = [](int width) { return (width >= 620 ? 2 : 0) + (width >= 560 ? 1 : 0); };
-    if (m_lastWidth < 0 || band(w) != band(m_lastWidth)) {
-        m_lastWidth = w;
-        rebuild();
-    }
+    start([this] { loadShifts(); });
 }
 
 QCoro::Task<> SessionShiftsSettingsSection::loadShifts(bool showLoading)
@@ -524,15 +505,7 @@ QCoro::Task<> SessionShiftsSettingsSection::toggleShift(SessionShift shift, bool
 
 void SessionShiftsSettingsSection::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = newBody(14);
     QPointer<SessionShiftsSettingsSection> self(this);
     const int w = width() > 0 ? width() : 980;
     const bool busy = isBusy();
