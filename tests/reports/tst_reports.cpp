@@ -1523,7 +1523,7 @@ private Q_SLOTS:
         auto *shadow = new TilloraDropShadowEffect(theirs);
         shadow->setBlurRadius(14);
         shadow->setOffset(0, 4);
-        shadow->setColor(reports_ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
+        shadow->setColor(reports_ui::fade(TilloraKitColors::current().shadow, 0.06));
         theirs->setGraphicsEffect(shadow);
         auto *row = new QHBoxLayout(theirs);
         row->setContentsMargins(16, 12, 14, 12);

@@ -4,6 +4,8 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <algorithm>
+
 namespace mirvanto::module_kit {
 
 QColor primary()
@@ -45,6 +47,13 @@ QColor withAlpha(const QColor &color, double alpha)
 {
     QColor c = color;
     c.setAlphaF(float(alpha));
+    return c;
+}
+
+QColor fade(const QColor &color, double share)
+{
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(share, 0.0, 1.0) * color.alphaF()));
     return c;
 }
 

@@ -186,7 +186,7 @@ qreal ReportMetricGrid::shadowBlurRadius()
 
 QColor ReportMetricGrid::shadowColor()
 {
-    return ui::withAlpha(TilloraKitColors::current().shadow, 0.06);
+    return ui::fade(TilloraKitColors::current().shadow, 0.06);
 }
 
 void ReportMetricGrid::paintEvent(QPaintEvent *event)

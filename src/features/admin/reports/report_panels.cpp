@@ -92,7 +92,7 @@ QWidget *ruledRow(QFrame *card, QWidget *icon, const QString &name, const QStrin
     row->setObjectName(QStringLiteral("reportPanelRow"));
     row->setStyleSheet(QStringLiteral("QFrame#reportPanelRow { background: transparent; border: "
                                       "none; border-bottom: 1px solid %1; }")
-                           .arg(ui::withAlpha(ui::border(), 0.65).name(QColor::HexArgb)));
+                           .arg(ui::fade(ui::border(), 0.65).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 12, 16, 12);
     h->setSpacing(12);
@@ -205,7 +205,7 @@ QWidget *cashBankBalances(const QJsonObject &section, const QDate &asAt, const Q
         tile->setProperty("glyph", accountTypeIcon(type));
         tile->setPixmap(TilloraIcons::pixmap(accountTypeIcon(type), ui::primary(), 19));
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
-                                .arg(ui::withAlpha(ui::primary(), 0.09).name(QColor::HexArgb)));
+                                .arg(ui::fade(ui::primary(), 0.09).name(QColor::HexArgb)));
         const QString closing = text(row, "currency") + QLatin1Char(' ') +
                                 plainAmount(row.value(QLatin1String("closing_balance")));
         f.body->addWidget(

@@ -189,15 +189,15 @@ QWidget *statementLine(int index, const QList<QJsonObject> &rows,
         line->setCursor(Qt::ArrowCursor);
         line->setFocusPolicy(Qt::NoFocus);
     }
-    const QColor strong = ui::withAlpha(ui::text(), 0.35);
-    const QColor faint = ui::withAlpha(ui::border(), 0.55);
+    const QColor strong = ui::fade(ui::text(), 0.35);
+    const QColor faint = ui::fade(ui::border(), 0.55);
     const QString above = QStringLiteral("%1px solid %2")
                               .arg(look.ruleAbove >= 1 ? 1.2 : 0.6)
                               .arg((look.strongRule ? strong : faint).name(QColor::HexArgb));
     line->setStyleSheet(
         QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; border-top: %2; "
                        "%3 }")
-            .arg(look.tinted ? ui::withAlpha(ui::primary(), 0.08).name(QColor::HexArgb)
+            .arg(look.tinted ? ui::fade(ui::primary(), 0.08).name(QColor::HexArgb)
                              : QStringLiteral("transparent"),
                  above,
                  look.ruleBelow ? QStringLiteral("border-bottom: 1.2px solid %1;")
@@ -487,7 +487,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     shell->setObjectName(QStringLiteral("statementLineSummary"));
     shell->setCardRadius(16);
     shell->setCardBorder(ui::border(), 1);
-    shell->setBarrierColor(ui::withAlpha(Qt::black, 0.42));
+    shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(820, window.width() - 32), int(window.height() * 0.82));
@@ -499,7 +499,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *grab = new QFrame(card);
     grab->setFixedSize(46, 5);
     grab->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ui::withAlpha(ui::muted(), 0.35).name(QColor::HexArgb)));
+                            .arg(ui::fade(ui::muted(), 0.35).name(QColor::HexArgb)));
     layout->addWidget(grab, 0, Qt::AlignHCenter);
     auto *top = new QHBoxLayout;
     QString caption = textOf(row.value(QLatin1String("account")));
@@ -530,7 +530,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(8);
-    const QColor tint = ui::withAlpha(ui::primary(), 0.05);
+    const QColor tint = ui::fade(ui::primary(), 0.05);
     if (details.isEmpty()) {
         auto *box = ui::box(QStringLiteral("lineSummaryEmpty"), 16, tint, tint, list);
         auto *l = new QVBoxLayout(box);

@@ -158,15 +158,15 @@ public:
         const bool heading = ReportRowsModel::isHeadingRow(row);
         QColor background = ui::surface();
         if (heading)
-            background = ui::withAlpha(ui::primary(), 0.08);
+            background = ui::fade(ui::primary(), 0.08);
         else if (total)
-            background = ui::withAlpha(ui::tableHeader(), 0.32 / 0.32);
+            background = ui::fade(ui::tableHeader(), 0.32 / 0.32);
         else if (index.row() % 2 == 1)
-            background = ui::withAlpha(ui::tableHeader(), 0.5);
+            background = ui::fade(ui::tableHeader(), 0.5);
         p->save();
         p->fillRect(option.rect, ui::surface());
         p->fillRect(option.rect, background);
-        QPen rule(ui::withAlpha(ui::border(), 0.55));
+        QPen rule(ui::fade(ui::border(), 0.55));
         rule.setWidthF(0.6);
         p->setPen(rule);
         p->drawLine(QPointF(option.rect.left(), option.rect.bottom() + 0.5),
@@ -254,7 +254,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), ui::surface());
-        p.fillRect(rect(), ui::withAlpha(ui::tableHeader(), 1.0));
+        p.fillRect(rect(), ui::fade(ui::tableHeader(), 1.0));
         p.setPen(ui::border());
         p.drawLine(rect().bottomLeft(), rect().bottomRight());
         const QFont font = tilloraFont(12, 600);
@@ -699,9 +699,8 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
         tile->setObjectName(QStringLiteral("reportDetailTile"));
         tile->setProperty("sectionTitle", title);
         tile->setCursor(Qt::PointingHandCursor);
-        auto *box =
-            ui::box(QStringLiteral("reportDetailTileBox"), 16,
-                    ui::withAlpha(ui::tableHeader(), 1.0), ui::withAlpha(ui::border(), 0.75), tile);
+        auto *box = ui::box(QStringLiteral("reportDetailTileBox"), 16,
+                            ui::fade(ui::tableHeader(), 1.0), ui::fade(ui::border(), 0.75), tile);
         auto *tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->addWidget(box);
@@ -740,9 +739,8 @@ QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
     shell->setProperty("sectionTitle", title);
     shell->setCardRadius(16);
     shell->setCardBorder(ui::border(), 1);
-    shell->setCardShadow(ui::withAlpha(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18),
-                         28);
-    shell->setBarrierColor(ui::withAlpha(Qt::black, 0.42));
+    shell->setCardShadow(ui::fade(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18), 28);
+    shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([columns](const QSize &window) {
         return QSize(int(reportPopupWidth(window.width(), columns)), int(window.height() * 0.94));

@@ -182,13 +182,6 @@ QLabel *label(const QString &value, double px, int weight, const QColor &color, 
     return module_kit::dressLabel(new TextLabel(value, parent), px, weight, color);
 }
 
-QColor withAlpha(const QColor &color, double alpha)
-{
-    QColor c = color;
-    c.setAlphaF(float(alpha * color.alphaF()));
-    return c;
-}
-
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
                QWidget *parent)
 {
@@ -198,7 +191,7 @@ QWidget *badge(const QString &icon, const QColor &color, int diameter, double al
     box->setPixmap(TilloraIcons::pixmap(icon, color, glyphSize));
     box->setProperty("glyph", icon);
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
-                           .arg(withAlpha(color, alpha).name(QColor::HexArgb))
+                           .arg(fade(color, alpha).name(QColor::HexArgb))
                            .arg(diameter / 2));
     return box;
 }
@@ -244,7 +237,7 @@ void ValueBar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     const QRectF track = rect();
     const qreal r = track.height() / 2;
-    p.setBrush(withAlpha(m_color, 0.10));
+    p.setBrush(fade(m_color, 0.10));
     p.drawRoundedRect(track, r, r);
     if (m_fraction <= 0) return;
     QRectF fill = track;

@@ -24,6 +24,7 @@ namespace reports_ui {
 
 using module_kit::border;
 using module_kit::box;
+using module_kit::fade;
 using module_kit::glyph;
 using module_kit::muted;
 using module_kit::primary;
@@ -90,9 +91,6 @@ private:
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
-// The colour at `alpha` times its own alpha; the kit's withAlpha sets the alpha instead, which
-// would make a translucent colour of the reports more opaque.
-QColor withAlpha(const QColor &color, double alpha);
 
 // A circle of `diameter` filled with `color` at `alpha`, holding the glyph in `color`.
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,

@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -78,7 +79,7 @@ QComboBox *combo(const QString &name, QWidget *parent)
 settings_ui::Panel *localPanel(QWidget *parent, int padding)
 {
     auto *p = new settings_ui::Panel(parent, padding);
-    p->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.08));
+    p->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.08));
     p->setBorderColor(Qt::transparent);
     return p;
 }
@@ -97,7 +98,7 @@ QWidget *sectionTitle(const QString &title, const QString &subtitle, QWidget *pa
 QWidget *badge(const QString &label, const QColor &colour, QWidget *parent)
 {
     auto *b = new settings_ui::Panel(parent, 0);
-    b->setFill(settings_ui::withAlpha(colour, 0.08));
+    b->setFill(module_kit::fade(colour, 0.08));
     b->setBorderColor(Qt::transparent);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 3, 8, 3);

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QComboBox>
@@ -222,7 +223,7 @@ void BusinessScoreRing::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = ThemeController::theme().scheme.primary;
     const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-    QPen track(settings_ui::withAlpha(colour, 0.12), 10, Qt::SolidLine, Qt::RoundCap);
+    QPen track(module_kit::fade(colour, 0.12), 10, Qt::SolidLine, Qt::RoundCap);
     p.setPen(track);
     p.drawEllipse(ring);
     if (m_score > 0) {
@@ -336,8 +337,8 @@ void BusinessSummaryCard::build(bool wide)
     pill->setObjectName(QStringLiteral("summaryStatus"));
     pill->setProperty("status", m_values.status);
     const QColor colour = ThemeController::theme().scheme.primary;
-    pill->setFill(settings_ui::withAlpha(colour, 0.10));
-    pill->setBorderColor(settings_ui::withAlpha(colour, 0.22));
+    pill->setFill(module_kit::fade(colour, 0.10));
+    pill->setBorderColor(module_kit::fade(colour, 0.22));
     auto *pillRow = new QHBoxLayout;
     pillRow->setContentsMargins(10, 5, 10, 5);
     pillRow->setSpacing(5);

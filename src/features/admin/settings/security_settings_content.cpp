@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -118,7 +119,7 @@ QWidget *iconTile(const QString &icon, QWidget *parent)
 {
     auto *tile = new settings_ui::Panel(parent, 0);
     tile->setFixedSize(36, 36);
-    tile->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.12));
+    tile->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.12));
     tile->setBorderColor(Qt::transparent);
     auto *glyph = new TilloraIcon(icon, 20, false, tile);
     tile->layout()->addWidget(glyph);
@@ -163,7 +164,7 @@ QWidget *errorBox(const QString &value, const QString &name, QWidget *parent)
     auto *box = new settings_ui::Panel(parent, 10);
     box->setObjectName(name);
     const QColor red(0xDC, 0x26, 0x26);
-    box->setFill(settings_ui::withAlpha(red, 0.08));
+    box->setFill(module_kit::fade(red, 0.08));
     box->setBorderColor(red);
     auto *l = settings_ui::coloured(value, 13, 500, red, box);
     l->setObjectName(name + QStringLiteral("Text"));

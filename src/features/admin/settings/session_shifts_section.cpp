@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -58,8 +59,8 @@ QWidget *chip(const QString &label, const QColor &colour, QWidget *parent)
 {
     auto *box = new settings_ui::Panel(parent, 0);
     box->setObjectName(QStringLiteral("shiftStatusChip"));
-    box->setFill(settings_ui::withAlpha(colour, 0.12));
-    box->setBorderColor(settings_ui::withAlpha(colour, 0.12));
+    box->setFill(module_kit::fade(colour, 0.12));
+    box->setBorderColor(module_kit::fade(colour, 0.12));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 2, 8, 2);
     row->addWidget(settings_ui::coloured(label, 11, 600, colour, box));
@@ -611,8 +612,8 @@ void SessionShiftsSettingsSection::rebuild()
             auto *notice = new settings_ui::Panel(m_body, 12);
             notice->setObjectName(QStringLiteral("noActiveShiftNotice"));
             const QColor error(0xDC, 0x26, 0x26);
-            notice->setFill(settings_ui::withAlpha(error, 0.08));
-            notice->setBorderColor(settings_ui::withAlpha(error, 0.3));
+            notice->setFill(module_kit::fade(error, 0.08));
+            notice->setBorderColor(module_kit::fade(error, 0.3));
             auto *row = new QHBoxLayout;
             row->addWidget(new TilloraIcon(QStringLiteral("warning_amber"), 20, false, notice));
             row->addWidget(

@@ -46,18 +46,23 @@ void RebuiltSection::start(std::function<void()> load)
     QTimer::singleShot(0, this, std::move(load));
 }
 
-QVBoxLayout *RebuiltSection::newBody(int spacing)
+QVBoxLayout *replaceBody(QWidget *owner, QWidget *&body, int spacing)
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
+    if (body) {
+        body->hide();
+        body->deleteLater();
     }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
+    body = new QWidget(owner);
+    owner->layout()->addWidget(body);
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
+}
+
+QVBoxLayout *RebuiltSection::newBody(int spacing)
+{
+    return replaceBody(this, m_body, spacing);
 }
 
 int RebuiltSection::bandAt(int width) const
@@ -88,14 +93,14 @@ ErrorBox::ErrorBox(const QString &name, QWidget *parent)
     m_label->setWordWrap(true);
     layout()->addWidget(m_label);
     setBorderColor(Qt::transparent);
-    setFill(withAlpha(error(), 0.10));
+    setFill(module_kit::fade(error(), 0.10));
     hide();
 }
 
 void ErrorBox::setMessage(const std::optional<QString> &message)
 {
     m_label->setPlainText(message.value_or(QString()));
-    setFill(withAlpha(ThemeController::theme().scheme.error, 0.10));
+    setFill(module_kit::fade(ThemeController::theme().scheme.error, 0.10));
     setVisible(message.has_value());
 }
 
@@ -191,13 +196,7 @@ QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items,
 
 QColor primary(double alpha)
 {
-    return withAlpha(tilloraPalette().primary, alpha);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(qBound(0.0, alpha, 1.0) * color.alphaF()));
-    return color;
+    return module_kit::fade(tilloraPalette().primary, alpha);
 }
 
 QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *parent, QString title, QString nameFilter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/settings/models/detail_item.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_panel.h"
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ public:
     {}
 };
 
+// Puts an empty body into `owner`'s layout in place of `body`, which is hidden and deleted later
+// (a control of it may be what asked for the new one); the new column has no margins and
+// `spacing`.
+QVBoxLayout *replaceBody(QWidget *owner, QWidget *&body, int spacing);
+
 // A section of the settings page, at most `maxWidth` wide, whose body is built again, whole,
 // whenever its width crosses one of `breakpoints`.
 class RebuiltSection : public QWidget
@@ -47,8 +53,7 @@ protected:
     // constructor of the section (rebuild is its own).
     void start(std::function<void()> load);
     virtual void rebuild() = 0;
-    // An empty body in place of the old one, which is hidden and deleted later (a control of it
-    // may be what asked for the new one); its column has no margins and `spacing`.
+    // replaceBody of the section's body.
     QVBoxLayout *newBody(int spacing);
     void resizeEvent(QResizeEvent *event) override;
 
@@ -102,7 +107,6 @@ QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items,
 
 // The active palette's primary colour, and it at an alpha.
 QColor primary(double alpha = 1.0);
-QColor withAlpha(QColor color, double alpha);
 
 // A file the user picked, with its bytes.
 struct PickedFile

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -73,8 +74,8 @@ QWidget *pill(const QString &icon, const QString &label, const QColor &colour, Q
     auto *p = new settings_ui::Panel(parent, 0);
     p->setObjectName(QStringLiteral("profilePill"));
     p->setProperty("label", label);
-    p->setFill(settings_ui::withAlpha(colour, 0.10));
-    p->setBorderColor(settings_ui::withAlpha(colour, 0.22));
+    p->setFill(module_kit::fade(colour, 0.10));
+    p->setBorderColor(module_kit::fade(colour, 0.22));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(5);
@@ -435,7 +436,7 @@ void UserProfileSettingsContent::rebuild()
         auto *box = new settings_ui::Panel(m_body, 10);
         box->setObjectName(QStringLiteral("profileError"));
         const QColor red(0xDC, 0x26, 0x26);
-        box->setFill(settings_ui::withAlpha(red, 0.08));
+        box->setFill(module_kit::fade(red, 0.08));
         box->setBorderColor(red);
         auto *l = settings_ui::coloured(*m_error, 13, 500, red, box);
         l->setObjectName(QStringLiteral("profileErrorText"));
