@@ -444,7 +444,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
         QTest::newRow("1280") << 1280;
+        QTest::newRow("1400") << 1400;
     }
     void screens()
     {
@@ -452,18 +454,24 @@ private Q_SLOTS:
         servePeriods(false);
         QVERIFY(showPage({width, 900}));
         saveScreenshot(m_host.get(), QStringLiteral("accounting_periods_%1").arg(width));
-        if (width < 1000) {
-            // Every card shows its texts whole: each label gets the height its text needs.
-            for (QWidget *card : m_page->findChildren<QWidget *>(QStringLiteral("periodCard")))
-                for (const QLabel *label : card->findChildren<QLabel *>()) {
-                    if (!label->isVisible() || label->text().isEmpty()) continue;
-                    const int needed = label->wordWrap() ? label->heightForWidth(label->width())
-                                                         : label->sizeHint().height();
-                    QVERIFY2(label->height() >= needed, qPrintable(label->text()));
-                    QVERIFY2(label->width() >= label->minimumSizeHint().width(),
-                             qPrintable(label->text()));
-                }
-        }
+        // Every card and table row shows its texts whole: each label gets the width and height
+        // its text needs, and lies inside every box around it up to its row, which would cut it.
+        QList<QWidget *> rows = m_page->findChildren<QWidget *>(QStringLiteral("periodCard"));
+        rows += m_page->findChildren<QWidget *>(QStringLiteral("periodRow"));
+        QVERIFY(!rows.isEmpty());
+        for (QWidget *row : rows)
+            for (const QLabel *label : row->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                     : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+                const int wide = label->wordWrap() ? label->minimumSizeHint().width()
+                                                   : label->sizeHint().width();
+                QVERIFY2(label->width() >= wide, qPrintable(label->text()));
+                for (const QWidget *w = label; w != row; w = w->parentWidget())
+                    QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                             qPrintable(label->text() + " in " + w->parentWidget()->objectName()));
+            }
         m_server.on("POST", "accounting-periods/",
                     FakeReply::json(400, j("{'detail':'The dates overlap another period.'}")));
         bool shown = false;

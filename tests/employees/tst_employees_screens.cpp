@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -29,12 +30,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace mirvanto;
@@ -537,8 +540,11 @@ private Q_SLOTS:
             if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
         QVERIFY(fields.size() >= 8);
         const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
-        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(),
-                                [](QWidget *f) { return f->height() >= f->sizeHint().height(); }));
+        // The rows settle once every field has its height and its holder has grown to hold it.
+        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(), [](QWidget *f) {
+            return f->height() >= f->sizeHint().height() &&
+                   f->parentWidget()->rect().contains(f->geometry());
+        }));
         for (QWidget *f : fields) {
             QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
                      qPrintable(f->objectName()));
@@ -550,6 +556,42 @@ private Q_SLOTS:
         auto *password = findByName<QWidget>(tab, "create_password");
         QVERIFY(rectOf(password).bottom() < rectOf(findByName<QWidget>(tab, "createSave")).top());
         saveScreenshot(layout, QStringLiteral("employees_create_fits_%1_%2")
+                                   .arg(width)
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        // The server's username rule is longer than the field: it wraps, whole, and its field
+        // grows by the lines it takes, pushing the rows below it down.
+        auto *username = findByName<TilloraTextField>(tab, "create_username");
+        const int oneLine = username->height();
+        const QString rule = QStringLiteral("Username must be 3+ characters and can include "
+                                            "letters, numbers, underscores, dots, and hyphens.");
+        m_server.on("POST", "hr/employees/",
+                    FakeReply::json(400, QJsonObject{{"username", QJsonArray{rule}}}));
+        m_server.on("GET", "accounts/check-email/",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        username->setText(QStringLiteral("amina.ali"));
+        findByName<TilloraTextField>(tab, "create_email")
+            ->setText(QStringLiteral("amina@example.com"));
+        findByName<TilloraTextField>(tab, "create_password")->setText(QStringLiteral("secret1"));
+        {
+            DialogResponder::Scope scope(press("confirmButton"));
+            waitForTask(tab->submit());
+        }
+        QCOMPARE(tab->fieldError("username").value_or(QString()), rule);
+        const QFontMetricsF metrics(tilloraTextStyle(12, 400).font());
+        const int lines = int(std::lround(
+            metrics.boundingRect(QRectF(0, 0, username->width() - 24, 1000), Qt::TextWordWrap, rule)
+                .height() /
+            metrics.lineSpacing()));
+        // At 800 px the field is wide enough for the whole rule on one line.
+        QVERIFY(width == 800 || lines >= 2);
+        QTRY_VERIFY2(
+            username->height() >= oneLine + (lines - 1) * tilloraTextStyle(12, 400).lineHeightPx(),
+            qPrintable(QStringLiteral("%1 px for %2 lines").arg(username->height()).arg(lines)));
+        QVERIFY(rectOf(username).bottom() < rectOf(password).top() ||
+                rectOf(username).right() < rectOf(password).left());
+        QVERIFY(rectOf(password).bottom() < rectOf(findByName<QWidget>(tab, "createSave")).top());
+        saveScreenshot(layout, QStringLiteral("employees_create_rule_%1_%2")
                                    .arg(width)
                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         useAppearance(false);

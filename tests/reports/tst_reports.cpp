@@ -1519,11 +1519,11 @@ private Q_SLOTS:
         QVERIFY(ours);
         grid->layout()->removeWidget(ours);
         // The card as it is made of labels.
-        auto *theirs = reports_ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
+        auto *theirs = reports_ui::box(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
         auto *shadow = new TilloraDropShadowEffect(theirs);
         shadow->setBlurRadius(14);
         shadow->setOffset(0, 4);
-        shadow->setColor(reports_ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
+        shadow->setColor(reports_ui::fade(TilloraKitColors::current().shadow, 0.06));
         theirs->setGraphicsEffect(shadow);
         auto *row = new QHBoxLayout(theirs);
         row->setContentsMargins(16, 12, 14, 12);

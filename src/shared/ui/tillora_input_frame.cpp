@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
 
 namespace mirvanto {
 
@@ -19,6 +21,22 @@ constexpr qreal kFloatingScale = 0.75;
 constexpr int kFloatingX = 12;
 constexpr int kNotchPad = 4;
 constexpr int kErrorGap = 4;
+// The error line's inset on each side.
+constexpr int kErrorInset = 12;
+
+// `text` broken at word boundaries into the lines that fit `width`.
+QStringList wrappedLines(const QString &text, const QFont &font, qreal width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 } // namespace
 
@@ -182,10 +200,20 @@ int TilloraInputFrame::boxHeight() const
     return height;
 }
 
+QStringList TilloraInputFrame::errorLines(int frameWidth) const
+{
+    if (!m_error) return {};
+    const qreal room = frameWidth - kErrorInset * 2;
+    // Until a layout has given the frame its width the error takes one line.
+    if (room <= 0 || !testAttribute(Qt::WA_Resized)) return {*m_error};
+    return wrappedLines(*m_error, decoration().errorStyle.font(), room);
+}
+
 int TilloraInputFrame::errorHeight() const
 {
     if (!m_error) return 0;
-    return kErrorGap + tilloraTextStyle(12, 400).lineHeightPx();
+    const qsizetype lines = std::max<qsizetype>(1, errorLines(width()).size());
+    return kErrorGap + int(lines) * tilloraTextStyle(12, 400).lineHeightPx();
 }
 
 QRect TilloraInputFrame::boxRect() const
@@ -236,6 +264,10 @@ void TilloraInputFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutChildren();
+    // A wrapped error asks for the height of its lines at the new width.
+    if (m_error &&
+        errorLines(event->oldSize().width()).size() != errorLines(event->size().width()).size())
+        updateGeometry();
 }
 
 void TilloraInputFrame::changeEvent(QEvent *event)
@@ -391,10 +423,16 @@ void TilloraInputFrame::paintEvent(QPaintEvent *)
         const QFont font = d.errorStyle.font();
         p.setFont(font);
         p.setPen(d.errorStyle.color.value_or(kTilloraDanger));
-        const qreal top = box.bottom() + kErrorGap;
-        p.drawText(QRectF(12, top, width() - 24, errorHeight() - kErrorGap),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(*m_error, Qt::ElideRight, width() - 24));
+        const QFontMetricsF fm(font);
+        const int lineHeight = tilloraTextStyle(12, 400).lineHeightPx();
+        const qreal room = width() - kErrorInset * 2;
+        qreal top = box.bottom() + kErrorGap;
+        // Only a word longer than the whole line is cut.
+        for (const QString &line : errorLines(width())) {
+            p.drawText(QRectF(kErrorInset, top, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(line, Qt::ElideRight, room));
+            top += lineHeight;
+        }
     }
 }
 

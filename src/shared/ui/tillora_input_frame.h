@@ -3,6 +3,8 @@
 #include "shared/ui/tillora_input_decoration.h"
 
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -77,6 +79,8 @@ private:
     int labelTop() const;
     int contentHeight() const;
     int boxHeight() const;
+    // The error's lines at `frameWidth`, broken at words to fit.
+    QStringList errorLines(int frameWidth) const;
     int errorHeight() const;
     QRect boxRect() const;
     QRect contentRect() const;

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto::module_kit {
 
 QColor primary()
@@ -48,6 +50,13 @@ QColor withAlpha(const QColor &color, double alpha)
 {
     QColor c = color;
     c.setAlphaF(float(alpha));
+    return c;
+}
+
+QColor fade(const QColor &color, double share)
+{
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(share, 0.0, 1.0) * color.alphaF()));
     return c;
 }
 

@@ -21,6 +21,9 @@ QColor border();
 QColor tableHeader();
 // The colour with its alpha set to `alpha` (0..1).
 QColor withAlpha(const QColor &color, double alpha);
+// The colour with its own alpha multiplied by `share` (held in 0..1): a translucent colour
+// stays as much lighter.
+QColor fade(const QColor &color, double share);
 
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},

@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
 #include <QLocale>
@@ -49,16 +50,20 @@ protected:
     }
 };
 
-void styleFrame(QFrame *frame, const QString &name, int radius, const QColor &fill,
-                const QColor &border, double borderWidth = 1)
+// A borderless band of the table (its header and footer), named `name`, filled with `fill`.
+void styleBand(QFrame *frame, const QString &name, const QColor &fill)
 {
     frame->setObjectName(name);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
-            .arg(name, fill.name(QColor::HexArgb))
-            .arg(borderWidth)
-            .arg(border.name(QColor::HexArgb))
-            .arg(radius));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 0px solid "
+                                        "#00000000; border-radius: 0px; }")
+                             .arg(name, fill.name(QColor::HexArgb)));
+}
+
+// `frame` named `name` in the kit's rounded box.
+void styleBoxNamed(QFrame *frame, const QString &name, int radius, const QColor &fill)
+{
+    frame->setObjectName(name);
+    module_kit::styleBox(frame, radius, fill, ui::border());
 }
 
 // The start month, day and year of a period, as a small tear-off calendar.
@@ -394,14 +399,13 @@ QWidget *AccountingPeriodsView::emptyState()
 QWidget *AccountingPeriodsView::desktopTable()
 {
     auto *table = new QFrame;
-    styleFrame(table, QStringLiteral("accountingPeriodsTable"), 8, ui::surface(), ui::border());
+    styleBoxNamed(table, QStringLiteral("accountingPeriodsTable"), 8, ui::surface());
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
     auto *header = new QFrame(table);
-    styleFrame(header, QStringLiteral("accountingPeriodsHeader"), 0, ui::tableHeader(),
-               QColor(Qt::transparent), 0);
+    styleBand(header, QStringLiteral("accountingPeriodsHeader"), ui::tableHeader());
     header->setFixedHeight(46);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 0, 8, 0);
@@ -415,8 +419,7 @@ QWidget *AccountingPeriodsView::desktopTable()
         column->addWidget(desktopRow(m_data.periods.at(i), i));
 
     auto *footer = new QFrame(table);
-    styleFrame(footer, QStringLiteral("accountingPeriodsFooter"), 0, ui::surface(),
-               QColor(Qt::transparent), 0);
+    styleBand(footer, QStringLiteral("accountingPeriodsFooter"), ui::surface());
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 10, 16, 10);
     auto *showing = ui::label(QStringLiteral("Showing 1 to %1 of %2 periods")
@@ -486,7 +489,7 @@ QWidget *AccountingPeriodsView::mobileCard(const AccountingPeriod &period)
 {
     auto *frame = new ClickFrame;
     const QColor fill = period.isOpen() ? ui::withAlpha(ui::primary(), 0.035) : ui::surface();
-    styleFrame(frame, QStringLiteral("periodCard"), 8, fill, ui::border());
+    styleBoxNamed(frame, QStringLiteral("periodCard"), 8, fill);
     frame->setProperty("periodId", period.id);
     if (!period.isOpen()) {
         frame->onClick = [this, period] {

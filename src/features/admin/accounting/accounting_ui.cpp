@@ -5,6 +5,8 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_metric_tile.h"
+#include "shared/ui/tillora_status_pill.h"
 
 #include <QBoxLayout>
 
@@ -27,17 +29,8 @@ QColor statusColor(const QString &status)
 
 QLabel *statusPill(const QString &status, QWidget *parent)
 {
-    const QColor color = statusColor(status);
-    auto *pill = new QLabel(status, parent);
-    pill->setObjectName(QStringLiteral("accountingStatusPill"));
-    pill->setTextFormat(Qt::PlainText);
-    pill->setFont(tilloraFont(12, 600));
-    pill->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; "
-                       "padding: 4px 8px; }")
-            .arg(color.name(QColor::HexArgb), withAlpha(color, 0.10).name(QColor::HexArgb)));
-    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return pill;
+    return module_kit::statusPill(QStringLiteral("accountingStatusPill"), status,
+                                  statusColor(status), false, parent);
 }
 
 QFrame *errorPanel(const QString &message, std::function<void()> retry, QWidget *parent)
@@ -158,20 +151,16 @@ int GridLayout::doLayout(const QRect &rect, bool apply) const
 
 QFrame *metricTile(const MetricData &metric, QWidget *parent)
 {
-    auto *tile = box(QStringLiteral("accountingMetric"), 8, {}, {}, parent);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("accountingMetric");
+    spec.label = metric.label;
+    spec.value = metric.value;
+    spec.detail = metric.caption;
+    spec.valueLine.wrap = true;
+    spec.valueLine.objectName = QStringLiteral("accountingMetricValue");
+    spec.detailLine.wrap = true;
+    QFrame *tile = module_kit::metricTile(spec, parent);
     tile->setMinimumHeight(82);
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(4);
-    column->addWidget(label(metric.label, 12, 400, muted(), tile));
-    auto *value = label(metric.value, 16, 500, {}, tile);
-    value->setObjectName(QStringLiteral("accountingMetricValue"));
-    value->setWordWrap(true);
-    column->addWidget(value);
-    auto *caption = label(metric.caption, 12, 400, muted(), tile);
-    caption->setWordWrap(true);
-    column->addWidget(caption);
-    column->addStretch(1);
     return tile;
 }
 

@@ -1,35 +1,14 @@
 #include "features/admin/employees/employees_ui.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QComboBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace mirvanto::employees_ui {
-
-Panel::Panel(QWidget *parent, int padding)
-    : QFrame(parent)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(0);
-}
-
-void Panel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-    p.setBrush(OperationsThemeColors::operationsSurface());
-    p.drawRoundedRect(box, 8, 8);
-}
 
 TilloraLabel *title(const QString &text, int size, QWidget *parent)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_panel.h"
 
 #include <QFrame>
 #include <QString>
@@ -13,16 +14,13 @@ namespace mirvanto {
 // Small views the employees tabs share.
 namespace employees_ui {
 
-// A box in the module surface colour with a 1 px border in the module border colour, corners
-// of 8; follows the theme.
-class Panel : public QFrame
+// The kit's painted panel with no gap between its items.
+class Panel : public TilloraPanel
 {
-    Q_OBJECT
 public:
-    explicit Panel(QWidget *parent = nullptr, int padding = 12);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit Panel(QWidget *parent = nullptr, int padding = 12)
+        : TilloraPanel(parent, padding, 0)
+    {}
 };
 
 TilloraLabel *title(const QString &text, int size = 16, QWidget *parent = nullptr);

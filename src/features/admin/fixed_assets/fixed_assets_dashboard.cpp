@@ -5,9 +5,11 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_metric_tile.h"
 
 #include <QBoxLayout>
 #include <QLinearGradient>
+#include <QMargins>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -22,29 +24,22 @@ namespace {
 QFrame *metricCard(const QString &name, const QString &value, const QString &detail,
                    const QString &icon, const QColor &color, int width)
 {
-    auto *card = ui::box(QStringLiteral("faMetricCard"), 8);
-    card->setProperty("metricLabel", name);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("faMetricCard");
+    spec.label = name;
+    spec.value = value;
+    spec.detail = detail;
+    spec.labelLine = {12, 600, {}};
+    spec.valueLine = {
+        double(value.size() > 10 ? 19 : 24), 700, {}, false, QStringLiteral("faMetricValue")};
+    spec.detailLine.objectName = QStringLiteral("faMetricDetail");
+    spec.margins = QMargins(14, 12, 14, 12);
+    spec.linesAtTop = false;
+    spec.icon = icon;
+    spec.iconColor = color;
+    QFrame *card = module_kit::metricTile(spec);
     card->setFixedHeight(112);
     if (width > 0) card->setFixedWidth(width);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(ui::label(name, 12, 600, {}, card));
-    auto *v = ui::label(value, value.size() > 10 ? 19 : 24, 700, {}, card);
-    v->setObjectName(QStringLiteral("faMetricValue"));
-    texts->addWidget(v);
-    auto *d = ui::label(detail, 12, 400, ui::muted(), card);
-    d->setObjectName(QStringLiteral("faMetricDetail"));
-    texts->addWidget(d);
-    row->addLayout(texts, 1);
-    auto *square = new QLabel(card);
-    square->setFixedSize(56, 56);
-    square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(TilloraIcons::pixmap(icon, color, 30));
-    square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                              .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
-    row->addWidget(square);
     return card;
 }
 

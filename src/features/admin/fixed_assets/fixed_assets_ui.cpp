@@ -9,10 +9,13 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_metric_tile.h"
+#include "shared/ui/tillora_status_pill.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,18 +127,8 @@ QFrame *accessBanner()
 
 QLabel *statusPill(const QString &status)
 {
-    const QColor color = fa::statusColor(status);
-    auto *pill = new QLabel(fa::titleCase(status));
-    pill->setObjectName(QStringLiteral("faStatusPill"));
-    pill->setTextFormat(Qt::PlainText);
-    pill->setFont(tilloraFont(12, 600));
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
-                                       "border-radius: 10px; padding: 2px 8px; }")
-                            .arg(color.name(QColor::HexArgb),
-                                 withAlpha(color, 0.10).name(QColor::HexArgb),
-                                 withAlpha(color, 0.35).name(QColor::HexArgb)));
-    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return pill;
+    return module_kit::statusPill(QStringLiteral("faStatusPill"), fa::titleCase(status),
+                                  fa::statusColor(status), true);
 }
 
 QWidget *statusIcon(const QString &status)
@@ -153,16 +146,19 @@ QWidget *statusIcon(const QString &status)
 
 QFrame *miniValue(const QString &name, const QString &value, bool highlight)
 {
-    const QColor fill = highlight ? withAlpha(primary(), 0.08) : tableHeader();
-    auto *tile = box(QStringLiteral("faMiniValue"), 8, fill, border());
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("faMiniValue");
+    spec.label = name;
+    spec.value = value;
+    spec.valueLine = {16, 700, highlight ? primary() : text(), false,
+                      QStringLiteral("faMiniValueText")};
+    spec.withDetail = false;
+    spec.margins = QMargins(12, 10, 12, 10);
+    spec.linesAtTop = false;
+    spec.fill = highlight ? withAlpha(primary(), 0.08) : tableHeader();
+    spec.border = border();
+    QFrame *tile = module_kit::metricTile(spec);
     tile->setMinimumWidth(190);
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(4);
-    column->addWidget(label(name, 12, 400, muted(), tile));
-    auto *v = label(value, 16, 700, highlight ? primary() : text(), tile);
-    v->setObjectName(QStringLiteral("faMiniValueText"));
-    column->addWidget(v);
     return tile;
 }
 

@@ -10,7 +10,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -71,12 +70,10 @@ NewPlanForm::NewPlanForm(Context context, QWidget *parent)
     , m_context(std::move(context))
 {
     setObjectName(QStringLiteral("newPlanForm"));
-    m_start = m_context.today;
-    m_end = m_start.addDays(30);
-    if (!m_context.canAssign) {
-        m_scope = QStringLiteral("PERSONAL");
-        m_chosen.clear();
-    }
+    m_draft.businessId = m_context.businessId;
+    m_draft.canAssign = m_context.canAssign;
+    m_draft.start = m_context.today;
+    m_draft.end = m_draft.start.addDays(30);
     setCardRadius(26);
     setCardColor(ui::withAlpha(ui::surface(), 0.96));
     setFillWidth(true);
@@ -239,21 +236,21 @@ void NewPlanForm::refresh()
     }
     const QLocale c = QLocale::c();
     m_startButton->setText(QStringLiteral("Start Date: ") +
-                           c.toString(m_start, QStringLiteral("dd MMM yyyy")));
+                           c.toString(m_draft.start, QStringLiteral("dd MMM yyyy")));
     m_endButton->setText(QStringLiteral("End Date: ") +
-                         c.toString(m_end, QStringLiteral("dd MMM yyyy")));
+                         c.toString(m_draft.end, QStringLiteral("dd MMM yyyy")));
     if (auto *dates = qobject_cast<QBoxLayout *>(m_dates->layout())) {
         const QWidget *host = hostWindow();
         const int width = host ? host->width() : 800;
         dates->setDirection(width >= 640 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     }
-    if (m_usersBlock) m_usersBlock->setVisible(m_scope == QStringLiteral("SHARED"));
-    if (m_scopeBox) m_scopeBox->setCurrentIndex(m_scope == QStringLiteral("SHARED") ? 1 : 0);
+    if (m_usersBlock) m_usersBlock->setVisible(m_draft.scope == QStringLiteral("SHARED"));
+    if (m_scopeBox) m_scopeBox->setCurrentIndex(m_draft.scope == QStringLiteral("SHARED") ? 1 : 0);
     if (m_usersBlock) {
         for (QPushButton *chip : m_usersBlock->findChildren<QPushButton *>()) {
             const qint64 id = chip->objectName().mid(9).toLongLong();
             const QSignalBlocker block(chip);
-            chip->setChecked(m_chosen.contains(id));
+            chip->setChecked(m_draft.chosen.contains(id));
             chip->setStyleSheet(chipStyle(chip->isChecked()));
         }
     }
@@ -266,17 +263,17 @@ void NewPlanForm::applyDuration(const QString &value)
 {
     m_duration = value;
     if (value == QStringLiteral("WEEK"))
-        m_end = m_start.addDays(7);
+        m_draft.end = m_draft.start.addDays(7);
     else if (value == QStringLiteral("30_DAYS"))
-        m_end = m_start.addDays(30);
+        m_draft.end = m_draft.start.addDays(30);
     else if (value == QStringLiteral("90_DAYS"))
-        m_end = m_start.addDays(90);
+        m_draft.end = m_draft.start.addDays(90);
     refresh();
 }
 
 void NewPlanForm::setStartDate(const QDate &date)
 {
-    m_start = date;
+    m_draft.start = date;
     if (m_duration != QStringLiteral("CUSTOM"))
         applyDuration(m_duration);
     else
@@ -285,62 +282,40 @@ void NewPlanForm::setStartDate(const QDate &date)
 
 void NewPlanForm::setEndDate(const QDate &date)
 {
-    m_end = date;
+    m_draft.end = date;
     m_duration = QStringLiteral("CUSTOM");
     refresh();
 }
 
 void NewPlanForm::setStatus(const QString &status)
 {
-    m_status = status.isEmpty() ? QStringLiteral("ACTIVE") : status;
+    m_draft.setStatus(status);
     for (int i = 0; i < m_statusBox->count(); ++i)
-        if (m_statusBox->itemData(i).toString() == m_status) m_statusBox->setCurrentIndex(i);
+        if (m_statusBox->itemData(i).toString() == m_draft.status) m_statusBox->setCurrentIndex(i);
 }
 
 void NewPlanForm::setScope(const QString &scope)
 {
     if (!m_context.canAssign) return;
-    m_scope = scope.isEmpty() ? QStringLiteral("PERSONAL") : scope;
-    if (m_scope == QStringLiteral("PERSONAL")) m_chosen.clear();
+    m_draft.setScope(scope);
     refresh();
 }
 
 void NewPlanForm::toggleUser(qint64 id, bool chosen)
 {
-    m_chosen.removeAll(id);
-    if (chosen) m_chosen.push_back(id);
+    m_draft.toggleUser(id, chosen);
     refresh();
 }
 
 QJsonObject NewPlanForm::body() const
 {
-    QJsonObject b{{QStringLiteral("business"), m_context.businessId},
-                  {QStringLiteral("name"), m_name->text().trimmed()},
-                  {QStringLiteral("description"), m_description->toPlainText().trimmed()},
-                  {QStringLiteral("start_date"), PlansService::dayForm(m_start)},
-                  {QStringLiteral("end_date"), PlansService::dayForm(m_end)},
-                  {QStringLiteral("status"), m_status},
-                  {QStringLiteral("scope"), m_scope},
-                  {QStringLiteral("is_active"), m_status != QStringLiteral("CANCELLED")}};
-    if (m_context.canAssign) {
-        QJsonArray users;
-        if (m_scope == QStringLiteral("SHARED"))
-            for (const qint64 id : m_chosen)
-                users.append(id);
-        b.insert(QStringLiteral("assigned_users"), users);
-    }
-    return b;
+    return m_draft.body(m_name->text(), m_description->toPlainText());
 }
 
 QString NewPlanForm::check()
 {
-    const bool nameMissing = m_name->text().trimmed().isEmpty();
-    m_nameError->setVisible(nameMissing);
-    if (nameMissing) return QStringLiteral("Please enter a plan name");
-    if (m_end < m_start) return QStringLiteral("End date cannot be before start date.");
-    if (m_context.canAssign && m_scope == QStringLiteral("SHARED") && m_chosen.isEmpty())
-        return QStringLiteral("Choose at least one assigned user for shared plans.");
-    return {};
+    m_nameError->setVisible(m_name->text().trimmed().isEmpty());
+    return m_draft.check(m_name->text());
 }
 
 QCoro::Task<> NewPlanForm::save()
@@ -382,7 +357,7 @@ QCoro::Task<> NewPlanForm::pickStart()
 {
     QPointer<NewPlanForm> self(this);
     QCoro::Task<std::optional<QDate>> picking =
-        ui::pickDate(this, m_start, QDate(2024, 1, 1), QDate(2100, 1, 1));
+        ui::pickDate(this, m_draft.start, QDate(2024, 1, 1), QDate(2100, 1, 1));
     const auto picked = co_await std::move(picking);
     if (self && picked) setStartDate(*picked);
 }
@@ -391,7 +366,7 @@ QCoro::Task<> NewPlanForm::pickEnd()
 {
     QPointer<NewPlanForm> self(this);
     QCoro::Task<std::optional<QDate>> picking =
-        ui::pickDate(this, m_end, QDate(2024, 1, 1), QDate(2100, 1, 1));
+        ui::pickDate(this, m_draft.end, QDate(2024, 1, 1), QDate(2100, 1, 1));
     const auto picked = co_await std::move(picking);
     if (self && picked) setEndDate(*picked);
 }

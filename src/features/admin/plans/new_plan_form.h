@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/plans/models/plan_draft.h"
 #include "features/admin/plans/models/plan_user_item.h"
 #include "features/admin/plans/plans_service.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -47,10 +48,10 @@ public:
     void toggleUser(qint64 id, bool chosen);
 
     QString duration() const { return m_duration; }
-    QDate startDate() const { return m_start; }
-    QDate endDate() const { return m_end; }
-    QString scope() const { return m_scope; }
-    const QList<qint64> &chosenUsers() const { return m_chosen; }
+    QDate startDate() const { return m_draft.start; }
+    QDate endDate() const { return m_draft.end; }
+    QString scope() const { return m_draft.scope; }
+    const QList<qint64> &chosenUsers() const { return m_draft.chosen; }
     bool isSaving() const { return m_saving; }
     // The request body the form would send now.
     QJsonObject body() const;
@@ -72,11 +73,7 @@ private:
     Context m_context;
     PlansService m_service;
     QString m_duration = QStringLiteral("30_DAYS");
-    QDate m_start;
-    QDate m_end;
-    QString m_status = QStringLiteral("ACTIVE");
-    QString m_scope = QStringLiteral("PERSONAL");
-    QList<qint64> m_chosen;
+    PlanDraft m_draft;
     bool m_saving = false;
     bool m_created = false;
 

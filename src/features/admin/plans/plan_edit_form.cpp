@@ -7,7 +7,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,13 +22,15 @@ PlanEditForm::PlanEditForm(const PlanItem &plan, Context context, QWidget *conte
                        QStringLiteral("Update the plan details without leaving the report."))
     , m_plan(plan)
     , m_context(std::move(context))
-    , m_status(plan.status.isEmpty() ? QStringLiteral("ACTIVE") : plan.status)
-    , m_scope(plan.scope.isEmpty() ? QStringLiteral("PERSONAL") : plan.scope)
-    , m_chosen(plan.assignedUsers)
-    , m_start(plan.startDate.date())
-    , m_end(plan.endDate.date())
 {
     setObjectName(QStringLiteral("planEditForm"));
+    m_draft.businessId = m_context.businessId;
+    m_draft.canAssign = m_context.canAssign;
+    m_draft.status = plan.status.isEmpty() ? QStringLiteral("ACTIVE") : plan.status;
+    m_draft.scope = plan.scope.isEmpty() ? QStringLiteral("PERSONAL") : plan.scope;
+    m_draft.chosen = plan.assignedUsers;
+    m_draft.start = plan.startDate.date();
+    m_draft.end = plan.endDate.date();
     m_name = textField(QStringLiteral("planEditName"), QStringLiteral("Plan Name"), plan.name);
     form()->addWidget(m_name->parentWidget());
     m_nameError =
@@ -42,11 +43,11 @@ PlanEditForm::PlanEditForm(const PlanItem &plan, Context context, QWidget *conte
                                   {"ACTIVE", "Active"},
                                   {"COMPLETED", "Completed"},
                                   {"CANCELLED", "Cancelled"}},
-                                 m_status, [this](const QString &v) { setStatus(v); });
+                                 m_draft.status, [this](const QString &v) { setStatus(v); });
     form()->addWidget(status->parentWidget());
     if (m_context.canAssign) {
         m_scopeBox = dropdown(QStringLiteral("planEditScope"), QStringLiteral("Plan Type"),
-                              {{"PERSONAL", "Personal"}, {"SHARED", "Shared"}}, m_scope,
+                              {{"PERSONAL", "Personal"}, {"SHARED", "Shared"}}, m_draft.scope,
                               [this](const QString &v) { setScope(v); });
         form()->addWidget(m_scopeBox->parentWidget());
         m_users = new QWidget(card());
@@ -106,18 +107,18 @@ void PlanEditForm::buildUsers()
 
 void PlanEditForm::refresh()
 {
-    showDate(m_startTile, QStringLiteral("Start Date"), m_start);
-    showDate(m_endTile, QStringLiteral("End Date"), m_end);
-    if (m_users) m_users->setVisible(m_scope == QStringLiteral("SHARED"));
+    showDate(m_startTile, QStringLiteral("Start Date"), m_draft.start);
+    showDate(m_endTile, QStringLiteral("End Date"), m_draft.end);
+    if (m_users) m_users->setVisible(m_draft.scope == QStringLiteral("SHARED"));
     if (m_scopeBox)
         for (int i = 0; i < m_scopeBox->count(); ++i)
-            if (m_scopeBox->itemData(i).toString() == m_scope) m_scopeBox->setCurrentIndex(i);
+            if (m_scopeBox->itemData(i).toString() == m_draft.scope) m_scopeBox->setCurrentIndex(i);
     const QColor accent = ui::primary();
     if (m_users) {
         for (QPushButton *chip : m_users->findChildren<QPushButton *>()) {
             const qint64 id = chip->objectName().mid(13).toLongLong();
             const QSignalBlocker block(chip);
-            const bool on = m_chosen.contains(id);
+            const bool on = m_draft.chosen.contains(id);
             chip->setChecked(on);
             chip->setStyleSheet(
                 on ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
@@ -133,41 +134,39 @@ void PlanEditForm::refresh()
 
 void PlanEditForm::setStatus(const QString &status)
 {
-    m_status = status.isEmpty() ? QStringLiteral("ACTIVE") : status;
+    m_draft.setStatus(status);
 }
 
 void PlanEditForm::setScope(const QString &scope)
 {
     if (!m_context.canAssign) return;
-    m_scope = scope.isEmpty() ? QStringLiteral("PERSONAL") : scope;
-    if (m_scope == QStringLiteral("PERSONAL")) m_chosen.clear();
+    m_draft.setScope(scope);
     refresh();
 }
 
 void PlanEditForm::toggleUser(qint64 id, bool chosen)
 {
-    m_chosen.removeAll(id);
-    if (chosen) m_chosen.push_back(id);
+    m_draft.toggleUser(id, chosen);
     refresh();
 }
 
 void PlanEditForm::setStartDate(const QDate &date)
 {
-    m_start = date;
+    m_draft.start = date;
     refresh();
 }
 
 void PlanEditForm::setEndDate(const QDate &date)
 {
-    m_end = date;
+    m_draft.end = date;
     refresh();
 }
 
 QCoro::Task<> PlanEditForm::pick(bool start)
 {
     QPointer<PlanEditForm> self(this);
-    QCoro::Task<std::optional<QDate>> picking =
-        ui::pickDate(this, start ? m_start : m_end, QDate(2020, 1, 1), QDate(2100, 1, 1));
+    QCoro::Task<std::optional<QDate>> picking = ui::pickDate(
+        this, start ? m_draft.start : m_draft.end, QDate(2020, 1, 1), QDate(2100, 1, 1));
     const std::optional<QDate> picked = co_await std::move(picking);
     if (!self || !picked) co_return;
     if (start)
@@ -178,33 +177,13 @@ QCoro::Task<> PlanEditForm::pick(bool start)
 
 QString PlanEditForm::check()
 {
-    const bool noName = m_name->text().trimmed().isEmpty();
-    m_nameError->setVisible(noName);
-    if (noName) return QStringLiteral("Please enter a plan name");
-    if (m_end < m_start) return QStringLiteral("End date cannot be before start date.");
-    if (m_context.canAssign && m_scope == QStringLiteral("SHARED") && m_chosen.isEmpty())
-        return QStringLiteral("Choose at least one assigned user for shared plans.");
-    return {};
+    m_nameError->setVisible(m_name->text().trimmed().isEmpty());
+    return m_draft.check(m_name->text());
 }
 
 QJsonObject PlanEditForm::body() const
 {
-    QJsonObject b{{QStringLiteral("business"), m_context.businessId},
-                  {QStringLiteral("name"), m_name->text().trimmed()},
-                  {QStringLiteral("description"), m_description->toPlainText().trimmed()},
-                  {QStringLiteral("start_date"), PlansService::dayForm(m_start)},
-                  {QStringLiteral("end_date"), PlansService::dayForm(m_end)},
-                  {QStringLiteral("status"), m_status},
-                  {QStringLiteral("scope"), m_scope},
-                  {QStringLiteral("is_active"), m_status != QStringLiteral("CANCELLED")}};
-    if (m_context.canAssign) {
-        QJsonArray users;
-        if (m_scope == QStringLiteral("SHARED"))
-            for (const qint64 id : m_chosen)
-                users.append(id);
-        b.insert(QStringLiteral("assigned_users"), users);
-    }
-    return b;
+    return m_draft.body(m_name->text(), m_description->toPlainText());
 }
 
 QCoro::Task<> PlanEditForm::save()

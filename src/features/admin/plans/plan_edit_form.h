@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/plans/models/plan_draft.h"
 #include "features/admin/plans/models/plan_item.h"
 #include "features/admin/plans/models/plan_user_item.h"
 #include "features/admin/plans/plan_report_dialog.h"
@@ -22,7 +23,8 @@ namespace mirvanto {
 
 // The dialog that changes a plan from its report: name, description, status, dates and, for a
 // user who may assign users, personal or shared with chosen users. Without that right the
-// plan's scope and users are kept as they are and no users are sent.
+// plan's scope and users are kept as they are and no users are sent. It shares its draft with
+// the new-plan form but not its look: it is a report dialog, in the report's own style.
 class PlanEditForm : public PlanReportDialog
 {
     Q_OBJECT
@@ -45,8 +47,8 @@ public:
     void setStartDate(const QDate &date);
     void setEndDate(const QDate &date);
 
-    QString scope() const { return m_scope; }
-    const QList<qint64> &chosenUsers() const { return m_chosen; }
+    QString scope() const { return m_draft.scope; }
+    const QList<qint64> &chosenUsers() const { return m_draft.chosen; }
     QLineEdit *nameField() const { return m_name; }
     QString check();
     QJsonObject body() const;
@@ -60,11 +62,7 @@ private:
     PlanItem m_plan;
     Context m_context;
     PlansService m_service;
-    QString m_status;
-    QString m_scope;
-    QList<qint64> m_chosen;
-    QDate m_start;
-    QDate m_end;
+    PlanDraft m_draft;
     std::optional<PlanItem> m_saved;
 
     QLineEdit *m_name = nullptr;

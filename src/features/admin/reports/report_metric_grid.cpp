@@ -26,7 +26,9 @@ namespace {
 constexpr int kCardRadius = 16;
 
 // A key figure's card. Its three lines are painted by the card where their labels would be,
-// unless a line takes a label of its own (other characters than plain ones).
+// unless a line takes a label of its own (other characters than plain ones). Not the kit's
+// metric tile: a report shows many of these at once, and labels and a sheet per card were
+// its cost.
 class MetricCard : public QFrame
 {
 public:
@@ -117,7 +119,7 @@ MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
     auto *card = new MetricCard(parent);
     card->setObjectName(QStringLiteral("reportMetricCard"));
     const QColor fill = module_kit::surface();
-    const QColor border = ui::divider();
+    const QColor border = ui::border();
     // The card is styled by the grid's sheet.
     // What the card's lines say, for assistive tools.
     card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
@@ -159,7 +161,7 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
     setStyleSheet(
         QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
                        "border-radius: %3px; }")
-            .arg(module_kit::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb))
+            .arg(module_kit::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb))
             .arg(kCardRadius));
     auto *grid = new ui::RatioGridLayout(&ReportMetricGrid::columnsFor,
                                          &ReportMetricGrid::cardRatio, 12, this);
@@ -184,7 +186,7 @@ qreal ReportMetricGrid::shadowBlurRadius()
 
 QColor ReportMetricGrid::shadowColor()
 {
-    return ui::withAlpha(TilloraKitColors::current().shadow, 0.06);
+    return ui::fade(TilloraKitColors::current().shadow, 0.06);
 }
 
 void ReportMetricGrid::paintEvent(QPaintEvent *event)

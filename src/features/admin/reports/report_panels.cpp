@@ -41,7 +41,7 @@ Frame panelFrame(const QString &objectName, const QString &title, const QString 
                  const QString &icon, bool ruled)
 {
     Frame f;
-    f.card = ui::card(objectName);
+    f.card = ui::box(objectName, 16);
     auto *layout = new QVBoxLayout(f.card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -64,7 +64,7 @@ Frame panelFrame(const QString &objectName, const QString &title, const QString 
         auto *rule = new QFrame(f.card);
         rule->setFixedHeight(1);
         rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(ui::divider().name(QColor::HexArgb)));
+                                .arg(ui::border().name(QColor::HexArgb)));
         layout->addWidget(rule);
     }
     f.body = new QVBoxLayout;
@@ -92,7 +92,7 @@ QWidget *ruledRow(QFrame *card, QWidget *icon, const QString &name, const QStrin
     row->setObjectName(QStringLiteral("reportPanelRow"));
     row->setStyleSheet(QStringLiteral("QFrame#reportPanelRow { background: transparent; border: "
                                       "none; border-bottom: 1px solid %1; }")
-                           .arg(ui::withAlpha(ui::divider(), 0.65).name(QColor::HexArgb)));
+                           .arg(ui::fade(ui::border(), 0.65).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 12, 16, 12);
     h->setSpacing(12);
@@ -205,7 +205,7 @@ QWidget *cashBankBalances(const QJsonObject &section, const QDate &asAt, const Q
         tile->setProperty("glyph", accountTypeIcon(type));
         tile->setPixmap(TilloraIcons::pixmap(accountTypeIcon(type), ui::primary(), 19));
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
-                                .arg(ui::withAlpha(ui::primary(), 0.09).name(QColor::HexArgb)));
+                                .arg(ui::fade(ui::primary(), 0.09).name(QColor::HexArgb)));
         const QString closing = text(row, "currency") + QLatin1Char(' ') +
                                 plainAmount(row.value(QLatin1String("closing_balance")));
         f.body->addWidget(

@@ -44,7 +44,7 @@ QList<QJsonObject> rowsOf(const QJsonObject &section)
 QWidget *insightPanelCard(const QString &title, const QString &icon, const QColor &accent,
                           const QList<QPair<QString, QString>> &rows)
 {
-    auto *card = ui::card(QStringLiteral("reportInsightPanel"));
+    auto *card = ui::box(QStringLiteral("reportInsightPanel"), 16);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
@@ -76,7 +76,7 @@ struct MiniCard
 
 QWidget *miniCard(const MiniCard &m, QWidget *parent)
 {
-    auto *card = ui::card(QStringLiteral("reportMiniCard"), 16, {}, {}, parent);
+    auto *card = ui::box(QStringLiteral("reportMiniCard"), 16, {}, {}, parent);
     card->setProperty("miniTitle", m.title);
     card->setProperty("miniValue", m.value);
     card->setProperty("miniDetail", m.detail);
@@ -189,15 +189,15 @@ QWidget *statementLine(int index, const QList<QJsonObject> &rows,
         line->setCursor(Qt::ArrowCursor);
         line->setFocusPolicy(Qt::NoFocus);
     }
-    const QColor strong = ui::withAlpha(ui::text(), 0.35);
-    const QColor faint = ui::withAlpha(ui::divider(), 0.55);
+    const QColor strong = ui::fade(ui::text(), 0.35);
+    const QColor faint = ui::fade(ui::border(), 0.55);
     const QString above = QStringLiteral("%1px solid %2")
                               .arg(look.ruleAbove >= 1 ? 1.2 : 0.6)
                               .arg((look.strongRule ? strong : faint).name(QColor::HexArgb));
     line->setStyleSheet(
         QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; border-top: %2; "
                        "%3 }")
-            .arg(look.tinted ? ui::withAlpha(ui::primary(), 0.08).name(QColor::HexArgb)
+            .arg(look.tinted ? ui::fade(ui::primary(), 0.08).name(QColor::HexArgb)
                              : QStringLiteral("transparent"),
                  above,
                  look.ruleBelow ? QStringLiteral("border-bottom: 1.2px solid %1;")
@@ -240,7 +240,7 @@ QWidget *statement(const QString &objectName, const QJsonObject &section, const 
                    const QList<QJsonObject> &supporting, bool withSupport,
                    const TilloraCurrencyDisplayData &data)
 {
-    auto *card = ui::card(objectName);
+    auto *card = ui::box(objectName, 16);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 16, 0, 8);
     layout->setSpacing(0);
@@ -265,7 +265,7 @@ QWidget *statement(const QString &objectName, const QJsonObject &section, const 
     head->setObjectName(QStringLiteral("reportStatementHead"));
     head->setStyleSheet(QStringLiteral("QFrame#reportStatementHead { border: none; border-top: 1px "
                                        "solid %1; border-bottom: 1px solid %1; }")
-                            .arg(ui::divider().name(QColor::HexArgb)));
+                            .arg(ui::border().name(QColor::HexArgb)));
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 8, 16, 8);
     headRow->addWidget(ui::label(QStringLiteral("Account"), 12, 700, ui::muted(), head), 1);
@@ -486,8 +486,8 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *shell = new TilloraDialogShell(context);
     shell->setObjectName(QStringLiteral("statementLineSummary"));
     shell->setCardRadius(16);
-    shell->setCardBorder(ui::divider(), 1);
-    shell->setBarrierColor(ui::withAlpha(Qt::black, 0.42));
+    shell->setCardBorder(ui::border(), 1);
+    shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(820, window.width() - 32), int(window.height() * 0.82));
@@ -499,7 +499,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *grab = new QFrame(card);
     grab->setFixedSize(46, 5);
     grab->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ui::withAlpha(ui::muted(), 0.35).name(QColor::HexArgb)));
+                            .arg(ui::fade(ui::muted(), 0.35).name(QColor::HexArgb)));
     layout->addWidget(grab, 0, Qt::AlignHCenter);
     auto *top = new QHBoxLayout;
     QString caption = textOf(row.value(QLatin1String("account")));
@@ -530,9 +530,9 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(8);
-    const QColor tint = ui::withAlpha(ui::primary(), 0.05);
+    const QColor tint = ui::fade(ui::primary(), 0.05);
     if (details.isEmpty()) {
-        auto *box = ui::card(QStringLiteral("lineSummaryEmpty"), 16, tint, tint, list);
+        auto *box = ui::box(QStringLiteral("lineSummaryEmpty"), 16, tint, tint, list);
         auto *l = new QVBoxLayout(box);
         auto *t = ui::label(none, 13, 400, ui::muted(), box);
         t->setAlignment(Qt::AlignCenter);
@@ -541,7 +541,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
         listLayout->addWidget(box);
     }
     for (const QJsonObject &detail : details) {
-        auto *box = ui::card(QStringLiteral("lineSummaryRow"), 16, tint, tint, list);
+        auto *box = ui::box(QStringLiteral("lineSummaryRow"), 16, tint, tint, list);
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(14, 10, 14, 10);
         auto *name = ui::label(textOf(detail.value(QLatin1String("account"))), 13, 400, {}, box);

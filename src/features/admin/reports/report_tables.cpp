@@ -158,15 +158,15 @@ public:
         const bool heading = ReportRowsModel::isHeadingRow(row);
         QColor background = ui::surface();
         if (heading)
-            background = ui::withAlpha(ui::primary(), 0.08);
+            background = ui::fade(ui::primary(), 0.08);
         else if (total)
-            background = ui::withAlpha(ui::container(), 0.32 / 0.32);
+            background = ui::fade(ui::tableHeader(), 0.32 / 0.32);
         else if (index.row() % 2 == 1)
-            background = ui::withAlpha(ui::container(), 0.5);
+            background = ui::fade(ui::tableHeader(), 0.5);
         p->save();
         p->fillRect(option.rect, ui::surface());
         p->fillRect(option.rect, background);
-        QPen rule(ui::withAlpha(ui::divider(), 0.55));
+        QPen rule(ui::fade(ui::border(), 0.55));
         rule.setWidthF(0.6);
         p->setPen(rule);
         p->drawLine(QPointF(option.rect.left(), option.rect.bottom() + 0.5),
@@ -254,8 +254,8 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), ui::surface());
-        p.fillRect(rect(), ui::withAlpha(ui::container(), 1.0));
-        p.setPen(ui::divider());
+        p.fillRect(rect(), ui::fade(ui::tableHeader(), 1.0));
+        p.setPen(ui::border());
         p.drawLine(rect().bottomLeft(), rect().bottomRight());
         const QFont font = tilloraFont(12, 600);
         p.setFont(font);
@@ -401,8 +401,8 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
                        "QHeaderView::section, #reportSectionRows::section { background: %4; "
                        "color: %5; border: none; border-bottom: 1px solid %2; padding: 0 10px; } "
                        "#reportSectionRows::section { font-weight: 600; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
-                 ui::text().name(QColor::HexArgb), ui::container().name(QColor::HexArgb),
+            .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb),
+                 ui::text().name(QColor::HexArgb), ui::tableHeader().name(QColor::HexArgb),
                  ui::muted().name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -577,7 +577,7 @@ CompactReportSection::CompactReportSection(const QJsonObject &section,
     setStyleSheet(
         QStringLiteral("QFrame#compactReportSection { background: %1; border: 1px "
                        "solid %2; border-radius: 16px; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+            .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
     const QStringList labels = asStringList(section.value(QLatin1String("columns")));
     m_shown = compactReportColumns(section);
     for (const QString &label : labels)
@@ -681,7 +681,7 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
     setStyleSheet(
         QStringLiteral("QFrame#reportDetailsPanel { background: %1; border: 1px solid "
                        "%2; border-radius: 16px; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+            .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
@@ -699,9 +699,8 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
         tile->setObjectName(QStringLiteral("reportDetailTile"));
         tile->setProperty("sectionTitle", title);
         tile->setCursor(Qt::PointingHandCursor);
-        auto *box =
-            ui::card(QStringLiteral("reportDetailTileBox"), 16, ui::withAlpha(ui::container(), 1.0),
-                     ui::withAlpha(ui::divider(), 0.75), tile);
+        auto *box = ui::box(QStringLiteral("reportDetailTileBox"), 16,
+                            ui::fade(ui::tableHeader(), 1.0), ui::fade(ui::border(), 0.75), tile);
         auto *tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->addWidget(box);
@@ -739,10 +738,9 @@ QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
     shell->setObjectName(QStringLiteral("reportSectionPopup"));
     shell->setProperty("sectionTitle", title);
     shell->setCardRadius(16);
-    shell->setCardBorder(ui::divider(), 1);
-    shell->setCardShadow(ui::withAlpha(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18),
-                         28);
-    shell->setBarrierColor(ui::withAlpha(Qt::black, 0.42));
+    shell->setCardBorder(ui::border(), 1);
+    shell->setCardShadow(ui::fade(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18), 28);
+    shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([columns](const QSize &window) {
         return QSize(int(reportPopupWidth(window.width(), columns)), int(window.height() * 0.94));

@@ -61,8 +61,8 @@ public:
         setObjectName(QStringLiteral("reportsErrorPanel"));
         setStyleSheet(QStringLiteral("QFrame#reportsErrorPanel { background: %1; border: 1px solid "
                                      "%2; border-radius: 16px; }")
-                          .arg(ui::withAlpha(kErrorRed, 0.08).name(QColor::HexArgb),
-                               ui::withAlpha(kErrorRed, 0.18).name(QColor::HexArgb)));
+                          .arg(ui::fade(kErrorRed, 0.08).name(QColor::HexArgb),
+                               ui::fade(kErrorRed, 0.18).name(QColor::HexArgb)));
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(12, 12, 12, 12);
         m_layout->setSpacing(12);
@@ -455,7 +455,7 @@ void ReportsPage::rebuildHeader()
 
 QWidget *ReportsPage::filtersPanel()
 {
-    auto *panel = ui::card(QStringLiteral("reportsFilters"));
+    auto *panel = ui::box(QStringLiteral("reportsFilters"), 16);
     auto *flow = new TilloraFlowLayout(panel, 8);
     flow->setContentsMargins(12, 12, 12, 12);
     QPointer<ReportsPage> self(this);

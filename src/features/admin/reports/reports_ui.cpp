@@ -1,6 +1,5 @@
 #include "features/admin/reports/reports_ui.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/reports/report_text_widths.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -183,29 +182,6 @@ QLabel *label(const QString &value, double px, int weight, const QColor &color, 
     return module_kit::dressLabel(new TextLabel(value, parent), px, weight, color);
 }
 
-QColor divider()
-{
-    return OperationsThemeColors::operationsBorder();
-}
-
-QColor container()
-{
-    return OperationsThemeColors::operationsTableHeader();
-}
-
-QColor withAlpha(const QColor &color, double alpha)
-{
-    QColor c = color;
-    c.setAlphaF(float(alpha * color.alphaF()));
-    return c;
-}
-
-QFrame *card(const QString &objectName, int radius, const QColor &fill, const QColor &border,
-             QWidget *parent)
-{
-    return module_kit::box(objectName, radius, fill, border.isValid() ? border : divider(), parent);
-}
-
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
                QWidget *parent)
 {
@@ -215,7 +191,7 @@ QWidget *badge(const QString &icon, const QColor &color, int diameter, double al
     box->setPixmap(TilloraIcons::pixmap(icon, color, glyphSize));
     box->setProperty("glyph", icon);
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
-                           .arg(withAlpha(color, alpha).name(QColor::HexArgb))
+                           .arg(fade(color, alpha).name(QColor::HexArgb))
                            .arg(diameter / 2));
     return box;
 }
@@ -261,7 +237,7 @@ void ValueBar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     const QRectF track = rect();
     const qreal r = track.height() / 2;
-    p.setBrush(withAlpha(m_color, 0.10));
+    p.setBrush(fade(m_color, 0.10));
     p.drawRoundedRect(track, r, r);
     if (m_fraction <= 0) return;
     QRectF fill = track;

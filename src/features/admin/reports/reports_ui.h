@@ -22,10 +22,14 @@ namespace mirvanto {
 // insights, parts shown only from a width).
 namespace reports_ui {
 
+using module_kit::border;
+using module_kit::box;
+using module_kit::fade;
 using module_kit::glyph;
 using module_kit::muted;
 using module_kit::primary;
 using module_kit::surface;
+using module_kit::tableHeader;
 using module_kit::text;
 // A label of plain text that measures and paints a line of plain characters (see
 // ReportTextWidths) from its glyphs, as QLabel does but without shaping the text at each size
@@ -87,14 +91,7 @@ private:
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
-QColor divider();
-// The highest surface container (a faint tint over the surface).
-QColor container();
-QColor withAlpha(const QColor &color, double alpha);
 
-// A card: `fill` (invalid: surface), a 1 px border (invalid: the divider colour).
-QFrame *card(const QString &objectName, int radius = 16, const QColor &fill = {},
-             const QColor &border = {}, QWidget *parent = nullptr);
 // A circle of `diameter` filled with `color` at `alpha`, holding the glyph in `color`.
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
                QWidget *parent = nullptr);

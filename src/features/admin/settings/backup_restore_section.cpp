@@ -265,15 +265,7 @@ void BackupRestoreSection::rebuild()
 {
     QPointer<BackupRestoreSection> self(this);
     // Keep the typed password when the view is redrawn.
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = settings_ui::replaceBody(this, m_body, 12);
     QVBoxLayout *panelColumn = nullptr;
     QWidget *panel = settings_ui::formBody(
         QStringLiteral("Backup & Restore"),

@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -78,7 +79,7 @@ QComboBox *combo(const QString &name, QWidget *parent)
 settings_ui::Panel *localPanel(QWidget *parent, int padding)
 {
     auto *p = new settings_ui::Panel(parent, padding);
-    p->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.08));
+    p->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.08));
     p->setBorderColor(Qt::transparent);
     return p;
 }
@@ -97,7 +98,7 @@ QWidget *sectionTitle(const QString &title, const QString &subtitle, QWidget *pa
 QWidget *badge(const QString &label, const QColor &colour, QWidget *parent)
 {
     auto *b = new settings_ui::Panel(parent, 0);
-    b->setFill(settings_ui::withAlpha(colour, 0.08));
+    b->setFill(module_kit::fade(colour, 0.08));
     b->setBorderColor(Qt::transparent);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 3, 8, 3);
@@ -116,14 +117,69 @@ QString errorText(std::exception_ptr e)
 
 // ---- Editors -----------------------------------------------------------------------------
 
-class BranchEditorDialog : public TilloraTitledDialog
+// What the branch and warehouse editors share: a titled dialog 560 wide with a Close action,
+// its fields in a column 10 apart, and a full-width save button that accepts once the name
+// field is valid.
+class SectionEditorDialog : public TilloraTitledDialog
+{
+public:
+    SectionEditorDialog(QWidget *context, const QString &title, const QString &icon)
+        : TilloraTitledDialog(context, options(title, icon))
+    {}
+
+    void submit()
+    {
+        if (!m_required || !m_required->validate()) return;
+        accept();
+    }
+
+protected:
+    QVBoxLayout *column() const { return static_cast<QVBoxLayout *>(content()->layout()); }
+    // Ends the form with the save button; `required` must hold a valid value to save.
+    void addSave(const QString &objectName, const QString &label, TilloraTextField *required)
+    {
+        m_required = required;
+        auto *save = new TilloraButton(label, content());
+        save->setObjectName(objectName);
+        save->setButtonHeight(44);
+        save->setExpanded(true);
+        save->setOnPressed([this] { submit(); });
+        column()->addWidget(save);
+        if (auto *close = findChild<TilloraButton *>(QStringLiteral("editorClose")))
+            close->setOnPressed([this] { reject(); });
+    }
+
+private:
+    static Options options(const QString &title, const QString &icon)
+    {
+        Options o;
+        o.title = title;
+        o.icon = icon;
+        o.maxWidth = 560;
+        o.content = new QWidget;
+        auto *c = new QVBoxLayout(o.content);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(10);
+        auto *close = new TilloraButton(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("editorClose"));
+        close->setVariant(TilloraButtonVariant::ghost);
+        o.actions = {close};
+        return o;
+    }
+
+    TilloraTextField *m_required = nullptr;
+};
+
+class BranchEditorDialog : public SectionEditorDialog
 {
 public:
     BranchEditorDialog(QWidget *context, bool editing, const branch_rows::BranchDraft &draft)
-        : TilloraTitledDialog(context, options(editing))
+        : SectionEditorDialog(
+              context, editing ? QStringLiteral("Edit Branch") : QStringLiteral("New Branch"),
+              QStringLiteral("store"))
     {
         setObjectName(QStringLiteral("branchEditor"));
-        auto *column = static_cast<QVBoxLayout *>(content()->layout());
+        QVBoxLayout *column = this->column();
         const auto field = [&](const QString &label, const QString &value, const QString &name,
                                int lines = 1) {
             TilloraTextField::Options o;
@@ -152,22 +208,10 @@ public:
         m_active->setObjectName(QStringLiteral("branchActive"));
         row->addWidget(m_active);
         column->addLayout(row);
-        auto *save = new TilloraButton(
-            editing ? QStringLiteral("Save Branch") : QStringLiteral("Create Branch"), content());
-        save->setObjectName(QStringLiteral("branchSave"));
-        save->setButtonHeight(44);
-        save->setExpanded(true);
-        save->setOnPressed([this] { submit(); });
-        column->addWidget(save);
-        if (auto *close = findChild<TilloraButton *>(QStringLiteral("editorClose")))
-            close->setOnPressed([this] { reject(); });
+        addSave(QStringLiteral("branchSave"),
+                editing ? QStringLiteral("Save Branch") : QStringLiteral("Create Branch"), m_name);
     }
 
-    void submit()
-    {
-        if (!m_name->validate()) return;
-        accept();
-    }
     branch_rows::BranchDraft draft() const
     {
         return {m_name->text().trimmed(),  m_code->text().trimmed(),    m_phone->text().trimmed(),
@@ -175,23 +219,6 @@ public:
     }
 
 private:
-    static Options options(bool editing)
-    {
-        Options o;
-        o.title = editing ? QStringLiteral("Edit Branch") : QStringLiteral("New Branch");
-        o.icon = QStringLiteral("store");
-        o.maxWidth = 560;
-        o.content = new QWidget;
-        auto *c = new QVBoxLayout(o.content);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(10);
-        auto *close = new TilloraButton(QStringLiteral("Close"));
-        close->setObjectName(QStringLiteral("editorClose"));
-        close->setVariant(TilloraButtonVariant::ghost);
-        o.actions = {close};
-        return o;
-    }
-
     TilloraTextField *m_name = nullptr;
     TilloraTextField *m_code = nullptr;
     TilloraTextField *m_phone = nullptr;
@@ -200,15 +227,15 @@ private:
     TilloraSwitch *m_active = nullptr;
 };
 
-class WarehouseEditorDialog : public TilloraTitledDialog
+class WarehouseEditorDialog : public SectionEditorDialog
 {
 public:
     WarehouseEditorDialog(QWidget *context, const QList<BranchModel> &branches,
                           const branch_rows::WarehouseDraft &draft, bool refill)
-        : TilloraTitledDialog(context, options())
+        : SectionEditorDialog(context, QStringLiteral("New Warehouse"), QStringLiteral("warehouse"))
     {
         setObjectName(QStringLiteral("warehouseEditor"));
-        auto *column = static_cast<QVBoxLayout *>(content()->layout());
+        QVBoxLayout *column = this->column();
         column->addWidget(text(QStringLiteral("Create a stock location and attach it to a branch."),
                                12, 400, true, content()));
         TilloraTextField::Options o;
@@ -250,21 +277,9 @@ public:
         m_active->setObjectName(QStringLiteral("warehouseActive"));
         row->addWidget(m_active);
         column->addLayout(row);
-        auto *save = new TilloraButton(QStringLiteral("Create Warehouse"), content());
-        save->setObjectName(QStringLiteral("warehouseSave"));
-        save->setButtonHeight(44);
-        save->setExpanded(true);
-        save->setOnPressed([this] { submit(); });
-        column->addWidget(save);
-        if (auto *close = findChild<TilloraButton *>(QStringLiteral("editorClose")))
-            close->setOnPressed([this] { reject(); });
+        addSave(QStringLiteral("warehouseSave"), QStringLiteral("Create Warehouse"), m_name);
     }
 
-    void submit()
-    {
-        if (!m_name->validate()) return;
-        accept();
-    }
     branch_rows::WarehouseDraft draft() const
     {
         const QVariant id = m_branch->currentData();
@@ -274,23 +289,6 @@ public:
     }
 
 private:
-    static Options options()
-    {
-        Options o;
-        o.title = QStringLiteral("New Warehouse");
-        o.icon = QStringLiteral("warehouse");
-        o.maxWidth = 560;
-        o.content = new QWidget;
-        auto *c = new QVBoxLayout(o.content);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(10);
-        auto *close = new TilloraButton(QStringLiteral("Close"));
-        close->setObjectName(QStringLiteral("editorClose"));
-        close->setVariant(TilloraButtonVariant::ghost);
-        o.actions = {close};
-        return o;
-    }
-
     TilloraTextField *m_name = nullptr;
     TilloraTextField *m_code = nullptr;
     QComboBox *m_branch = nullptr;
@@ -300,18 +298,11 @@ private:
 // ---- The section -------------------------------------------------------------------------
 
 BranchesSettingsSection::BranchesSettingsSection(BranchesSectionInputs inputs, QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("branchesSection"), {620, 700, 960, 1040}, 1180,
+                                  parent)
     , m_inputs(std::move(inputs))
 {
-    setObjectName(QStringLiteral("branchesSection"));
-    setMaximumWidth(1180);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<BranchesSettingsSection> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->load();
-    });
+    start([this] { load(); });
 }
 
 void BranchesSettingsSection::setInputs(BranchesSectionInputs inputs)
@@ -319,18 +310,6 @@ void BranchesSettingsSection::setInputs(BranchesSectionInputs inputs)
     if (!(inputs.defaults == m_inputs.defaults)) m_pendingDefaults.clear();
     m_inputs = std::move(inputs);
     rebuild();
-}
-
-void BranchesSettingsSection::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int band =
-        (w >= 1040 ? 8 : 0) + (w >= 960 ? 4 : 0) + (w >= 700 ? 2 : 0) + (w >= 620 ? 1 : 0);
-    if (band != m_band) {
-        m_band = band;
-        rebuild();
-    }
 }
 
 void BranchesSettingsSection::toast(const QString &value, bool error)
@@ -550,52 +529,52 @@ QCoro::Task<> BranchesSettingsSection::createWarehouse(branch_rows::WarehouseDra
     }
 }
 
-QCoro::Task<> BranchesSettingsSection::assignWarehouse(QJsonObject row,
-                                                       std::optional<qint64> branchId)
+QCoro::Task<> BranchesSettingsSection::moveToBranch(
+    QString kind, QList<QJsonObject> *rows, QJsonObject row, std::optional<qint64> branchId,
+    std::function<QCoro::Task<>(qint64, QJsonObject)> patch, QString done)
 {
     QPointer<BranchesSettingsSection> self(this);
     const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
     if (!id) co_return;
-    const qint64 warehouse = *id;
+    const qint64 moved = *id;
+    const QJsonValue branch = branchId ? QJsonValue(*branchId) : QJsonValue();
     QCoro::Task<bool> running = withBusy(
-        QStringLiteral("warehouse:%1").arg(warehouse), [warehouse, branchId]() -> QCoro::Task<> {
-            QCoro::Task<QJsonObject> sending = BranchSettingsApi::patchWarehouse(
-                warehouse, QJsonObject{{QStringLiteral("branch"),
-                                        branchId ? QJsonValue(*branchId) : QJsonValue()}});
+        QStringLiteral("%1:%2").arg(kind).arg(moved), [patch, moved, branch]() -> QCoro::Task<> {
+            QCoro::Task<> sending = patch(moved, QJsonObject{{QStringLiteral("branch"), branch}});
             co_await sending;
         });
     const bool ok = co_await running;
     if (!self || !ok) co_return;
     const std::optional<QString> name = branch_rows::branchName(m_branches, branchId);
-    branch_rows::merge(m_warehouses, warehouse,
-                       {{QStringLiteral("branch"), branchId ? QJsonValue(*branchId) : QJsonValue()},
+    branch_rows::merge(*rows, moved,
+                       {{QStringLiteral("branch"), branch},
                         {QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue()}});
-    toast(QStringLiteral("Warehouse branch updated."));
+    toast(done);
     rebuild();
+}
+
+QCoro::Task<> BranchesSettingsSection::assignWarehouse(QJsonObject row,
+                                                       std::optional<qint64> branchId)
+{
+    return moveToBranch(
+        QStringLiteral("warehouse"), &m_warehouses, std::move(row), branchId,
+        [](qint64 id, QJsonObject body) -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending = BranchSettingsApi::patchWarehouse(id, body);
+            co_await sending;
+        },
+        QStringLiteral("Warehouse branch updated."));
 }
 
 QCoro::Task<> BranchesSettingsSection::assignEmployee(QJsonObject row,
                                                       std::optional<qint64> branchId)
 {
-    QPointer<BranchesSettingsSection> self(this);
-    const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
-    if (!id) co_return;
-    const qint64 employee = *id;
-    QCoro::Task<bool> running = withBusy(
-        QStringLiteral("employee:%1").arg(employee), [employee, branchId]() -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> sending = EmployeesApi::update(
-                employee, QJsonObject{{QStringLiteral("branch"),
-                                       branchId ? QJsonValue(*branchId) : QJsonValue()}});
+    return moveToBranch(
+        QStringLiteral("employee"), &m_employees, std::move(row), branchId,
+        [](qint64 id, QJsonObject body) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> sending = EmployeesApi::update(id, body);
             co_await sending;
-        });
-    const bool ok = co_await running;
-    if (!self || !ok) co_return;
-    const std::optional<QString> name = branch_rows::branchName(m_branches, branchId);
-    branch_rows::merge(m_employees, employee,
-                       {{QStringLiteral("branch"), branchId ? QJsonValue(*branchId) : QJsonValue()},
-                        {QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue()}});
-    toast(QStringLiteral("Employee branch updated."));
-    rebuild();
+        },
+        QStringLiteral("Employee branch updated."));
 }
 
 QCoro::Task<> BranchesSettingsSection::openEmployeeCreator()
@@ -1294,15 +1273,7 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
 
 void BranchesSettingsSection::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = newBody(12);
     column->setSizeConstraint(QLayout::SetMinimumSize);
     QPointer<BranchesSettingsSection> self(this);
     if (m_loading) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/settings_ui.h"
+
 #include "core/branch/branch_model.h"
 #include "features/admin/settings/models/branch_rows.h"
 #include "features/admin/settings/models/settings_values.h"
@@ -41,7 +43,7 @@ class WarehouseEditorDialog;
 // "Branches": the business's branches with their staff and warehouse counts, their defaults,
 // the warehouses' branches and the staff table. Changes are written at once and the lists
 // updated in place; a failed write opens its editor again with what was typed.
-class BranchesSettingsSection : public QWidget
+class BranchesSettingsSection : public settings_ui::RebuiltSection
 {
     Q_OBJECT
 public:
@@ -71,13 +73,16 @@ public:
     QCoro::Task<> openEmployeeDetails(QJsonObject row);
     QCoro::Task<> openAccessRules(QJsonObject row);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QCoro::Task<bool> withBusy(QString key, std::function<QCoro::Task<>()> action);
+    // Moves a warehouse or employee row (busy key "`kind`:id") to `branchId` through `patch`,
+    // which sends the body, then in `rows`, and says `done`.
+    QCoro::Task<> moveToBranch(QString kind, QList<QJsonObject> *rows, QJsonObject row,
+                               std::optional<qint64> branchId,
+                               std::function<QCoro::Task<>(qint64, QJsonObject)> patch,
+                               QString done);
     void toast(const QString &text, bool error = false);
-    void rebuild();
+    void rebuild() override;
     QWidget *header(QWidget *parent);
     QWidget *overview(QWidget *parent);
     QWidget *branchCard(const BranchModel &branch, const branch_rows::Stats &stats,
@@ -99,8 +104,6 @@ private:
     // A create went unanswered and could not be read back: the next try looks first.
     bool m_branchUnsure = false;
     bool m_warehouseUnsure = false;
-    QWidget *m_body = nullptr;
-    int m_band = -1;
     // Unsaved choices of each card's defaults panel, kept until the page's defaults change.
     QHash<qint64, BranchDefaultsValue> m_pendingDefaults;
 };

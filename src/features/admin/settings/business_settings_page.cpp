@@ -11,6 +11,7 @@
 #include "features/admin/settings/security_settings_content.h"
 #include "features/admin/settings/session_shifts_section.h"
 #include "features/admin/settings/settings_api.h"
+#include "features/admin/settings/settings_ui.h"
 #include "features/admin/settings/theme_pickers.h"
 #include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/auth_notifier.h"
@@ -40,7 +41,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -71,52 +71,26 @@ BusinessSettingsPage::SectionFactory &accountsFactory()
     return f;
 }
 
-// A box on the module surface with a 1 px border in the module border colour.
-class Panel : public QFrame
-{
-public:
-    explicit Panel(QWidget *parent, int padding = 12)
-        : QFrame(parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(padding, padding, padding, padding);
-        column->setSpacing(12);
-    }
+using settings_ui::formBody;
+using settings_ui::Panel;
+using settings_ui::text;
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-        p.setBrush(OperationsThemeColors::operationsSurface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
-TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent)
+// Keeps what a control changed in the page's values; nothing once the page is gone.
+template <typename T>
+std::function<void(T)> keep(QPointer<BusinessSettingsPage> self, T BusinessSettingsValues::*member)
 {
-    auto *label = new TilloraLabel(
-        value, TilloraTextStyle{}.withSize(size).withWeight(weight),
-        muted ? TilloraLabel::onSurfaceVariant() : TilloraLabel::onSurface(), parent);
-    label->setWordWrap(true);
-    return label;
+    return [self, member](T value) {
+        if (self) self->values().*member = std::move(value);
+    };
 }
 
-// A panel's column (at most 980 wide) starting with its title and subtitle.
-QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent,
-                  QVBoxLayout **column)
+// Saves the body the page's values give for one panel.
+std::function<void()> saving(QPointer<BusinessSettingsPage> self,
+                             QJsonObject (BusinessSettingsValues::*body)() const)
 {
-    auto *panel = new Panel(parent, 16);
-    panel->setMaximumWidth(980);
-    auto *layout = static_cast<QVBoxLayout *>(panel->layout());
-    auto *heading = text(title, 14, 600, false, panel);
-    heading->setObjectName(QStringLiteral("sectionTitle"));
-    layout->addWidget(heading);
-    layout->addSpacing(-10);
-    layout->addWidget(text(subtitle, 12, 400, true, panel));
-    *column = layout;
-    return panel;
+    return [self, body] {
+        if (self) self->saveSettings((self->values().*body)());
+    };
 }
 
 // Two columns from 760 px, one below.
@@ -1116,12 +1090,9 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
     column->addWidget(add, 0, Qt::AlignLeft);
     if (m_values.currencyOptions.isEmpty() && !m_currenciesFailed)
         column->addWidget(new TilloraLoadingBar(2, std::nullopt, panel));
-    column->addWidget(saveButton(
-                          QStringLiteral("saveCurrencies"),
-                          [self] {
-                              if (self) self->saveSettings(self->m_values.currenciesBody());
-                          },
-                          panel, !m_currenciesFailed && !m_values.currencyOptions.isEmpty()),
+    column->addWidget(saveButton(QStringLiteral("saveCurrencies"),
+                                 saving(self, &BusinessSettingsValues::currenciesBody), panel,
+                                 !m_currenciesFailed && !m_values.currencyOptions.isEmpty()),
                       0, Qt::AlignRight);
     return panel;
 }
@@ -1146,25 +1117,15 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
         QStringLiteral("Show and allow the Services module for this business. Turn it off for "
                        "businesses that do not sell services."),
         v.servicesEnabled, QStringLiteral("servicesEnabled"),
-        [self](bool on) {
-            if (self) self->m_values.servicesEnabled = on;
-        },
-        modules));
+        keep(self, &BusinessSettingsValues::servicesEnabled), modules));
     c1->addWidget(toggleRow(
         QStringLiteral("Auto Exchange to Header Currency"),
         QStringLiteral("When enabled, screens can display amounts in the currency selected in the "
                        "top header."),
         v.autoCurrencyExchangeEnabled, QStringLiteral("autoExchange"),
-        [self](bool on) {
-            if (self) self->m_values.autoCurrencyExchangeEnabled = on;
-        },
-        modules));
-    c1->addWidget(saveButton(
-                      QStringLiteral("saveModules"),
-                      [self] {
-                          if (self) self->saveSettings(self->m_values.modulesBody());
-                      },
-                      modules),
+        keep(self, &BusinessSettingsValues::autoCurrencyExchangeEnabled), modules));
+    c1->addWidget(saveButton(QStringLiteral("saveModules"),
+                             saving(self, &BusinessSettingsValues::modulesBody), modules),
                   0, Qt::AlignRight);
     column->addWidget(modules);
 
@@ -1173,38 +1134,24 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
         formBody(QStringLiteral("Inventory Behaviour"),
                  QStringLiteral("Control stock rules and the product experience."), box, &c2);
     auto *fields = new ResponsiveFields(inventory);
-    fields->add(selectField(
-        QStringLiteral("Consumption Mode"),
-        {{QStringLiteral("log_only"), QStringLiteral("Log Only")},
-         {QStringLiteral("deduct"), QStringLiteral("Deduct Stock")}},
-        v.inventoryConsumptionMode, QStringLiteral("consumptionMode"),
-        [self](const QString &value) {
-            if (self) self->m_values.inventoryConsumptionMode = value;
-        },
-        fields));
+    fields->add(selectField(QStringLiteral("Consumption Mode"),
+                            {{QStringLiteral("log_only"), QStringLiteral("Log Only")},
+                             {QStringLiteral("deduct"), QStringLiteral("Deduct Stock")}},
+                            v.inventoryConsumptionMode, QStringLiteral("consumptionMode"),
+                            keep(self, &BusinessSettingsValues::inventoryConsumptionMode), fields));
     c2->addWidget(fields);
-    c2->addWidget(toggleRow(
-        QStringLiteral("Allow Negative Stock"),
-        QStringLiteral("Allow inventory transactions to move below zero."),
-        v.inventoryAllowNegative, QStringLiteral("allowNegative"),
-        [self](bool on) {
-            if (self) self->m_values.inventoryAllowNegative = on;
-        },
-        inventory));
-    c2->addWidget(toggleRow(
-        QStringLiteral("Use Product Images"),
-        QStringLiteral("Show product images in product lists and supported pickers."),
-        v.productImagesEnabled, QStringLiteral("productImages"),
-        [self](bool on) {
-            if (self) self->m_values.productImagesEnabled = on;
-        },
-        inventory));
-    c2->addWidget(saveButton(
-                      QStringLiteral("saveInventory"),
-                      [self] {
-                          if (self) self->saveSettings(self->m_values.inventoryBody());
-                      },
-                      inventory),
+    c2->addWidget(toggleRow(QStringLiteral("Allow Negative Stock"),
+                            QStringLiteral("Allow inventory transactions to move below zero."),
+                            v.inventoryAllowNegative, QStringLiteral("allowNegative"),
+                            keep(self, &BusinessSettingsValues::inventoryAllowNegative),
+                            inventory));
+    c2->addWidget(
+        toggleRow(QStringLiteral("Use Product Images"),
+                  QStringLiteral("Show product images in product lists and supported pickers."),
+                  v.productImagesEnabled, QStringLiteral("productImages"),
+                  keep(self, &BusinessSettingsValues::productImagesEnabled), inventory));
+    c2->addWidget(saveButton(QStringLiteral("saveInventory"),
+                             saving(self, &BusinessSettingsValues::inventoryBody), inventory),
                   0, Qt::AlignRight);
     column->addWidget(inventory);
 
@@ -1213,47 +1160,30 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
         formBody(QStringLiteral("Sales Rules"),
                  QStringLiteral("Set the defaults applied to sales and POS activity."), box, &c3);
     auto *salesFields = new ResponsiveFields(sales);
-    auto *tax = textField(
-        QStringLiteral("Default Tax Rate"), v.salesDefaultTaxRate, QStringLiteral("taxRate"),
-        [self](const QString &value) {
-            if (self) self->m_values.salesDefaultTaxRate = value;
-        },
-        salesFields, 1, QStringLiteral("0.00"));
+    auto *tax = textField(QStringLiteral("Default Tax Rate"), v.salesDefaultTaxRate,
+                          QStringLiteral("taxRate"),
+                          keep(self, &BusinessSettingsValues::salesDefaultTaxRate), salesFields, 1,
+                          QStringLiteral("0.00"));
     tax->lineEdit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9. ]*")), tax));
     salesFields->add(tax);
-    salesFields->add(selectField(
-        QStringLiteral("Daily Cash Mode"),
-        {{QStringLiteral("DAILY"), QStringLiteral("Daily")},
-         {QStringLiteral("SHIFT"), QStringLiteral("Per Shift")}},
-        v.dailycashMode, QStringLiteral("dailycashMode"),
-        [self](const QString &value) {
-            if (self) self->m_values.dailycashMode = value;
-        },
-        salesFields));
+    salesFields->add(selectField(QStringLiteral("Daily Cash Mode"),
+                                 {{QStringLiteral("DAILY"), QStringLiteral("Daily")},
+                                  {QStringLiteral("SHIFT"), QStringLiteral("Per Shift")}},
+                                 v.dailycashMode, QStringLiteral("dailycashMode"),
+                                 keep(self, &BusinessSettingsValues::dailycashMode), salesFields));
     c3->addWidget(salesFields);
-    c3->addWidget(toggleRow(
-        QStringLiteral("Allow Discounts"),
-        QStringLiteral("Allow authorized users to apply sales discounts."), v.salesAllowDiscount,
-        QStringLiteral("allowDiscounts"),
-        [self](bool on) {
-            if (self) self->m_values.salesAllowDiscount = on;
-        },
-        sales));
-    c3->addWidget(toggleRow(
-        QStringLiteral("Require Cash Session for POS"),
-        QStringLiteral("Require an open cash session before recording POS sales."),
-        v.requireCashSessionForPos, QStringLiteral("requireSession"),
-        [self](bool on) {
-            if (self) self->m_values.requireCashSessionForPos = on;
-        },
-        sales));
-    c3->addWidget(saveButton(
-                      QStringLiteral("saveSalesRules"),
-                      [self] {
-                          if (self) self->saveSettings(self->m_values.salesRulesBody());
-                      },
-                      sales),
+    c3->addWidget(toggleRow(QStringLiteral("Allow Discounts"),
+                            QStringLiteral("Allow authorized users to apply sales discounts."),
+                            v.salesAllowDiscount, QStringLiteral("allowDiscounts"),
+                            keep(self, &BusinessSettingsValues::salesAllowDiscount), sales));
+    c3->addWidget(
+        toggleRow(QStringLiteral("Require Cash Session for POS"),
+                  QStringLiteral("Require an open cash session before recording POS sales."),
+                  v.requireCashSessionForPos, QStringLiteral("requireSession"),
+                  keep(self, &BusinessSettingsValues::requireCashSessionForPos), sales));
+    c3->addWidget(saveButton(QStringLiteral("saveSalesRules"),
+                             saving(self, &BusinessSettingsValues::salesRulesBody), sales),
                   0, Qt::AlignRight);
     column->addWidget(sales);
     return box;
@@ -1369,12 +1299,9 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
     number(QStringLiteral("Next Purchase Order Number"), &v.purchaseOrderNextNo,
            QStringLiteral("purchaseOrderNextNo"));
     c2->addWidget(fields);
-    c2->addWidget(textField(
-        QStringLiteral("Receipt Footer"), v.receiptFooter, QStringLiteral("receiptFooter"),
-        [self](const QString &value) {
-            if (self) self->m_values.receiptFooter = value;
-        },
-        documents, 3));
+    c2->addWidget(textField(QStringLiteral("Receipt Footer"), v.receiptFooter,
+                            QStringLiteral("receiptFooter"),
+                            keep(self, &BusinessSettingsValues::receiptFooter), documents, 3));
     c2->addWidget(text(QStringLiteral("Document Colors"), 14, 600, false, documents));
     c2->addSpacing(-10);
     c2->addWidget(text(
@@ -1427,12 +1354,8 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
     picker(QStringLiteral("Purchase Order / Invoice"), &v.purchaseOrderTheme,
            QStringLiteral("documentPurchaseOrder"));
     c2->addWidget(pickers);
-    c2->addWidget(saveButton(
-                      QStringLiteral("saveDocuments"),
-                      [self] {
-                          if (self) self->saveSettings(self->m_values.documentsBody());
-                      },
-                      documents),
+    c2->addWidget(saveButton(QStringLiteral("saveDocuments"),
+                             saving(self, &BusinessSettingsValues::documentsBody), documents),
                   0, Qt::AlignRight);
     column->addWidget(documents);
     return box;

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QComboBox>
@@ -77,53 +78,12 @@ QWidget *iconTile(const QString &icon, QWidget *parent, int size = 40)
 // Field and Value rows from 680 px, one card per item below.
 QWidget *detailsTable(const QList<BusinessDetailItem> &items, int width, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("businessDetailsTable"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(width >= 680 ? 0 : 8);
-    if (width >= 680) {
-        auto *table = new settings_ui::Panel(box, 0);
-        auto *grid = new QGridLayout;
-        grid->setContentsMargins(12, 10, 12, 10);
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(10);
-        grid->addWidget(text(QStringLiteral("Field"), 12, 700, true, table), 0, 0);
-        grid->addWidget(text(QStringLiteral("Value"), 12, 700, true, table), 0, 1);
-        int row = 1;
-        for (const BusinessDetailItem &item : items) {
-            auto *label = new QWidget(table);
-            auto *line = new QHBoxLayout(label);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new TilloraIcon(item.icon, 16, true, label));
-            line->addWidget(text(item.label, 13, 600, false, label), 1);
-            grid->addWidget(label, row, 0);
-            auto *value = text(item.value, 13, 400, false, table);
-            value->setObjectName(QStringLiteral("detailValue_") + item.label);
-            grid->addWidget(value, row, 1);
-            ++row;
-        }
-        grid->setColumnStretch(0, 2);
-        grid->setColumnStretch(1, 3);
-        static_cast<QVBoxLayout *>(table->layout())->addLayout(grid);
-        column->addWidget(table);
-    } else {
-        for (const BusinessDetailItem &item : items) {
-            auto *card = new settings_ui::Panel(box, 10);
-            auto *line = new QHBoxLayout;
-            line->addWidget(new TilloraIcon(item.icon, 18, true, card), 0, Qt::AlignTop);
-            auto *texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(text(item.label, 13, 700, false, card));
-            auto *value = text(item.value, 13, 400, true, card);
-            value->setObjectName(QStringLiteral("detailValue_") + item.label);
-            texts->addWidget(value);
-            line->addLayout(texts, 1);
-            static_cast<QVBoxLayout *>(card->layout())->addLayout(line);
-            column->addWidget(card);
-        }
-    }
-    return box;
+    settings_ui::DetailsLook look;
+    look.valueName = QStringLiteral("detailValue_");
+    look.columnGap = 16;
+    look.cardTextGap = 2;
+    return settings_ui::detailsTable(QStringLiteral("businessDetailsTable"), items, width >= 680,
+                                     look, parent);
 }
 
 QCoro::Task<> showDetails(QWidget *context, QString icon, QString title,
@@ -263,7 +223,7 @@ void BusinessScoreRing::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = ThemeController::theme().scheme.primary;
     const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-    QPen track(settings_ui::withAlpha(colour, 0.12), 10, Qt::SolidLine, Qt::RoundCap);
+    QPen track(module_kit::fade(colour, 0.12), 10, Qt::SolidLine, Qt::RoundCap);
     p.setPen(track);
     p.drawEllipse(ring);
     if (m_score > 0) {
@@ -377,8 +337,8 @@ void BusinessSummaryCard::build(bool wide)
     pill->setObjectName(QStringLiteral("summaryStatus"));
     pill->setProperty("status", m_values.status);
     const QColor colour = ThemeController::theme().scheme.primary;
-    pill->setFill(settings_ui::withAlpha(colour, 0.10));
-    pill->setBorderColor(settings_ui::withAlpha(colour, 0.22));
+    pill->setFill(module_kit::fade(colour, 0.10));
+    pill->setBorderColor(module_kit::fade(colour, 0.22));
     auto *pillRow = new QHBoxLayout;
     pillRow->setContentsMargins(10, 5, 10, 5);
     pillRow->setSpacing(5);

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,8 +47,7 @@ protected:
     {
         QPainter p(this);
         if (m_header)
-            p.fillRect(rect(),
-                       settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.08));
+            p.fillRect(rect(), module_kit::fade(OperationsThemeColors::operationsMuted(), 0.08));
         p.setPen(OperationsThemeColors::operationsBorder());
         p.drawLine(width() - 1, 0, width() - 1, height());
         p.drawLine(0, height() - 1, width(), height() - 1);
@@ -297,7 +297,7 @@ void EmployeePermissionsDialog::buildBody()
     if (m_catalog.groups.isEmpty()) {
         auto *empty = new settings_ui::Panel(body, 16);
         empty->setObjectName(QStringLiteral("permissionsEmpty"));
-        empty->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.08));
+        empty->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.08));
         empty->setBorderColor(Qt::transparent);
         empty->layout()->addWidget(
             text(QStringLiteral("No permissions found."), 13, 600, false, empty));

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -118,7 +119,7 @@ QWidget *iconTile(const QString &icon, QWidget *parent)
 {
     auto *tile = new settings_ui::Panel(parent, 0);
     tile->setFixedSize(36, 36);
-    tile->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.12));
+    tile->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.12));
     tile->setBorderColor(Qt::transparent);
     auto *glyph = new TilloraIcon(icon, 20, false, tile);
     tile->layout()->addWidget(glyph);
@@ -163,7 +164,7 @@ QWidget *errorBox(const QString &value, const QString &name, QWidget *parent)
     auto *box = new settings_ui::Panel(parent, 10);
     box->setObjectName(name);
     const QColor red(0xDC, 0x26, 0x26);
-    box->setFill(settings_ui::withAlpha(red, 0.08));
+    box->setFill(module_kit::fade(red, 0.08));
     box->setBorderColor(red);
     auto *l = settings_ui::coloured(value, 13, 500, red, box);
     l->setObjectName(name + QStringLiteral("Text"));
@@ -212,28 +213,10 @@ void TotpQrBox::paintEvent(QPaintEvent *)
 // ---- The panel ---------------------------------------------------------------------------
 
 SecuritySettingsContent::SecuritySettingsContent(QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("securitySettingsContent"), {740, 760}, 980,
+                                  parent)
 {
-    setObjectName(QStringLiteral("securitySettingsContent"));
-    setMaximumWidth(980);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<SecuritySettingsContent> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->load();
-    });
-}
-
-void SecuritySettingsContent::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int band = (w >= 760 ? 2 : 0) + (w >= 740 ? 1 : 0);
-    if (band != m_band) {
-        m_band = band;
-        rebuild();
-    }
+    start([this] { load(); });
 }
 
 void SecuritySettingsContent::message(const QString &value)
@@ -888,15 +871,7 @@ QWidget *SecuritySettingsContent::devicesPanel(QWidget *parent)
 
 void SecuritySettingsContent::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = newBody(14);
     QPointer<SecuritySettingsContent> self(this);
     if (m_loading) {
         column->addWidget(new TilloraLoadingPanel(QString(), 360, m_body));

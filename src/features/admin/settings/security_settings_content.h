@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/settings_ui.h"
+
 #include "features/admin/settings/models/account_readers.h"
 #include "features/auth/auth_service.h"
 #include "platform/qr_matrix.h"
@@ -38,7 +40,7 @@ private:
 // authenticator, recovery codes and security question actions, and the sign-in sessions and
 // trusted devices. Every action runs one at a time; a failed one shows its error inside the
 // dialog it ran from, and the dialog is rebuilt after each action so what it shows follows.
-class SecuritySettingsContent : public QWidget
+class SecuritySettingsContent : public settings_ui::RebuiltSection
 {
     Q_OBJECT
 public:
@@ -80,13 +82,10 @@ public:
     void setInput(const QString &name, const QString &value) { m_inputs.insert(name, value); }
     void setSelectedQuestion(const QString &question) { m_question = question; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QCoro::Task<bool> run(std::function<QCoro::Task<>()> action, QString success,
                           bool reload = true);
-    void rebuild();
+    void rebuild() override;
     void rebuildDialog();
     QWidget *dialogBody(Action action, QWidget *parent);
     QWidget *field(const QString &name, const QString &label, bool hidden, int maxLength,
@@ -108,12 +107,10 @@ private:
     bool m_loading = true;
     bool m_busy = false;
     std::optional<QString> m_error;
-    QWidget *m_body = nullptr;
     QPointer<TilloraTitledDialog> m_dialog;
     Action m_dialogAction = Action::password;
     QWidget *m_dialogHolder = nullptr;
     bool m_hadQuestion = false;
-    int m_band = -1;
 };
 
 } // namespace mirvanto

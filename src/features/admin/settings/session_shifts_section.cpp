@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -58,8 +59,8 @@ QWidget *chip(const QString &label, const QColor &colour, QWidget *parent)
 {
     auto *box = new settings_ui::Panel(parent, 0);
     box->setObjectName(QStringLiteral("shiftStatusChip"));
-    box->setFill(settings_ui::withAlpha(colour, 0.12));
-    box->setBorderColor(settings_ui::withAlpha(colour, 0.12));
+    box->setFill(module_kit::fade(colour, 0.12));
+    box->setBorderColor(module_kit::fade(colour, 0.12));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 2, 8, 2);
     row->addWidget(settings_ui::coloured(label, 11, 600, colour, box));
@@ -358,28 +359,9 @@ void ShiftFormDialog::submit()
 // ---- The section -------------------------------------------------------------------------
 
 SessionShiftsSettingsSection::SessionShiftsSettingsSection(QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("sessionShiftsSection"), {560, 620}, 980, parent)
 {
-    setObjectName(QStringLiteral("sessionShiftsSection"));
-    setMaximumWidth(980);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<SessionShiftsSettingsSection> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->loadShifts();
-    });
-}
-
-void SessionShiftsSettingsSection::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const auto band = [](int width) { return (width >= 620 ? 2 : 0) + (width >= 560 ? 1 : 0); };
-    if (m_lastWidth < 0 || band(w) != band(m_lastWidth)) {
-        m_lastWidth = w;
-        rebuild();
-    }
+    start([this] { loadShifts(); });
 }
 
 QCoro::Task<> SessionShiftsSettingsSection::loadShifts(bool showLoading)
@@ -524,15 +506,7 @@ QCoro::Task<> SessionShiftsSettingsSection::toggleShift(SessionShift shift, bool
 
 void SessionShiftsSettingsSection::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = newBody(14);
     QPointer<SessionShiftsSettingsSection> self(this);
     const int w = width() > 0 ? width() : 980;
     const bool busy = isBusy();
@@ -638,8 +612,8 @@ void SessionShiftsSettingsSection::rebuild()
             auto *notice = new settings_ui::Panel(m_body, 12);
             notice->setObjectName(QStringLiteral("noActiveShiftNotice"));
             const QColor error(0xDC, 0x26, 0x26);
-            notice->setFill(settings_ui::withAlpha(error, 0.08));
-            notice->setBorderColor(settings_ui::withAlpha(error, 0.3));
+            notice->setFill(module_kit::fade(error, 0.08));
+            notice->setBorderColor(module_kit::fade(error, 0.3));
             auto *row = new QHBoxLayout;
             row->addWidget(new TilloraIcon(QStringLiteral("warning_amber"), 20, false, notice));
             row->addWidget(

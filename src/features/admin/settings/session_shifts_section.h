@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/settings_ui.h"
+
 #include "features/admin/settings/models/session_shift.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
@@ -50,7 +52,7 @@ private:
 
 // "Session Shifts": the business's shifts, active or not, with their create, edit and on/off
 // switch. Every change is written at once and followed by a quiet reload of the list.
-class SessionShiftsSettingsSection : public QWidget
+class SessionShiftsSettingsSection : public settings_ui::RebuiltSection
 {
     Q_OBJECT
 public:
@@ -67,11 +69,8 @@ public:
                                 bool showSuccess = true);
     QCoro::Task<> toggleShift(SessionShift shift, bool active);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
 
     bool m_loading = true;
     bool m_creating = false;
@@ -80,8 +79,6 @@ private:
     std::optional<qint64> m_savingShiftId;
     std::optional<QString> m_error;
     QList<SessionShift> m_shifts;
-    QWidget *m_body = nullptr;
-    int m_lastWidth = -1;
 };
 
 } // namespace mirvanto

@@ -1,14 +1,17 @@
 #include "features/admin/settings/settings_ui.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -26,21 +29,58 @@ std::function<std::optional<PickedFile>(const QString &)> &testPicker()
 
 } // namespace
 
-Panel::Panel(QWidget *parent, int padding)
-    : QFrame(parent)
+RebuiltSection::RebuiltSection(const QString &objectName, QList<int> breakpoints, int maxWidth,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_breakpoints(std::move(breakpoints))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(12);
+    setObjectName(objectName);
+    setMaximumWidth(maxWidth);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
 }
 
-void Panel::paintEvent(QPaintEvent *)
+void RebuiltSection::start(std::function<void()> load)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_border.isValid() ? m_border : OperationsThemeColors::operationsBorder(), 1));
-    p.setBrush(m_fill.isValid() ? m_fill : OperationsThemeColors::operationsSurface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    rebuild();
+    QTimer::singleShot(0, this, std::move(load));
+}
+
+QVBoxLayout *replaceBody(QWidget *owner, QWidget *&body, int spacing)
+{
+    if (body) {
+        body->hide();
+        body->deleteLater();
+    }
+    body = new QWidget(owner);
+    owner->layout()->addWidget(body);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QVBoxLayout *RebuiltSection::newBody(int spacing)
+{
+    return replaceBody(this, m_body, spacing);
+}
+
+int RebuiltSection::bandAt(int width) const
+{
+    int band = 0;
+    for (qsizetype i = 0; i < m_breakpoints.size(); ++i)
+        if (width >= m_breakpoints.at(i)) band |= 1 << i;
+    return band;
+}
+
+void RebuiltSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int band = bandAt(event->size().width());
+    if (band != m_band) {
+        m_band = band;
+        rebuild();
+    }
 }
 
 ErrorBox::ErrorBox(const QString &name, QWidget *parent)
@@ -53,14 +93,14 @@ ErrorBox::ErrorBox(const QString &name, QWidget *parent)
     m_label->setWordWrap(true);
     layout()->addWidget(m_label);
     setBorderColor(Qt::transparent);
-    setFill(withAlpha(error(), 0.10));
+    setFill(module_kit::fade(error(), 0.10));
     hide();
 }
 
 void ErrorBox::setMessage(const std::optional<QString> &message)
 {
     m_label->setPlainText(message.value_or(QString()));
-    setFill(withAlpha(ThemeController::theme().scheme.error, 0.10));
+    setFill(module_kit::fade(ThemeController::theme().scheme.error, 0.10));
     setVisible(message.has_value());
 }
 
@@ -102,15 +142,61 @@ QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent
     return panel;
 }
 
-QColor primary(double alpha)
+QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items, bool table,
+                      const DetailsLook &look, QWidget *parent)
 {
-    return withAlpha(tilloraPalette().primary, alpha);
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (table) {
+        auto *frame = new Panel(box, 0);
+        auto *grid = new QGridLayout;
+        grid->setContentsMargins(12, 10, 12, 10);
+        if (look.columnGap >= 0) grid->setHorizontalSpacing(look.columnGap);
+        grid->setVerticalSpacing(10);
+        grid->addWidget(text(QStringLiteral("Field"), 12, 700, true, frame), 0, 0);
+        grid->addWidget(text(QStringLiteral("Value"), 12, 700, true, frame), 0, 1);
+        int row = 1;
+        for (const DetailItem &item : items) {
+            auto *label = new QWidget(frame);
+            auto *line = new QHBoxLayout(label);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(new TilloraIcon(item.icon, look.tableIcon, true, label));
+            line->addWidget(text(item.label, 13, look.labelWeight, false, label), 1);
+            grid->addWidget(label, row, 0);
+            auto *value = text(item.value, 13, look.valueWeight, false, frame);
+            value->setObjectName(look.valueName + item.label);
+            grid->addWidget(value, row, 1);
+            ++row;
+        }
+        grid->setColumnStretch(0, look.labelStretch);
+        grid->setColumnStretch(1, look.valueStretch);
+        static_cast<QVBoxLayout *>(frame->layout())->addLayout(grid);
+        column->addWidget(frame);
+    } else {
+        for (const DetailItem &item : items) {
+            auto *card = new Panel(box, 10);
+            auto *line = new QHBoxLayout;
+            line->addWidget(new TilloraIcon(item.icon, look.cardIcon, true, card), 0, Qt::AlignTop);
+            auto *texts = new QVBoxLayout;
+            if (look.cardTextGap >= 0) texts->setSpacing(look.cardTextGap);
+            texts->addWidget(text(item.label, 13, 700, false, card));
+            auto *value = text(item.value, look.cardValueSize, 400, true, card);
+            value->setObjectName(look.valueName + item.label);
+            texts->addWidget(value);
+            line->addLayout(texts, 1);
+            static_cast<QVBoxLayout *>(card->layout())->addLayout(line);
+            column->addWidget(card);
+        }
+    }
+    return box;
 }
 
-QColor withAlpha(QColor color, double alpha)
+QColor primary(double alpha)
 {
-    color.setAlphaF(float(qBound(0.0, alpha, 1.0) * color.alphaF()));
-    return color;
+    return module_kit::fade(tilloraPalette().primary, alpha);
 }
 
 QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *parent, QString title, QString nameFilter)

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "features/admin/settings/models/detail_item.h"
+#include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_panel.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <QCoroTask>
 
 #include <functional>
 #include <optional>
 
+class QResizeEvent;
 class QVBoxLayout;
 
 namespace mirvanto {
@@ -19,28 +26,43 @@ class TilloraLabel;
 // Pieces the settings sections share.
 namespace settings_ui {
 
-// A box on the module surface with a 1 px border in the module border colour (or `border`).
-class Panel : public QFrame
+// The kit's painted panel with 12 px between its items.
+class Panel : public TilloraPanel
 {
 public:
-    explicit Panel(QWidget *parent, int padding = 12);
-    void setBorderColor(const QColor &color)
-    {
-        m_border = color;
-        update();
-    }
-    void setFill(const QColor &color)
-    {
-        m_fill = color;
-        update();
-    }
+    explicit Panel(QWidget *parent, int padding = 12)
+        : TilloraPanel(parent, padding, 12)
+    {}
+};
+
+// Puts an empty body into `owner`'s layout in place of `body`, which is hidden and deleted later
+// (a control of it may be what asked for the new one); the new column has no margins and
+// `spacing`.
+QVBoxLayout *replaceBody(QWidget *owner, QWidget *&body, int spacing);
+
+// A section of the settings page, at most `maxWidth` wide, whose body is built again, whole,
+// whenever its width crosses one of `breakpoints`.
+class RebuiltSection : public QWidget
+{
+public:
+    RebuiltSection(const QString &objectName, QList<int> breakpoints, int maxWidth,
+                   QWidget *parent);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    // Builds the body and runs `load` once the event loop turns. Call it last in the
+    // constructor of the section (rebuild is its own).
+    void start(std::function<void()> load);
+    virtual void rebuild() = 0;
+    // replaceBody of the section's body.
+    QVBoxLayout *newBody(int spacing);
+    void resizeEvent(QResizeEvent *event) override;
+
+    QWidget *m_body = nullptr;
 
 private:
-    QColor m_border;
-    QColor m_fill;
+    int bandAt(int width) const;
+    QList<int> m_breakpoints;
+    int m_band = -1;
 };
 
 // The error box of a form: the message in the theme's error colour on a light tint of it,
@@ -63,9 +85,28 @@ TilloraLabel *coloured(const QString &value, int size, int weight, const QColor 
 // A section's panel (at most 980 wide) starting with its title and subtitle.
 QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent,
                   QVBoxLayout **column);
+// How a details table draws its rows; the business details and the profile draw theirs a little
+// apart. A gap of -1 is the layout's own.
+struct DetailsLook
+{
+    // The object name of each value label: this followed by the row's label.
+    QString valueName;
+    int tableIcon = 16;
+    int labelWeight = 600;
+    int valueWeight = 400;
+    int labelStretch = 2;
+    int valueStretch = 3;
+    int columnGap = -1;
+    int cardIcon = 18;
+    int cardValueSize = 13;
+    int cardTextGap = -1;
+};
+// The rows as Field and Value columns in one panel with `table`, else one card per row.
+QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items, bool table,
+                      const DetailsLook &look, QWidget *parent);
+
 // The active palette's primary colour, and it at an alpha.
 QColor primary(double alpha = 1.0);
-QColor withAlpha(QColor color, double alpha);
 
 // A file the user picked, with its bytes.
 struct PickedFile

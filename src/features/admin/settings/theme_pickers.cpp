@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -207,12 +208,6 @@ void ThemePreview::paintEvent(QPaintEvent *)
 
 namespace {
 
-QColor withAlphaOf(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // The measures of a sample card, full or compact.
 struct SampleMeasures
 {
@@ -293,7 +288,7 @@ void InvoiceThemeSample::paintEvent(QPaintEvent *)
     if (!m_compact) {
         QPainterPath shade;
         shade.addRoundedRect(card.translated(0, 5), 8, 8);
-        p.fillPath(shade, withAlphaOf(kit.shadow, 0.06));
+        p.fillPath(shade, module_kit::withAlpha(kit.shadow, 0.06));
     }
     QPainterPath shape;
     shape.addRoundedRect(card, 8, 8);
@@ -304,7 +299,7 @@ void InvoiceThemeSample::paintEvent(QPaintEvent *)
     p.setClipPath(shape);
 
     const QRectF inner = card.adjusted(m.margin, m.margin, -m.margin, -m.margin);
-    const QColor lineColour = withAlphaOf(kit.outlineVariant, 0.72);
+    const QColor lineColour = module_kit::withAlpha(kit.outlineVariant, 0.72);
     const auto bar = [&p](const QRectF &r, const QColor &c) {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
@@ -338,7 +333,7 @@ void InvoiceThemeSample::paintEvent(QPaintEvent *)
         headerBottom = std::max(headerBottom, titleBox.bottom());
     }
     bar(QRectF(inner.right() - m.pillW, inner.top() + (m.mark - m.pillH) / 2, m.pillW, m.pillH),
-        withAlphaOf(colors.primary, 0.14));
+        module_kit::withAlpha(colors.primary, 0.14));
     // The rule between header and body.
     const double ruleY = headerBottom + m.gap;
     p.fillRect(QRectF(inner.left(), ruleY, inner.width(), 1), kit.outlineVariant);
@@ -348,7 +343,7 @@ void InvoiceThemeSample::paintEvent(QPaintEvent *)
     const double rightW = body.width() - m.columnGap - leftW;
     const double rightX = body.left() + leftW + m.columnGap;
     // Left column: its lines spread from top to bottom.
-    const QList<std::pair<double, QColor>> left{{0.62, withAlphaOf(colors.primary, 0.18)},
+    const QList<std::pair<double, QColor>> left{{0.62, module_kit::withAlpha(colors.primary, 0.18)},
                                                 {0.92, lineColour},
                                                 {0.78, lineColour},
                                                 {0.54, lineColour}};
@@ -358,7 +353,7 @@ void InvoiceThemeSample::paintEvent(QPaintEvent *)
         bar(QRectF(body.left(), body.top() + i * leftStep, leftW * left.at(i).first, m.line),
             left.at(i).second);
     // Right column, to the end edge: two lines and the total bar at the bottom.
-    bar(QRectF(rightX, body.top(), rightW, m.line), withAlphaOf(colors.primary, 0.12));
+    bar(QRectF(rightX, body.top(), rightW, m.line), module_kit::withAlpha(colors.primary, 0.12));
     const double middle = body.top() + (body.height() - m.totalBar) / 2 - m.line / 2;
     bar(QRectF(rightX + rightW * 0.18, std::max(body.top() + m.line + 2, middle), rightW * 0.82,
                m.line),
@@ -412,8 +407,8 @@ void ThemeChoiceTile::paintEvent(QPaintEvent *)
     const double border = m_selected ? 1.4 : 1.0;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     p.setPen(QPen(m_selected ? colors.primary : kit.outlineVariant, border));
-    p.setBrush(m_selected ? withAlphaOf(colors.primary, 0.08)
-                          : withAlphaOf(kit.onSurfaceVariant, 0.22 * 0.25));
+    p.setBrush(m_selected ? module_kit::withAlpha(colors.primary, 0.08)
+                          : module_kit::withAlpha(kit.onSurfaceVariant, 0.22 * 0.25));
     p.drawRoundedRect(box, 8, 8);
     if (auto *check = findChild<QWidget *>(QStringLiteral("themeTileCheck"))) {
         // A filled check circle in the palette's colour.

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -73,8 +74,8 @@ QWidget *pill(const QString &icon, const QString &label, const QColor &colour, Q
     auto *p = new settings_ui::Panel(parent, 0);
     p->setObjectName(QStringLiteral("profilePill"));
     p->setProperty("label", label);
-    p->setFill(settings_ui::withAlpha(colour, 0.10));
-    p->setBorderColor(settings_ui::withAlpha(colour, 0.22));
+    p->setFill(module_kit::fade(colour, 0.10));
+    p->setBorderColor(module_kit::fade(colour, 0.22));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(5);
@@ -87,51 +88,18 @@ QWidget *pill(const QString &icon, const QString &label, const QColor &colour, Q
 
 QWidget *detailsTable(const QList<profile_rules::DetailItem> &items, bool table, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("profileDetailsTable"));
+    settings_ui::DetailsLook look;
+    look.valueName = QStringLiteral("profileValue_");
+    look.tableIcon = 17;
+    look.labelWeight = 400;
+    look.valueWeight = 700;
+    look.labelStretch = 4;
+    look.valueStretch = 5;
+    look.cardIcon = 17;
+    look.cardValueSize = 12;
+    QWidget *box = settings_ui::detailsTable(QStringLiteral("profileDetailsTable"), items, table,
+                                             look, parent);
     box->setProperty("table", table);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    if (table) {
-        auto *frame = new settings_ui::Panel(box, 0);
-        auto *grid = new QGridLayout;
-        grid->setContentsMargins(12, 10, 12, 10);
-        grid->setVerticalSpacing(10);
-        grid->addWidget(text(QStringLiteral("Field"), 12, 700, true, frame), 0, 0);
-        grid->addWidget(text(QStringLiteral("Value"), 12, 700, true, frame), 0, 1);
-        int r = 1;
-        for (const auto &item : items) {
-            auto *label = new QWidget(frame);
-            auto *line = new QHBoxLayout(label);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new TilloraIcon(item.icon, 17, true, label));
-            line->addWidget(text(item.label, 13, 400, false, label), 1);
-            grid->addWidget(label, r, 0);
-            auto *value = text(item.value, 13, 700, false, frame);
-            value->setObjectName(QStringLiteral("profileValue_") + item.label);
-            grid->addWidget(value, r, 1);
-            ++r;
-        }
-        grid->setColumnStretch(0, 4);
-        grid->setColumnStretch(1, 5);
-        static_cast<QVBoxLayout *>(frame->layout())->addLayout(grid);
-        column->addWidget(frame);
-    } else {
-        for (const auto &item : items) {
-            auto *card = new settings_ui::Panel(box, 10);
-            auto *line = new QHBoxLayout;
-            line->addWidget(new TilloraIcon(item.icon, 17, true, card), 0, Qt::AlignTop);
-            auto *texts = new QVBoxLayout;
-            texts->addWidget(text(item.label, 13, 700, false, card));
-            auto *value = text(item.value, 12, 400, true, card);
-            value->setObjectName(QStringLiteral("profileValue_") + item.label);
-            texts->addWidget(value);
-            line->addLayout(texts, 1);
-            static_cast<QVBoxLayout *>(card->layout())->addLayout(line);
-            column->addWidget(card);
-        }
-    }
     return box;
 }
 
@@ -160,28 +128,10 @@ QCoro::Task<> showDetails(QWidget *context, QString icon, QString title,
 } // namespace
 
 UserProfileSettingsContent::UserProfileSettingsContent(QWidget *parent)
-    : QWidget(parent)
+    : settings_ui::RebuiltSection(QStringLiteral("userProfileSettingsContent"), {680, 760}, 980,
+                                  parent)
 {
-    setObjectName(QStringLiteral("userProfileSettingsContent"));
-    setMaximumWidth(980);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    QPointer<UserProfileSettingsContent> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->load();
-    });
-}
-
-void UserProfileSettingsContent::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int band = (w >= 760 ? 2 : 0) + (w >= 680 ? 1 : 0);
-    if (band != m_band) {
-        m_band = band;
-        rebuild();
-    }
+    start([this] { load(); });
 }
 
 void UserProfileSettingsContent::applyProfile(const QJsonObject &profile)
@@ -434,15 +384,7 @@ void UserProfileSettingsContent::rebuildForm()
 
 void UserProfileSettingsContent::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    layout()->addWidget(m_body);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = newBody(14);
     QPointer<UserProfileSettingsContent> self(this);
     if (m_loading) {
         column->addWidget(new TilloraLoadingPanel(QString(), 300, m_body));
@@ -494,7 +436,7 @@ void UserProfileSettingsContent::rebuild()
         auto *box = new settings_ui::Panel(m_body, 10);
         box->setObjectName(QStringLiteral("profileError"));
         const QColor red(0xDC, 0x26, 0x26);
-        box->setFill(settings_ui::withAlpha(red, 0.08));
+        box->setFill(module_kit::fade(red, 0.08));
         box->setBorderColor(red);
         auto *l = settings_ui::coloured(*m_error, 13, 500, red, box);
         l->setObjectName(QStringLiteral("profileErrorText"));

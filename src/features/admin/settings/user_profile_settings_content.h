@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/settings_ui.h"
+
 #include "features/admin/settings/models/account_readers.h"
 #include "features/auth/auth_service.h"
 
@@ -19,7 +21,7 @@ class TilloraTitledDialog;
 // the details table, and the edit dialog. Nothing can be edited until a profile has loaded; a
 // save sends only the fields that changed and reads the profile again when the reply is not
 // the profile.
-class UserProfileSettingsContent : public QWidget
+class UserProfileSettingsContent : public settings_ui::RebuiltSection
 {
     Q_OBJECT
 public:
@@ -41,11 +43,8 @@ public:
     // Saves the edits; true when the server took them.
     QCoro::Task<bool> save();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
     void rebuildForm();
     void applyProfile(const QJsonObject &profile);
 
@@ -56,10 +55,8 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     std::optional<QString> m_error;
-    QWidget *m_body = nullptr;
     QPointer<TilloraTitledDialog> m_dialog;
     QWidget *m_formHolder = nullptr;
-    int m_band = -1;
     bool m_emailBoxShown = false;
 };
 

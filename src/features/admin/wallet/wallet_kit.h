@@ -1,6 +1,8 @@
 #pragma once
 
-// Small widget helpers the wallet's screens share.
+// Small widget helpers the wallet's screens share. Its labels take their colour from the palette
+// and the application's font family, not the module kit's style sheet and font, so they are its
+// own rather than the kit's label.
 
 #include <QColor>
 #include <QFont>

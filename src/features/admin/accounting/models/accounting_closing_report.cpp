@@ -123,6 +123,9 @@ AccountingProfitAndLoss AccountingProfitAndLoss::fromJson(const AccountingJson &
     return p;
 }
 
+// The row readers below look alike, one member per line, because the rows are flat records
+// of their own keys; what they share, reading a member as text, amount, count or date, is
+// accounting_read's.
 AccountingAccountMovement AccountingAccountMovement::fromJson(const AccountingJson &v,
                                                               const QString &base)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/models/detail_item.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
@@ -79,12 +81,7 @@ QString initials(const QJsonObject &profile);
 QString headline(int score);
 QString remainingLine(int missing);
 
-struct DetailItem
-{
-    QString icon;
-    QString label;
-    QString value;
-};
+using DetailItem = mirvanto::DetailItem;
 QList<DetailItem> personalItems(const QJsonObject &p);
 QList<DetailItem> contactItems(const QJsonObject &p);
 QList<DetailItem> accountItems(const QJsonObject &p);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/settings/models/detail_item.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,13 +14,7 @@
 
 namespace mirvanto {
 
-// One line of a details table.
-struct BusinessDetailItem
-{
-    QString icon;
-    QString label;
-    QString value;
-};
+using BusinessDetailItem = DetailItem;
 
 // The company profile as the settings page edits it: filled from the business row, scored,
 // and written back as the body of the business update.
