@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 #include "shared/ui/tillora_module_kit.h"
 
 namespace mirvanto::module_kit {
@@ -14,6 +16,15 @@ namespace mirvanto::module_kit {
 // `wrap` lets it take more lines; `objectName` names its label.
 struct MetricLine
 {
+    MetricLine(double px = 12, int weight = 400, QColor color = {}, bool wrap = false,
+               QString objectName = {})
+        : px(px)
+        , weight(weight)
+        , color(color)
+        , wrap(wrap)
+        , objectName(std::move(objectName))
+    {}
+
     double px = 12;
     int weight = 400;
     QColor color;
