@@ -376,6 +376,7 @@ QCoro::Task<> CostumerPaymentsPage::loadCurrentSession()
     const OpenCashSessionLookup lookup = co_await looking;
     if (!self) co_return;
     m_drawerSessionId = lookup.sessionId;
+    m_sessionFailure = lookup.error;
     if (lookup.error) m_error = lookup.error;
     rebuild();
 }
@@ -1499,6 +1500,17 @@ void CostumerPaymentsPage::rebuildHistory()
     auto *column = new QVBoxLayout(m_history);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
+    if (m_sessionFailure) {
+        auto *failed = new TilloraLoadFailurePanel(
+            QStringLiteral("Payments cannot be recorded yet"), 0, m_history);
+        failed->setObjectName(QStringLiteral("sessionLoadFailure"));
+        failed->setMessage(*m_sessionFailure);
+        QPointer self(this);
+        failed->setOnRetry([self] {
+            if (self) detach(self->loadCurrentSession());
+        });
+        column->addWidget(failed);
+    }
     if (m_refreshFailure) {
         auto *banner =
             label(*m_refreshFailure, m_history, 12, 500, costumer_payments_ui::kBalanceRed);
