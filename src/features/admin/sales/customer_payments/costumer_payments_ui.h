@@ -6,8 +6,15 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
 
 namespace mirvanto::costumer_payments_ui {
 
@@ -93,6 +100,50 @@ inline QFrame *surface(QWidget *parent, const QString &name)
                          .arg(name, css(OperationsThemeColors::operationsSurface()),
                               css(OperationsThemeColors::operationsBorder())));
     return f;
+}
+
+// Runs a task to its end without the caller waiting.
+template <typename T> void detach(QCoro::Task<T> task)
+{
+    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+}
+
+// A frame that runs an action when it is clicked.
+class TapFrame : public QFrame
+{
+public:
+    TapFrame(std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+inline QWidget *twoLines(QWidget *top, QWidget *bottom, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    top->setParent(box);
+    column->addWidget(top);
+    if (bottom) {
+        bottom->setParent(box);
+        column->addWidget(bottom);
+    }
+    return box;
 }
 
 } // namespace mirvanto::costumer_payments_ui
