@@ -3,10 +3,12 @@
 #include "features/admin/daily_cash/daily_cash_tables.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -153,7 +155,11 @@ QWidget *DailyCashReportPage::figureCard(QWidget *parent, const QString &cardNam
     auto *column = new QVBoxLayout(box);
     column->addWidget(
         label(figure.caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
-    QLabel *v = label(figure.value, box, 15, 600, figure.color);
+    // A large figure takes a smaller type to stay whole in a card of half a narrow window.
+    auto *v = new TilloraFitLabel(figure.value, 15, 10, 600, box);
+    QPalette tone = v->palette();
+    tone.setColor(QPalette::WindowText, figure.color);
+    v->setPalette(tone);
     v->setObjectName(figure.name);
     column->addWidget(v);
     return box;
