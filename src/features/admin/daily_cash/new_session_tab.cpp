@@ -36,7 +36,7 @@ namespace {
 QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 400,
              const QColor &color = OperationsThemeColors::operationsText())
 {
-    QLabel *l = daily_cash_ui::label(value, parent, px, weight, color);
+    QLabel *l = daily_cash_ui::label(value, px, weight, color, parent);
     l->setWordWrap(true);
     return l;
 }

@@ -140,8 +140,8 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
         auto *balanceRow = new QHBoxLayout;
         balanceRow->addWidget(muted(QStringLiteral("Balance"), box, 11));
         balanceRow->addStretch(1);
-        auto *value = label(rows::displayBaseMoney(TilloraCurrencyDisplay::of(this), balance), box,
-                            13, 600, balanceColor(balance));
+        auto *value = label(rows::displayBaseMoney(TilloraCurrencyDisplay::of(this), balance), 13,
+                            600, balanceColor(balance), box);
         value->setObjectName(QStringLiteral("popupCustomerBalance"));
         balanceRow->addWidget(value);
         column->addLayout(balanceRow);
@@ -589,7 +589,8 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(label(QStringLiteral("Review the payment group before approval."), content));
+    column->addWidget(
+        label(QStringLiteral("Review the payment group before approval."), 13, 400, {}, content));
     const QList<QPair<QString, QString>> lines = {
         {QStringLiteral("Customer"), rows::paymentCustomerName(primary, m_customers)},
         {QStringLiteral("Date"), rows::paymentDateLabel(primary)},
@@ -605,7 +606,7 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
         l->setFixedWidth(90);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         row->addWidget(l);
-        auto *v = label(value, content, 13, 600);
+        auto *v = label(value, 13, 600, {}, content);
         v->setObjectName(QStringLiteral("confirmValue") + name);
         v->setWordWrap(true);
         row->addWidget(v, 1);
@@ -613,7 +614,7 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
     }
     auto *warning = label(QStringLiteral("Each draft row in this group will be approved and "
                                          "posted to its own selected account."),
-                          content, 12, 600, costumer_payments_ui::kWarningOrange);
+                          12, 600, costumer_payments_ui::kWarningOrange, content);
     warning->setWordWrap(true);
     column->addWidget(warning);
 

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -47,7 +48,7 @@ QLabel *statusPill(const QString &status, QWidget *parent)
 {
     const QColor tone = status == QStringLiteral("DRAFT") ? costumer_payments_ui::kDraftOrange
                                                           : costumer_payments_ui::kApprovedGreen;
-    auto *pill = label(status, parent, 11, 600, tone);
+    auto *pill = label(status, 11, 600, tone, parent);
     pill->setObjectName(QStringLiteral("paymentStatusPill"));
     pill->setAlignment(Qt::AlignCenter);
     pill->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 1px solid %1; "
@@ -109,8 +110,8 @@ void CostumerPaymentsPage::rebuild()
         auto *column = new QVBoxLayout(m_popupPanel);
         column->setContentsMargins(16, 16, 16, 16);
         if (!m_loading && m_error) {
-            auto *title = label(QStringLiteral("Payment failed to load"), m_popupPanel, 15, 700,
-                                costumer_payments_ui::kBalanceRed);
+            auto *title = label(QStringLiteral("Payment failed to load"), 15, 700,
+                                costumer_payments_ui::kBalanceRed, m_popupPanel);
             title->setAlignment(Qt::AlignCenter);
             column->addWidget(title);
             auto *why = muted(*m_error, m_popupPanel, 12);
@@ -162,7 +163,7 @@ void CostumerPaymentsPage::rebuildFiltersBar()
         m_filters->deleteLater();
     }
     const bool compact = screenWidth() < kCompactFiltersWidth;
-    m_filters = costumer_payments_ui::surface(m_listBody, QStringLiteral("historyFiltersBar"));
+    m_filters = module_kit::box(QStringLiteral("historyFiltersBar"), 12, {}, {}, m_listBody);
     auto *flow = new QGridLayout(m_filters);
     flow->setContentsMargins(10, 10, 10, 10);
     flow->setSpacing(8);
@@ -231,7 +232,7 @@ void CostumerPaymentsPage::rebuildHistory()
         m_history->setParent(nullptr);
         m_history->deleteLater();
     }
-    m_history = costumer_payments_ui::surface(m_listBody, QStringLiteral("paymentsSurface"));
+    m_history = module_kit::box(QStringLiteral("paymentsSurface"), 12, {}, {}, m_listBody);
     auto *column = new QVBoxLayout(m_history);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -248,7 +249,7 @@ void CostumerPaymentsPage::rebuildHistory()
     }
     if (m_refreshFailure) {
         auto *banner =
-            label(*m_refreshFailure, m_history, 12, 500, costumer_payments_ui::kBalanceRed);
+            label(*m_refreshFailure, 12, 500, costumer_payments_ui::kBalanceRed, m_history);
         banner->setObjectName(QStringLiteral("historyRefreshFailure"));
         banner->setWordWrap(true);
         banner->setContentsMargins(12, 8, 12, 8);
@@ -475,7 +476,7 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         const auto wrapped = [card](const QString &text, int px, int weight, const QColor &color) {
-            auto *l = label(text, card, px, weight, color);
+            auto *l = label(text, px, weight, color, card);
             l->setWordWrap(true);
             l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2);
             return l;
@@ -510,8 +511,8 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         main->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(main);
-        auto *breakdown = label(rows::paymentGroupBreakdown(group), amounts, 11, 400,
-                                OperationsThemeColors::operationsMuted());
+        auto *breakdown = label(rows::paymentGroupBreakdown(group), 11, 400,
+                                OperationsThemeColors::operationsMuted(), amounts);
         breakdown->setWordWrap(true);
         breakdown->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(breakdown);

@@ -78,8 +78,8 @@ CostumerPickSheet::CostumerPickSheet(QWidget *context, Mode mode, QList<QJsonObj
 
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(
-        label(picker ? QStringLiteral("Select Customer") : QStringLiteral("Filter by Customer"),
-              card(), 16, 700),
+        label(picker ? QStringLiteral("Select Customer") : QStringLiteral("Filter by Customer"), 16,
+              700, {}, card()),
         1);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -194,9 +194,10 @@ void CostumerPickSheet::rebuildList()
             line->addWidget(elided(name, row, 13, 600), 4);
             line->addWidget(costumer_payments_ui::muted(rows::pickCustomerPhone(c), row), 3);
             const double balance = rows::pickCustomerBalanceUsd(c);
-            auto *money = label(rows::displayBaseMoney(m_display, balance), row, 13, 600,
+            auto *money = label(rows::displayBaseMoney(m_display, balance), 13, 600,
                                 balance > 0 ? costumer_payments_ui::kBalanceRed
-                                            : costumer_payments_ui::kApprovedGreen);
+                                            : costumer_payments_ui::kApprovedGreen,
+                                row);
             money->setObjectName(QStringLiteral("pickSheetBalance"));
             money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(money, 3);

@@ -35,7 +35,7 @@ QWidget *tile(const QString &labelText, const QString &value, QWidget *parent)
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     column->addWidget(muted(labelText, box, 11));
-    auto *v = label(value, box, 13, 600);
+    auto *v = label(value, 13, 600, {}, box);
     v->setObjectName(QStringLiteral("detailTileValue"));
     v->setWordWrap(true);
     v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
@@ -130,7 +130,7 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
                             i % perRow);
     tileGrid->setColumnStretch(perRow, 1);
     bodyColumn->addWidget(tiles);
-    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), body, 14, 700));
+    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), 14, 700, {}, body));
 
     const QStringList headings = {QStringLiteral("Payment"), QStringLiteral("Amount"),
                                   QStringLiteral("Display Value"), QStringLiteral("Account"),
