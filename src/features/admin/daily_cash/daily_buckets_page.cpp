@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -79,27 +79,6 @@ const QList<std::pair<QString, QString>> &statusEntries()
         {QStringLiteral("All"), QStringLiteral("ALL")}};
     return entries;
 }
-
-// A card opens the dialog when clicked anywhere but its menu button.
-class BucketCard : public QFrame
-{
-public:
-    BucketCard(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -442,7 +421,7 @@ QCoro::Task<> DailyBucketsPage::openFilterSheet()
 QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
 {
     const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
-    auto *card = new BucketCard([this, bucket] { openForm(bucket); }, parent);
+    auto *card = new TilloraTapFrame([this, bucket] { openForm(bucket); }, parent);
     card->setObjectName(QStringLiteral("bucketCard_%1").arg(id));
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
                                        "border-radius: 12px; }")

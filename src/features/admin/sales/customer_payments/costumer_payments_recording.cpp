@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_tap_frame.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -38,7 +39,6 @@ using costumer_payments_ui::css;
 using costumer_payments_ui::elided;
 using costumer_payments_ui::label;
 using costumer_payments_ui::muted;
-using costumer_payments_ui::TapFrame;
 using costumer_payments_ui::twoLines;
 
 const QString kNoPermission =
@@ -113,7 +113,7 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
         select->setExpanded(true);
         row->addWidget(select, 1);
     } else {
-        auto *who = new TapFrame(onPickCustomer, box);
+        auto *who = new TilloraTapFrame(onPickCustomer, box);
         who->setObjectName(QStringLiteral("popupCustomerRow"));
         auto *line = new QHBoxLayout(who);
         line->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +345,7 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
     QPointer<QDialog> guard(dialog);
     int index = 0;
     for (const QJsonObject &b : active) {
-        auto *row = new TapFrame(
+        auto *row = new TilloraTapFrame(
             [guard, chosen, b] {
                 *chosen = b;
                 if (guard) guard->accept();

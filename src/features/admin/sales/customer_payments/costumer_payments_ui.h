@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QString>
 #include <QVBoxLayout>
@@ -83,29 +82,6 @@ template <typename T> void detach(QCoro::Task<T> task)
 {
     [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
 }
-
-// A frame that runs an action when it is clicked.
-class TapFrame : public QFrame
-{
-public:
-    TapFrame(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 inline QWidget *twoLines(QWidget *top, QWidget *bottom, QWidget *parent)
 {

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
+#include "shared/ui/tillora_tap_frame.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
@@ -35,7 +36,6 @@ using costumer_payments_ui::detach;
 using costumer_payments_ui::elided;
 using costumer_payments_ui::label;
 using costumer_payments_ui::muted;
-using costumer_payments_ui::TapFrame;
 using costumer_payments_ui::twoLines;
 
 constexpr int kCompactPageWidth = 520;
@@ -459,7 +459,7 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         const QJsonObject primary = group.primary();
         const QString number = rows::paymentNumberOf(primary);
         const QString name = rows::paymentCustomerName(primary, m_customers);
-        auto *card = new TapFrame(
+        auto *card = new TilloraTapFrame(
             [self, group] {
                 if (self) detach(self->openPaymentDetailsPopup(group));
             },

@@ -7,11 +7,11 @@
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_table_head.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,28 +24,6 @@ namespace rows = costumer_payment_rows;
 using costumer_payments_ui::css;
 using costumer_payments_ui::elided;
 using costumer_payments_ui::label;
-
-class TapRow : public QFrame
-{
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -170,7 +148,7 @@ void CostumerPickSheet::rebuildList()
     int index = 0;
     for (const QJsonObject &c : shown) {
         QPointer self(this);
-        auto *row = new TapRow(
+        auto *row = new TilloraTapFrame(
             [self, c] {
                 if (self) self->pick(c);
             },
