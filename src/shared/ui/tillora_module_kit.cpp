@@ -4,7 +4,32 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QPainter>
+
 namespace mirvanto::module_kit {
+
+namespace {
+
+class BorderLine : public QWidget
+{
+public:
+    explicit BorderLine(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), border());
+    }
+};
+
+} // namespace
 
 QColor primary()
 {
@@ -91,6 +116,11 @@ QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *paren
     l->setProperty("glyph", name);
     l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return l;
+}
+
+QWidget *divider(QWidget *parent)
+{
+    return new BorderLine(parent);
 }
 
 } // namespace mirvanto::module_kit

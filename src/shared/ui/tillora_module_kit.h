@@ -34,5 +34,7 @@ QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
 void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
 // An icon of `size` px square; its name is kept in the property "glyph".
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+// A 1 px horizontal line in the border colour, read from the theme each time it paints.
+QWidget *divider(QWidget *parent = nullptr);
 
 } // namespace mirvanto::module_kit

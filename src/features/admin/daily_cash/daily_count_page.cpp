@@ -1042,11 +1042,7 @@ void DailyCountPage::buildScreen()
     m_chips = new TilloraFlowLayout(nullptr, 6);
     summary->addLayout(m_chips);
     auto divider = [&] {
-        auto *line = new QFrame(m_summaryCard);
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+        QWidget *line = module_kit::divider(m_summaryCard);
         summary->addWidget(line);
     };
     divider();
@@ -1186,11 +1182,7 @@ void DailyCountPage::rebuildAccounts()
         m_noteLabels.insert(id, noteLabel);
         m_noteButtons.insert(id, noteButton);
         m_accountRows->addLayout(row);
-        auto *line = new QFrame(m_accounts);
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+        QWidget *line = module_kit::divider(m_accounts);
         m_accountRows->addWidget(line);
     }
 }

@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_tap_frame.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -362,10 +363,7 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
         if (rows::asIntOrNull(b.value(QStringLiteral("id"))) == m_selectedBucketId)
             line->addWidget(new TilloraIcon(QStringLiteral("check"), 20, false, row));
         column->addWidget(row);
-        auto *divider = new QFrame(content);
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            QStringLiteral("background: %1;").arg(css(OperationsThemeColors::operationsBorder())));
+        QWidget *divider = module_kit::divider(content);
         column->addWidget(divider);
     }
     auto showing = awaitDialog(dialog);

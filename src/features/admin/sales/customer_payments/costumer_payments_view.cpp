@@ -449,10 +449,7 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
     bool firstCard = true;
     for (const PaymentHistoryGroup &group : groups) {
         if (!firstCard) {
-            auto *divider = new QFrame(list);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;")
-                                       .arg(css(OperationsThemeColors::operationsBorder())));
+            QWidget *divider = module_kit::divider(list);
             column->addWidget(divider);
         }
         firstCard = false;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_head.h"
 
 #include <QFrame>
@@ -99,10 +100,7 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     close->setObjectName(QStringLiteral("detailsClose"));
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
-    auto *divider = new QFrame(card());
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(css(OperationsThemeColors::operationsBorder())));
+    QWidget *divider = module_kit::divider(card());
     column->addWidget(divider);
 
     auto *scroll = new QScrollArea(card());
