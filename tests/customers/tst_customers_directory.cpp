@@ -22,6 +22,8 @@
 #include <atomic>
 #include <functional>
 
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 
@@ -296,6 +298,55 @@ private Q_SLOTS:
         auto *failure = findByName<TilloraLoadFailurePanel>(p, "customersErrorBox");
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(failure->retryButton()->isVisible());
+    }
+
+    // A balances reply of the wrong shape, on the wide page or on any page the narrow layout
+    // gathers, is a failure with Retry: never "No customers found." nor cards of zero.
+    void wrongShapedBalancesFailWithRetry_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("badPage");
+        QTest::addColumn<FakeReply>("reply");
+        const FakeReply object = FakeReply::json(200, QJsonObject{{"id", 1}, {"count", 3}});
+        const FakeReply notRecords = FakeReply::json(200, QJsonArray{1, 2});
+        const FakeReply resultsNotList =
+            FakeReply::json(200, QJsonObject{{"results", QJsonObject{{"id", 1}}}});
+        const FakeReply html = FakeReply::htmlErrorPage(500);
+        QTest::newRow("wide: object for the list") << 1200 << 1 << object;
+        QTest::newRow("wide: results not a list") << 1200 << 1 << resultsNotList;
+        QTest::newRow("wide: rows not records") << 1200 << 1 << notRecords;
+        QTest::newRow("wide: html 500") << 1200 << 1 << html;
+        QTest::newRow("narrow: object for the list") << 560 << 1 << object;
+        QTest::newRow("narrow: second page rows not records") << 560 << 2 << notRecords;
+        QTest::newRow("narrow: second page object") << 560 << 2 << object;
+        QTest::newRow("narrow: second page html 500") << 560 << 2 << html;
+    }
+    void wrongShapedBalancesFailWithRetry()
+    {
+        QFETCH(int, width);
+        QFETCH(int, badPage);
+        QFETCH(FakeReply, reply);
+        m_server.on("GET", "customers/balances/", [badPage, reply](const FakeRequest &r) {
+            const int n = r.queryValue("page").toInt();
+            if (n == badPage) return reply;
+            return FakeReply::json(200, page(customers(200), 250, true));
+        });
+        auto *p = open(width, 900);
+        QTRY_VERIFY(p->error().has_value());
+        QTRY_VERIFY(!p->isLoading());
+        QCOMPARE(p->isCompact(), width < CustomersListPage::kCompactBelow);
+        QVERIFY(p->rows().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(p, "customersErrorBox");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!failure->message().contains(QLatin1Char('<')));
+        QVERIFY(!findByName<QWidget>(p, "customersEmpty")->isVisible());
+        QVERIFY(!findByName<QWidget>(p, "customersCardCountValue")->isVisible());
+
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(3), 3, false)));
+        click(failure->retryButton());
+        QTRY_COMPARE(p->rows().size(), 3);
+        QVERIFY(!p->error());
     }
 
     // The statement popup asks for the latest 50, sums "paid_usd" only and shows failures.

@@ -1,15 +1,24 @@
 #include "../auth/session_fixture.h"
+#include "app/module_seams.h"
 #include "features/admin/customers/customer_form_page.h"
 #include "features/admin/customers/customers_list_page.h"
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/customers/customers_nav.h"
+#include "features/admin/customers/customers_seams.h"
+#include "features/placeholder/placeholder_page.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -42,8 +51,45 @@ protected:
                                           QJsonArray{QJsonObject{{"id", 1}, {"name", "Amina"}}}}}));
     }
 
+    void tearDown() override
+    {
+        // A test that unwired the seams leaves them as the app installs them.
+        installModuleSeams();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
+
+    // A screen of the sales module the app did not install is a logged error and a failure
+    // that says it is not available, never a stand-in page a user could take for the screen.
+    void unwiredSeamIsAFailure_data()
+    {
+        QTest::addColumn<QString>("seam");
+        QTest::newRow("payments") << "customer payments page";
+        QTest::newRow("sales list") << "sales list";
+        QTest::newRow("sale editor") << "sale editor";
+    }
+    void unwiredSeamIsAFailure()
+    {
+        QFETCH(QString, seam);
+        CustomersSeams::resetForTests();
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QRegularExpression::escape(seam) +
+                                                QStringLiteral(" is not installed")));
+        std::unique_ptr<QWidget> page;
+        if (seam == QStringLiteral("sales list"))
+            page.reset(CustomersSeams::salesList({}));
+        else if (seam == QStringLiteral("sale editor"))
+            page.reset(CustomersSeams::saleEditor({}));
+        else
+            page.reset(CustomersSeams::paymentsPage({}));
+        QVERIFY(page);
+        QVERIFY(!qobject_cast<PlaceholderPage *>(page.get()));
+        auto *failure = qobject_cast<TilloraLoadFailurePanel *>(page.get());
+        QVERIFY(failure);
+        QCOMPARE(failure->title(), QStringLiteral("This screen is not available"));
+        QVERIFY(!failure->retryButton()->isVisibleTo(failure));
+    }
 
     // "/admin/customers" opens the module with every right; "Back Home" leaves it for "/admin".
     void reachedFromTheAdminRoute()

@@ -372,6 +372,7 @@ private slots:
         QCOMPARE(page->variance(), cents(-2000));
         QVERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
                     .contains(QStringLiteral("$ -20.00 | Short")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_dark"));
         m_scope->resize(520, 900);
         QTRY_VERIFY(page->width() < 700);
@@ -387,19 +388,37 @@ private slots:
     void summaryFits_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("420") << 420;
-        QTest::newRow("800") << 800;
+        QTest::addColumn<bool>("large");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("800") << 800 << false;
+        // Figures of a large business: twelve-digit amounts in every row and chip.
+        QTest::newRow("420 large") << 420 << true;
+        QTest::newRow("800 large") << 800 << true;
     }
     void summaryFits()
     {
         QFETCH(int, width);
+        QFETCH(bool, large);
+        if (large)
+            m_server.on(
+                "GET", "expected-preview/",
+                FakeReply::json(200, QJsonObject{{"expected_usd", "123456789012.34"},
+                                                 {"customer_debt_payments_usd", "98765432109.87"},
+                                                 {"invoice_paid_usd", "234567890123.45"},
+                                                 {"invoice_payment_count", 12345},
+                                                 {"sales_returns_usd", "111111111111.11"},
+                                                 {"sales_return_count", 6789}}));
         auto *page = openPage({width, 900});
         QVERIFY(page);
-        typeText(page->amountInput(1), QStringLiteral("1234567.89"));
+        typeText(page->amountInput(1),
+                 large ? QStringLiteral("987654321098.76") : QStringLiteral("1234567.89"));
+        if (large) typeText(page->amountInput(2), QStringLiteral("987654321098765"));
         auto *summary = findByName<QWidget>(page, QStringLiteral("dailyCountSummary"));
         QTRY_VERIFY(summary->isVisible());
         QTest::qWait(50); // the queued relayout, before the picture
-        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_summary_%1").arg(width));
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_summary_%1%2")
+                                          .arg(width)
+                                          .arg(large ? QStringLiteral("_large") : QString()));
         const QRect window = m_scope->rect();
         const QRect card(summary->mapTo(m_scope.get(), QPoint(0, 0)), summary->size());
         QVERIFY2(card.left() >= 0 && card.right() <= window.right(),

@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 #include <poppler-qt6.h>
@@ -295,6 +296,63 @@ private Q_SLOTS:
         click(findByName(page, "countListToggleDetail"));
         QTRY_VERIFY(page->findChild<QTableWidget *>("countListDetails"));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_cash_count_list_mobile"));
+    }
+
+    // The summary of a month of large counts fits the window at 420 and 800 px: every caption
+    // and figure whole, inside the window, none over another.
+    void summaryFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+    }
+    void summaryFits()
+    {
+        QFETCH(int, width);
+        m_server.on(
+            "GET", "counts/",
+            FakeReply::json(
+                200,
+                QJsonArray{count(
+                    today(2), "APPROVED", "123456789012.34", "123456789000.00", "-98765432109.87",
+                    {line({{"account_id", 12}}, "Cash", "USD", "123456789012.34"),
+                     line({{"account_id", 13}}, "ZAAD", "SLSH", "987654321098765")})}));
+        DailyCashCountListPage *page = open(SalesAccess::admin(), width);
+        QTRY_COMPARE(page->rows().size(), 1);
+        QTest::qWait(50); // the queued relayout, before the picture
+        saveScreenshot(m_scope.get(),
+                       QStringLiteral("daily_cash_count_list_summary_%1").arg(width));
+        QList<QWidget *> parts;
+        for (const char *name : {"countListSummary", "countListCard"})
+            for (QWidget *w : page->findChildren<QWidget *>(QLatin1String(name)))
+                if (w->isVisible()) parts << w;
+        QVERIFY(!parts.isEmpty());
+        const QRect window = m_scope->rect();
+        // The page's own margin on the left is kept on the right too: nothing is pushed out.
+        int margin = window.width();
+        for (QWidget *part : std::as_const(parts))
+            margin = std::min(margin, part->mapTo(m_scope.get(), QPoint(0, 0)).x());
+        QList<QRect> texts;
+        for (QWidget *part : std::as_const(parts)) {
+            const QRect box(part->mapTo(m_scope.get(), QPoint(0, 0)), part->size());
+            QVERIFY2(window.width() - (box.x() + box.width()) >= margin,
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(part->objectName())
+                                    .arg(box.x() + box.width())
+                                    .arg(window.width())));
+            for (QLabel *label : part->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                const QRect r(label->mapTo(m_scope.get(), QPoint(0, 0)), label->size());
+                QVERIFY2(window.contains(r), qPrintable(label->text()));
+                QVERIFY2(label->wordWrap() ||
+                             label->fontMetrics().horizontalAdvance(label->text()) <=
+                                 label->contentsRect().width() + 1,
+                         qPrintable(label->text()));
+                for (const QRect &other : std::as_const(texts))
+                    QVERIFY2(!r.intersects(other), qPrintable(label->text()));
+                texts << r;
+            }
+        }
     }
 
     // Without the report right only "Date" and "Status" show, even with Status switched off.

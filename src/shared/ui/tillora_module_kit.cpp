@@ -4,12 +4,36 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace mirvanto::module_kit {
+
+namespace {
+
+class BorderLine : public QWidget
+{
+public:
+    explicit BorderLine(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), border());
+    }
+};
+
+} // namespace
 
 QColor primary()
 {
@@ -116,6 +140,11 @@ QWidget *spinner(QWidget *parent)
     bar->setFixedSize(160, 4);
     layout->addWidget(bar, 0, Qt::AlignCenter);
     return holder;
+}
+
+QWidget *divider(QWidget *parent)
+{
+    return new BorderLine(parent);
 }
 
 } // namespace mirvanto::module_kit

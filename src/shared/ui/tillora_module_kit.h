@@ -39,5 +39,7 @@ void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &borde
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 // The centred indeterminate busy indicator: a thin 160 px bar in the middle of its holder.
 QWidget *spinner(QWidget *parent = nullptr);
+// A 1 px horizontal line in the border colour, read from the theme each time it paints.
+QWidget *divider(QWidget *parent = nullptr);
 
 } // namespace mirvanto::module_kit

@@ -12,6 +12,10 @@
 
 #include <QTest>
 
+#include <utility>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 
@@ -227,6 +231,58 @@ private Q_SLOTS:
         QCOMPARE(page->payments().size(), 3);
         QVERIFY(page->historyFailure());
         QTRY_VERIFY(visible(page, "historyLoadFailure"));
+    }
+
+    // Each list the page reads at start-up (customers, accounts, the open cash session, the
+    // history), answered in the wrong shape, is a failure on screen with Retry: never "No
+    // customer payments found." and never a silent "no open session"; Retry reads it again.
+    void wrongShapedLoadsFailWithRetry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<FakeReply>("good");
+        const FakeReply object = FakeReply::json(200, QJsonObject{{"id", 5}, {"count", 1}});
+        const FakeReply notRecords = FakeReply::json(200, QJsonArray{5, 6});
+        const FakeReply html = FakeReply::htmlErrorPage(500);
+        const QList<std::pair<QString, FakeReply>> loads = {
+            {"customers/mini/", FakeReply::json(200, QJsonArray{amina()})},
+            {"payments/accounts/", FakeReply::json(200, QJsonArray{usdAccount(), slshAccount()})},
+            {"sessions/", FakeReply::json(200, QJsonArray{QJsonObject{{"id", 5}}})},
+            {"customer-payments/", FakeReply::json(200, history())}};
+        for (const auto &[path, good] : loads) {
+            const QByteArray name = path.toUtf8();
+            QTest::newRow(name + " object for the list") << path << object << good;
+            QTest::newRow(name + " rows not records") << path << notRecords << good;
+            QTest::newRow(name + " html 500") << path << html << good;
+        }
+    }
+    void wrongShapedLoadsFailWithRetry()
+    {
+        QFETCH(QString, path);
+        QFETCH(FakeReply, reply);
+        QFETCH(FakeReply, good);
+        m_f.server.on("GET", path, reply);
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        QVERIFY(page->errorText());
+        const auto shownPanel = [page]() -> TilloraLoadFailurePanel * {
+            for (auto *p : page->findChildren<TilloraLoadFailurePanel *>())
+                if (p->isVisible()) return p;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownPanel());
+        TilloraLoadFailurePanel *panel = shownPanel();
+        QVERIFY2(!panel->message().contains(QLatin1Char('<')), qPrintable(panel->message()));
+        QVERIFY(!visible(page, "historyEmpty"));
+        if (QByteArray(QTest::currentDataTag()) == "sessions/ html 500")
+            saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_session_failed"));
+
+        m_f.server.on("GET", path, good);
+        click(panel->retryButton());
+        QTRY_COMPARE(page->drawerSessionId().value_or(0), 5);
+        QTRY_VERIFY(!page->isLoading() && !page->errorText() && !page->historyFailure());
+        QTRY_VERIFY(!shownPanel());
+        QCOMPARE(page->payments().size(), 3);
     }
 
     // The timer refreshes the history and the customers on its own.

@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_async_search_picker.h"
@@ -54,38 +55,12 @@ namespace {
 
 QString errorText()
 {
-    try {
-        throw;
-    } catch (const HttpFailure &failure) {
-        const QJsonValue body = failure.body();
-        if (body.isObject()) {
-            const QJsonValue detail = body.toObject().value(QStringLiteral("detail"));
-            if (!detail.isNull() && !detail.isUndefined()) return lenient::textForm(detail);
-        }
-        return failure.message().isEmpty() ? QStringLiteral("Fetch failed") : failure.message();
-    } catch (const std::exception &e) {
-        return tilloraErrorMessage(e, QStringLiteral("Fetch failed"));
-    } catch (...) {
-        return QStringLiteral("Fetch failed");
-    }
+    return handledFailureText(QStringLiteral("Fetch failed"));
 }
 
 QString customerName(const QJsonObject &c)
 {
     return text(first(c, {"name", "full_name", "customer_name"}));
-}
-
-QLabel *filterLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
 }
 
 QColor statusColor(const QString &status)
@@ -731,7 +706,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->addWidget(new TilloraIcon(QStringLiteral("filter_list"), 20, false, card));
-    head->addWidget(filterLabel(QStringLiteral("History Filter"), 16, 600, {}, card), 1);
+    head->addWidget(module_kit::label(QStringLiteral("History Filter"), 16, 600, {}, card), 1);
     auto *closeIcon = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [dialog] { dialog->reject(); }, card);
     closeIcon->setObjectName(QStringLiteral("customerHistoryFilterCloseIcon"));
@@ -739,7 +714,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     column->addLayout(head);
 
     const QColor muted = OperationsThemeColors::operationsMuted();
-    column->addWidget(filterLabel(QStringLiteral("Customer"), 12, 600, muted, card));
+    column->addWidget(module_kit::label(QStringLiteral("Customer"), 12, 600, muted, card));
     TilloraSelectField::Options select;
     select.prefixIcon = new TilloraIcon(QStringLiteral("person"), 18);
     auto *customer = new TilloraSelectField(select, card);
@@ -755,7 +730,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     showCustomer();
     column->addWidget(customer);
 
-    column->addWidget(filterLabel(QStringLiteral("Date Range"), 12, 600, muted, card));
+    column->addWidget(module_kit::label(QStringLiteral("Date Range"), 12, 600, muted, card));
     auto pending = std::make_shared<TilloraDateRange>(TilloraDateRange{m_start, m_end});
     auto *range =
         new TilloraDateRangeField(QString(), QStringLiteral("Select date range"), *pending, card);
@@ -765,7 +740,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
             [pending](const TilloraDateRange &r) { *pending = r; });
     column->addWidget(range);
 
-    auto *error = filterLabel(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card);
+    auto *error = module_kit::label(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card);
     error->setObjectName(QStringLiteral("customerHistoryFilterError"));
     error->hide();
     column->addWidget(error);

@@ -1,5 +1,7 @@
 #include "features/admin/customers/customer_readers.h"
 
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
@@ -11,6 +13,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <exception>
 
 namespace mirvanto {
 
@@ -323,6 +326,24 @@ std::optional<qint64> saleId(const QJsonObject &row)
         if (ok && n > 0) return n;
     }
     return std::nullopt;
+}
+
+QString handledFailureText(const QString &fallback)
+{
+    try {
+        throw;
+    } catch (const HttpFailure &failure) {
+        const QJsonValue body = failure.body();
+        if (body.isObject()) {
+            const QJsonValue detail = body.toObject().value(QStringLiteral("detail"));
+            if (!detail.isNull() && !detail.isUndefined()) return lenient::textForm(detail);
+        }
+        return failure.message().isEmpty() ? fallback : failure.message();
+    } catch (const std::exception &e) {
+        return tilloraErrorMessage(e, fallback);
+    } catch (...) {
+        return fallback;
+    }
 }
 
 } // namespace customer_readers

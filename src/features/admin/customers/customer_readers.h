@@ -86,5 +86,9 @@ bool isPartialStatus(const QString &upper);
 // The first of "sale", "sale_id", "saleId", "id" that is a positive whole number.
 std::optional<qint64> saleId(const QJsonObject &row);
 
+// The text of the failure being handled (call it inside a catch block): the server's "detail",
+// else the failure's own message, else `fallback`.
+QString handledFailureText(const QString &fallback);
+
 } // namespace customer_readers
 } // namespace mirvanto

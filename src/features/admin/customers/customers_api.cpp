@@ -57,24 +57,17 @@ void CustomersApi::requireReadable(const QJsonObject &customer)
 
 CustomerBalancePage CustomersApi::readBalancePage(const QJsonValue &reply)
 {
+    // An answer that holds no list, or a list of anything but records, is a failure to read
+    // it, never "no customers".
     CustomerBalancePage page;
-    if (reply.isArray()) {
-        page.rows = lenient::objectsOf(reply.toArray());
-        page.count = int(page.rows.size());
-        for (const QJsonObject &row : std::as_const(page.rows))
-            requireReadable(row);
-        return page;
-    }
-    // An answer that holds no list is a failure to read it, never "no customers".
-    const std::optional<QJsonArray> rows =
-        lenient::listOrNull(reply, lenient::PageRows::ResultsOrData);
-    if (!rows)
-        throw HttpFailure(HttpFailure::Kind::BadData,
-                          QStringLiteral("The server's answer holds no list of customers."));
-    const QJsonObject o = reply.toObject();
-    page.rows = lenient::objectsOf(*rows);
+    page.rows = list_reply::objectsOf(reply, QStringLiteral("customers"));
     for (const QJsonObject &row : std::as_const(page.rows))
         requireReadable(row);
+    if (reply.isArray()) {
+        page.count = int(page.rows.size());
+        return page;
+    }
+    const QJsonObject o = reply.toObject();
     const QJsonValue count = o.value(QStringLiteral("count"));
     page.count = count.isUndefined() ? int(page.rows.size())
                                      : int(lenient::toDoubleStrippingCommas(count, 0.0));

@@ -49,21 +49,7 @@ constexpr int kRowRole = Qt::UserRole + 1;
 
 QString loadErrorText()
 {
-    try {
-        throw;
-    } catch (const HttpFailure &failure) {
-        const QJsonValue body = failure.body();
-        if (body.isObject()) {
-            const QJsonValue detail = body.toObject().value(QStringLiteral("detail"));
-            if (!detail.isNull() && !detail.isUndefined()) return lenient::textForm(detail);
-        }
-        if (!failure.message().isEmpty()) return failure.message();
-        return QStringLiteral("Fetch customers failed");
-    } catch (const std::exception &e) {
-        return tilloraErrorMessage(e, QStringLiteral("Fetch customers failed"));
-    } catch (...) {
-        return QStringLiteral("Fetch customers failed");
-    }
+    return handledFailureText(QStringLiteral("Fetch customers failed"));
 }
 
 QFrame *summaryCard(const QString &labelText, const QString &caption, TilloraLabel **value,

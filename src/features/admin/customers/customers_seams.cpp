@@ -1,6 +1,9 @@
 #include "features/admin/customers/customers_seams.h"
 
-#include "features/placeholder/placeholder_page.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+
+#include <QtGlobal>
 
 namespace mirvanto {
 
@@ -24,14 +27,17 @@ CustomersSeams::SaleEditorFactory &saleEditorFactory()
     return factory;
 }
 
-QWidget *placeholder(const QString &title, const QString &name, const QString &detail,
-                     QWidget *parent = nullptr)
+// A seam the app did not install is a fault of the start-up, never a page a user should meet:
+// it is logged as an error, and the screen says it is not available.
+QWidget *unwired(const char *seam, QWidget *parent = nullptr)
 {
-    PlaceholderPage::Options options;
-    options.detail = detail;
-    auto *page = new PlaceholderPage(title, options, parent);
-    page->setObjectName(name);
-    return page;
+    qCritical("The customers module's %s is not installed.", seam);
+    auto *failure =
+        new TilloraLoadFailurePanel(QStringLiteral("This screen is not available"), 160, parent);
+    failure->setObjectName(QStringLiteral("customersUnwiredSeam"));
+    failure->setMessage(QStringLiteral("The application was started without it."));
+    failure->retryButton()->hide();
+    return failure;
 }
 
 } // namespace
@@ -61,28 +67,19 @@ void CustomersSeams::resetForTests()
 QWidget *CustomersSeams::paymentsPage(const CustomerPaymentsRequest &request)
 {
     if (payments()) return payments()(request);
-    return placeholder(QObject::tr("Customer payments"),
-                       QStringLiteral("customerPaymentsPlaceholder"),
-                       QStringLiteral("Customer %1")
-                           .arg(request.customerId ? QString::number(*request.customerId)
-                                                   : QStringLiteral("none")));
+    return unwired("customer payments page");
 }
 
 QWidget *CustomersSeams::salesList(const QVariantMap &args)
 {
     if (salesListFactory()) return salesListFactory()(args);
-    return placeholder(QObject::tr("Sales"), QStringLiteral("customerSalesListPlaceholder"),
-                       QString());
+    return unwired("sales list");
 }
 
 QWidget *CustomersSeams::saleEditor(const SaleEditorRequest &request, QWidget *parent)
 {
     if (saleEditorFactory()) return saleEditorFactory()(request, parent);
-    return placeholder(
-        QObject::tr("Invoice Editor"), QStringLiteral("customerSaleEditorPlaceholder"),
-        QStringLiteral("Invoice %1")
-            .arg(request.saleId ? QString::number(*request.saleId) : QStringLiteral("new")),
-        parent);
+    return unwired("sale editor", parent);
 }
 
 } // namespace mirvanto

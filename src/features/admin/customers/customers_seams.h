@@ -39,7 +39,8 @@ struct SaleEditorRequest
 
 // The pages the customers module shows but the sales module builds: the customer payments
 // page, the sales list and the sale editor. The app installs the sales module's screens at
-// start-up; unwired, each is a placeholder page that names what it was asked for.
+// start-up; one left unwired is a fault of the start-up: it is logged as an error and shows as a
+// failure that says the screen is not available.
 class CustomersSeams
 {
 public:

@@ -12,13 +12,13 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,15 +40,13 @@ QLabel *caption(const QString &text, QWidget *parent)
 }
 
 // A preset choice: its mark and short name; a click applies it.
-class PresetChip : public QFrame
+class PresetChip : public TilloraTapFrame
 {
 public:
     PresetChip(const BucketPreset &preset, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
+        : TilloraTapFrame(std::move(onTap), parent)
     {
         setObjectName(QStringLiteral("bucketChip_") + preset.key);
-        setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(6, 4, 8, 4);
         row->setSpacing(6);
@@ -67,15 +65,6 @@ public:
                           .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
                                border.name()));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -47,7 +47,7 @@ const QString kDash = QString(QChar(0x2014));
 
 QLabel *pill(const QString &value, const QColor &color, QWidget *parent)
 {
-    auto *l = label(value, parent, 11, 600, color);
+    auto *l = label(value, 11, 600, color, parent);
     QColor bg = color;
     bg.setAlphaF(0.12);
     l->setStyleSheet(
@@ -80,27 +80,6 @@ const QList<std::pair<QString, QString>> &statusEntries()
     return entries;
 }
 
-// A card opens the dialog when clicked anywhere but its menu button.
-class BucketCard : public QFrame
-{
-public:
-    BucketCard(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 } // namespace
 
 DailyBucketsPage::DailyBucketsPage(QWidget *parent)
@@ -117,7 +96,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addStretch(1);
     headerRow->addWidget(
-        label(QStringLiteral("Buckets"), m_narrowHeader, 17, 700, QColor::fromRgba(0xFF3B73D5)));
+        label(QStringLiteral("Buckets"), 17, 700, QColor::fromRgba(0xFF3B73D5), m_narrowHeader));
     headerRow->addStretch(1);
     auto *filters = new TilloraIconButton(
         QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilterSheet(); },
@@ -145,8 +124,8 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     styleTilloraInput(m_currencyBox);
     connect(m_currencyBox, &QComboBox::activated, this,
             [this] { setCurrencyFilter(m_currencyBox->currentData().toString()); });
-    bar->addWidget(label(QStringLiteral("Currency"), m_filterBar, 12, 500,
-                         OperationsThemeColors::operationsMuted()));
+    bar->addWidget(label(QStringLiteral("Currency"), 12, 500,
+                         OperationsThemeColors::operationsMuted(), m_filterBar));
     bar->addWidget(m_currencyBox);
     m_statusBox = new QComboBox(m_filterBar);
     m_statusBox->setObjectName(QStringLiteral("bucketsStatus"));
@@ -154,8 +133,8 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     styleTilloraInput(m_statusBox);
     connect(m_statusBox, &QComboBox::activated, this,
             [this] { setStatusFilter(m_statusBox->currentData().toString()); });
-    bar->addWidget(label(QStringLiteral("Status"), m_filterBar, 12, 500,
-                         OperationsThemeColors::operationsMuted()));
+    bar->addWidget(label(QStringLiteral("Status"), 12, 500,
+                         OperationsThemeColors::operationsMuted(), m_filterBar));
     bar->addWidget(m_statusBox);
     m_sortButton = new TilloraButton(
         QStringLiteral("A-Z"), [this] { setSortAscending(!m_ascending); },
@@ -177,7 +156,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_body->setObjectName(QStringLiteral("bucketsBody"));
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 64);
-    m_message = label(QString(), m_body, 14, 500, OperationsThemeColors::operationsMuted());
+    m_message = label(QString(), 14, 500, OperationsThemeColors::operationsMuted(), m_body);
     m_message->setObjectName(QStringLiteral("bucketsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -370,7 +349,7 @@ QCoro::Task<> DailyBucketsPage::openFilterSheet()
     auto *column = new QVBoxLayout(sheet->card());
     column->setContentsMargins(18, 16, 18, 16);
     auto *top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Filters"), sheet->card(), 16, 700));
+    top->addWidget(label(QStringLiteral("Filters"), 16, 700, {}, sheet->card()));
     top->addStretch(1);
     auto *close = new TilloraButton(
         QStringLiteral("Close"), [sheet] { sheet->reject(); }, TilloraButtonVariant::ghost,
@@ -387,17 +366,17 @@ QCoro::Task<> DailyBucketsPage::openFilterSheet()
     fillCombo(currency, currencyEntries());
     currency->setCurrentIndex(currency->findData(m_currencyFilter));
     styleTilloraInput(currency);
-    column->addWidget(label(QStringLiteral("Currency"), sheet->card(), 12, 500));
+    column->addWidget(label(QStringLiteral("Currency"), 12, 500, {}, sheet->card()));
     column->addWidget(currency);
     auto *status = new QComboBox(sheet->card());
     status->setObjectName(QStringLiteral("bucketsSheetStatus"));
     fillCombo(status, statusEntries());
     status->setCurrentIndex(status->findData(m_statusFilter));
     styleTilloraInput(status);
-    column->addWidget(label(QStringLiteral("Status"), sheet->card(), 12, 500));
+    column->addWidget(label(QStringLiteral("Status"), 12, 500, {}, sheet->card()));
     column->addWidget(status);
     auto *sortRow = new QHBoxLayout;
-    sortRow->addWidget(label(QStringLiteral("Sort A-Z"), sheet->card()));
+    sortRow->addWidget(label(QStringLiteral("Sort A-Z"), 13, 400, {}, sheet->card()));
     sortRow->addStretch(1);
     auto *sort = new TilloraSwitch(m_ascending, sheet->card());
     sort->setObjectName(QStringLiteral("bucketsSheetSort"));
@@ -442,7 +421,7 @@ QCoro::Task<> DailyBucketsPage::openFilterSheet()
 QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
 {
     const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
-    auto *card = new BucketCard([this, bucket] { openForm(bucket); }, parent);
+    auto *card = new TilloraTapFrame([this, bucket] { openForm(bucket); }, parent);
     card->setObjectName(QStringLiteral("bucketCard_%1").arg(id));
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
                                        "border-radius: 12px; }")
@@ -479,7 +458,7 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     });
     top->addWidget(menuButton, 0, Qt::AlignTop);
     col->addLayout(top);
-    auto *nameLabel = label(name, card, 14, 700);
+    auto *nameLabel = label(name, 14, 700, {}, card);
     nameLabel->setObjectName(QStringLiteral("bucketName_%1").arg(id));
     col->addWidget(nameLabel);
     auto *pills = new QHBoxLayout;
@@ -495,7 +474,7 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     const QString account = accountName(bucket).trimmed();
     if (!account.isEmpty() && account != QStringLiteral("-") && account != QStringLiteral("?") &&
         account != kDash)
-        col->addWidget(label(account, card, 11, 400, OperationsThemeColors::operationsMuted()));
+        col->addWidget(label(account, 11, 400, OperationsThemeColors::operationsMuted(), card));
     col->addStretch(1);
     return card;
 }

@@ -95,7 +95,7 @@ QCoro::Task<> DailyCashSessionClosingPage::openNewCountDialog()
     header->setFixedHeight(42);
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(40, 0, 0, 0);
-    QLabel *title = label(QStringLiteral("Session Closing"), header, narrow ? 16 : 18, 600);
+    QLabel *title = label(QStringLiteral("Session Closing"), narrow ? 16 : 18, 600, {}, header);
     title->setAlignment(Qt::AlignCenter);
     hr->addWidget(title, 1);
     auto *close = new TilloraIconButton(

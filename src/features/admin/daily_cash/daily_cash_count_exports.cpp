@@ -3,6 +3,7 @@
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/daily_cash/daily_cash_pdf_style.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "platform/desktop.h"
 #include "platform/pdf/pdf_element.h"
@@ -248,14 +249,7 @@ namespace {
 const QColor kGreyLine(0xBD, 0xBD, 0xBD);
 const QColor kRed(0xF4, 0x43, 0x36);
 
-PdfTextStyle style(double size, bool bold = false, QColor color = Qt::black)
-{
-    PdfTextStyle s;
-    s.size = size;
-    s.weight = bold ? PdfFontWeight::Bold : PdfFontWeight::Regular;
-    s.color = color;
-    return s;
-}
+using daily_cash_pdf::style;
 
 PdfTableStyle gridStyle()
 {

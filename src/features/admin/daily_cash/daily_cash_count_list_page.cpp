@@ -284,7 +284,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
                                       QStringLiteral("countListRowCount"));
         const QString fl = filtersLabel(m_filter.status);
         if (!fl.isEmpty())
-            sc->addWidget(label(fl, summary, 12, 400, OperationsThemeColors::operationsMuted()));
+            sc->addWidget(label(fl, 12, 400, OperationsThemeColors::operationsMuted(), summary));
         const MirvantoSemantic &sem = ThemeController::semantic();
         const QColor diffColor = t.difference.isPositive() ? sem.success
                                  : t.difference.isNegative()
@@ -307,10 +307,10 @@ QWidget *DailyCashCountListPage::buildDesktop()
                 QWidget *chip = surfaceCard(chips, QStringLiteral("countListChip"));
                 auto *cc = new QVBoxLayout(chip);
                 cc->setContentsMargins(10, 6, 10, 6);
-                cc->addWidget(label(columnHeading(c), chip, 11, 500,
-                                    OperationsThemeColors::operationsMuted()));
-                cc->addWidget(
-                    label(bucketAmount(m_bucketTotals.value(c.key), c.currency), chip, 13, 600));
+                cc->addWidget(label(columnHeading(c), 11, 500,
+                                    OperationsThemeColors::operationsMuted(), chip));
+                cc->addWidget(label(bucketAmount(m_bucketTotals.value(c.key), c.currency), 13, 600,
+                                    {}, chip));
                 flow->addWidget(chip);
             }
             sc->addWidget(chips);
@@ -374,7 +374,7 @@ QWidget *DailyCashCountListPage::buildMobile()
     header->setFixedHeight(40);
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(34, 0, 0, 0);
-    QLabel *title = label(QStringLiteral("Cash Count"), header, 16, 600);
+    QLabel *title = label(QStringLiteral("Cash Count"), 16, 600, {}, header);
     title->setAlignment(Qt::AlignCenter);
     hr->addWidget(title, 1);
     auto *filters = new TilloraIconButton(
@@ -481,7 +481,7 @@ QCoro::Task<> DailyCashCountListPage::showFilterDialog()
     rangeField->setBounds(QDate(year - 2, 1, 1), QDate(year + 2, 1, 1));
     rangeField->setOnCleared([rangeField] { rangeField->setValue(std::nullopt); });
     dialog->column()->addWidget(rangeField);
-    dialog->column()->addWidget(label(QStringLiteral("Status"), c, 13, 600));
+    dialog->column()->addWidget(label(QStringLiteral("Status"), 13, 600, {}, c));
     auto *status = new QComboBox(c);
     status->setObjectName(QStringLiteral("countListStatus"));
     status->addItem(QStringLiteral("All statuses"), QString());
@@ -546,8 +546,8 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
     auto line = [&](const QString &name, const QString &value,
                     const QColor &color = OperationsThemeColors::operationsText()) {
         auto *r = new QHBoxLayout;
-        r->addWidget(label(name, c, 13, 500, OperationsThemeColors::operationsMuted()), 1);
-        QLabel *v = label(value, c, 13, 600, color);
+        r->addWidget(label(name, 13, 500, OperationsThemeColors::operationsMuted(), c), 1);
+        QLabel *v = label(value, 13, 600, color, c);
         v->setObjectName(QStringLiteral("countDetail_") + name);
         r->addWidget(v);
         dialog->column()->addLayout(r);
@@ -566,7 +566,7 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
     const QList<QJsonObject> lines = linesOf(row);
     if (report && !lines.isEmpty()) {
         dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
-        dialog->column()->addWidget(label(QStringLiteral("Buckets"), c, 14, 600));
+        dialog->column()->addWidget(label(QStringLiteral("Buckets"), 14, 600, {}, c));
         for (const QJsonObject &l : lines) {
             const QString ccy = lineCurrency(l);
             const QString name = ccy.isEmpty()

@@ -3,10 +3,12 @@
 #include "features/admin/daily_cash/daily_cash_tables.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -79,7 +81,7 @@ QWidget *DailyCashReportPage::centredMessage(const QString &text, const QColor &
         col->addSpacing(topSpacing);
     else
         col->addStretch(1);
-    QLabel *l = label(text, box, 14, 500, color);
+    QLabel *l = label(text, 14, 500, color, box);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -114,11 +116,11 @@ QVBoxLayout *DailyCashReportPage::summaryHead(QWidget *card, const QString &rang
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;
-    QLabel *rangeLabel = label(range, card, 13, 500);
+    QLabel *rangeLabel = label(range, 13, 500, {}, card);
     rangeLabel->setObjectName(rangeName);
     top->addWidget(rangeLabel, 1);
-    QLabel *count = label(QString::number(rows) + QStringLiteral(" rows"), card, 13, 500,
-                          OperationsThemeColors::operationsMuted());
+    QLabel *count = label(QString::number(rows) + QStringLiteral(" rows"), 13, 500,
+                          OperationsThemeColors::operationsMuted(), card);
     count->setObjectName(rowsName);
     top->addWidget(count);
     column->addLayout(top);
@@ -133,8 +135,8 @@ QGridLayout *DailyCashReportPage::figureGrid(QWidget *parent, const QList<Figure
     for (const Figure &f : figures) {
         auto *cell = new QVBoxLayout;
         cell->addWidget(
-            label(f.caption, parent, 11, 400, OperationsThemeColors::operationsMuted()));
-        QLabel *v = label(f.value, parent, valuePx, 600, f.color);
+            label(f.caption, 11, 400, OperationsThemeColors::operationsMuted(), parent));
+        QLabel *v = label(f.value, valuePx, 600, f.color, parent);
         v->setObjectName(f.name);
         cell->addWidget(v);
         if (side)
@@ -152,8 +154,12 @@ QWidget *DailyCashReportPage::figureCard(QWidget *parent, const QString &cardNam
     QWidget *box = surfaceCard(parent, cardName);
     auto *column = new QVBoxLayout(box);
     column->addWidget(
-        label(figure.caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
-    QLabel *v = label(figure.value, box, 15, 600, figure.color);
+        label(figure.caption, 11, 400, OperationsThemeColors::operationsMuted(), box));
+    // A large figure takes a smaller type to stay whole in a card of half a narrow window.
+    auto *v = new TilloraFitLabel(figure.value, 15, 10, 600, box);
+    QPalette tone = v->palette();
+    tone.setColor(QPalette::WindowText, figure.color);
+    v->setPalette(tone);
     v->setObjectName(figure.name);
     column->addWidget(v);
     return box;

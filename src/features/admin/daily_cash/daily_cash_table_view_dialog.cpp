@@ -70,7 +70,7 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
 
-    col->addWidget(label(QStringLiteral("Font size"), body, 13, 600));
+    col->addWidget(label(QStringLiteral("Font size"), 13, 600, {}, body));
     auto *sizeRow = new QHBoxLayout;
     auto *smaller = new TilloraIconButton(
         QStringLiteral("remove"), QStringLiteral("Smaller"),
@@ -87,7 +87,7 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
         QStringLiteral("add"), QStringLiteral("Larger"),
         [this] { setScale(m_value.fontScale + 0.1); }, body);
     larger->setObjectName(QStringLiteral("tableViewLarger"));
-    m_percent = label(QString(), body, 13, 600);
+    m_percent = label(QString(), 13, 600, {}, body);
     m_percent->setObjectName(QStringLiteral("tableViewPercent"));
     m_percent->setMinimumWidth(44);
     sizeRow->addWidget(smaller);
@@ -96,7 +96,7 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
     sizeRow->addWidget(m_percent);
     col->addLayout(sizeRow);
 
-    col->addWidget(label(QStringLiteral("Visible columns (desktop)"), body, 13, 600));
+    col->addWidget(label(QStringLiteral("Visible columns (desktop)"), 13, 600, {}, body));
     auto *chipBox = new QWidget(body);
     auto *flow = new TilloraFlowLayout(chipBox, 6);
     const QColor primary = ThemeController::palette().primary;
@@ -121,7 +121,7 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
 
     if (offerBuckets) {
         auto *switchRow = new QHBoxLayout;
-        switchRow->addWidget(label(QStringLiteral("Show bucket columns"), body, 13, 500), 1);
+        switchRow->addWidget(label(QStringLiteral("Show bucket columns"), 13, 500, {}, body), 1);
         m_bucketSwitch = new TilloraSwitch(m_value.bucketsVisible, body);
         m_bucketSwitch->setObjectName(QStringLiteral("tableViewBuckets"));
         connect(m_bucketSwitch, &QAbstractButton::toggled, this,

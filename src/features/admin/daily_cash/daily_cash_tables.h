@@ -29,7 +29,8 @@ QTableWidget *makeReportTable(QWidget *parent, const QStringList &headings, doub
 // the table.
 void fitTableHeight(QTableWidget *table);
 
-// A rounded, bordered card on the operations surface, styled by its object name.
+// A rounded, bordered card on the operations surface, styled by its object name. A plain
+// widget on purpose: the kit's box is a frame, which draws the report cards a little otherwise.
 QWidget *surfaceCard(QWidget *parent, const QString &name);
 
 } // namespace mirvanto::daily_cash_ui

@@ -2,9 +2,9 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QColor>
-#include <QFont>
 #include <QLabel>
 #include <QString>
 #include <QVBoxLayout>
@@ -17,19 +17,7 @@ inline QString css(const QColor &c)
     return c.name(QColor::HexArgb);
 }
 
-// The plain text label of the daily cash screens.
-inline QLabel *label(const QString &text, QWidget *parent, int px = 13, int weight = 400,
-                     const QColor &color = OperationsThemeColors::operationsText())
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
-    return l;
-}
+using module_kit::label;
 
 // A dialog card of the daily cash screens: a title over a column the caller fills.
 class TitledCard : public TilloraDialogShell
@@ -45,7 +33,7 @@ public:
         m_column = new QVBoxLayout(card());
         m_column->setContentsMargins(20, 18, 20, 16);
         m_column->setSpacing(10);
-        QLabel *heading = label(title, card(), 16, 600);
+        QLabel *heading = label(title, 16, 600, {}, card());
         heading->setWordWrap(true);
         m_column->addWidget(heading);
     }

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QComboBox>
@@ -50,21 +51,9 @@ constexpr int kNarrowWidth = 700;
 constexpr int kFullRowsWidth = 960;
 const char *kBucketProperty = "bucketId";
 
-QFrame *card(QWidget *parent, const QString &name)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                        "border-radius: 10px; }")
-                             .arg(name,
-                                  daily_cash_ui::css(OperationsThemeColors::operationsSurface()),
-                                  daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
-    return frame;
-}
-
 QLabel *pill(QWidget *parent, const QString &name)
 {
-    auto *l = label(QString(), parent, 12, 600);
+    auto *l = label(QString(), 12, 600, {}, parent);
     l->setObjectName(name);
     return l;
 }
@@ -757,9 +746,9 @@ QCoro::Task<> DailyCountPage::ensureSessionSelected(bool refresh)
     auto *dialog = new CountDialog(this, QStringLiteral("dailyCountSessionPicker"),
                                    QStringLiteral("Select Cash Session"), 460);
     dialog->setDismissible(false);
-    dialog->column()->addWidget(label(QStringLiteral("Choose the open session for this count."),
-                                      dialog->card(), 13, 400,
-                                      OperationsThemeColors::operationsMuted()));
+    dialog->column()->addWidget(label(QStringLiteral("Choose the open session for this count."), 13,
+                                      400, OperationsThemeColors::operationsMuted(),
+                                      dialog->card()));
     auto *combo = new QComboBox(dialog->card());
     combo->setObjectName(QStringLiteral("dailyCountSessionCombo"));
     for (const QJsonObject &s : m_openSessions) {
@@ -880,20 +869,20 @@ QCoro::Task<> DailyCountPage::approve()
                                    QStringLiteral("Approve Daily Count & Close Session"), 520);
     if (const auto session = selectedSession()) {
         dialog->column()->addWidget(
-            label(QStringLiteral("Cash Session:"), dialog->card(), 13, 600));
+            label(QStringLiteral("Cash Session:"), 13, 600, {}, dialog->card()));
         dialog->column()->addWidget(
-            label(DailyCountFigures::sessionTitle(*session), dialog->card()));
+            label(DailyCountFigures::sessionTitle(*session), 13, 400, {}, dialog->card()));
         const QString sub = DailyCountFigures::sessionSubtitle(*session);
         if (!sub.isEmpty())
             dialog->column()->addWidget(
-                label(sub, dialog->card(), 12, 400, OperationsThemeColors::operationsMuted()));
+                label(sub, 12, 400, OperationsThemeColors::operationsMuted(), dialog->card()));
     }
-    dialog->column()->addWidget(label(QStringLiteral("Summary:"), dialog->card(), 13, 600));
+    dialog->column()->addWidget(label(QStringLiteral("Summary:"), 13, 600, {}, dialog->card()));
     auto addRow = [&](const QString &left, const QString &right) {
         auto *row = new QHBoxLayout;
-        row->addWidget(label(left, dialog->card(), 12));
+        row->addWidget(label(left, 12, 400, {}, dialog->card()));
         row->addStretch(1);
-        row->addWidget(label(right, dialog->card(), 12, 700));
+        row->addWidget(label(right, 12, 700, {}, dialog->card()));
         dialog->column()->addLayout(row);
     };
     for (const auto &[left, right] : expectedRows())
@@ -902,7 +891,7 @@ QCoro::Task<> DailyCountPage::approve()
            formatMoney(m_base, m_counted));
     auto *varianceRow = new QHBoxLayout;
     varianceRow->addWidget(
-        label(QStringLiteral("Variance (Counted - Expected)"), dialog->card(), 12));
+        label(QStringLiteral("Variance (Counted - Expected)"), 12, 400, {}, dialog->card()));
     varianceRow->addStretch(1);
     auto *chip = pill(dialog->card(), QStringLiteral("dailyCountApproveVariance"));
     paintPill(chip,
@@ -912,7 +901,7 @@ QCoro::Task<> DailyCountPage::approve()
     varianceRow->addWidget(chip);
     dialog->column()->addLayout(varianceRow);
     dialog->column()->addWidget(
-        label(QStringLiteral("Session Close Note (optional):"), dialog->card(), 13, 600));
+        label(QStringLiteral("Session Close Note (optional):"), 13, 600, {}, dialog->card()));
     auto *note = new QPlainTextEdit(dialog->card());
     note->setObjectName(QStringLiteral("dailyCountCloseNote"));
     note->setPlaceholderText(QStringLiteral("Optional closing note"));
@@ -971,7 +960,7 @@ void DailyCountPage::buildScreen()
     m_errorPanel->setObjectName(QStringLiteral("dailyCountSettingsError"));
     auto *errorColumn = new QVBoxLayout(m_errorPanel);
     errorColumn->addStretch(1);
-    m_errorText = label(QString(), m_errorPanel, 14, 500, ThemeController::semantic().danger);
+    m_errorText = label(QString(), 14, 500, ThemeController::semantic().danger, m_errorPanel);
     m_errorText->setObjectName(QStringLiteral("dailyCountSettingsErrorText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
@@ -1004,14 +993,14 @@ void DailyCountPage::buildScreen()
     m_header = new QWidget(m_inner);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    m_fxLabel = label(QString(), m_header, 12, 400, OperationsThemeColors::operationsMuted());
+    m_fxLabel = label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_header);
     m_fxLabel->setObjectName(QStringLiteral("dailyCountFxSummary"));
     QFont italic = m_fxLabel->font();
     italic.setItalic(true);
     m_fxLabel->setFont(italic);
     headerRow->addWidget(m_fxLabel, 1);
     headerRow->addWidget(new TilloraIcon(QStringLiteral("calendar_today"), 16, true, m_header));
-    m_dateLabel = label(QString(), m_header, 13, 600);
+    m_dateLabel = label(QString(), 13, 600, {}, m_header);
     m_dateLabel->setObjectName(QStringLiteral("dailyCountDate"));
     headerRow->addWidget(m_dateLabel);
 
@@ -1026,38 +1015,34 @@ void DailyCountPage::buildScreen()
     m_sessionBarLayout = new QVBoxLayout(m_sessionBar);
     m_sessionBarLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_accounts = card(m_inner, QStringLiteral("dailyCountAccounts"));
+    m_accounts = module_kit::box(QStringLiteral("dailyCountAccounts"), 10, {}, {}, m_inner);
     m_accountRows = new QVBoxLayout(m_accounts);
     m_accountRows->setContentsMargins(14, 12, 14, 12);
     m_accountRows->setSpacing(6);
 
-    m_summaryCard = card(m_inner, QStringLiteral("dailyCountSummary"));
+    m_summaryCard = module_kit::box(QStringLiteral("dailyCountSummary"), 10, {}, {}, m_inner);
     auto *summary = new QVBoxLayout(m_summaryCard);
     summary->setContentsMargins(16, 14, 16, 14);
     summary->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(QStringLiteral("Closing Summary"), m_summaryCard, 15, 700));
+    titleRow->addWidget(label(QStringLiteral("Closing Summary"), 15, 700, {}, m_summaryCard));
     titleRow->addStretch(1);
     m_statusPill = pill(m_summaryCard, QStringLiteral("dailyCountStatus"));
     titleRow->addWidget(m_statusPill);
     summary->addLayout(titleRow);
     m_countedTitle =
-        label(QString(), m_summaryCard, 12, 500, OperationsThemeColors::operationsMuted());
+        label(QString(), 12, 500, OperationsThemeColors::operationsMuted(), m_summaryCard);
     summary->addWidget(m_countedTitle);
-    m_countedValue = label(QString(), m_summaryCard, 24, 700);
+    m_countedValue = label(QString(), 24, 700, {}, m_summaryCard);
     m_countedValue->setObjectName(QStringLiteral("dailyCountCounted"));
     summary->addWidget(m_countedValue);
     m_countedDate =
-        label(QString(), m_summaryCard, 12, 400, OperationsThemeColors::operationsMuted());
+        label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_summaryCard);
     summary->addWidget(m_countedDate);
     m_chips = new TilloraFlowLayout(nullptr, 6);
     summary->addLayout(m_chips);
     auto divider = [&] {
-        auto *line = new QFrame(m_summaryCard);
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+        QWidget *line = module_kit::divider(m_summaryCard);
         summary->addWidget(line);
     };
     divider();
@@ -1066,7 +1051,7 @@ void DailyCountPage::buildScreen()
     summary->addLayout(m_expectedRows);
     divider();
     auto *varianceRow = new QHBoxLayout;
-    varianceRow->addWidget(label(QStringLiteral("Variance"), m_summaryCard, 13, 600));
+    varianceRow->addWidget(label(QStringLiteral("Variance"), 13, 600, {}, m_summaryCard));
     varianceRow->addStretch(1);
     m_variancePill = pill(m_summaryCard, QStringLiteral("dailyCountVariance"));
     varianceRow->addWidget(m_variancePill);
@@ -1083,12 +1068,12 @@ void DailyCountPage::buildScreen()
     m_approveButton->setObjectName(QStringLiteral("dailyCountApprove"));
     m_approveButton->setExpanded(true);
     summary->addWidget(m_approveButton);
-    m_readOnly = label(QStringLiteral("Read-only access"), m_summaryCard, 13, 500,
-                       OperationsThemeColors::operationsMuted());
+    m_readOnly = label(QStringLiteral("Read-only access"), 13, 500,
+                       OperationsThemeColors::operationsMuted(), m_summaryCard);
     m_readOnly->setObjectName(QStringLiteral("dailyCountReadOnly"));
     summary->addWidget(m_readOnly);
-    m_approvedMark = label(QStringLiteral("Approved"), m_summaryCard, 13, 600,
-                           ThemeController::semantic().success);
+    m_approvedMark = label(QStringLiteral("Approved"), 13, 600, ThemeController::semantic().success,
+                           m_summaryCard);
     m_approvedMark->setObjectName(QStringLiteral("dailyCountApprovedMark"));
     m_approvedMark->setAlignment(Qt::AlignRight);
     summary->addWidget(m_approvedMark);
@@ -1110,8 +1095,8 @@ void DailyCountPage::rebuildAccounts()
     clearLayout(m_accountRows);
     if (m_buckets.isEmpty()) {
         auto *empty =
-            label(QString(QChar(0x24D8)) + QStringLiteral("  No countable accounts found."),
-                  m_accounts, 13, 500, OperationsThemeColors::operationsMuted());
+            label(QString(QChar(0x24D8)) + QStringLiteral("  No countable accounts found."), 13,
+                  500, OperationsThemeColors::operationsMuted(), m_accounts);
         empty->setObjectName(QStringLiteral("dailyCountNoAccounts"));
         m_accountRows->addWidget(empty);
         return;
@@ -1119,17 +1104,17 @@ void DailyCountPage::rebuildAccounts()
     // Rows without the note column below the width where the full rows and the summary fit
     // side by side.
     const bool compact = m_narrow || m_compactRows;
-    m_accountRows->addWidget(label(QStringLiteral("Accounts"), m_accounts, 15, 700));
+    m_accountRows->addWidget(label(QStringLiteral("Accounts"), 15, 700, {}, m_accounts));
     auto *head = new QHBoxLayout;
     const QColor muted = OperationsThemeColors::operationsMuted();
-    auto *h1 = label(QStringLiteral("Account"), m_accounts, 12, 600, muted);
+    auto *h1 = label(QStringLiteral("Account"), 12, 600, muted, m_accounts);
     h1->setFixedWidth(compact ? 118 : 210);
     head->addWidget(h1);
-    auto *h2 = label(QStringLiteral("Amount"), m_accounts, 12, 600, muted);
+    auto *h2 = label(QStringLiteral("Amount"), 12, 600, muted, m_accounts);
     h2->setFixedWidth(compact ? 132 : 146);
     head->addWidget(h2);
     if (!compact)
-        head->addWidget(label(QStringLiteral("Note optional"), m_accounts, 12, 600, muted), 1,
+        head->addWidget(label(QStringLiteral("Note optional"), 12, 600, muted, m_accounts), 1,
                         Qt::AlignHCenter);
     else
         head->addStretch(1);
@@ -1141,7 +1126,8 @@ void DailyCountPage::rebuildAccounts()
         auto *row = new QHBoxLayout;
         auto *nameColumn = new QVBoxLayout;
         nameColumn->setSpacing(0);
-        auto *name = label(lenient::toString(b.value(QStringLiteral("name"))), m_accounts, 13, 600);
+        auto *name =
+            label(lenient::toString(b.value(QStringLiteral("name"))), 13, 600, {}, m_accounts);
         name->setFixedWidth(compact ? 118 : 210);
         nameColumn->addWidget(name);
         QString detail = lenient::toString(b.value(QStringLiteral("code"))).trimmed();
@@ -1151,7 +1137,7 @@ void DailyCountPage::rebuildAccounts()
             detail = lenient::toString(b.value(QStringLiteral("type")))
                          .replace(QLatin1Char('_'), QLatin1Char(' '));
         auto *sub = label(detail.isEmpty() ? currency : currency + QStringLiteral(" - ") + detail,
-                          m_accounts, 11, 400, muted);
+                          11, 400, muted, m_accounts);
         sub->setFixedWidth(compact ? 118 : 210);
         nameColumn->addWidget(sub);
         row->addLayout(nameColumn);
@@ -1165,7 +1151,7 @@ void DailyCountPage::rebuildAccounts()
             QRegularExpression(QStringLiteral("-?[0-9.,]*")), input));
         input->setFixedWidth(compact ? 132 : 146);
         styleTilloraInput(input);
-        auto *prefix = label(symbol(currency) + QLatin1Char(' '), input, 12, 600, muted);
+        auto *prefix = label(symbol(currency) + QLatin1Char(' '), 12, 600, muted, input);
         prefix->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         prefix->setFixedHeight(input->sizeHint().height());
         prefix->move(8, 0);
@@ -1182,7 +1168,7 @@ void DailyCountPage::rebuildAccounts()
         m_amountInputs.insert(id, input);
         row->addWidget(input);
 
-        auto *noteLabel = label(QString(), m_accounts, 12, 400, muted);
+        auto *noteLabel = label(QString(), 12, 400, muted, m_accounts);
         noteLabel->setObjectName(QStringLiteral("dailyCountNote_%1").arg(id));
         noteLabel->setVisible(!compact);
         row->addWidget(noteLabel, 1);
@@ -1196,11 +1182,7 @@ void DailyCountPage::rebuildAccounts()
         m_noteLabels.insert(id, noteLabel);
         m_noteButtons.insert(id, noteButton);
         m_accountRows->addLayout(row);
-        auto *line = new QFrame(m_accounts);
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+        QWidget *line = module_kit::divider(m_accounts);
         m_accountRows->addWidget(line);
     }
 }
@@ -1300,13 +1282,13 @@ void DailyCountPage::refreshSessionBar()
         m_sessionBarLayout->addWidget(button, 0, Qt::AlignLeft);
         return;
     }
-    auto *box = card(m_sessionBar, QStringLiteral("dailyCountSessionBox"));
+    auto *box = module_kit::box(QStringLiteral("dailyCountSessionBox"), 10, {}, {}, m_sessionBar);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 8, 8);
     row->addWidget(new TilloraIcon(QStringLiteral("schedule"), 20, true, box));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *title = label(DailyCountFigures::sessionTitle(*session), box, 14, 600);
+    auto *title = label(DailyCountFigures::sessionTitle(*session), 14, 600, {}, box);
     title->setObjectName(QStringLiteral("dailyCountSessionTitle"));
     texts->addWidget(title);
     QStringList detail;
@@ -1314,8 +1296,8 @@ void DailyCountPage::refreshSessionBar()
     if (!sub.isEmpty()) detail << sub;
     detail << m_countDate.toString(QStringLiteral("yyyy-MM-dd"))
            << QStringLiteral("Base ") + m_base;
-    auto *detailLabel = label(detail.join(QStringLiteral(" | ")), box, 12, 400,
-                              OperationsThemeColors::operationsMuted());
+    auto *detailLabel = label(detail.join(QStringLiteral(" | ")), 12, 400,
+                              OperationsThemeColors::operationsMuted(), box);
     detailLabel->setObjectName(QStringLiteral("dailyCountSessionDetail"));
     // The line wraps rather than widen the page past a narrow window.
     detailLabel->setWordWrap(true);
@@ -1348,7 +1330,7 @@ void DailyCountPage::refreshSummary()
     for (const QString &code : m_enabled) {
         auto *chip = label(code + QLatin1Char(' ') +
                                DailyCountFigures::formatForCcy(code, m_currencyTotals.value(code)),
-                           m_summaryCard, 12, 600);
+                           12, 600, {}, m_summaryCard);
         chip->setObjectName(QStringLiteral("dailyCountTotal_") + code);
         chip->setStyleSheet(
             QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
@@ -1360,9 +1342,9 @@ void DailyCountPage::refreshSummary()
     clearLayout(m_expectedRows);
     for (const auto &[left, right] : expectedRows()) {
         auto *row = new QHBoxLayout;
-        row->addWidget(label(left, m_summaryCard, 13));
+        row->addWidget(label(left, 13, 400, {}, m_summaryCard));
         row->addStretch(1);
-        auto *value = label(right, m_summaryCard, 13, 700);
+        auto *value = label(right, 13, 700, {}, m_summaryCard);
         value->setObjectName(QStringLiteral("dailyCountExpected_") +
                              left.section(QLatin1Char(' '), 0, 1));
         row->addWidget(value);

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -36,7 +37,7 @@ namespace {
 QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 400,
              const QColor &color = OperationsThemeColors::operationsText())
 {
-    QLabel *l = daily_cash_ui::label(value, parent, px, weight, color);
+    QLabel *l = daily_cash_ui::label(value, px, weight, color, parent);
     l->setWordWrap(true);
     return l;
 }
@@ -332,10 +333,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
         if (!range.isEmpty()) shift += QStringLiteral(" (") + range + QLatin1Char(')');
         col->addWidget(text(shift, card));
     }
-    auto *line = new QFrame(card);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+    QWidget *line = module_kit::divider(card);
     col->addWidget(line);
     auto addRow = [&](const QString &name, const QString &value, const QString &object) {
         auto *row = new QHBoxLayout;

@@ -14,7 +14,8 @@
 namespace mirvanto {
 
 // One row of the session history: a lighter reading of a server session. Amounts are exact
-// hundredths of the base currency.
+// hundredths of the base currency. Not a DailyCashSession on purpose: the history rows carry
+// their own label, count and cashier keys, and not the shift times or the business.
 struct DailyCashSessionHistory
 {
     qint64 id = 0;

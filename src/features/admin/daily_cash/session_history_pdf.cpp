@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/session_history_pdf.h"
 
+#include "features/admin/daily_cash/daily_cash_pdf_style.h"
 #include "platform/dialogs.h"
 #include "platform/pdf/document_printer.h"
 #include "platform/pdf/pdf_element.h"
@@ -19,14 +20,7 @@ namespace {
 
 const QColor kGrey(0x66, 0x66, 0x66);
 
-PdfTextStyle style(double size, bool bold = false, QColor color = Qt::black)
-{
-    PdfTextStyle s;
-    s.size = size;
-    s.weight = bold ? PdfFontWeight::Bold : PdfFontWeight::Regular;
-    s.color = color;
-    return s;
-}
+using daily_cash_pdf::style;
 
 PdfElementPtr totalBlock(const QString &caption, const QString &value, bool isDiff)
 {

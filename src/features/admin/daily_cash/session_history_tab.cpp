@@ -307,7 +307,7 @@ QWidget *SessionHistoryTab::buildWide()
     QVBoxLayout *col = page.column;
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(label(QStringLiteral("Sessions History"), body, 18, 600), 1);
+    heading->addWidget(label(QStringLiteral("Sessions History"), 18, 600, {}, body), 1);
     heading->addWidget(buildActions(body));
     col->addLayout(heading);
 
@@ -319,7 +319,7 @@ QWidget *SessionHistoryTab::buildWide()
                                   QStringLiteral("sessionHistoryRowCount"));
     const QString filters = filtersLabel(m_filter.cashier, m_filter.shift);
     if (!filters.isEmpty()) {
-        QLabel *fl = label(filters, summary, 12, 400, OperationsThemeColors::operationsMuted());
+        QLabel *fl = label(filters, 12, 400, OperationsThemeColors::operationsMuted(), summary);
         fl->setObjectName(QStringLiteral("sessionHistoryFiltersLabel"));
         sc->addWidget(fl);
     }
@@ -378,7 +378,7 @@ QWidget *SessionHistoryTab::buildNarrow()
     ScrolledBody page = scrolledBody(QStringLiteral("sessionHistoryNarrow"), {12, 12, 12, 80}, 10);
     QWidget *body = page.body;
     QVBoxLayout *col = page.column;
-    QLabel *title = label(QStringLiteral("Sessions History"), body, 17, 600);
+    QLabel *title = label(QStringLiteral("Sessions History"), 17, 600, {}, body);
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
     col->addWidget(buildActions(body), 0, Qt::AlignRight);
@@ -444,7 +444,7 @@ QCoro::Task<> SessionHistoryTab::showFilterDialog()
     QWidget *c = dialog->card();
     const QDate today = QDate::currentDate();
     const QDate first(today.year() - 2, 1, 1);
-    dialog->column()->addWidget(label(QStringLiteral("Date range"), c, 13, 600));
+    dialog->column()->addWidget(label(QStringLiteral("Date range"), 13, 600, {}, c));
     auto *fromField = new TilloraDateField(
         QStringLiteral("From"), QStringLiteral("From date"),
         m_filter.from ? std::optional<QDate>(m_filter.from->date()) : std::nullopt, c);
@@ -469,11 +469,11 @@ QCoro::Task<> SessionHistoryTab::showFilterDialog()
         box->setCurrentIndex(qMax(0, box->findData(current)));
         return box;
     };
-    dialog->column()->addWidget(label(QStringLiteral("Cashier"), c, 13, 600));
+    dialog->column()->addWidget(label(QStringLiteral("Cashier"), 13, 600, {}, c));
     QComboBox *cashier = combo(QStringLiteral("All cashiers"), cashiers(m_sessions),
                                m_filter.cashier, QStringLiteral("sessionHistoryCashier"));
     dialog->column()->addWidget(cashier);
-    dialog->column()->addWidget(label(QStringLiteral("Shift"), c, 13, 600));
+    dialog->column()->addWidget(label(QStringLiteral("Shift"), 13, 600, {}, c));
     QComboBox *shift = combo(QStringLiteral("All shifts"), shifts(m_sessions), m_filter.shift,
                              QStringLiteral("sessionHistoryShift"));
     dialog->column()->addWidget(shift);
@@ -525,13 +525,13 @@ QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistor
     QWidget *c = dialog->card();
     const int px = qRound(13 * m_view.fontScale);
     dialog->column()->addWidget(label(QStringLiteral("Full details for this daily cash session."),
-                                      c, px, 400, OperationsThemeColors::operationsMuted()));
+                                      px, 400, OperationsThemeColors::operationsMuted(), c));
     auto line = [&](const QString &name, const QString &value,
                     const QColor &color = OperationsThemeColors::operationsText()) {
         auto *row = new QHBoxLayout;
-        QLabel *l = label(name, c, px, 500, OperationsThemeColors::operationsMuted());
+        QLabel *l = label(name, px, 500, OperationsThemeColors::operationsMuted(), c);
         l->setFixedWidth(130);
-        QLabel *v = label(value, c, px, 500, color);
+        QLabel *v = label(value, px, 500, color, c);
         v->setWordWrap(true);
         v->setObjectName(QStringLiteral("sessionDetail_") + name);
         row->addWidget(l);

@@ -83,7 +83,7 @@ QCoro::Task<> SessionScreen::openNewSession()
     auto *col = new QVBoxLayout(sheet->card());
     col->setContentsMargins(16, 10, 10, 0);
     auto *titleRow = new QHBoxLayout;
-    QLabel *title = label(QStringLiteral("New Session"), sheet->card(), 16, 600);
+    QLabel *title = label(QStringLiteral("New Session"), 16, 600, {}, sheet->card());
     title->setTextFormat(Qt::PlainText);
     titleRow->addWidget(title, 1);
     auto *close = new TilloraIconButton(

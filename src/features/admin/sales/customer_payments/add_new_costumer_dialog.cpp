@@ -136,7 +136,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     auto *icon = new TilloraIconButton(QStringLiteral("person_add"), QString(), title);
     icon->setEnabled(false);
     titleRow->addWidget(icon);
-    titleRow->addWidget(label(QStringLiteral("Add New Customer"), title, 16, 700), 1);
+    titleRow->addWidget(label(QStringLiteral("Add New Customer"), 16, 700, {}, title), 1);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, title);
     close->setObjectName(QStringLiteral("addCustomerClose"));
@@ -187,7 +187,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
 
     auto *categoryRow = new QHBoxLayout;
     categoryRow->setSpacing(8);
-    m_categorySpinner = label(QStringLiteral("…"), form, 13, 600);
+    m_categorySpinner = label(QStringLiteral("…"), 13, 600, {}, form);
     m_categorySpinner->setFixedWidth(16);
     categoryRow->addWidget(m_categorySpinner);
     m_category = new QComboBox(form);
@@ -229,7 +229,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     m_address->setObjectName(QStringLiteral("addCustomerAddress"));
     column->addWidget(m_address);
 
-    m_errorLabel = label(QString(), form, 12, 500, costumer_payments_ui::kBalanceRed);
+    m_errorLabel = label(QString(), 12, 500, costumer_payments_ui::kBalanceRed, form);
     m_errorLabel->setObjectName(QStringLiteral("addCustomerError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();

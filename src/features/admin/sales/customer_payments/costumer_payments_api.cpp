@@ -35,18 +35,9 @@ QString segment(qint64 id)
 
 QList<QJsonObject> CostumerPaymentsApi::extractList(const QJsonValue &reply)
 {
-    // A reply that holds no list is a failure to read it, never an empty list.
-    const QJsonArray rows = list_reply::rowsOf(reply, QStringLiteral("records"));
-    QList<QJsonObject> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : std::as_const(rows)) {
-        if (!row.isObject())
-            throw HttpFailure(HttpFailure::Kind::BadData,
-                              QStringLiteral("The server sent a list with rows that are not "
-                                             "records."));
-        out.append(row.toObject());
-    }
-    return out;
+    // A reply that holds no list, or a row that is not a record, is a failure to read it,
+    // never an empty list.
+    return list_reply::objectsOf(reply, QStringLiteral("records"));
 }
 
 QCoro::Task<QList<QJsonObject>> CostumerPaymentsApi::customers()
@@ -122,8 +113,8 @@ QCoro::Task<std::optional<Decimal>> CostumerPaymentsApi::latestFxRate(QString co
     query.addQueryItem(QStringLiteral("quote"), code);
     const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
     const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
-    const QJsonValue body = reply.json();
-    const QJsonObject map = body.isObject() ? body.toObject() : QJsonObject();
+    // A reply that is no record is a failure (the caller keeps the rate it had), not "no rate".
+    const QJsonObject map = list_reply::recordOf(reply.json(), QStringLiteral("FX rate"));
     std::optional<Decimal> rate = lenient::toDecimalStrippingCommasOrNull(map.value("rate"));
     if (!rate) rate = lenient::toDecimalStrippingCommasOrNull(map.value("fx_rate"));
     if (!rate || !rate->isPositive()) co_return std::nullopt;

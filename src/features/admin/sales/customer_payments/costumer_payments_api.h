@@ -39,7 +39,7 @@ public:
     static QCoro::Task<QList<QJsonObject>> moneyAccounts();
     static QJsonObject normalizeAccount(QJsonObject row);
     // GET payments/fxrates/latest/ for USD against `code`: "rate", else "fx_rate"; none when
-    // the reply has no rate above 0. Failures propagate.
+    // the reply has no rate above 0. Failures propagate, a reply that is no record too.
     // Units of `code` per unit of `base`.
     static QCoro::Task<std::optional<Decimal>> latestFxRate(QString code, QString base);
     // GET customer-payments/ of a date range, optionally of one customer (200 rows).
@@ -50,8 +50,8 @@ public:
     // POST customer-payments/<id>/approve/ without a body.
     static QCoro::Task<> approvePayment(qint64 paymentId);
 
-    // The rows of a list reply: a list, or "results", or "data"; anything else is empty. An
-    // element that is not an object makes the read fail.
+    // The rows of a list reply: a list, or "results", or "data". Anything else, or an element
+    // that is not an object, makes the read fail.
     static QList<QJsonObject> extractList(const QJsonValue &reply);
 };
 

@@ -95,6 +95,9 @@ public:
     // Why the history could not be loaded (shown in place of "No customer payments found."
     // with Retry); the rows of the last good load stay.
     std::optional<QString> historyFailure() const { return m_historyFailure; }
+    // Why the open cash session could not be looked up (shown with Retry; no payment can be
+    // recorded until it is known).
+    std::optional<QString> sessionFailure() const { return m_sessionFailure; }
     // Payment entries that a failed save did not post: the next payment form starts with them.
     const QList<PaymentNoteDraftEntry> &unpostedEntries() const { return m_unpostedEntries; }
 
@@ -206,6 +209,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_refreshFailure;
     std::optional<QString> m_historyFailure;
+    std::optional<QString> m_sessionFailure;
     QList<PaymentNoteDraftEntry> m_unpostedEntries;
     QString m_unpostedReference;
     std::optional<qint64> m_unpostedCustomerId; // whose payments they are

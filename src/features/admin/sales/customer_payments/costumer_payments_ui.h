@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/operations_theme_colors.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,6 +9,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
 
 namespace mirvanto::costumer_payments_ui {
 
@@ -21,24 +28,11 @@ inline QString css(const QColor &c)
     return c.name(QColor::HexArgb);
 }
 
-// A plain label of the customer payments screens; `lines` above 1 wraps the text.
-inline QLabel *label(const QString &text, QWidget *parent, int px = 13, int weight = 400,
-                     const QColor &color = OperationsThemeColors::operationsText())
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
-    return l;
-}
+using module_kit::label;
 
 inline QLabel *muted(const QString &text, QWidget *parent, int px = 12)
 {
-    return label(text, parent, px, 400, OperationsThemeColors::operationsMuted());
+    return label(text, px, 400, OperationsThemeColors::operationsMuted(), parent);
 }
 
 // A one-line label whose text ends with "..." when it does not fit; text() keeps the whole
@@ -83,16 +77,25 @@ inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, in
     return l;
 }
 
-// The bordered card in the operations surface colour that frames a section.
-inline QFrame *surface(QWidget *parent, const QString &name)
+// Runs a task to its end without the caller waiting.
+template <typename T> void detach(QCoro::Task<T> task)
 {
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                    "border-radius: 12px; }")
-                         .arg(name, css(OperationsThemeColors::operationsSurface()),
-                              css(OperationsThemeColors::operationsBorder())));
-    return f;
+    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+}
+
+inline QWidget *twoLines(QWidget *top, QWidget *bottom, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    top->setParent(box);
+    column->addWidget(top);
+    if (bottom) {
+        bottom->setParent(box);
+        column->addWidget(bottom);
+    }
+    return box;
 }
 
 } // namespace mirvanto::costumer_payments_ui

@@ -7,11 +7,11 @@
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_table_head.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,28 +24,6 @@ namespace rows = costumer_payment_rows;
 using costumer_payments_ui::css;
 using costumer_payments_ui::elided;
 using costumer_payments_ui::label;
-
-class TapRow : public QFrame
-{
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -78,8 +56,8 @@ CostumerPickSheet::CostumerPickSheet(QWidget *context, Mode mode, QList<QJsonObj
 
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(
-        label(picker ? QStringLiteral("Select Customer") : QStringLiteral("Filter by Customer"),
-              card(), 16, 700),
+        label(picker ? QStringLiteral("Select Customer") : QStringLiteral("Filter by Customer"), 16,
+              700, {}, card()),
         1);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -170,7 +148,7 @@ void CostumerPickSheet::rebuildList()
     int index = 0;
     for (const QJsonObject &c : shown) {
         QPointer self(this);
-        auto *row = new TapRow(
+        auto *row = new TilloraTapFrame(
             [self, c] {
                 if (self) self->pick(c);
             },
@@ -194,9 +172,10 @@ void CostumerPickSheet::rebuildList()
             line->addWidget(elided(name, row, 13, 600), 4);
             line->addWidget(costumer_payments_ui::muted(rows::pickCustomerPhone(c), row), 3);
             const double balance = rows::pickCustomerBalanceUsd(c);
-            auto *money = label(rows::displayBaseMoney(m_display, balance), row, 13, 600,
+            auto *money = label(rows::displayBaseMoney(m_display, balance), 13, 600,
                                 balance > 0 ? costumer_payments_ui::kBalanceRed
-                                            : costumer_payments_ui::kApprovedGreen);
+                                            : costumer_payments_ui::kApprovedGreen,
+                                row);
             money->setObjectName(QStringLiteral("pickSheetBalance"));
             money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(money, 3);

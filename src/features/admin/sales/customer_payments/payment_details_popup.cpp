@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_head.h"
 
 #include <QFrame>
@@ -35,7 +36,7 @@ QWidget *tile(const QString &labelText, const QString &value, QWidget *parent)
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     column->addWidget(muted(labelText, box, 11));
-    auto *v = label(value, box, 13, 600);
+    auto *v = label(value, 13, 600, {}, box);
     v->setObjectName(QStringLiteral("detailTileValue"));
     v->setWordWrap(true);
     v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
@@ -99,10 +100,7 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     close->setObjectName(QStringLiteral("detailsClose"));
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
-    auto *divider = new QFrame(card());
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(css(OperationsThemeColors::operationsBorder())));
+    QWidget *divider = module_kit::divider(card());
     column->addWidget(divider);
 
     auto *scroll = new QScrollArea(card());
@@ -130,7 +128,7 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
                             i % perRow);
     tileGrid->setColumnStretch(perRow, 1);
     bodyColumn->addWidget(tiles);
-    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), body, 14, 700));
+    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), 14, 700, {}, body));
 
     const QStringList headings = {QStringLiteral("Payment"), QStringLiteral("Amount"),
                                   QStringLiteral("Display Value"), QStringLiteral("Account"),

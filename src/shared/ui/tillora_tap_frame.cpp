@@ -1,0 +1,21 @@
+#include "shared/ui/tillora_tap_frame.h"
+
+#include <QMouseEvent>
+
+namespace mirvanto {
+
+TilloraTapFrame::TilloraTapFrame(std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent)
+    , m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TilloraTapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        m_onTap)
+        m_onTap();
+}
+
+} // namespace mirvanto
