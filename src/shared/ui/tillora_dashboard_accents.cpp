@@ -1,6 +1,10 @@
 #include "shared/ui/tillora_dashboard_accents.h"
 
+#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+
+#include <QLabel>
+#include <QPalette>
 
 namespace mirvanto::dashboard_accents {
 
@@ -32,6 +36,14 @@ QColor danger()
 QColor info()
 {
     return ThemeController::semantic().info;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     color.isValid() ? color : OperationsThemeColors::operationsText());
+    label->setPalette(palette);
 }
 
 } // namespace mirvanto::dashboard_accents

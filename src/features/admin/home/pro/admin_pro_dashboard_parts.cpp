@@ -28,14 +28,6 @@ QColor mutedColor()
     return OperationsThemeColors::operationsMuted();
 }
 
-void setTextColor(QLabel *l, const QColor &color)
-{
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText,
-                     color.isValid() ? color : OperationsThemeColors::operationsText());
-    l->setPalette(palette);
-}
-
 QLabel *label(const QString &value, int px, int weight, const QColor &color, QWidget *parent)
 {
     auto *l = new TilloraPlainLabel(value, parent);

@@ -35,13 +35,11 @@ using dashboard_accents::danger;
 using dashboard_accents::info;
 using dashboard_accents::primary;
 using dashboard_accents::secondary;
+using dashboard_accents::setTextColor;
 using dashboard_accents::success;
 using dashboard_accents::warning;
 QColor mutedColor();
 
-// A label's text colour, in its palette: a style sheet of its own would have every label
-// parsed and polished on its own (a label draws no background or border either way).
-void setTextColor(QLabel *l, const QColor &color);
 QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
 // `label` as a TilloraFitLabel.

@@ -20,9 +20,7 @@ QLabel *text(const QString &value, int px, int weight, const QColor &color, QWid
     auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
+    setTextColor(l, color);
     return l;
 }
 
@@ -36,9 +34,7 @@ QLabel *fitText(const QString &value, int largest, int smallest, int weight, con
                 QWidget *parent)
 {
     auto *l = new TilloraFitLabel(value, largest, smallest, weight, parent);
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
+    setTextColor(l, color);
     return l;
 }
 

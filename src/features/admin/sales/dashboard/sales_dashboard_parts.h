@@ -24,6 +24,7 @@ namespace mirvanto::sales_dashboard_parts {
 using dashboard_accents::danger;
 using dashboard_accents::primary;
 using dashboard_accents::secondary;
+using dashboard_accents::setTextColor;
 using dashboard_accents::success;
 using dashboard_accents::warning;
 inline const QColor kBlue{0xFF2563EB};
