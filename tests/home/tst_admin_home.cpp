@@ -3,6 +3,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
@@ -228,6 +229,35 @@ private Q_SLOTS:
         QTRY_COMPARE(home->tileLabels().value(1), QStringLiteral("Services"));
         waitForTask(TilloraBusinessSettingsState::apply(QJsonObject{{"services_enabled", false}}));
         QTRY_COMPARE(home->tileLabels().value(1), QStringLiteral("Purchases"));
+    }
+
+    // Without the owner's dashboard installed, the pro home logs the fault and says so beside
+    // the header, whose profile menu still leads back to the lite home.
+    void anUnwiredOwnerDashboardSaysSo()
+    {
+        m_server.on("PATCH", "accounts/profile/", [](const test::FakeRequest &request) {
+            return FakeReply::json(
+                200, QJsonObject{{"dashboard_mode",
+                                  request.jsonObject().value(QStringLiteral("dashboard_mode"))}});
+        });
+        AdminDashboardScreen::setProDashboardFactory({});
+        waitForTask(TilloraUserSettingsState::setDashboardMode(QStringLiteral("pro")));
+        QTest::ignoreMessage(QtCriticalMsg, "home: no owner's dashboard is installed");
+        {
+            HomeHost host(1280);
+            AdminDashboardScreen *home = host.home();
+            QVERIFY(home);
+            QTRY_VERIFY(home->isShowingPro());
+            QWidget *failure = nullptr;
+            QTRY_VERIFY((failure = home->findChild<QWidget *>(
+                             QStringLiteral("proDashboardUnavailable"))) != nullptr &&
+                        failure->isVisible());
+            QVERIFY(home->findChild<QWidget *>(QStringLiteral("homeProfileButton")));
+            test::saveScreenshot(&host.navigator, QStringLiteral("admin_home_pro_unwired"));
+        }
+        AdminDashboardScreen::setProDashboardFactory(
+            [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
+        waitForTask(TilloraUserSettingsState::setDashboardMode(QStringLiteral("lite")));
     }
 
     void dashboardModeToggleIsStored()

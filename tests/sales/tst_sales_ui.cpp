@@ -9,6 +9,7 @@
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_screen_hooks.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
@@ -185,6 +186,23 @@ private Q_SLOTS:
         QTRY_COMPARE(selected(), QStringList{"Invoices"});
         module.navigator()->push(QStringLiteral("/customer-payments"));
         QTRY_COMPARE(selected(), QStringList{"Receipts"});
+    }
+
+    // A route whose screen no one installed (here the daily cash pages, whose factory the app
+    // wires) logs the fault and says the page could not be opened.
+    void anUnwiredPageSaysSo()
+    {
+        SalesScreenHooks::setDailyCashPageFactory({});
+        SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
+        module.resize(1280, 800);
+        module.show();
+        QTRY_VERIFY(module.navigator()->depth() > 0);
+        QTest::ignoreMessage(QtCriticalMsg, "sales: no screen is installed for /sessions");
+        module.navigator()->push(QStringLiteral("/sessions"));
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = module.findChild<QWidget *>(QStringLiteral("salesUnwiredPage"))) &&
+                    page->isVisible());
+        QVERIFY(showsText(page, QStringLiteral("Cash Sessions could not be opened")));
     }
 
     void accessFailsClosed()

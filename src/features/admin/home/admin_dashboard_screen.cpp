@@ -5,8 +5,9 @@
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "routes/app_routes.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
-#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_profile_hooks.h"
@@ -49,25 +50,24 @@ QList<QWidget *> headerActions(int avatarSize)
     return {theme, profile};
 }
 
-// The owner's dashboard until its screen exists: the home's header and a note.
-QWidget *placeholderProDashboard(QWidget *parent)
+// In place of the owner's dashboard when the app did not install its factory: the fault is
+// logged as an error and the page says so under the home's header, whose profile menu still
+// switches back to the lite dashboard.
+QWidget *unwiredProDashboard(QWidget *parent)
 {
+    qCritical("home: no owner's dashboard is installed");
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("adminProDashboard"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 24);
     column->addWidget(new DashboardHeader(QStringLiteral("Owner dashboard"), nullptr,
                                           headerActions(32), false, page));
-    column->addStretch(1);
-    auto *note = new TilloraLabel(
-        QStringLiteral("The owner's dashboard is not available yet. Switch to the lite "
-                       "dashboard from your profile menu."),
-        tilloraTextStyle(14, 500), TilloraLabel::onSurfaceVariant(), page);
-    note->setObjectName(QStringLiteral("proDashboardNote"));
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    column->addStretch(2);
+    auto *failure = new TilloraLoadFailurePanel(
+        QStringLiteral("The owner's dashboard could not be opened"), 160, page);
+    failure->setObjectName(QStringLiteral("proDashboardUnavailable"));
+    failure->setMessage(QStringLiteral("Switch to the lite dashboard from your profile menu."));
+    failure->retryButton()->hide();
+    column->addWidget(failure, 1);
     return page;
 }
 
@@ -501,7 +501,7 @@ void AdminDashboardScreen::chooseHome()
     const bool pro = TilloraUserSettingsState::snapshot().dashboardMode == QStringLiteral("pro");
     if (pro) {
         if (!m_pro) {
-            m_pro = proFactory() ? proFactory()(this) : placeholderProDashboard(this);
+            m_pro = proFactory() ? proFactory()(this) : unwiredProDashboard(this);
             m_stack->addWidget(m_pro);
         }
         m_stack->setCurrentWidget(m_pro);

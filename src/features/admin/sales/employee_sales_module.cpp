@@ -9,8 +9,8 @@
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
-#include "features/admin/sales/sales_placeholder_page.h"
 #include "features/admin/sales/sales_service_usage_hooks.h"
+#include "features/admin/sales/sales_unwired_page.h"
 #include "features/admin/services/services_access.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
@@ -170,10 +170,9 @@ namespace {
 class SalesServiceUsageListPage : public QWidget
 {
 public:
-    SalesServiceUsageListPage(std::optional<qint64> businessId, QVariantMap shown, QWidget *parent)
+    SalesServiceUsageListPage(std::optional<qint64> businessId, QWidget *parent)
         : QWidget(parent)
         , m_businessId(businessId)
-        , m_shown(std::move(shown))
     {
         setObjectName(QStringLiteral("salesServiceUsagePage"));
         auto *layout = new QVBoxLayout(this);
@@ -211,14 +210,13 @@ private:
             };
             content = SalesServiceUsageHooks::list(args, this);
             if (!content)
-                content = new SalesPlaceholderPage(QStringLiteral("Services"),
-                                                   QStringLiteral("/service-usage"), m_shown, this);
+                content = unwiredSalesPage(QStringLiteral("Services"),
+                                           QStringLiteral("/service-usage"), this);
         }
         layout()->addWidget(content);
     }
 
     std::optional<qint64> m_businessId;
-    QVariantMap m_shown;
 };
 
 // "/service-usage/new": the services product expense editor once the services module installed
@@ -228,11 +226,10 @@ class SalesServiceUsageEditorPage : public QWidget
 {
 public:
     SalesServiceUsageEditorPage(std::optional<qint64> businessId, std::optional<qint64> usageId,
-                                QVariantMap shown, QWidget *parent)
+                                QWidget *parent)
         : QWidget(parent)
         , m_businessId(businessId)
         , m_usageId(usageId)
-        , m_shown(std::move(shown))
     {
         setObjectName(QStringLiteral("salesServiceUsageEditorPage"));
         auto *layout = new QVBoxLayout(this);
@@ -260,29 +257,25 @@ private:
         args.usageId = m_usageId;
         QWidget *content = SalesServiceUsageHooks::editor(args, this);
         if (!content)
-            content = new SalesPlaceholderPage(QStringLiteral("Create Service"),
-                                               QStringLiteral("/service-usage/new"), m_shown, this);
+            content = unwiredSalesPage(QStringLiteral("Create Service"),
+                                       QStringLiteral("/service-usage/new"), this);
         layout()->addWidget(content);
     }
 
     std::optional<qint64> m_businessId;
     std::optional<qint64> m_usageId;
-    QVariantMap m_shown;
 };
 
 } // namespace
 
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
 {
-    QVariantMap shown = args;
     const auto business = BusinessIdDetector::detectAndApply(
         SalesModule::readInt(args.value(QStringLiteral("businessId"))));
-    shown.insert(QStringLiteral("businessId"),
-                 business ? QVariant(*business) : QVariant(QStringLiteral("none")));
     if (route == QStringLiteral("/service-usage"))
-        return new SalesServiceUsageListPage(business, shown, parent);
+        return new SalesServiceUsageListPage(business, parent);
     return new SalesServiceUsageEditorPage(
-        business, SalesModule::readInt(args.value(QStringLiteral("usageId"))), shown, parent);
+        business, SalesModule::readInt(args.value(QStringLiteral("usageId"))), parent);
 }
 
 } // namespace mirvanto

@@ -13,8 +13,8 @@
 #include "features/admin/sales/returns/sales_return_editor_screen.h"
 #include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/admin/sales/sales_nav.h"
-#include "features/admin/sales/sales_placeholder_page.h"
 #include "features/admin/sales/sales_screen_hooks.h"
+#include "features/admin/sales/sales_unwired_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -339,7 +339,7 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return new SalesReturnEditorScreen(SalesReturnEditorScreen::idFromRouteArgs(args), parent);
     // The daily cash pages come from the daily cash module, through the hook the app wires.
     if (QWidget *page = SalesScreenHooks::dailyCashPage(route, parent)) return page;
-    return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
+    return unwiredSalesPage(titleForSalesRoute(route), route, parent);
 }
 
 void SalesModule::onBranchChanged()

@@ -10,7 +10,7 @@ namespace mirvanto {
 
 // The screens of other modules that the sales module shows in its own navigator: the daily
 // cash pages of its "Sessions", "Session Closing" and "Buckets" entries. The app installs the
-// factory at start-up; unwired, those routes open the sales placeholder page.
+// factory at start-up; unwired, those routes log an error and say they could not be opened.
 class SalesScreenHooks
 {
 public:

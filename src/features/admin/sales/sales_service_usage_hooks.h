@@ -28,7 +28,7 @@ struct SalesServiceUsageArgs
 
 // The services screens the sales workspace embeds: the product expense list on
 // "/service-usage" and the product expense editor on "/service-usage/new". The services module
-// installs them at start-up; until then each page is a placeholder naming what it was given.
+// installs them at start-up; a page whose factory is missing logs an error and says so.
 class SalesServiceUsageHooks
 {
 public:

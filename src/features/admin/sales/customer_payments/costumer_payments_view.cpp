@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -16,8 +17,10 @@
 #include "shared/ui/tillora_table_head.h"
 #include "shared/ui/tillora_tap_frame.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_range.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +28,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirvanto {
 
@@ -210,7 +216,13 @@ void CostumerPaymentsPage::rebuildFiltersBar()
             flow->addWidget(w, 2, c++, Qt::AlignLeft);
         flow->setColumnStretch(extras.size(), 1);
     } else {
-        range->setFixedWidth(260);
+        // 260 px, or what the whole range needs where a long one would be cut (the field keeps
+        // 40 px for each of its two icons).
+        const int rangeText =
+            int(std::ceil(QFontMetricsF(tilloraFont(14, 500))
+                              .horizontalAdvance(
+                                  tilloraRangeText(TilloraDateRange{m_historyFrom, m_historyTo}))));
+        range->setFixedWidth(std::max(260, rangeText + 2 * 40));
         customer->setFixedWidth(230);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);

@@ -39,12 +39,7 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QFont base = option.font;
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
-    QFont small = base;
-    // The window's font may be sized in pixels (then it has no point size): scale what it has.
-    if (base.pixelSize() > 0)
-        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
-    else
-        small.setPointSizeF(base.pointSizeF() * 0.86);
+    const QFont small = InvoiceTableDelegate::smallFont(base);
     QFont bold = base;
     bold.setBold(true);
     const QFontMetrics sm(small);

@@ -17,6 +17,17 @@ InvoiceTableDelegate::InvoiceTableDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {}
 
+QFont InvoiceTableDelegate::smallFont(const QFont &base)
+{
+    QFont small = base;
+    // The window's font may be sized in pixels (then it has no point size): scale what it has.
+    if (base.pixelSize() > 0)
+        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
+    else
+        small.setPointSizeF(base.pointSizeF() * 0.86);
+    return small;
+}
+
 void InvoiceTableDelegate::paintAvatar(QPainter *painter, const QRect &box, const QString &initials)
 {
     painter->save();
@@ -57,12 +68,7 @@ void InvoiceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QFont base = option.font;
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
-    QFont small = base;
-    // The window's font may be sized in pixels (then it has no point size): scale what it has.
-    if (base.pixelSize() > 0)
-        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
-    else
-        small.setPointSizeF(base.pointSizeF() * 0.86);
+    const QFont small = smallFont(base);
     const QString display = index.data(Qt::DisplayRole).toString();
     const QString second = index.data(SalesListTableModel::SecondLineRole).toString();
     const QFontMetrics fm(semi);

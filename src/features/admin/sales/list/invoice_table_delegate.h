@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QStyledItemDelegate>
 
 namespace mirvanto {
@@ -20,6 +21,8 @@ public:
 
     // Draws a round avatar with initials in the avatar colour of the text.
     static void paintAvatar(QPainter *painter, const QRect &box, const QString &initials);
+    // The rows' second line: `base` at 86 %, in pixels or points as `base` is sized.
+    static QFont smallFont(const QFont &base);
 
 private:
     QColor m_accent;

@@ -32,6 +32,26 @@ namespace mirvanto {
 
 namespace {
 
+// A frameless scroll area over a column of rows without margins; the caller fills the column and
+// then sets the holder as the area's widget.
+struct ScrollingRows
+{
+    QScrollArea *scroll;
+    QWidget *list;
+    QVBoxLayout *rows;
+};
+
+ScrollingRows scrollingRows(QWidget *page)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    return {scroll, list, rows};
+}
+
 std::optional<QDate> &todayOverride()
 {
     static std::optional<QDate> today;
@@ -462,12 +482,7 @@ void CreateSalesReturnDialog::rebuildInvoices()
         head->addWidget(new TilloraTableHead(QStringLiteral("Total"), numeric, page), 2);
         head->addSpacing(32);
         col->addLayout(head);
-        auto *scroll = new QScrollArea(page);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *list = new QWidget;
-        auto *ll = new QVBoxLayout(list);
-        ll->setContentsMargins(0, 0, 0, 0);
+        auto [scroll, list, ll] = scrollingRows(page);
         ll->setSpacing(0);
         const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
         for (const QJsonObject &row : m_invoices) {
@@ -599,12 +614,7 @@ void CreateSalesReturnDialog::rebuildLines()
         head->addWidget(new TilloraTableHead(QStringLiteral("Price"), numeric, page), 2);
         head->addSpacing(120);
         col->addLayout(head);
-        auto *scroll = new QScrollArea(page);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *list = new QWidget;
-        auto *ll = new QVBoxLayout(list);
-        ll->setContentsMargins(0, 0, 0, 0);
+        auto [scroll, list, ll] = scrollingRows(page);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             const SalesReturnLine &line = m_lines.at(i);
             auto *row = new QWidget(list);

@@ -1,0 +1,155 @@
+#include "features/admin/sales/dashboard/sales_dashboard_parts.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "platform/loadable_module.h"
+#include "shared/ui/tillora_fit_label.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace mirvanto::sales_dashboard_parts {
+
+QLabel *text(const QString &value, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tilloraFont(px, weight));
+    setTextColor(l, color);
+    return l;
+}
+
+QLabel *muted(const QString &value, int px, int weight, QWidget *parent)
+{
+    return text(value, px, weight, OperationsThemeColors::operationsMuted(), parent);
+}
+
+// `text` as a TilloraFitLabel.
+QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
+                QWidget *parent)
+{
+    auto *l = new TilloraFitLabel(value, largest, smallest, weight, parent);
+    setTextColor(l, color);
+    return l;
+}
+
+QFrame *card(const QString &name, int radius, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                        "border-radius: %4px; }")
+                             .arg(name, OperationsThemeColors::operationsSurface().name(),
+                                  OperationsThemeColors::operationsBorder().name())
+                             .arg(radius));
+    return frame;
+}
+
+QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
+                 int radius, QWidget *parent)
+{
+    auto *tile = new QLabel(parent);
+    tile->setFixedSize(size, size);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(TilloraIcons::pixmap(icon, accent, glyph));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
+                            .arg(module_kit::withAlpha(accent, alpha).name(QColor::HexArgb))
+                            .arg(radius));
+    return tile;
+}
+
+QFrame *rule(QWidget *parent, bool vertical)
+{
+    auto *line = new QFrame(parent);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(OperationsThemeColors::operationsBorder().name()));
+    return line;
+}
+
+// A value to a whole number, no separators.
+QString countText(Decimal value)
+{
+    return value.rounded(0).toText();
+}
+
+QString dayOf(const QString &date, const QString &pattern)
+{
+    const QDate d = QDate::fromString(date.left(10), Qt::ISODate);
+    return d.isValid() ? QLocale::c().toString(d, pattern) : date;
+}
+
+// A bar chart's or line chart's top: `factor` times the largest value, 1 when none is above 0.
+double topOf(const QList<double> &values, double factor)
+{
+    double largest = 0;
+    for (const double v : values)
+        largest = std::max(largest, v);
+    return largest > 0 ? largest * factor : 1;
+}
+
+const ChartsApi *charts()
+{
+    return loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+}
+
+// In place of a chart when the charts module cannot be loaded.
+QLabel *chartUnavailable(const QString &name)
+{
+    auto *none = new QLabel(QStringLiteral("The chart could not be shown."));
+    none->setObjectName(name);
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(
+        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    return none;
+}
+
+// Labels at every quarter from `bottom` to `top`.
+QList<ChartAxisLabel> quarterLabels(double bottom, double top,
+                                    const std::function<QString(double)> &text)
+{
+    QList<ChartAxisLabel> labels;
+    for (int i = 0; i <= 4; ++i) {
+        const double at = bottom + (top - bottom) * i / 4.0;
+        labels.push_back({text(at), at});
+    }
+    return labels;
+}
+
+// Of the labels a chart may show (by position, in order), those that stand far enough apart at
+// `pixelsPerStep` a position not to be cut; the first and the last always stay (the one before
+// the last gives way when they would touch).
+QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double pixelsPerStep,
+                                   const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    QList<ChartAxisLabel> kept;
+    for (const ChartAxisLabel &label : labels) {
+        if (kept.isEmpty()) {
+            kept.push_back(label);
+            continue;
+        }
+        // A label is centred on its position; the chart cuts one that takes much more than half
+        // the distance to a neighbour.
+        const double widest =
+            std::max(fm.horizontalAdvance(kept.last().text), fm.horizontalAdvance(label.text));
+        const double need = 1.6 * widest + 8;
+        const double room = (label.at - kept.last().at) * pixelsPerStep;
+        if (room >= need) {
+            kept.push_back(label);
+        } else if (&label == &labels.last() && kept.size() > 1) {
+            kept.last() = label;
+        }
+    }
+    return kept;
+}
+
+} // namespace mirvanto::sales_dashboard_parts

@@ -1,0 +1,87 @@
+#pragma once
+
+// The small pieces both layouts of the sales dashboard draw with: the theme's accents, labels,
+// cards, icon tiles, rules, the chart helpers and a frame that acts on a click.
+
+#include "core/money/decimal.h"
+#include "platform/charts_api.h"
+#include "shared/ui/tillora_dashboard_accents.h"
+#include "shared/ui/tillora_module_kit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
+#include <QMouseEvent>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace mirvanto::sales_dashboard_parts {
+
+using dashboard_accents::danger;
+using dashboard_accents::primary;
+using dashboard_accents::secondary;
+using dashboard_accents::setTextColor;
+using dashboard_accents::success;
+using dashboard_accents::warning;
+inline const QColor kBlue{0xFF2563EB};
+inline const QColor kOrange{0xFFF97316};
+
+QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
+             QWidget *parent = nullptr);
+QLabel *muted(const QString &value, int px, int weight = 400, QWidget *parent = nullptr);
+// `text` as a TilloraFitLabel.
+QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
+                QWidget *parent);
+QFrame *card(const QString &name, int radius, QWidget *parent = nullptr);
+QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
+                 int radius, QWidget *parent = nullptr);
+QFrame *rule(QWidget *parent, bool vertical = false);
+
+// A value to a whole number, no separators.
+QString countText(Decimal value);
+QString dayOf(const QString &date, const QString &pattern);
+// A bar chart's or line chart's top: `factor` times the largest value, 1 when none is above 0.
+double topOf(const QList<double> &values, double factor);
+
+inline constexpr int kChartAnimationMs = 150;
+
+const ChartsApi *charts();
+// In place of a chart when the charts module cannot be loaded.
+QLabel *chartUnavailable(const QString &name);
+// Labels at every quarter from `bottom` to `top`.
+QList<ChartAxisLabel> quarterLabels(double bottom, double top,
+                                    const std::function<QString(double)> &text);
+// Of the labels a chart may show (by position, in order), those that stand far enough apart at
+// `pixelsPerStep` a position not to be cut; the first and the last always stay (the one before
+// the last gives way when they would touch).
+QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double pixelsPerStep,
+                                   const QFont &font);
+
+class Clickable : public QFrame
+{
+public:
+    explicit Clickable(std::function<void()> onClick, QWidget *parent = nullptr)
+        : QFrame(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onClick)
+            m_onClick();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace mirvanto::sales_dashboard_parts
