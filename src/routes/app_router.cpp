@@ -17,7 +17,6 @@
 #include "features/landing/landing_router.h"
 #include "features/onboarding/business_setup_wizard.h"
 #include "features/operator/operator_dashboard_screen.h"
-#include "features/placeholder/placeholder_page.h"
 #include "features/splash/post_login_splash.h"
 #include "features/splash/splash_screen.h"
 #include "routes/admin_router.h"

@@ -5,7 +5,6 @@
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/customers/customers_nav.h"
 #include "features/admin/customers/customers_seams.h"
-#include "features/placeholder/placeholder_page.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
 #include "shared/ui/tillora_button.h"
@@ -84,7 +83,6 @@ private Q_SLOTS:
         else
             page.reset(CustomersSeams::paymentsPage({}));
         QVERIFY(page);
-        QVERIFY(!qobject_cast<PlaceholderPage *>(page.get()));
         auto *failure = qobject_cast<TilloraLoadFailurePanel *>(page.get());
         QVERIFY(failure);
         QCOMPARE(failure->title(), QStringLiteral("This screen is not available"));

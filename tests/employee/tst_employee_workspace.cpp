@@ -15,7 +15,6 @@
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_module_page.h"
 #include "features/employee/employee_permission_route_gate.h"
-#include "features/placeholder/placeholder_page.h"
 #include "features/splash/splash_screen.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -147,7 +146,7 @@ private Q_SLOTS:
             << "/employee/suppliers" << QStringList{"customers.view"} << false << "";
         QTest::newRow("fixed assets by a count code")
             << "/employee/fixed-assets" << QStringList{"fixedassets.count"} << false
-            << "placeholder";
+            << "the fixed assets module";
         QTest::newRow("payments.view alone is no sales access")
             << "/employee/sales" << QStringList{"payments.view"} << false << "";
         QTest::newRow("services codes alone are no sales access")

@@ -1,6 +1,5 @@
 #include "../auth/session_fixture.h"
 #include "features/admin/sales/returns/sales_return_list_screen.h"
-#include "features/placeholder/placeholder_page.h"
 #include "features/splash/splash_screen.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
@@ -29,8 +28,8 @@ void signInAs(const std::optional<QString> &role)
 
 } // namespace
 
-// A placeholder keeps the route's details (what its arguments decoded to) as its accessible
-// description: the screen itself says which module is coming, in words.
+// A page keeps the route's details (what its arguments decoded to) as its accessible
+// description.
 bool describes(const QWidget *page, const QString &text)
 {
     QList<const QWidget *> widgets{page};

@@ -12,7 +12,6 @@
 #include "features/admin/suppliers/suppliers_module.h"
 #include "features/employee/employee_operations_access_message.h"
 #include "features/employee/employee_permission_redirect.h"
-#include "features/placeholder/placeholder_page.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_app_loading_screen.h"
 
@@ -238,37 +237,11 @@ void useFlags(EmployeeModulePage::Setup &setup, const FlagList &flags, const QSt
         setup.codes << QLatin1String(flag.second);
 }
 
-[[maybe_unused]] QWidget *placeholder(const QString &title, const QString &detail)
-{
-    PlaceholderPage::Options options;
-    options.detail = detail;
-    return new PlaceholderPage(title, options);
-}
-
 QStringList codesOf(const EmployeePermissionSnapshot &s)
 {
     QStringList codes(s.permissions.begin(), s.permissions.end());
     codes.sort();
     return codes;
-}
-
-// A module not built yet: its placeholder carries the flags it would open with.
-[[maybe_unused]] EmployeeModulePage::Setup
-placeholderSetup(const char *name, const char *title, const char *loadingText,
-                 const char *errorTitle, bool (*entry)(const EmployeePermissionSnapshot &),
-                 std::function<QString(const EmployeePermissionSnapshot &)> flags)
-{
-    EmployeeModulePage::Setup setup;
-    setup.name = QLatin1String(name);
-    setup.loadingText = QObject::tr(loadingText);
-    setup.errorTitle = QObject::tr(errorTitle);
-    setup.entry = entry;
-    setup.flags = flags;
-    const QString heading = QObject::tr(title);
-    setup.build = [heading, flags](const EmployeePermissionSnapshot &s) {
-        return placeholder(heading, flags(s));
-    };
-    return setup;
 }
 
 } // namespace

@@ -80,8 +80,8 @@ private:
     bool m_pendingAccess = false;
 };
 
-// The seven module pages of the employee workspace. Until a module's screen is built, its page
-// opens that module's placeholder with the flags it would get.
+// The seven module pages of the employee workspace: each opens its module's screen with the
+// flags the employee's permissions give.
 QWidget *createEmployeeProductsPage();
 QWidget *createEmployeeInventoryPage();
 QWidget *createEmployeeCustomersPage();
