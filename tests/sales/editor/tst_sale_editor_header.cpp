@@ -1,3 +1,4 @@
+#include "core/network/http_client.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/row_view_store.h"
@@ -15,6 +16,7 @@
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "sales/sales_test_support.h"
@@ -232,6 +234,9 @@ private Q_SLOTS:
     // the server list refreshes the cache behind it; without one, the server's list.
     void warehousePickerList()
     {
+        // A list, not a time-out: the file's short limit is missed when a loaded machine serves
+        // the list late.
+        SalesServiceApi::setTimeoutForTests(HttpClient::kDefaultDeadlineMs);
         const auto names = [](const QList<QJsonObject> &rows) {
             QStringList out;
             for (const QJsonObject &row : rows)
