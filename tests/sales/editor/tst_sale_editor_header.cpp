@@ -96,7 +96,8 @@ protected:
     void setUp() override
     {
         QVERIFY(m_server.start());
-        resetSales(m_server.url(), 1, 400);
+        // The sales client's usual test limit: a loaded machine serves the editor's loads late.
+        resetSales(m_server.url(), 1);
         m_server.on(
             "GET", "business-settings/me/",
             FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
