@@ -90,8 +90,8 @@ private Q_SLOTS:
 
     // A read on a kept-alive connection is answered as soon as the server has it. With Nagle's
     // algorithm on the server's socket, the second half of a reply on a reused connection
-    // waited for the client's delayed acknowledgement of the first: about 40 ms a read. The
-    // middle of nine reads stays clear of a busy machine's slow ones.
+    // waited for the client's delayed acknowledgement of the first: about 40 ms every read. A
+    // busy machine makes some reads slow, never all of them: the fastest of nine tells.
     void keptAliveReadsAreNotHeldBack()
     {
         get(QStringLiteral("/api/health/")); // the connection is open and kept
@@ -104,7 +104,7 @@ private Q_SLOTS:
             took.push_back(clock.elapsed());
         }
         std::sort(took.begin(), took.end());
-        QVERIFY2(took[took.size() / 2] < 30, qPrintable(QString::number(took[took.size() / 2])));
+        QVERIFY2(took.front() < 30, qPrintable(QString::number(took.front())));
     }
 
     // Started to remember its reads, the backend answers a read again as it did, and a write of

@@ -10,6 +10,7 @@
 #include "app/mirvanto_bootstrap.h"
 #include "auth/session_fixture.h"
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/daily_cash_closing_page.h"
@@ -496,7 +497,12 @@ private Q_SLOTS:
         QVERIFY2(textsOf(summary).join(u'|').contains(money(m_total)),
                  qPrintable(textsOf(summary).join(u'|')));
         saveScreenshot(summary, "cashier_day_approve_summary");
+        NetworkWatch watch;
         QVERIFY(press(QStringLiteral("approveSummaryApprove")));
+        // The server answers the approval within the client's own deadline, however loaded the
+        // machine: wait for that answer, then for the editor to show it.
+        QTRY_COMPARE_WITH_TIMEOUT(watch.finished(QStringLiteral("/approve/")), 1,
+                                  HttpClient::kDefaultDeadlineMs + kSlow);
         QTRY_VERIFY_WITH_TIMEOUT(screen->state()->isApprovedInvoice() && !screen->state()->busy,
                                  kSlow);
         const QJsonObject sale = serverSale(m_sale);

@@ -23,6 +23,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include <poppler-qt6.h>
 
@@ -237,12 +240,19 @@ private Q_SLOTS:
         other.insert("closed_at", QJsonValue::Null);
         m_server.on("GET", "sessions/",
                     FakeReply::json(200, QJsonArray{session(1, now.addSecs(-120)), other}));
+        // The open session is answered once the test has seen it loading.
+        auto seenLoading = std::make_shared<std::promise<void>>();
         m_server.on("GET", "sessions/current/",
-                    FakeReply::json(200, session(9, now, "OPEN")).delayed(300));
+                    [answer = FakeReply::json(200, session(9, now, "OPEN")),
+                     held = seenLoading->get_future().share()](const FakeRequest &) {
+                        held.wait_for(std::chrono::seconds(30));
+                        return answer;
+                    });
         SessionHistoryTab *tab = open();
         QTRY_COMPARE(tab->sessions().size(), 2);
         QVERIFY(!m_server.requestsTo("GET", "sessions/").first().hasQuery("status"));
         QCOMPARE(tab->openSessionLabel(), QStringLiteral("Loading..."));
+        seenLoading->set_value();
         QTRY_VERIFY(tab->currentOpen());
         QCOMPARE(tab->openSessionLabel(),
                  QStringLiteral("Session 9 - Morning - ") + now.toString("yyyy-MM-dd"));

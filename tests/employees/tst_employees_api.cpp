@@ -140,7 +140,9 @@ private Q_SLOTS:
     void failuresAreHttpFailures()
     {
         QFETCH(int, kind);
-        HttpClient::setDefaultDeadlineMs(400);
+        // Only the time-out row gives up early: a reply that a loaded machine serves late must
+        // still come as what the server said.
+        if (kind == 0) HttpClient::setDefaultDeadlineMs(400);
         if (kind == 403)
             m_server.on("GET", "hr/employees/",
                         FakeReply::json(403, QJsonObject{{"detail", "Nope."}}));

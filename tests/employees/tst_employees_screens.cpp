@@ -534,25 +534,24 @@ private Q_SLOTS:
         waitForTask(tab->submit());
         QVERIFY(tab->fieldError("password"));
         QVERIFY(tab->fieldError("username"));
-        QTest::qWait(50);
         QList<QWidget *> fields;
         for (QWidget *w : tab->findChildren<QWidget *>())
             if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
         QVERIFY(fields.size() >= 8);
         const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
-        // The rows settle once every field has its height and its holder has grown to hold it.
-        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(), [](QWidget *f) {
-            return f->height() >= f->sizeHint().height() &&
-                   f->parentWidget()->rect().contains(f->geometry());
-        }));
-        for (QWidget *f : fields) {
-            QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
-                     qPrintable(f->objectName()));
-            for (QWidget *g : fields)
-                if (f != g)
-                    QVERIFY2(!rectOf(f).intersects(rectOf(g)),
-                             qPrintable(f->objectName() + " / " + g->objectName()));
-        }
+        // The errors change the rows' heights, and the layouts take them in over several passes
+        // of the event loop: the first field out of place, or "" once they all fit.
+        const auto misfit = [&]() -> QString {
+            for (QWidget *f : fields) {
+                if (f->height() < f->sizeHint().height()) return f->objectName() + " is squeezed";
+                if (!f->parentWidget()->rect().contains(f->geometry())) return f->objectName();
+                for (QWidget *g : fields)
+                    if (f != g && rectOf(f).intersects(rectOf(g)))
+                        return f->objectName() + " / " + g->objectName();
+            }
+            return QString();
+        };
+        QTRY_COMPARE(misfit(), QString());
         auto *password = findByName<QWidget>(tab, "create_password");
         QVERIFY(rectOf(password).bottom() < rectOf(findByName<QWidget>(tab, "createSave")).top());
         saveScreenshot(layout, QStringLiteral("employees_create_fits_%1_%2")

@@ -100,6 +100,9 @@ protected:
         QVERIFY(m_server.start());
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));
+        // A toast stays until the test reads it, however long a loaded machine takes to get
+        // there (a success toast otherwise goes after two seconds).
+        TilloraToasts::setTimeScaleForTests(20);
         serveModule();
     }
     void tearDown() override

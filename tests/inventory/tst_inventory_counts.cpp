@@ -858,20 +858,23 @@ private Q_SLOTS:
                 co_return QJsonObject{{"product", 105}, {"product_name", "Tea"}};
             });
         QPointer<QDialog> shown;
-        DialogResponder::Scope answer([&shown](QDialog *dialog) {
+        // Busy: a tap outside or Escape does not close it. Tried as soon as the item is
+        // confirmed, since a loaded machine may end the whole write before the test looks again.
+        bool keptOpen = false;
+        DialogResponder::Scope answer([&shown, &keptOpen](QDialog *dialog) {
             if (dialog->objectName() != QStringLiteral("addCountItem")) return;
             shown = dialog;
             dialog->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->setText("7");
             dialog->findChild<TilloraTextField *>(QStringLiteral("countItemNote"))
                 ->setText("shelf");
             click(dialog->findChild<QWidget *>(QStringLiteral("countItemConfirm")));
+            dialog->reject();
+            keptOpen = dialog->isVisible();
         });
         auto task = page->openProductPicker();
         const QString add = QStringLiteral("inventory/counts/12/add_item/");
-        QTRY_VERIFY(shown && m_harness.server().requestsTo("POST", add).size() == 1);
-        // Busy: a tap outside or Escape does not close it.
-        shown->reject();
-        QVERIFY(shown && shown->isVisible());
+        QTRY_COMPARE(m_harness.server().requestsTo("POST", add).size(), 1);
+        QVERIFY(keptOpen);
         if (arrives) {
             waitForTask(std::move(task));
             QCOMPARE(m_harness.server().requestsTo("POST", add).size(), 1);

@@ -504,7 +504,12 @@ private Q_SLOTS:
         m_server.on("GET", "purchases/61/", FakeReply::json(200, made));
         m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
         QPointer<PurchaseNewDialog> shown;
-        DialogResponder::set([&shown](QDialog *d) {
+        // Busy while the create runs: neither Escape nor Cancel closes it. Looked at as soon as
+        // Create is pressed, since a loaded machine may end the whole create before the test
+        // looks again.
+        bool busyAfterCreate = false;
+        bool keptOpen = false;
+        DialogResponder::set([&](QDialog *d) {
             auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
             if (!dialog) return;
             shown = dialog;
@@ -513,14 +518,15 @@ private Q_SLOTS:
             dialog->findChild<QPlainTextEdit *>(QStringLiteral("purchaseNewNote"))
                 ->setPlainText(QStringLiteral("Rush"));
             click(dialog->createButton());
+            busyAfterCreate = dialog->isSaving();
+            dialog->reject();
+            keptOpen = dialog->isVisible();
         });
         PurchasesModule *module = open(PurchasesAccess::admin());
         auto task = module->openNewPurchaseDialog(false);
-        QTRY_VERIFY(shown && m_server.requestsTo("POST", "purchases/").size() == 1);
-        // Busy while the create runs: neither Escape nor Cancel closes it.
-        QVERIFY(shown->isSaving());
-        shown->reject();
-        QVERIFY(shown && shown->isVisible());
+        QTRY_COMPARE(m_server.requestsTo("POST", "purchases/").size(), 1);
+        QVERIFY(busyAfterCreate);
+        QVERIFY(keptOpen);
         if (madeAnyway) {
             waitForTask(std::move(task));
             QCOMPARE(m_server.requestsTo("POST", "purchases/").size(), 1);

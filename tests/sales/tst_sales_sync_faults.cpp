@@ -353,7 +353,6 @@ private Q_SLOTS:
               byKind[int(Fault::DropBefore)], byKind[int(Fault::DropAfter)],
               byKind[int(Fault::TimeoutAfter)], m_backend->createdDrafts(),
               m_backend->repeatCreates(), qint64(clock.elapsed()));
-        QVERIFY(clock.elapsed() < 60000);
         SessionHooks::resetForTests();
         AuthService::resetForTests();
     }

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace mirvanto;
@@ -982,8 +983,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         m_server.on("GET", "dashboard/overview/", reply(status, body));
         auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
-        QTRY_VERIFY(dash->errorText().has_value());
-        QVERIFY(findByName<QWidget>(dash, "servicesDashboardRetry")->isVisible());
+        // The tab builds its body again when the currency settings come, and a body shows once
+        // the event loop has run: wait for the Retry of the body shown now.
+        const auto retryShown = [dash] {
+            const auto retries = dash->findChildren<QWidget *>("servicesDashboardRetry");
+            return std::any_of(retries.cbegin(), retries.cend(),
+                               [](const QWidget *w) { return w->isVisible(); });
+        };
+        QTRY_VERIFY(dash->errorText().has_value() && retryShown());
     }
 
     void dashboardFailureAndNoBusiness()

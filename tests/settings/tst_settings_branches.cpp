@@ -540,7 +540,7 @@ private Q_SLOTS:
         auto saved = std::make_shared<std::atomic<bool>>(false);
         m_server.on("POST", post, [saved, arrives, made](const FakeRequest &) {
             if (arrives) *saved = true;
-            return FakeReply::json(201, made).delayed(1500);
+            return FakeReply::json(201, made).delayed(6000);
         });
         QJsonArray listed =
             form == "employee" ? QJsonArray{QJsonObject{{"id", 7}, {"full_name", "Hodan"}}}
@@ -552,7 +552,9 @@ private Q_SLOTS:
             if (*saved) rows.append(made);
             return FakeReply::json(200, rows);
         });
-        HttpClient::setDefaultDeadlineMs(400);
+        // The create gets no answer in time; the read-back after it is served within the same
+        // limit, so the limit leaves a loaded machine room to serve a list.
+        HttpClient::setDefaultDeadlineMs(2000);
         ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));

@@ -313,6 +313,9 @@ bool FakeServer::start()
     // Keep-alive connections would make stop() wait out their time-out.
     m_server->set_keep_alive_max_count(1);
     m_server->set_read_timeout(2);
+    // A client that holds back its reads (its GUI thread busy) on a loaded machine is waited
+    // for, not dropped after httplib's five seconds.
+    m_server->set_write_timeout(30);
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     m_server->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
         // The request object is httplib's own non-const local; only its view here is const.

@@ -1,3 +1,4 @@
+#include "core/network/http_client.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/row_view_store.h"
@@ -15,6 +16,7 @@
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "sales/sales_test_support.h"
@@ -94,7 +96,8 @@ protected:
     void setUp() override
     {
         QVERIFY(m_server.start());
-        resetSales(m_server.url(), 1, 400);
+        // The sales client's usual test limit: a loaded machine serves the editor's loads late.
+        resetSales(m_server.url(), 1);
         m_server.on(
             "GET", "business-settings/me/",
             FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
@@ -232,6 +235,9 @@ private Q_SLOTS:
     // the server list refreshes the cache behind it; without one, the server's list.
     void warehousePickerList()
     {
+        // A list, not a time-out: the file's short limit is missed when a loaded machine serves
+        // the list late.
+        SalesServiceApi::setTimeoutForTests(HttpClient::kDefaultDeadlineMs);
         const auto names = [](const QList<QJsonObject> &rows) {
             QStringList out;
             for (const QJsonObject &row : rows)

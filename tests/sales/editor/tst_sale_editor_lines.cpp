@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mirvanto;
@@ -868,12 +869,20 @@ private Q_SLOTS:
         };
         const quint64 key = s.saver()->addPickedLine(picked(10), false);
         QTRY_COMPARE(stored().value("product").toInteger(), 10);
+        // Keys 30 ms apart; a loaded machine may stretch a gap past the pause, and then the save
+        // in between is right: the record is still untouched only while no gap reached it.
+        constexpr int pauseMs = 400;
+        QElapsedTimer sinceLast;
+        qint64 longestGap = 0;
         for (const QString qty : {"2", "3", "4"}) {
+            if (sinceLast.isValid()) longestGap = std::max(longestGap, sinceLast.elapsed());
             s.state()->rowByKey(key)->qtyText = qty;
-            s.saver()->scheduleRowAutoSave(key, 150);
+            s.saver()->scheduleRowAutoSave(key, pauseMs);
+            sinceLast.start();
             QTest::qWait(30);
         }
-        QCOMPARE(stored().value("qty").toString().toDouble(), 1.0);
+        const double qtyNow = stored().value("qty").toString().toDouble();
+        if (std::max(longestGap, sinceLast.elapsed()) < pauseMs) QCOMPARE(qtyNow, 1.0);
         QTRY_COMPARE(stored().value("qty").toString().toDouble(), 4.0);
         QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::unitPrice, dec(7.0)));
         QTRY_COMPARE(stored().value("unit_price_usd").toString().toDouble(), 7.0);

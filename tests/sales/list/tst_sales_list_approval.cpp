@@ -139,7 +139,7 @@ private slots:
         click(findByName<QWidget>(dialog.get(), "approveButton"));
         QTRY_VERIFY(dialog->approved());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(m_server.requestsTo("POST", "/api/sales/15/approve/").size(), 1);
+        QTRY_COMPARE(m_server.requestsTo("POST", "/api/sales/15/approve/").size(), 1);
         QCOMPARE(m_server.requestsTo("POST", "/api/sales/15/approve/").first().jsonObject(),
                  QJsonObject());
         QCOMPARE(toastText(), QStringLiteral("Invoice approved."));
@@ -187,16 +187,17 @@ private slots:
         QFETCH(bool, approved);
         ApproveInvoiceDialog::setApprovalLimitForTests(200);
         m_server.on("GET", "sales/15/", FakeReply::json(200, sale()));
-        m_server.on("POST", "sales/15/approve/", [&](const FakeRequest &) {
-            m_server.on("GET", "sales/15/", FakeReply::json(200, sale(statusAfter)));
-            return FakeReply::json(200, QJsonObject{}).delayed(1500);
-        });
+        m_server.on("POST", "sales/15/approve/", FakeReply::json(200, QJsonObject{}).delayed(1500));
         ListHarness list;
         auto dialog = open(list);
         QVERIFY(dialog);
+        // What the server holds once the approval is sent, read back by the reload whenever the
+        // approval reaches the server, however late on a loaded machine.
+        m_server.on("GET", "sales/15/", FakeReply::json(200, sale(statusAfter)));
         waitForTask(dialog->approve());
         QCOMPARE(dialog->approved(), approved);
         QCOMPARE(m_server.requestsTo("GET", "/api/sales/15/").size(), 2);
+        QTRY_COMPARE(m_server.requestsTo("POST", "/api/sales/15/approve/").size(), 1);
         if (!approved) {
             QVERIFY(dialog->notice().contains(QStringLiteral("outcome is unknown")));
             QVERIFY(!toastText().startsWith(QStringLiteral("Approve failed")));

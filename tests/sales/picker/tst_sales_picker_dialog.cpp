@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 using namespace mirvanto;
@@ -169,6 +171,15 @@ private Q_SLOTS:
             false, true,
             {PickerCatalogue::normalizeProduct(product(1, "Apple Juice", "ABC-100")),
              PickerCatalogue::normalizeProduct(product(2, "Bread"))});
+        // The catalogue's refresh is answered once the test has seen the cache.
+        auto cacheSeen = std::make_shared<std::promise<void>>();
+        m_server.on("GET", "products/products/",
+                    [answer = FakeReply::json(200, page({product(1, "Apple Juice", "ABC-100"),
+                                                         product(2, "Bread"), product(3, "Cola")})),
+                     held = cacheSeen->get_future().share()](const FakeRequest &) {
+                        held.wait_for(std::chrono::seconds(30));
+                        return answer;
+                    });
         m_server.on("GET", "products/products/?search=juice",
                     FakeReply::json(200, page({product(1, "Apple Juice 1L", "ABC-100"),
                                                product(4, "Orange Juice")})));
@@ -178,6 +189,7 @@ private Q_SLOTS:
         // The cache shows at once.
         QVERIFY(!dialog->isLoadingProducts());
         QCOMPARE(dialog->products().size(), 2);
+        cacheSeen->set_value();
         QTRY_VERIFY(!dialog->isRefreshing());
         m_server.clearRequests();
 
