@@ -24,9 +24,11 @@ public:
     QString name() const;
 
     // Asks the copy listening on `name` to come forward: true once it said it heard, false when
-    // none answers within `timeoutMs` (it may still be starting: connecting is tried again).
+    // none answers within `timeoutMs` (it may still be starting: connecting is tried again). A
+    // copy that listens answers only once its event loop runs, which on a busy machine can be
+    // long after it started to listen, hence the wide default.
     static bool tellRunning(const QString &name, const QStringList &arguments,
-                            int timeoutMs = 10000);
+                            int timeoutMs = 30000);
 
 Q_SIGNALS:
     // Another copy was started with `arguments` (its command line without the program).

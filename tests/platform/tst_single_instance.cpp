@@ -60,6 +60,28 @@ private Q_SLOTS:
         QCOMPARE(started.first().first().toStringList(), QStringList{"#/sales"});
     }
 
+    // A copy that listens but is still building its window answers once its event loop runs,
+    // which on a busy machine can be many seconds later: the later copy waits for it rather
+    // than report that the first one cannot be reached.
+    void aCopyStillStartingIsWaitedFor()
+    {
+        const QString name = SingleInstance::channelName();
+        InstanceChannel channel;
+        QVERIFY(channel.listen(name));
+        QSignalSpy started(&channel, &InstanceChannel::anotherCopyStarted);
+
+        std::atomic<int> heard{-1};
+        QThread *later = QThread::create(
+            [&] { heard = InstanceChannel::tellRunning(name, {QStringLiteral("#/sales")}); });
+        later->start();
+        // The first copy's main thread is busy starting: nothing answers the socket meanwhile.
+        QThread::sleep(12);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.load(), 1, 30000);
+        QVERIFY(later->wait(5000));
+        delete later;
+        QCOMPARE(started.count(), 1);
+    }
+
     // No copy listening: the later copy gives up after its wait, without hanging.
     void nobodyListening()
     {
