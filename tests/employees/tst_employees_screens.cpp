@@ -531,14 +531,17 @@ private Q_SLOTS:
         waitForTask(tab->submit());
         QVERIFY(tab->fieldError("password"));
         QVERIFY(tab->fieldError("username"));
-        QTest::qWait(50);
         QList<QWidget *> fields;
         for (QWidget *w : tab->findChildren<QWidget *>())
             if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
         QVERIFY(fields.size() >= 8);
         const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
-        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(),
-                                [](QWidget *f) { return f->height() >= f->sizeHint().height(); }));
+        // The errors grow the fields, and their boxes follow a layout pass or two later: wait
+        // for the form to settle, then name what does not fit.
+        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(), [](QWidget *f) {
+            return f->height() >= f->sizeHint().height() &&
+                   f->parentWidget()->rect().contains(f->geometry());
+        }));
         for (QWidget *f : fields) {
             QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
                      qPrintable(f->objectName()));

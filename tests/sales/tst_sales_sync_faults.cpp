@@ -10,6 +10,7 @@
 #include "platform/preferences_store.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
+#include "support/build_speed.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
@@ -211,7 +212,7 @@ private:
         QElapsedTimer t;
         t.start();
         while (SalesOfflineSync::isPushRunning() || SalesOfflineSync::isRunInProgress()) {
-            if (t.elapsed() > timeoutMs) return false;
+            if (t.elapsed() > scaledMs(timeoutMs)) return false;
             QTest::qWait(5);
         }
         return true;
@@ -353,7 +354,8 @@ private Q_SLOTS:
               byKind[int(Fault::DropBefore)], byKind[int(Fault::DropAfter)],
               byKind[int(Fault::TimeoutAfter)], m_backend->createdDrafts(),
               m_backend->repeatCreates(), qint64(clock.elapsed()));
-        QVERIFY(clock.elapsed() < 60000);
+        // Faults must not make the sync dawdle: retries and late replies are all short here.
+        QVERIFY2(clock.elapsed() < scaledMs(60000), qPrintable(QString::number(clock.elapsed())));
         SessionHooks::resetForTests();
         AuthService::resetForTests();
     }
