@@ -97,9 +97,11 @@ class TestHttpClient : public mirvanto::test::TestCase
 
 private:
     FakeServer m_server;
+    // The limits are a plain build's; a slower build's client waits as much longer.
     HttpClient client(int connectMs = 2000, int receiveMs = 2000) const
     {
-        return HttpClient(QUrl(m_server.apiUrl()), connectMs, receiveMs);
+        return HttpClient(QUrl(m_server.apiUrl()), test::scaledMs(connectMs),
+                          test::scaledMs(receiveMs));
     }
 
 private Q_SLOTS:
