@@ -1,4 +1,5 @@
 #include "core/network/http_client.h"
+#include "support/build_speed.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -19,6 +20,10 @@
 #include <thread>
 
 #include <httplib.h>
+
+#if MIRVANTO_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -57,6 +62,18 @@ double statusMb(const char *field)
     return -1;
 }
 
+// What the process holds now, in MB: its resident size. The address sanitizer's allocator keeps
+// freed blocks aside a while instead of using them again, so there every block the network
+// passes through adds to the resident size: what is allocated and not yet freed is counted.
+double heldMb()
+{
+#if MIRVANTO_ADDRESS_SANITIZER
+    return double(__sanitizer_get_current_allocated_bytes()) / (1024 * 1024);
+#else
+    return statusMb("VmRSS");
+#endif
+}
+
 // Starts the peak (VmHWM) again from the present size.
 void resetPeakMemory()
 {
@@ -80,9 +97,11 @@ class TestHttpClient : public mirvanto::test::TestCase
 
 private:
     FakeServer m_server;
+    // The limits are a plain build's; a slower build's client waits as much longer.
     HttpClient client(int connectMs = 2000, int receiveMs = 2000) const
     {
-        return HttpClient(QUrl(m_server.apiUrl()), connectMs, receiveMs);
+        return HttpClient(QUrl(m_server.apiUrl()), test::scaledMs(connectMs),
+                          test::scaledMs(receiveMs));
     }
 
 private Q_SLOTS:
@@ -306,9 +325,9 @@ private Q_SLOTS:
         m_server.on("GET", "huge/", [=](const test::FakeRequest &) {
             if (stallMs > 0) {
                 QMetaObject::invokeMethod(gui, [stallMs, stallGrowth] {
-                    const double start = statusMb("VmRSS");
+                    const double start = heldMb();
                     QThread::msleep(stallMs);
-                    *stallGrowth = statusMb("VmRSS") - start;
+                    *stallGrowth = heldMb() - start;
                 });
             }
             return FakeReply::streamed(bytes, sayLength);

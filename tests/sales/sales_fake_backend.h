@@ -5,6 +5,7 @@
 // (a 500, a dropped connection, a reply that comes too late). Header-only; the sales tests
 // include it.
 
+#include "support/build_speed.h"
 #include "support/fake_server.h"
 
 #include <QJsonArray>
@@ -55,11 +56,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_plan = std::move(plan);
     }
-    // The delay of a TimeoutAfter reply; longer than the client's limit.
+    // The delay of a TimeoutAfter reply; longer than the client's limit (both given for a plain
+    // build, and scaled alike).
     void setLateReplyMs(int ms)
     {
         std::lock_guard lock(m_mutex);
-        m_lateMs = ms;
+        m_lateMs = scaledMs(ms);
     }
     // Every reply that gets no fault comes this late (after the request was applied).
     void setReplyDelayMs(int ms)
@@ -324,7 +326,7 @@ private:
     bool m_keepsClientIds;
     mutable std::mutex m_mutex;
     FaultPlan m_plan;
-    int m_lateMs = 3000;
+    int m_lateMs = scaledMs(3000);
     int m_delayMs = 0;
     int m_repeatCreates = 0;
     QMap<QString, qint64> m_tokenBusiness;

@@ -8,6 +8,7 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/preferences_store.h"
+#include "support/build_speed.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ inline void resetSales(const QString &serverUrl, qint64 businessId = 1, int time
     ApiClient::setServerAddress(serverUrl);
     ApiClient::setAuthToken(QStringLiteral("token-b%1").arg(businessId));
     PreferencesStore::setInt(QStringLiteral("business_id"), businessId);
-    SalesServiceApi::setTimeoutForTests(timeoutMs);
+    SalesServiceApi::setTimeoutForTests(scaledMs(timeoutMs));
     SalesOfflineSync::Timing timing;
     timing.startDelayMs = 1;
     timing.pauseMs = 1;

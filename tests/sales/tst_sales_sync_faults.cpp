@@ -10,6 +10,7 @@
 #include "platform/preferences_store.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
+#include "support/build_speed.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
@@ -211,7 +212,7 @@ private:
         QElapsedTimer t;
         t.start();
         while (SalesOfflineSync::isPushRunning() || SalesOfflineSync::isRunInProgress()) {
-            if (t.elapsed() > timeoutMs) return false;
+            if (t.elapsed() > scaledMs(timeoutMs)) return false;
             QTest::qWait(5);
         }
         return true;

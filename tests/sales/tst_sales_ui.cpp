@@ -286,6 +286,23 @@ private Q_SLOTS:
         QVERIFY(!SalesChrome::instance()->mobileHeader());
     }
 
+    // The workspace deleted with the editor in front: the editor drops its narrow header as it
+    // goes, after the workspace itself is gone.
+    void closingOnThePageWithTheHeader()
+    {
+        auto *module = new SalesModule(SalesAccess::admin(), QStringLiteral("/sales"));
+        module->resize(1280, 800);
+        module->show();
+        QVERIFY(waitFor([&] { return SalesChrome::instance()->title() == "Invoices"; }));
+        auto pushed = module->navigator()->push(QStringLiteral("/sale-editor"), {{"saleId", 3}});
+        SalesModule::setMobileHeader(SalesMobileHeaderData{"INV-3", "Amina", "Due 0.00", {}});
+        QVERIFY(waitFor([&] { return module->layout()->sidebarHidden(); }));
+        QTRY_VERIFY(SalesChrome::instance()->mobileHeader().has_value());
+        delete module;
+        QVERIFY(!SalesChrome::instance()->mobileHeader());
+        waitForTask(std::move(pushed));
+    }
+
     void newInvoiceOpensShiftThenEditor()
     {
         m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));

@@ -32,6 +32,8 @@ private:
 protected:
     void setUp() override
     {
+        // The stays as users get them, whatever the build's speed.
+        TilloraToasts::setTimeScaleForTests(1.0);
         m_window = new QWidget;
         m_window->resize(1000, 700);
         m_window->show();

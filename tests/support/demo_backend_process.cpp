@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "support/build_speed.h"
 #include "support/task_wait.h"
 
 #include <QJsonObject>
@@ -42,8 +43,9 @@ bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
     if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
     static const QRegularExpression banner(
         QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));
-    // Generous: a loaded machine running the suite in parallel is slow to start it.
-    QDeadlineTimer deadline(30000);
+    // Generous: a loaded machine running the suite in parallel is slow to start it (and a
+    // sanitized build's backend slower still).
+    QDeadlineTimer deadline(scaledMs(30000));
     while (!deadline.hasExpired()) {
         const auto match = banner.match(QString::fromUtf8(output()));
         if (match.hasMatch()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/build_speed.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -46,9 +48,10 @@ template <typename T> QCoro::Task<> runToEnd(QCoro::Task<T> task, std::shared_pt
 
 // Runs a task to its end in a nested event loop and gives its result, or rethrows what it
 // threw (QtTest then fails the test with the exception's text; use QVERIFY_THROWS_EXCEPTION or
-// a try block where a failure is the expected outcome). After `timeoutMs` it throws
-// std::runtime_error instead of waiting on, and names the windows then shown (QtTest aborts on an
-// exception that leaves a test function, and its text is not printed).
+// a try block where a failure is the expected outcome). After `timeoutMs` (for a plain build; a
+// slower one waits longer, build_speed.h) it throws std::runtime_error instead of waiting on, and
+// names the windows then shown (QtTest aborts on an exception that leaves a test function, and
+// its text is not printed).
 //
 // This is the only way tests wait for a task: QCoro's own waitFor never returns when the
 // task throws, so a failing test hangs until CTest kills it.
@@ -59,7 +62,7 @@ template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 30000)
     if (!wait->done) {
         QEventLoop loop;
         wait->loop = &loop;
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(scaledMs(timeoutMs), &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!wait->done) {

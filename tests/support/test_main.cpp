@@ -30,6 +30,7 @@
 #include "shared/widgets/tillora_date_range.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "shared/widgets/tillora_profile_hooks.h"
+#include "support/build_speed.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ void resetProcessState()
     ImageCache::resetForTests();
     TilloraFeedback::setClockForTests({});
     TilloraFeedback::resetForTests();
-    TilloraToasts::setTimeScaleForTests(1.0);
+    TilloraToasts::setTimeScaleForTests(kSlowdown);
     TilloraProfileHooks::resetForTests();
     TilloraCalendar::setTodayForTests(QDate());
     TilloraDateRangePeriods::setTimeoutForTests(0);

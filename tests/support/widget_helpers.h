@@ -72,6 +72,7 @@ void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 
 // Spins the event loop until `condition` holds; false on time-out. For use in helpers, where
 // QTRY_VERIFY cannot return from the test: `QVERIFY(waitFor([&] { return ...; }))`.
+// `timeoutMs` is for a plain build; a slower one (build_speed.h) waits longer.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // The text a person reads on a label, button, line edit, group box, check box or combo box:

@@ -43,19 +43,22 @@ public:
     ChartTooltip(QChartView *view, std::function<QString(const QPoint &)> textAt)
         : QObject(view)
         , m_view(view)
+        , m_viewport(view->viewport())
         , m_textAt(std::move(textAt))
     {
         setObjectName(QStringLiteral("chartTooltip"));
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
     QString textAt(const QPoint &pos) const { return m_textAt(pos); }
 
 protected:
+    // The viewport's events come while the view is deleted too (it hides its children): the view
+    // is reached only for a tooltip, never to tell which events are the viewport's.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        if (watched == m_viewport && event->type() == QEvent::ToolTip) {
             auto *help = static_cast<QHelpEvent *>(event);
-            const QString text = m_textAt(m_view->viewport()->mapTo(m_view, help->pos()));
+            const QString text = m_textAt(m_viewport->mapTo(m_view, help->pos()));
             if (text.isEmpty())
                 QToolTip::hideText();
             else
@@ -67,6 +70,7 @@ protected:
 
 private:
     QChartView *m_view;
+    QWidget *m_viewport;
     std::function<QString(const QPoint &)> m_textAt;
 };
 

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace mirvanto {
 
 namespace {
@@ -224,12 +226,13 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
     m_layout->setTitle(chrome->title());
     m_layout->setSidebarHidden(chrome->sidebarHidden());
     m_layout->setMobileHeader(chrome->mobileHeader());
-    connect(chrome, &SalesChrome::titleChanged, m_layout,
-            [this] { m_layout->setTitle(SalesChrome::instance()->title()); });
-    connect(chrome, &SalesChrome::sidebarHiddenChanged, m_layout,
-            [this] { m_layout->setSidebarHidden(SalesChrome::instance()->sidebarHidden()); });
-    connect(chrome, &SalesChrome::mobileHeaderChanged, m_layout,
-            [this] { m_layout->setMobileHeader(SalesChrome::instance()->mobileHeader()); });
+    m_chromeConnections = {
+        connect(chrome, &SalesChrome::titleChanged, m_layout,
+                [this] { m_layout->setTitle(SalesChrome::instance()->title()); }),
+        connect(chrome, &SalesChrome::sidebarHiddenChanged, m_layout,
+                [this] { m_layout->setSidebarHidden(SalesChrome::instance()->sidebarHidden()); }),
+        connect(chrome, &SalesChrome::mobileHeaderChanged, m_layout,
+                [this] { m_layout->setMobileHeader(SalesChrome::instance()->mobileHeader()); })};
     connect(m_scope, &SalesAccessScope::accessChanged, this, [this] {
         m_layout->refreshSidebars();
         recheckCurrentPage();
@@ -252,6 +255,14 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
         this->access()->resolveRoute(initialRoute, readInt(args.value(QStringLiteral("saleId"))),
                                      readInt(args.value(QStringLiteral("returnId"))));
     m_navigator->push(first, args);
+}
+
+SalesModule::~SalesModule()
+{
+    // The pages reset the chrome as they go (a page leaving drops its narrow header), and they go
+    // after this body, with the children: by then neither the module nor its layout is whole.
+    for (const QMetaObject::Connection &connection : std::as_const(m_chromeConnections))
+        disconnect(connection);
 }
 
 SalesAccessPtr SalesModule::access() const

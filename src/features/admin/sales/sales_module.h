@@ -4,6 +4,8 @@
 #include "features/admin/sales/sales_layout.h"
 #include "platform/navigator.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +61,7 @@ class SalesModule : public QWidget
 public:
     SalesModule(SalesAccessPtr access, std::optional<QString> initialRoute = {},
                 QVariant initialArguments = {}, QWidget *parent = nullptr);
+    ~SalesModule() override;
 
     Navigator *navigator() const { return m_navigator; }
     SalesLayout *layout() const { return m_layout; }
@@ -90,6 +93,7 @@ private:
     QPointer<SalesAccessScope> m_scope;
     QPointer<SalesLayout> m_layout;
     QPointer<Navigator> m_navigator;
+    QList<QMetaObject::Connection> m_chromeConnections;
 };
 
 // The factory of the application route "/admin/sales" (admin access): the module route and its
