@@ -18,10 +18,12 @@
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -571,7 +573,8 @@ private Q_SLOTS:
             if (d->objectName() != QStringLiteral("assetFormDialog")) return;
             setField(d, "assetLocation", QStringLiteral("Vault"));
             press(d, "assetFormSave");
-            QVERIFY(waitFor([d] { return !d->isVisible(); }));
+            // The dialog may be gone by the time the wait looks again.
+            QVERIFY(waitFor([gone = QPointer<QDialog>(d)] { return !gone || !gone->isVisible(); }));
         });
         waitForTask(m_page->openAssetForm(asset));
         QCOMPARE(m_server.requestsTo("PATCH", "fixed-assets/9/").size(), 1);

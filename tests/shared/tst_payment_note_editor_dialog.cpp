@@ -333,8 +333,9 @@ private Q_SLOTS:
         }
         d->finish(PaymentNoteEditorAction::primary);
         QVERIFY(d->result());
+        const auto result = d->result();
         Decimal sum;
-        for (const PaymentNoteDraftEntry &e : d->result()->entries)
+        for (const PaymentNoteDraftEntry &e : result->entries)
             sum += Decimal::convert(e.value, r, Decimal::RateDirection::Divide);
         QCOMPARE(sum.rounded(3).toText(), Decimal::parse(total)->rounded(3).toText());
         if (!rest.isEmpty()) QCOMPARE(d->result()->entries.last().value, *Decimal::parse(rest));
