@@ -347,6 +347,28 @@ private Q_SLOTS:
         }
     }
 
+    // Signing out ends the session first, and the role guard of the page may already have
+    // moved the stack to the sign-in page by the time the server answers: the sign-out still
+    // ends on "/landing".
+    void signOutEndsOnLandingAfterTheGuardMoved()
+    {
+        m_navigator->registerRoute(QStringLiteral("/auth/login"), [](const RouteArgs &) {
+            return new QLabel(QStringLiteral("Sign in"));
+        });
+        TilloraProfileHooks::setLogout([this]() -> QCoro::Task<> {
+            ++m_logouts;
+            m_navigator->replaceAll(QStringLiteral("/auth/login"));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+        });
+        DialogResponder::Scope responder([](QDialog *dialog) {
+            if (auto *confirm = dialog->findChild<QWidget *>(QStringLiteral("confirmButton")))
+                QTest::mouseClick(confirm, Qt::LeftButton);
+        });
+        test::waitForTask(profile()->confirmLogout());
+        QCOMPARE(m_logouts, 1);
+        QTRY_COMPARE(m_navigator->currentRouteName(), QStringLiteral("/landing"));
+    }
+
     void unwiredSignOutStays()
     {
         TilloraProfileHooks::setLogout({});

@@ -369,6 +369,9 @@ QCoro::Task<> TilloraUserProfileButton::confirmLogout()
     QPointer<TilloraLoadingDialog> progress = showTilloraLoadingDialog(
         this, QString::fromLatin1("Logging out"), QString::fromLatin1("Ending your session."),
         QString::fromLatin1("logout"));
+    // Taken now: once the session ends, the page's role guard may replace this page (and this
+    // button with it) before the sign-out returns, and the sign-out still ends on "/landing".
+    const QPointer<Navigator> navigator = Navigator::of(this);
     bool signedOut = false;
     if (const auto &logout = TilloraProfileHooks::logout()) {
         try {
@@ -379,9 +382,8 @@ QCoro::Task<> TilloraUserProfileButton::confirmLogout()
         }
     }
     if (progress) progress->finish();
-    if (!signedOut || !self) co_return; // the failure is not shown; the page stays
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->replaceAll(QString::fromLatin1("/landing"));
+    if (!signedOut) co_return; // the failure is not shown; the page stays
+    if (navigator) navigator->replaceAll(QString::fromLatin1("/landing"));
 }
 
 TilloraPopupPanel *TilloraUserProfileButton::openMenu()
