@@ -252,6 +252,11 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
 
 PaymentNoteEditorDialog::~PaymentNoteEditorDialog()
 {
+    // A focused amount field would lose its focus only while QWidget's destructor takes the
+    // children, and its focus-out tidy-up would then reach a dialog half destroyed: end the
+    // focus here, while the dialog is whole and closed.
+    m_closed = true;
+    if (QWidget *focused = focusWidget()) focused->clearFocus();
     qDeleteAll(m_rowWidgets);
 }
 
