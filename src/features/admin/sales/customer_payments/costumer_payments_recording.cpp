@@ -421,9 +421,10 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
                 co_return refuse(QStringLiteral("A valid FX rate is required for ") + code +
                                  QStringLiteral(" payments."));
         }
-        const auto usd = paymentNativeToBase(entryAmount(e), code);
-        if (!usd || !usd->isPositive())
-            co_return refuse(QStringLiteral("The USD payment value is not valid."));
+        const auto base = paymentNativeToBase(entryAmount(e), code);
+        if (!base || !base->isPositive())
+            co_return refuse(
+                QStringLiteral("The %1 payment value is not valid.").arg(rows::baseCurrency()));
     }
     if (approve && !canApprovePayments()) co_return refuse(kNoPermission);
 
