@@ -14,6 +14,7 @@
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 #include "support/fake_server.h"
@@ -206,18 +207,45 @@ private Q_SLOTS:
         dialog->close();
     }
 
-    void productLoadFailureIsShown()
+    void loadFailureOffersRetry_data()
     {
-        m_server.on("GET", "products/products/",
+        QTest::addColumn<bool>("services");
+        QTest::newRow("products") << false;
+        QTest::newRow("services") << true;
+    }
+    void loadFailureOffersRetry()
+    {
+        QFETCH(bool, services);
+        const QString route = services ? "service-items/" : "products/products/";
+        m_server.on("GET", route,
                     FakeReply::json(500, QJsonObject{{"detail", "Catalogue is down."}}));
         PickItemsOptions options;
-        options.productsOnly = true;
+        options.productsOnly = !services;
+        options.businessId = 1;
         auto *dialog = open(options);
-        QTRY_VERIFY(!dialog->isLoadingProducts());
-        auto *error = findByName<QWidget>(dialog, "pickerProductsError");
-        QVERIFY(error->isVisibleTo(dialog));
-        QVERIFY(widgetText(error).startsWith("Error: "));
-        QVERIFY(widgetText(error).contains("Catalogue is down."));
+        QTRY_VERIFY(!dialog->isLoadingProducts() && !dialog->isLoadingServices());
+        if (services) dialog->setCurrentTab(1);
+        auto *failure = findByName<TilloraLoadFailurePanel>(
+            dialog, services ? "pickerServicesError" : "pickerProductsError");
+        QVERIFY(failure->isVisibleTo(dialog));
+        QCOMPARE(failure->title(), services ? QString("Could not load services")
+                                            : QString("Could not load products"));
+        QVERIFY(failure->message().contains("Catalogue is down."));
+        saveScreenshot(dialog,
+                       services ? "picker_services_load_failure" : "picker_products_load_failure");
+
+        // Retry asks again and shows what the server now has.
+        m_server.clearRequests();
+        if (services)
+            m_server.on(
+                "GET", route,
+                FakeReply::json(200, QJsonArray{QJsonObject{{"id", 9}, {"name", "Delivery"}}}));
+        else
+            m_server.on("GET", route, FakeReply::json(200, page({product(2, "Bread")})));
+        click(failure->retryButton());
+        QTRY_COMPARE(services ? dialog->services().size() : dialog->products().size(), 1);
+        QVERIFY(!failure->isVisibleTo(dialog));
+        QCOMPARE(m_server.requestsTo("GET", route).size(), 1);
         dialog->close();
     }
 

@@ -25,6 +25,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -441,9 +442,11 @@ void PickItemsDialog::build()
     m_productPage->setObjectName(QStringLiteral("pickerProductPage"));
     m_productPage->addWidget(
         new TilloraLoadingPanel(QStringLiteral("Loading products..."), 160, m_productPage));
-    m_productsErrorLabel = centredText({}, theme.scheme.error, m_productPage);
-    m_productsErrorLabel->setObjectName(QStringLiteral("pickerProductsError"));
-    m_productPage->addWidget(m_productsErrorLabel);
+    m_productsFailure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load products"), 160, m_productPage);
+    m_productsFailure->setObjectName(QStringLiteral("pickerProductsError"));
+    m_productsFailure->setOnRetry([this] { loadProducts(); });
+    m_productPage->addWidget(m_productsFailure);
     m_productTable = makeTable(m_productModel, QStringLiteral("pickerProductTable"));
     m_productPage->addWidget(m_productTable);
     auto *empty = new QWidget(m_productPage);
@@ -474,9 +477,11 @@ void PickItemsDialog::build()
         m_servicePage->addWidget(
             centredText(QStringLiteral("Could not resolve Business.\nServices cannot be listed."),
                         muted, m_servicePage));
-        m_servicesErrorLabel = centredText({}, theme.scheme.error, m_servicePage);
-        m_servicesErrorLabel->setObjectName(QStringLiteral("pickerServicesError"));
-        m_servicePage->addWidget(m_servicesErrorLabel);
+        m_servicesFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load services"),
+                                                        160, m_servicePage);
+        m_servicesFailure->setObjectName(QStringLiteral("pickerServicesError"));
+        m_servicesFailure->setOnRetry([this] { loadServices(); });
+        m_servicePage->addWidget(m_servicesFailure);
         m_serviceTable = makeTable(m_serviceModel, QStringLiteral("pickerServiceTable"));
         m_servicePage->addWidget(m_serviceTable);
         m_servicePage->addWidget(
@@ -657,7 +662,7 @@ void PickItemsDialog::redraw()
     if (m_loadingProducts) {
         m_productPage->setCurrentIndex(0);
     } else if (m_productsError) {
-        m_productsErrorLabel->setText(QStringLiteral("Error: ") + *m_productsError);
+        m_productsFailure->setMessage(*m_productsError);
         m_productPage->setCurrentIndex(1);
     } else {
         m_productPage->setCurrentIndex(m_products.isEmpty() ? 3 : 2);
@@ -668,7 +673,7 @@ void PickItemsDialog::redraw()
         else if (!m_businessId)
             m_servicePage->setCurrentIndex(1);
         else if (m_servicesError) {
-            m_servicesErrorLabel->setText(QStringLiteral("Error: ") + *m_servicesError);
+            m_servicesFailure->setMessage(*m_servicesError);
             m_servicePage->setCurrentIndex(2);
         } else
             m_servicePage->setCurrentIndex(m_services.isEmpty() ? 4 : 3);

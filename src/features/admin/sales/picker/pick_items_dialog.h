@@ -34,6 +34,7 @@ namespace mirvanto {
 class PickerTableModel;
 class TilloraButton;
 class TilloraKeyboardWedge;
+class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraTextField;
 
@@ -211,8 +212,8 @@ private:
     QStackedWidget *m_productPage = nullptr;
     QStackedWidget *m_servicePage = nullptr;
     QWidget *m_extraPage = nullptr;
-    QLabel *m_productsErrorLabel = nullptr;
-    QLabel *m_servicesErrorLabel = nullptr;
+    TilloraLoadFailurePanel *m_productsFailure = nullptr;
+    TilloraLoadFailurePanel *m_servicesFailure = nullptr;
     QTableView *m_productTable = nullptr;
     QTableView *m_serviceTable = nullptr;
     PickerTableModel *m_productModel = nullptr;
