@@ -1,5 +1,6 @@
 #include "shared/ui/tillora_metric_tile.h"
 
+#include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_module_kit.h"
 
@@ -13,29 +14,61 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
     auto *tile = box(spec.objectName, spec.radius, spec.fill, spec.border, parent);
     tile->setProperty("metricLabel", spec.label);
     const auto line = [tile](QBoxLayout *to, const QString &value, const MetricLine &look) {
-        QLabel *l = label(value, look.px, look.weight, look.color, tile);
+        QLabel *l = look.fitSmallest > 0
+                        ? dressLabel(new TilloraFitLabel(value, int(look.px), look.fitSmallest,
+                                                         look.weight, tile),
+                                     look.px, look.weight, look.color)
+                        : label(value, look.px, look.weight, look.color, tile);
         if (!look.objectName.isEmpty()) l->setObjectName(look.objectName);
-        l->setWordWrap(look.wrap);
+        if (look.fitSmallest > 0)
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else
+            l->setWordWrap(look.wrap);
         to->addWidget(l);
     };
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(spec.lineSpacing);
     line(texts, spec.label, spec.labelLine);
     line(texts, spec.value, spec.valueLine);
     if (spec.withDetail) line(texts, spec.detail, spec.detailLine);
     if (spec.linesAtTop) texts->addStretch(1);
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(spec.margins);
-    row->addLayout(texts, 1);
-    if (!spec.icon.isEmpty()) {
-        auto *square = new QLabel(tile);
-        square->setFixedSize(56, 56);
-        square->setAlignment(Qt::AlignCenter);
-        square->setPixmap(TilloraIcons::pixmap(spec.icon, spec.iconColor, 30));
-        square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                                  .arg(withAlpha(spec.iconColor, 0.12).name(QColor::HexArgb)));
-        row->addWidget(square);
+    if (spec.foot) spec.foot(texts, tile);
+    QHBoxLayout *row = nullptr;
+    if (spec.footBar.isValid()) {
+        auto *outer = new QVBoxLayout(tile);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        row = new QHBoxLayout;
+        outer->addLayout(row, 1);
+        auto *bar = new QFrame(tile);
+        bar->setFixedHeight(3);
+        bar->setStyleSheet(
+            QStringLiteral("background: %1; border: none; border-bottom-left-radius: "
+                           "%2px; border-bottom-right-radius: %2px;")
+                .arg(spec.footBar.name())
+                .arg(spec.radius));
+        outer->addWidget(bar);
+    } else {
+        row = new QHBoxLayout(tile);
     }
+    row->setContentsMargins(spec.margins);
+    if (spec.rowSpacing >= 0) row->setSpacing(spec.rowSpacing);
+    QLabel *square = nullptr;
+    if (!spec.icon.isEmpty()) {
+        const MetricIconSquare &look = spec.iconSquare;
+        square = new QLabel(tile);
+        square->setFixedSize(look.side, look.side);
+        square->setAlignment(Qt::AlignCenter);
+        square->setPixmap(TilloraIcons::pixmap(spec.icon, spec.iconColor, look.glyph));
+        square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                                  .arg(withAlpha(spec.iconColor, look.tint).name(QColor::HexArgb))
+                                  .arg(look.radius));
+    }
+    const Qt::Alignment squareAlignment =
+        spec.iconSquare.atTop ? Qt::Alignment(Qt::AlignTop) : Qt::Alignment();
+    if (square && spec.iconSquare.leading) row->addWidget(square, 0, squareAlignment);
+    row->addLayout(texts, 1);
+    if (square && !spec.iconSquare.leading) row->addWidget(square, 0, squareAlignment);
     return tile;
 }
 

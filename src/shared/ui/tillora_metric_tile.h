@@ -4,8 +4,10 @@
 #include <QFrame>
 #include <QMargins>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "shared/ui/tillora_module_kit.h"
@@ -13,16 +15,19 @@
 namespace mirvanto::module_kit {
 
 // One line of a metric tile: its size, weight and colour (invalid: the theme's text colour);
-// `wrap` lets it take more lines; `objectName` names its label.
+// `wrap` lets it take more lines; `objectName` names its label. With `fitSmallest` above 0 the
+// line keeps to one line in the width it is given, its type shrinking from `px` down to
+// `fitSmallest` before the text is cut.
 struct MetricLine
 {
     MetricLine(double px = 12, int weight = 400, QColor color = {}, bool wrap = false,
-               QString objectName = {})
+               QString objectName = {}, int fitSmallest = 0)
         : px(px)
         , weight(weight)
         , color(color)
         , wrap(wrap)
         , objectName(std::move(objectName))
+        , fitSmallest(fitSmallest)
     {}
 
     double px = 12;
@@ -30,6 +35,20 @@ struct MetricLine
     QColor color;
     bool wrap = false;
     QString objectName;
+    int fitSmallest = 0;
+};
+
+// The tinted square an icon stands on: its side, the glyph's size, its corners, the tint's
+// share of the icon colour; at the leading edge rather than the trailing one, and at the top of
+// the tile rather than centred down it.
+struct MetricIconSquare
+{
+    int side = 56;
+    int glyph = 30;
+    int radius = 12;
+    double tint = 0.12;
+    bool leading = false;
+    bool atTop = false;
 };
 
 // A key figure in a kit box: the label, the value and the detail under one another, with an
@@ -52,9 +71,18 @@ struct MetricTileSpec
     QMargins margins{12, 12, 12, 12};
     // The lines keep to the top, the room left below them.
     bool linesAtTop = true;
-    // The icon (none: no square), drawn in `iconColor` on a 12 % tint of it.
+    // The icon (none: no square), drawn in `iconColor` on a tint of it.
     QString icon;
     QColor iconColor;
+    MetricIconSquare iconSquare;
+    // The room between the lines, and between the lines and the icon (-1: the style's).
+    int lineSpacing = 4;
+    int rowSpacing = -1;
+    // Fills the foot of the lines' column, under the room kept below them (a change against the
+    // last period, say).
+    std::function<void(QVBoxLayout *lines, QFrame *tile)> foot;
+    // A 3 px bar in this colour along the tile's foot (invalid: none).
+    QColor footBar;
 };
 
 // The tile of `spec`, named by its objectName, its label kept in the property "metricLabel".

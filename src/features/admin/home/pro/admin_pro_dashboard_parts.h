@@ -146,7 +146,7 @@ public:
 };
 
 // A key figure's card: its box, and its icon on a tinted tile in the place its layout keeps for
-// the tile.
+// the tile. Not the kit's metric tile, a frame with a style sheet: the canvas paints its boxes.
 class KpiCard : public BoxFrame
 {
 public:

@@ -28,6 +28,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -137,54 +138,43 @@ QWidget *panel(const QString &name, const QString &title, const QString &icon, c
 QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &icon,
                  const QString &title, const QString &value, std::optional<Decimal> change)
 {
-    auto *frame = card(QStringLiteral("salesDashboardKpi"), 8);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("salesDashboardKpi");
+    spec.label = title;
+    spec.value = value;
+    spec.labelLine = {13, 500, {}, false, {}, 13};
+    spec.valueLine = {24, 700, {}, false, QStringLiteral("salesDashboardKpiValue"), 15};
+    spec.withDetail = false;
+    spec.margins = {16, 14, 16, 10};
+    spec.icon = icon;
+    spec.iconColor = accent;
+    spec.iconSquare = {48, 24, 12, 0.11, true, true};
+    spec.lineSpacing = 2;
+    spec.rowSpacing = 14;
+    spec.footBar = accent;
+    spec.foot = [&](QVBoxLayout *lines, QFrame *tile) {
+        auto *foot = new QHBoxLayout;
+        foot->setSpacing(4);
+        if (change) {
+            const bool up = !change->isNegative();
+            const QColor c = up ? success() : danger();
+            foot->addWidget(module_kit::glyph(up ? QStringLiteral("arrow_upward")
+                                                 : QStringLiteral("arrow_downward"),
+                                              c, 14, tile));
+            auto *pct = text(fmtPercent(change->abs()), 12, 600, c, tile);
+            pct->setObjectName(QStringLiteral("salesDashboardKpiChange"));
+            foot->addWidget(pct);
+            foot->addSpacing(10);
+        }
+        auto *cap = fitText(caption, 12, 12, 400, OperationsThemeColors::operationsMuted(), tile);
+        cap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        foot->addWidget(cap, 1);
+        lines->addLayout(foot);
+    };
+    QFrame *frame = module_kit::metricTile(spec);
     frame->setProperty("kpiTitle", title);
     frame->setProperty("kpiValue", value);
     frame->setProperty("kpiCaption", caption);
-    auto *outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(16, 14, 16, 10);
-    row->setSpacing(14);
-    row->addWidget(iconTile(icon, accent, 48, 24, 0.11, 12, frame), 0, Qt::AlignTop);
-    auto *col = new QVBoxLayout;
-    col->setSpacing(2);
-    auto *t = fitText(title, 13, 13, 500, {}, frame);
-    auto *v = fitText(value, 24, 15, 700, {}, frame);
-    v->setObjectName(QStringLiteral("salesDashboardKpiValue"));
-    for (QLabel *l : {t, v}) {
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        col->addWidget(l);
-    }
-    col->addStretch();
-    auto *foot = new QHBoxLayout;
-    foot->setSpacing(4);
-    if (change) {
-        const bool up = !change->isNegative();
-        const QColor c = up ? success() : danger();
-        auto *arrow = new QLabel(frame);
-        arrow->setPixmap(TilloraIcons::pixmap(
-            up ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), c, 14));
-        arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        foot->addWidget(arrow);
-        auto *pct = text(fmtPercent(change->abs()), 12, 600, c, frame);
-        pct->setObjectName(QStringLiteral("salesDashboardKpiChange"));
-        foot->addWidget(pct);
-        foot->addSpacing(10);
-    }
-    auto *cap = fitText(caption, 12, 12, 400, OperationsThemeColors::operationsMuted(), frame);
-    cap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    foot->addWidget(cap, 1);
-    col->addLayout(foot);
-    row->addLayout(col, 1);
-    outer->addLayout(row, 1);
-    auto *bar = new QFrame(frame);
-    bar->setFixedHeight(3);
-    bar->setStyleSheet(QStringLiteral("background: %1; border: none; border-bottom-left-radius: "
-                                      "8px; border-bottom-right-radius: 8px;")
-                           .arg(accent.name()));
-    outer->addWidget(bar);
     return frame;
 }
 
