@@ -244,15 +244,27 @@ QStringList codesOf(const EmployeePermissionSnapshot &s)
     return codes;
 }
 
+// A page named `name` that says `loadingText` while the employee's access loads and `errorTitle`
+// when it cannot, open to whom `entry` lets in.
+EmployeeModulePage::Setup pageSetup(const QString &name, const QString &loadingText,
+                                    const QString &errorTitle,
+                                    std::function<bool(const EmployeePermissionSnapshot &)> entry)
+{
+    EmployeeModulePage::Setup setup;
+    setup.name = name;
+    setup.loadingText = loadingText;
+    setup.errorTitle = errorTitle;
+    setup.entry = std::move(entry);
+    return setup;
+}
+
 } // namespace
 
 QWidget *createEmployeeProductsPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeProductsPage");
-    setup.loadingText = QObject::tr("Loading product access...");
-    setup.errorTitle = QObject::tr("Product access could not be loaded");
-    setup.entry = employee_access::canOpenProducts;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeProductsPage"), QObject::tr("Loading product access..."),
+        QObject::tr("Product access could not be loaded"), employee_access::canOpenProducts);
     useFlags(setup, {{"manage", "products.manage"},
                      {"import", "products.import"},
                      {"export", "products.export"},
@@ -266,11 +278,9 @@ QWidget *createEmployeeProductsPage()
 
 QWidget *createEmployeeInventoryPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeInventoryPage");
-    setup.loadingText = QObject::tr("Loading inventory access...");
-    setup.errorTitle = QObject::tr("Inventory access could not be loaded");
-    setup.entry = employee_access::canOpenInventory;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeInventoryPage"), QObject::tr("Loading inventory access..."),
+        QObject::tr("Inventory access could not be loaded"), employee_access::canOpenInventory);
     // The module stays while "inventory.view" holds; a new snapshot only gives it new access,
     // so the page shown survives a permission change that still allows it.
     setup.flags = [](const EmployeePermissionSnapshot &) {
@@ -291,11 +301,9 @@ QWidget *createEmployeeInventoryPage()
 
 QWidget *createEmployeeCustomersPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeCustomersPage");
-    setup.loadingText = QObject::tr("Loading customer access...");
-    setup.errorTitle = QObject::tr("Customer access could not be loaded");
-    setup.entry = employee_access::canOpenCustomers;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeCustomersPage"), QObject::tr("Loading customer access..."),
+        QObject::tr("Customer access could not be loaded"), employee_access::canOpenCustomers);
     useFlags(setup, {{"manage", "customers.manage"},
                      {"payments", "customers.payments"},
                      {"sales", "sales.create"}});
@@ -307,11 +315,9 @@ QWidget *createEmployeeCustomersPage()
 
 QWidget *createEmployeeSuppliersPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeSuppliersPage");
-    setup.loadingText = QObject::tr("Loading supplier access...");
-    setup.errorTitle = QObject::tr("Supplier access could not be loaded");
-    setup.entry = employee_access::canOpenSuppliers;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeSuppliersPage"), QObject::tr("Loading supplier access..."),
+        QObject::tr("Supplier access could not be loaded"), employee_access::canOpenSuppliers);
     useFlags(setup, {{"manage", "suppliers.manage"},
                      {"pay", "purchases.payments"},
                      {"purchases", "purchases.create"},
@@ -325,11 +331,9 @@ QWidget *createEmployeeSuppliersPage()
 
 QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeePurchasesPage");
-    setup.loadingText = QObject::tr("Loading purchase access...");
-    setup.errorTitle = QObject::tr("Purchase access could not be loaded");
-    setup.entry = employee_access::canOpenPurchases;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeePurchasesPage"), QObject::tr("Loading purchase access..."),
+        QObject::tr("Purchase access could not be loaded"), employee_access::canOpenPurchases);
     useFlags(setup,
              {{"create", "purchases.create"},
               {"receive", "purchases.receive"},
@@ -346,11 +350,9 @@ QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 
 QWidget *createEmployeeExpensesPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeExpensesPage");
-    setup.loadingText = QObject::tr("Loading expense access...");
-    setup.errorTitle = QObject::tr("Expense access could not be loaded");
-    setup.entry = employee_access::canOpenExpenses;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeExpensesPage"), QObject::tr("Loading expense access..."),
+        QObject::tr("Expense access could not be loaded"), employee_access::canOpenExpenses);
     setup.flags = [](const EmployeePermissionSnapshot &s) {
         return QStringLiteral("full %1; ").arg(yesNo(s.isFullAccess)) +
                codesOf(s).join(QLatin1Char(' '));
@@ -368,11 +370,9 @@ QWidget *createEmployeeExpensesPage()
 
 QWidget *createEmployeeServicesPage()
 {
-    EmployeeModulePage::Setup setup;
-    setup.name = QStringLiteral("employeeServicesPage");
-    setup.loadingText = QObject::tr("Loading service access...");
-    setup.errorTitle = QObject::tr("Service access could not be loaded");
-    setup.entry = employee_access::canOpenServices;
+    EmployeeModulePage::Setup setup = pageSetup(
+        QStringLiteral("employeeServicesPage"), QObject::tr("Loading service access..."),
+        QObject::tr("Service access could not be loaded"), employee_access::canOpenServices);
     useFlags(setup, {{"view", "services.view"},
                      {"manage", "services.manage"},
                      {"usage", "services.usage.create"},
