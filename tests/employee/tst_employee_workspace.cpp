@@ -450,13 +450,20 @@ private Q_SLOTS:
         EmployeeDashboardScreen *home = nullptr;
         QTRY_VERIFY((home = nav->findChild<EmployeeDashboardScreen *>()) &&
                     home->tileLabels().contains("Inventory"));
+        // Shot once the header and every row of tiles have their room.
+        const auto settled = [home] {
+            QWidget *header = home->header();
+            AdminTileGrid *grid = home->tileGrid();
+            return header && header->isVisible() &&
+                   header->height() >= header->minimumSizeHint().height() &&
+                   grid->height() >= grid->heightForWidth(grid->width());
+        };
+        QTRY_VERIFY(settled());
         QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_wide");
         nav->resize(420, 820);
         QTRY_VERIFY(home->currentLayout().compact);
-        QTRY_VERIFY(home->header()->isVisible());
-        QTRY_VERIFY(home->tileGrid()->height() >=
-                    home->tileGrid()->heightForWidth(home->tileGrid()->width()));
+        QTRY_VERIFY(settled());
         QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_compact");
     }
