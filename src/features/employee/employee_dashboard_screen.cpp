@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/admin_tile_home.h"
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_module_page.h"
 #include "platform/navigator.h"
@@ -15,7 +16,6 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -68,34 +68,19 @@ EmployeeDashboardScreen::EmployeeDashboardScreen(QWidget *parent)
     setObjectName(QStringLiteral("employeeHomePage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("employeeHomeScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 16, 0, 24);
-    column->setSpacing(0);
-    auto *headerHolder = new QWidget(content);
-    m_headerSlot = new QVBoxLayout(headerHolder);
-    m_headerSlot->setSpacing(0);
-    column->addWidget(headerHolder);
-    m_grid = new AdminTileGrid(content);
+    m_home = new AdminTileHome(
+        [](bool compact) -> QWidget * {
+            if (compact) return new ResponsiveAdminDashboardHeader(false, nullptr);
+            return new DashboardHeader(std::nullopt, nullptr, {}, true);
+        },
+        [this] { rebuildTiles(); }, this);
+    m_home->setObjectName(QStringLiteral("employeeHomeScroll"));
+    m_grid = m_home->grid();
     m_grid->setObjectName(QStringLiteral("employeeTileGrid"));
-    column->addWidget(m_grid);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer->addWidget(m_home);
 
-    auto applyBackground = [this, scroll, content] {
-        const QColor background = TilloraKitColors::current().background;
-        for (QWidget *w : {static_cast<QWidget *>(this), scroll->viewport(), content}) {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::Window, background);
-            w->setPalette(pal);
-            w->setAutoFillBackground(true);
-        }
+    auto applyBackground = [this] {
+        m_home->fillBackground(this);
         rebuildTiles(); // Logout follows the text colour
     };
     connect(m_grid, &AdminTileGrid::tileClicked, this,
@@ -130,26 +115,17 @@ QStringList EmployeeDashboardScreen::tileLabels() const
 
 void EmployeeDashboardScreen::relayout(bool force)
 {
-    const AdminHomeLayout next = AdminHomeLayout::forWidth(m_windowSize->windowWidth());
-    const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
-    if (!force && m_laidOut && next.compact == m_layout.compact &&
-        next.columns == m_layout.columns && next.scale == m_layout.scale &&
-        next.aspect == m_layout.aspect)
-        return;
-    m_layout = next;
-    m_laidOut = true;
-    m_headerSlot->setContentsMargins(next.sidePadding, 0, next.sidePadding, 0);
-    if (compactChanged || force) {
-        delete m_header;
-        if (next.compact)
-            m_header = new ResponsiveAdminDashboardHeader(false, nullptr);
-        else
-            m_header = new DashboardHeader(std::nullopt, nullptr, {}, true);
-        m_headerSlot->addWidget(m_header);
-        rebuildTiles();
-        return;
-    }
-    m_grid->setLayoutMeasures(next);
+    m_home->relayout(m_windowSize->windowWidth(), force);
+}
+
+const AdminHomeLayout &EmployeeDashboardScreen::currentLayout() const
+{
+    return m_home->layout();
+}
+
+QWidget *EmployeeDashboardScreen::header() const
+{
+    return m_home->header();
 }
 
 void EmployeeDashboardScreen::rebuildTiles()
@@ -157,7 +133,7 @@ void EmployeeDashboardScreen::rebuildTiles()
     const auto snapshot = EmployeePermissionsProvider::instance()->snapshot();
     m_grid->setTiles(employeeDashboardTiles(
                          snapshot.get(), TilloraBusinessSettingsState::snapshot().servicesEnabled),
-                     m_layout);
+                     m_home->layout());
 }
 
 void EmployeeDashboardScreen::openTile(const AdminHomeTileEntry &entry)

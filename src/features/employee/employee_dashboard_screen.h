@@ -10,13 +10,12 @@
 
 #include <QCoroTask>
 
-class QVBoxLayout;
-
 namespace mirvanto {
 
 class TilloraWindowSizeWatch;
 
 class AdminTileGrid;
+class AdminTileHome;
 
 // The employee's tiles, in grid order: one per module the snapshot opens (none without a
 // snapshot), then Settings, Plans and Logout (its route is empty). Currencies opens the sales
@@ -35,8 +34,8 @@ public:
 
     QStringList tileLabels() const;
     AdminTileGrid *tileGrid() const { return m_grid; }
-    const AdminHomeLayout &currentLayout() const { return m_layout; }
-    QWidget *header() const { return m_header; }
+    const AdminHomeLayout &currentLayout() const;
+    QWidget *header() const;
 
     // Asks "Log out" and, on an explicit yes, ends the session and opens "/landing".
     QCoro::Task<> confirmAndLogout();
@@ -46,11 +45,8 @@ private:
     void rebuildTiles();
     void openTile(const AdminHomeTileEntry &entry);
 
-    QVBoxLayout *m_headerSlot = nullptr;
-    QPointer<QWidget> m_header;
+    AdminTileHome *m_home = nullptr;
     AdminTileGrid *m_grid = nullptr;
-    AdminHomeLayout m_layout;
-    bool m_laidOut = false;
     bool m_loggingOut = false;
     TilloraWindowSizeWatch *m_windowSize = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 
+#include "features/admin/home/admin_tile_home.h"
+
 #include "core/business/tillora_business_settings_state.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/navigator.h"
@@ -433,34 +435,18 @@ AdminDashboardScreen::AdminDashboardScreen(QWidget *parent)
     setObjectName(QStringLiteral("adminHomePage"));
     m_stack = new QStackedLayout(this);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("adminHomeScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lite = new QWidget;
-    m_lite->setObjectName(QStringLiteral("adminLiteHome"));
-    auto *column = new QVBoxLayout(m_lite);
-    column->setContentsMargins(0, 16, 0, 24);
-    column->setSpacing(0);
-    auto *headerHolder = new QWidget(m_lite);
-    m_headerSlot = new QVBoxLayout(headerHolder);
-    column->addWidget(headerHolder);
-    m_grid = new AdminTileGrid(m_lite);
-    column->addWidget(m_grid);
-    column->addStretch(1);
-    m_scroll->setWidget(m_lite);
-    m_stack->addWidget(m_scroll);
+    m_home = new AdminTileHome(
+        [](bool compact) -> QWidget * {
+            if (compact) return new ResponsiveAdminDashboardHeader;
+            return new DashboardHeader(std::nullopt, nullptr, headerActions(32), false);
+        },
+        [this] { rebuildTiles(); }, this);
+    m_home->setObjectName(QStringLiteral("adminHomeScroll"));
+    m_home->content()->setObjectName(QStringLiteral("adminLiteHome"));
+    m_grid = m_home->grid();
+    m_stack->addWidget(m_home);
 
-    auto applyBackground = [this] {
-        const QColor background = TilloraKitColors::current().background;
-        for (QWidget *w : {static_cast<QWidget *>(this), m_scroll->viewport(), m_lite}) {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::Window, background);
-            w->setPalette(pal);
-            w->setAutoFillBackground(true);
-        }
-    };
+    auto applyBackground = [this] { m_home->fillBackground(this); };
     applyBackground();
     followTheme(this, applyBackground);
 
@@ -491,6 +477,16 @@ bool AdminDashboardScreen::isShowingPro() const
     return m_pro && m_stack->currentWidget() == m_pro;
 }
 
+const AdminHomeLayout &AdminDashboardScreen::currentLayout() const
+{
+    return m_home->layout();
+}
+
+QWidget *AdminDashboardScreen::header() const
+{
+    return m_home->header();
+}
+
 QStringList AdminDashboardScreen::tileLabels() const
 {
     return m_grid->labels();
@@ -507,7 +503,7 @@ void AdminDashboardScreen::chooseHome()
         m_stack->setCurrentWidget(m_pro);
         return;
     }
-    m_stack->setCurrentWidget(m_scroll);
+    m_stack->setCurrentWidget(m_home);
     if (m_pro) {
         m_stack->removeWidget(m_pro);
         m_pro->deleteLater();
@@ -517,37 +513,15 @@ void AdminDashboardScreen::chooseHome()
 
 void AdminDashboardScreen::relayout(bool force)
 {
-    const AdminHomeLayout next = AdminHomeLayout::forWidth(m_windowSize->windowWidth());
-    const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
-    if (!force && m_laidOut && next.compact == m_layout.compact &&
-        next.columns == m_layout.columns && next.scale == m_layout.scale &&
-        next.aspect == m_layout.aspect)
-        return;
-    m_layout = next;
-    m_laidOut = true;
-
-    m_headerSlot->setContentsMargins(next.sidePadding, 0, next.sidePadding, 0);
-    if (compactChanged || force) {
-        delete m_header;
-        if (next.compact) {
-            m_header = new ResponsiveAdminDashboardHeader;
-        } else {
-            m_header = new DashboardHeader(std::nullopt, nullptr, headerActions(32), false);
-        }
-        m_headerSlot->addWidget(m_header);
-        // The gap under the header.
-        m_headerSlot->setSpacing(0);
-        rebuildTiles();
-        return;
-    }
-    m_grid->setLayoutMeasures(next);
+    m_home->relayout(m_windowSize->windowWidth(), force);
 }
 
 void AdminDashboardScreen::rebuildTiles()
 {
+    const AdminHomeLayout &layout = m_home->layout();
     m_grid->setTiles(
-        adminHomeTiles(m_layout.compact, TilloraBusinessSettingsState::snapshot().servicesEnabled),
-        m_layout);
+        adminHomeTiles(layout.compact, TilloraBusinessSettingsState::snapshot().servicesEnabled),
+        layout);
 }
 
 void AdminDashboardScreen::openTile(const AdminHomeTileEntry &entry)

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class AdminTileHome;
 class TilloraWindowSizeWatch;
 
 // One module tile of the admin home.
@@ -115,12 +116,12 @@ public:
     explicit AdminDashboardScreen(QWidget *parent = nullptr);
 
     bool isShowingPro() const;
-    bool isCompact() const { return m_layout.compact; }
-    const AdminHomeLayout &currentLayout() const { return m_layout; }
+    bool isCompact() const { return currentLayout().compact; }
+    const AdminHomeLayout &currentLayout() const;
     AdminTileGrid *tileGrid() const { return m_grid; }
     QStringList tileLabels() const;
     // The header shown now (DashboardHeader or ResponsiveAdminDashboardHeader).
-    QWidget *header() const { return m_header; }
+    QWidget *header() const;
     QWidget *proDashboard() const { return m_pro; }
 
     // Runs the Plans tile.
@@ -141,14 +142,9 @@ private:
     void openTile(const AdminHomeTileEntry &entry);
 
     QStackedLayout *m_stack = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_lite = nullptr;
-    QVBoxLayout *m_headerSlot = nullptr;
-    QPointer<QWidget> m_header;
+    AdminTileHome *m_home = nullptr;
     AdminTileGrid *m_grid = nullptr;
     QPointer<QWidget> m_pro;
-    AdminHomeLayout m_layout;
-    bool m_laidOut = false;
     TilloraWindowSizeWatch *m_windowSize = nullptr;
 };
 
