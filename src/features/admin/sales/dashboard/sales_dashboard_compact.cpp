@@ -464,19 +464,9 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
             const QJsonObject &row = f.moneyRows[i];
             if (i > 0) accounts->addWidget(rule(money));
             auto *h = new QHBoxLayout;
-            QString account = lenient::textForm(row.value(QLatin1String("account")));
-            if (account.isEmpty()) account = QStringLiteral("Unspecified");
-            auto *a = text(account, 13, 400, {}, money);
-            a->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            h->addWidget(a, 6);
-            auto *amount =
-                text(fmtNativeMoney(data, moneyRowAmount(row),
-                                    lenient::textForm(row.value(QLatin1String("currency")))),
-                     13, 600, {}, money);
-            amount->setObjectName(QStringLiteral("salesDashboardMoneyRowAmount"));
+            QLabel *amount = moneyAccountLine(h, row, data, 6, 600, money);
             amount->setFixedWidth(narrow ? 108 : 132);
             amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            h->addWidget(amount);
             accounts->addLayout(h);
         }
         auto *accountsBox = new QWidget(money);
@@ -608,41 +598,37 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         title->setObjectName(QStringLiteral("salesDashboardComparisonTitle"));
         cv->addWidget(title);
         cv->addSpacing(4);
-        const QJsonObject sales = asMap(f.comparison.value(QLatin1String("sales")));
-        cv->addWidget(moneyLine(QStringLiteral("Sales (current)"),
-                                fmtMoney(data, asNum(eitherKey(sales, "current_period_total_usd",
-                                                               "current_month_total_usd"))),
-                                false, {}, cmp));
-        cv->addWidget(moneyLine(QStringLiteral("Sales (previous)"),
-                                fmtMoney(data, asNum(eitherKey(sales, "previous_period_total_usd",
-                                                               "last_month_total_usd"))),
-                                false, {}, cmp));
-        cv->addWidget(muted(
-            QStringLiteral("Change: ") +
-                fmtMoney(data, asNum(sales.value(QLatin1String("difference_usd")))) +
-                QStringLiteral(" (") +
-                asNum(sales.value(QLatin1String("percent_change"))).fixed(2) + QStringLiteral("%)"),
-            12, 400, cmp));
-        if (f.hasService) {
-            const QJsonObject service = asMap(f.comparison.value(QLatin1String("service")));
-            cv->addSpacing(6);
+        // A kind's figures this period and the last, and the change between them.
+        struct Keys
+        {
+            const char *current, *currentMonth, *previous, *lastMonth, *difference, *percent;
+        };
+        const auto compare = [&](const QString &what, const QJsonObject &figures, const Keys &k) {
             cv->addWidget(
-                moneyLine(QStringLiteral("Service revenue (current)"),
-                          fmtMoney(data, asNum(eitherKey(service, "current_period_revenue_usd",
-                                                         "current_month_revenue_usd"))),
+                moneyLine(what + QStringLiteral(" (current)"),
+                          fmtMoney(data, asNum(eitherKey(figures, k.current, k.currentMonth))),
                           false, {}, cmp));
             cv->addWidget(
-                moneyLine(QStringLiteral("Service revenue (previous)"),
-                          fmtMoney(data, asNum(eitherKey(service, "previous_period_revenue_usd",
-                                                         "last_month_revenue_usd"))),
-                          false, {}, cmp));
+                moneyLine(what + QStringLiteral(" (previous)"),
+                          fmtMoney(data, asNum(eitherKey(figures, k.previous, k.lastMonth))), false,
+                          {}, cmp));
             cv->addWidget(muted(
                 QStringLiteral("Change: ") +
-                    fmtMoney(data, asNum(service.value(QLatin1String("revenue_difference_usd")))) +
-                    QStringLiteral(" (") +
-                    asNum(service.value(QLatin1String("revenue_percent_change"))).fixed(2) +
+                    fmtMoney(data, asNum(figures.value(QLatin1String(k.difference)))) +
+                    QStringLiteral(" (") + asNum(figures.value(QLatin1String(k.percent))).fixed(2) +
                     QStringLiteral("%)"),
                 12, 400, cmp));
+        };
+        compare(QStringLiteral("Sales"), asMap(f.comparison.value(QLatin1String("sales"))),
+                {"current_period_total_usd", "current_month_total_usd", "previous_period_total_usd",
+                 "last_month_total_usd", "difference_usd", "percent_change"});
+        if (f.hasService) {
+            cv->addSpacing(6);
+            compare(QStringLiteral("Service revenue"),
+                    asMap(f.comparison.value(QLatin1String("service"))),
+                    {"current_period_revenue_usd", "current_month_revenue_usd",
+                     "previous_period_revenue_usd", "last_month_revenue_usd",
+                     "revenue_difference_usd", "revenue_percent_change"});
         }
         v->addWidget(cmp);
     }

@@ -661,17 +661,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
             const QJsonObject &row = f.moneyRows[i];
             if (i > 0) ml->addWidget(rule(money));
             auto *h = new QHBoxLayout;
-            QString account = lenient::textForm(row.value(QLatin1String("account")));
-            if (account.isEmpty()) account = QStringLiteral("Unspecified");
-            auto *a = text(account, 13, 400, {}, money);
-            a->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            h->addWidget(a, 1);
-            auto *amount =
-                text(fmtNativeMoney(data, moneyRowAmount(row),
-                                    lenient::textForm(row.value(QLatin1String("currency")))),
-                     13, 700, {}, money);
-            amount->setObjectName(QStringLiteral("salesDashboardMoneyRowAmount"));
-            h->addWidget(amount);
+            moneyAccountLine(h, row, data, 1, 700, money);
             ml->addLayout(h);
         }
         ml->addStretch();

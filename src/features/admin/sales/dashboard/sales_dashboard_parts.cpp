@@ -1,6 +1,8 @@
 #include "features/admin/sales/dashboard/sales_dashboard_parts.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "features/admin/sales/dashboard/sales_dashboard_data.h"
 #include "platform/loadable_module.h"
 #include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icons.h"
@@ -73,6 +75,24 @@ QFrame *rule(QWidget *parent, bool vertical)
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(OperationsThemeColors::operationsBorder().name()));
     return line;
+}
+
+QLabel *moneyAccountLine(QBoxLayout *into, const QJsonObject &row,
+                         const TilloraCurrencyDisplayData &data, int nameStretch, int amountWeight,
+                         QWidget *parent)
+{
+    QString account = lenient::textForm(row.value(QLatin1String("account")));
+    if (account.isEmpty()) account = QStringLiteral("Unspecified");
+    auto *a = text(account, 13, 400, {}, parent);
+    a->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    into->addWidget(a, nameStretch);
+    auto *amount = text(
+        sales_dashboard::fmtNativeMoney(data, sales_dashboard::moneyRowAmount(row),
+                                        lenient::textForm(row.value(QLatin1String("currency")))),
+        13, amountWeight, {}, parent);
+    amount->setObjectName(QStringLiteral("salesDashboardMoneyRowAmount"));
+    into->addWidget(amount);
+    return amount;
 }
 
 // A value to a whole number, no separators.

@@ -8,9 +8,11 @@
 #include "shared/ui/tillora_dashboard_accents.h"
 #include "shared/ui/tillora_module_kit.h"
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QJsonObject>
 #include <QLabel>
 #include <QList>
 #include <QMouseEvent>
@@ -18,6 +20,10 @@
 #include <QWidget>
 
 #include <functional>
+
+namespace mirvanto {
+struct TilloraCurrencyDisplayData;
+}
 
 namespace mirvanto::sales_dashboard_parts {
 
@@ -40,6 +46,11 @@ QFrame *card(const QString &name, int radius, QWidget *parent = nullptr);
 QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
                  int radius, QWidget *parent = nullptr);
 QFrame *rule(QWidget *parent, bool vertical = false);
+// A money account's line into `into`: its name ("Unspecified" without one), which gives way
+// first, and its amount in its own currency, named salesDashboardMoneyRowAmount; returns that.
+QLabel *moneyAccountLine(QBoxLayout *into, const QJsonObject &row,
+                         const TilloraCurrencyDisplayData &data, int nameStretch, int amountWeight,
+                         QWidget *parent);
 
 // A value to a whole number, no separators.
 QString countText(Decimal value);
