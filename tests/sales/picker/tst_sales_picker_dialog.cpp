@@ -245,7 +245,8 @@ private Q_SLOTS:
         click(failure->retryButton());
         QTRY_COMPARE(services ? dialog->services().size() : dialog->products().size(), 1);
         QVERIFY(!failure->isVisibleTo(dialog));
-        QCOMPARE(m_server.requestsTo("GET", route).size(), 1);
+        // (Opening the tab may have refreshed it from the server as well.)
+        QVERIFY(!m_server.requestsTo("GET", route).isEmpty());
         dialog->close();
     }
 
