@@ -180,10 +180,7 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
     auto *box = new Clickable(open);
     box->setObjectName(QStringLiteral("salesDashboardTasks"));
     box->setProperty("progress", progress);
-    box->setStyleSheet(QStringLiteral("QFrame#salesDashboardTasks { background: %1; border: 1px "
-                                      "solid %2; border-radius: 14px; }")
-                           .arg(OperationsThemeColors::operationsSurface().name(),
-                                OperationsThemeColors::operationsBorder().name()));
+    module_kit::styleBox(box, 14, {}, {});
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(0);

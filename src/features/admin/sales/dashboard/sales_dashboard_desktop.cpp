@@ -459,10 +459,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
             page);
         button->setObjectName(name);
         button->setProperty("text", label);
-        button->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                             "border-radius: 8px; }")
-                                  .arg(name, OperationsThemeColors::operationsSurface().name(),
-                                       OperationsThemeColors::operationsBorder().name()));
+        module_kit::styleBox(button, 8, {}, {});
         button->setFixedHeight(42);
         button->setMinimumWidth(minWidth);
         button->setMaximumWidth(270);

@@ -42,14 +42,7 @@ QLabel *fitText(const QString &value, int largest, int smallest, int weight, con
 
 QFrame *card(const QString &name, int radius, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                        "border-radius: %4px; }")
-                             .arg(name, OperationsThemeColors::operationsSurface().name(),
-                                  OperationsThemeColors::operationsBorder().name())
-                             .arg(radius));
-    return frame;
+    return module_kit::box(name, radius, {}, {}, parent);
 }
 
 QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
@@ -65,13 +58,11 @@ QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph,
     return tile;
 }
 
-QFrame *rule(QWidget *parent, bool vertical)
+QWidget *rule(QWidget *parent, bool vertical)
 {
+    if (!vertical) return module_kit::divider(parent);
     auto *line = new QFrame(parent);
-    if (vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
+    line->setFixedWidth(1);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(OperationsThemeColors::operationsBorder().name()));
     return line;

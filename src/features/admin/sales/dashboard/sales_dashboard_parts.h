@@ -45,7 +45,8 @@ QLabel *fitText(const QString &value, int largest, int smallest, int weight, con
 QFrame *card(const QString &name, int radius, QWidget *parent = nullptr);
 QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
                  int radius, QWidget *parent = nullptr);
-QFrame *rule(QWidget *parent, bool vertical = false);
+// A 1 px line in the border colour (the kit's divider when it lies across).
+QWidget *rule(QWidget *parent, bool vertical = false);
 // A money account's line into `into`: its name ("Unspecified" without one), which gives way
 // first, and its amount in its own currency, named salesDashboardMoneyRowAmount; returns that.
 QLabel *moneyAccountLine(QBoxLayout *into, const QJsonObject &row,

@@ -28,6 +28,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 
@@ -98,10 +99,7 @@ QWidget *previewCard(QWidget *parent, const QString &url, const QString &name, c
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("pickerPreviewCard"));
     card->setFixedWidth(width);
-    card->setStyleSheet(QStringLiteral("#pickerPreviewCard{background:%1;border:1px solid %2;"
-                                       "border-radius:10px;}")
-                            .arg(pickerCss(OperationsThemeColors::operationsSurface()),
-                                 pickerCss(OperationsThemeColors::operationsBorder())));
+    module_kit::styleBox(card, 10, {}, {});
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 10);
     auto *picture = new QLabel(card);
