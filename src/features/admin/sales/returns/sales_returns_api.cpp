@@ -28,6 +28,17 @@ QList<QJsonObject> rowsOf(const QJsonValue &body)
     return lenient::objectsOf(lenient::listOf(body));
 }
 
+// The record `id` under `scope`; a reply that is not one says `unreadable`.
+QCoro::Task<QJsonObject> getRecord(QString scope, qint64 id, QString unreadable)
+{
+    const HttpClient client = ApiClient::scoped(scope);
+    auto request = client.get(idSegment(id));
+    const HttpResponse reply = co_await request;
+    const QJsonValue body = reply.json();
+    if (!body.isObject()) throw UserFacingError(unreadable);
+    co_return body.toObject();
+}
+
 } // namespace
 
 QCoro::Task<QList<QJsonObject>> SalesReturnsApi::listReturns(QDate from, QDate to)
@@ -51,13 +62,8 @@ QCoro::Task<QList<QJsonObject>> SalesReturnsApi::listReturns(QDate from, QDate t
 
 QCoro::Task<QJsonObject> SalesReturnsApi::getReturn(qint64 returnId)
 {
-    const HttpClient client = ApiClient::scoped(QStringLiteral("sale-returns/"));
-    auto request = client.get(idSegment(returnId));
-    const HttpResponse reply = co_await request;
-    const QJsonValue body = reply.json();
-    if (!body.isObject())
-        throw UserFacingError(QStringLiteral("The server sent an unreadable sales return."));
-    co_return body.toObject();
+    return getRecord(QStringLiteral("sale-returns/"), returnId,
+                     QStringLiteral("The server sent an unreadable sales return."));
 }
 
 QCoro::Task<qint64> SalesReturnsApi::createReturn(QJsonObject payload)
@@ -118,13 +124,8 @@ SalesReturnsApi::listApprovedInvoices(std::optional<QDate> onDay, QString invoic
 
 QCoro::Task<QJsonObject> SalesReturnsApi::getInvoice(qint64 saleId)
 {
-    const HttpClient client = ApiClient::scoped(QStringLiteral("sales/"));
-    auto request = client.get(idSegment(saleId));
-    const HttpResponse reply = co_await request;
-    const QJsonValue body = reply.json();
-    if (!body.isObject())
-        throw UserFacingError(QStringLiteral("The server sent an unreadable invoice."));
-    co_return body.toObject();
+    return getRecord(QStringLiteral("sales/"), saleId,
+                     QStringLiteral("The server sent an unreadable invoice."));
 }
 
 QJsonObject SalesReturnsApi::refundAccountFromRow(const QJsonObject &row)
