@@ -9,6 +9,19 @@
 
 namespace mirvanto::module_kit {
 
+QLabel *tintedIconSquare(const QString &icon, const QColor &color, const MetricIconSquare &look,
+                         QWidget *parent)
+{
+    auto *square = new QLabel(parent);
+    square->setFixedSize(look.side, look.side);
+    square->setAlignment(Qt::AlignCenter);
+    square->setPixmap(TilloraIcons::pixmap(icon, color, look.glyph));
+    square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                              .arg(withAlpha(color, look.tint).name(QColor::HexArgb))
+                              .arg(look.radius));
+    return square;
+}
+
 QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
 {
     auto *tile = box(spec.objectName, spec.radius, spec.fill, spec.border, parent);
@@ -53,17 +66,9 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
     }
     row->setContentsMargins(spec.margins);
     if (spec.rowSpacing >= 0) row->setSpacing(spec.rowSpacing);
-    QLabel *square = nullptr;
-    if (!spec.icon.isEmpty()) {
-        const MetricIconSquare &look = spec.iconSquare;
-        square = new QLabel(tile);
-        square->setFixedSize(look.side, look.side);
-        square->setAlignment(Qt::AlignCenter);
-        square->setPixmap(TilloraIcons::pixmap(spec.icon, spec.iconColor, look.glyph));
-        square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                                  .arg(withAlpha(spec.iconColor, look.tint).name(QColor::HexArgb))
-                                  .arg(look.radius));
-    }
+    QLabel *square = spec.icon.isEmpty()
+                         ? nullptr
+                         : tintedIconSquare(spec.icon, spec.iconColor, spec.iconSquare, tile);
     const Qt::Alignment squareAlignment =
         spec.iconSquare.atTop ? Qt::Alignment(Qt::AlignTop) : Qt::Alignment();
     if (square && spec.iconSquare.leading) row->addWidget(square, 0, squareAlignment);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QMargins>
 #include <QString>
 #include <QVBoxLayout>
@@ -84,6 +85,10 @@ struct MetricTileSpec
     // A 3 px bar in this colour along the tile's foot (invalid: none).
     QColor footBar;
 };
+
+// `icon` in `color` on a square tinted with it, as `look` sizes and rounds it.
+QLabel *tintedIconSquare(const QString &icon, const QColor &color, const MetricIconSquare &look,
+                         QWidget *parent = nullptr);
 
 // The tile of `spec`, named by its objectName, its label kept in the property "metricLabel".
 QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent = nullptr);

@@ -5,8 +5,8 @@
 #include "features/admin/sales/dashboard/sales_dashboard_data.h"
 #include "platform/loadable_module.h"
 #include "shared/ui/tillora_fit_label.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QDate>
@@ -48,14 +48,8 @@ QFrame *card(const QString &name, int radius, QWidget *parent)
 QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
                  int radius, QWidget *parent)
 {
-    auto *tile = new QLabel(parent);
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(TilloraIcons::pixmap(icon, accent, glyph));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
-                            .arg(module_kit::withAlpha(accent, alpha).name(QColor::HexArgb))
-                            .arg(radius));
-    return tile;
+    return module_kit::tintedIconSquare(icon, accent, {size, glyph, radius, alpha, false, false},
+                                        parent);
 }
 
 QWidget *rule(QWidget *parent, bool vertical)
