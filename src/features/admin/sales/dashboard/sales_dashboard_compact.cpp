@@ -159,18 +159,14 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
                                     module_kit::withAlpha(danger(), 0.52).name(QColor::HexArgb)));
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(14, 12, 14, 12);
-        auto *icon = new QLabel(box);
-        icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("error_outline"), danger(), 28));
-        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *icon = module_kit::glyph(QStringLiteral("error_outline"), danger(), 28, box);
         h->addWidget(icon);
         auto *col = new QVBoxLayout;
         col->addWidget(text(QStringLiteral("Today Tasks Error"), 16, 600, danger(), box));
         col->addWidget(text(*m_tasksError, 13, 400, danger(), box));
         col->addWidget(text(QStringLiteral("Tap to open Tasks Dashboard"), 12, 700, danger(), box));
         h->addLayout(col, 1);
-        auto *chevron = new QLabel(box);
-        chevron->setPixmap(TilloraIcons::pixmap(QStringLiteral("chevron_right"), danger(), 22));
-        chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *chevron = module_kit::glyph(QStringLiteral("chevron_right"), danger(), 22, box);
         h->addWidget(chevron);
         return box;
     }
@@ -186,10 +182,8 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
     v->setSpacing(0);
     auto *head = new QHBoxLayout;
     head->addWidget(text(QStringLiteral("Today Tasks Progress"), 15, 700, {}, box), 1);
-    auto *chevron = new QLabel(box);
-    chevron->setPixmap(TilloraIcons::pixmap(QStringLiteral("chevron_right"),
-                                            OperationsThemeColors::operationsMuted(), 20));
-    chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *chevron = module_kit::glyph(QStringLiteral("chevron_right"),
+                                      OperationsThemeColors::operationsMuted(), 20, box);
     head->addWidget(chevron);
     v->addLayout(head);
     v->addSpacing(4);
@@ -262,10 +256,8 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
                      OperationsThemeColors::operationsBorder().name()));
         auto *ch = new QHBoxLayout(chip);
         ch->setContentsMargins(10, 5, 10, 5);
-        auto *cal = new QLabel(chip);
-        cal->setPixmap(TilloraIcons::pixmap(QStringLiteral("calendar_today"),
-                                            OperationsThemeColors::operationsMuted(), 13));
-        cal->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *cal = module_kit::glyph(QStringLiteral("calendar_today"),
+                                      OperationsThemeColors::operationsMuted(), 13, chip);
         ch->addWidget(cal);
         auto *label = text(m_range.label(), 12, 600, {}, chip);
         label->setMaximumWidth(180);
@@ -444,10 +436,8 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         auto *mv = new QVBoxLayout(money);
         mv->setContentsMargins(14, 12, 14, 12);
         auto *head = new QHBoxLayout;
-        auto *wallet = new QLabel(money);
-        wallet->setPixmap(
-            TilloraIcons::pixmap(QStringLiteral("account_balance_wallet"), primary(), 18));
-        wallet->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *wallet =
+            module_kit::glyph(QStringLiteral("account_balance_wallet"), primary(), 18, money);
         head->addWidget(wallet);
         head->addWidget(text(QStringLiteral("Money Accounts"), 14, 600, {}, money), 1);
         mv->addLayout(head);

@@ -122,9 +122,7 @@ QWidget *panel(const QString &name, const QString &title, const QString &icon, c
     v->setSpacing(14);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    auto *glyph = new QLabel(frame);
-    glyph->setPixmap(TilloraIcons::pixmap(icon, accent, 21));
-    glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *glyph = module_kit::glyph(icon, accent, 21, frame);
     head->addWidget(glyph);
     auto *t = text(title, 15, 600, {}, frame);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -465,17 +463,13 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
         button->setMaximumWidth(270);
         auto *h = new QHBoxLayout(button);
         h->setContentsMargins(12, 0, 10, 0);
-        auto *glyph = new QLabel(button);
-        glyph->setPixmap(TilloraIcons::pixmap(icon, OperationsThemeColors::operationsMuted(), 18));
-        glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *glyph = module_kit::glyph(icon, OperationsThemeColors::operationsMuted(), 18, button);
         h->addWidget(glyph);
         auto *t = text(label, 13, 500, {}, button);
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(t, 1);
-        auto *chevron = new QLabel(button);
-        chevron->setPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"),
-                                                OperationsThemeColors::operationsMuted(), 18));
-        chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *chevron = module_kit::glyph(QStringLiteral("expand_more"),
+                                          OperationsThemeColors::operationsMuted(), 18, button);
         h->addWidget(chevron);
         return button;
     };
