@@ -511,6 +511,8 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
     const QString approveLabel = offline ? QStringLiteral("Sync Draft") : QString();
     const QString approveIcon = offline ? QStringLiteral("sync") : QStringLiteral("verified");
 
+    // Narrow and wide windows differ on purpose: compact buttons with short labels here, the
+    // full row with Back and Create Invoice below.
     if (narrow()) {
         if (editable) {
             auto pay = action(QStringLiteral("Add payment"), QStringLiteral("payments"),
