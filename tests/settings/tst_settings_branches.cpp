@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -999,6 +1000,12 @@ private Q_SLOTS:
             typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
                      "Amina Yusuf Ali");
             waitForTask(sheet->submit());
+            // The error lines make the form taller and the sheet follows them an event-loop turn
+            // or more later: it has settled once it holds the whole form, or once it is as tall
+            // as the window lets it (24 px from each edge, 22 of them its shadow) and scrolls.
+            auto *scroll = findByName<QScrollArea>(sheet, "creatorScroll");
+            QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible() ||
+                        sheet->height() == size.height() - 2 * 24 + 2 * 22);
             QTest::qWait(60);
             saveScreenshot(sheet,
                            QStringLiteral("settings_employee_creator_%1%2").arg(band, suffix));
