@@ -305,15 +305,10 @@ void BusinessSummaryCard::build(bool wide)
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     detailColumn->addWidget(pill, 0, align);
 
-    auto *score = new QWidget(card);
-    auto *scoreColumn = new QVBoxLayout(score);
-    scoreColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scoreTitle = text(QStringLiteral("Profile Score"), 13, 600, false, score);
-    scoreTitle->setAlignment(Qt::AlignHCenter);
-    scoreColumn->addWidget(scoreTitle);
-    scoreColumn->addSpacing(12);
-    scoreColumn->addWidget(new BusinessScoreRing(m_values.score, score), 0, Qt::AlignHCenter);
+    QWidget *score = settings_ui::scoreColumn(
+        QStringLiteral("Profile Score"), new BusinessScoreRing(m_values.score, card), card, 12);
 
+    // Not layScoreCard: the business card leads with its logo and details, the score last.
     if (wide) {
         auto *row = new QHBoxLayout;
         if (hasLogo) {
@@ -322,10 +317,7 @@ void BusinessSummaryCard::build(bool wide)
         }
         row->addWidget(details, 1);
         row->addSpacing(40);
-        auto *divider = new QFrame(card);
-        divider->setFixedSize(1, 170);
-        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-        row->addWidget(divider);
+        row->addWidget(settings_ui::scoreRule(170, card));
         row->addSpacing(28);
         score->setFixedWidth(210);
         row->addWidget(score);

@@ -4,11 +4,11 @@
 #include "shared/ui/tillora_label.h"
 
 #include <QFont>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPen>
 #include <QRectF>
 #include <QVBoxLayout>
@@ -78,7 +78,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     p.drawText(QRectF(0, 72, width(), 20), Qt::AlignCenter, m_caption);
 }
 
-QWidget *scoreColumn(const QString &title, QWidget *ring, QWidget *card)
+QWidget *scoreColumn(const QString &title, QWidget *ring, QWidget *card, int gap)
 {
     auto *block = new QWidget(card);
     ring->setParent(block);
@@ -87,8 +87,20 @@ QWidget *scoreColumn(const QString &title, QWidget *ring, QWidget *card)
     auto *heading = text(title, 13, 600, false, block);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
+    if (gap > 0) column->addSpacing(gap);
     column->addWidget(ring, 0, Qt::AlignHCenter);
     return block;
+}
+
+QWidget *scoreRule(int height, QWidget *card)
+{
+    auto *rule = new QWidget(card);
+    rule->setFixedSize(1, height);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, QColor(0xE5, 0xE7, 0xEB));
+    rule->setPalette(palette);
+    return rule;
 }
 
 void layScoreCard(QWidget *card, QWidget *score, QWidget *texts, const QString &icon,
@@ -99,10 +111,7 @@ void layScoreCard(QWidget *card, QWidget *score, QWidget *texts, const QString &
         auto *row = new QHBoxLayout;
         score->setFixedWidth(210);
         row->addWidget(score);
-        auto *divider = new QFrame(card);
-        divider->setFixedSize(1, dividerHeight);
-        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-        row->addWidget(divider);
+        row->addWidget(scoreRule(dividerHeight, card));
         row->addSpacing(40);
         row->addWidget(texts, 1);
         row->addWidget(new TilloraIcon(icon, 108, false, card));

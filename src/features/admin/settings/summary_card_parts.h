@@ -50,8 +50,12 @@ private:
     QString m_caption;
 };
 
-// The score column of a summary card: `title` centred over `ring`.
-QWidget *scoreColumn(const QString &title, QWidget *ring, QWidget *card);
+// The score column of a summary card: `title` centred over `ring`, `gap` px between them.
+QWidget *scoreColumn(const QString &title, QWidget *ring, QWidget *card, int gap = 0);
+
+// The vertical rule between the parts of a wide summary card, `height` px high, in the same
+// light grey in either appearance.
+QWidget *scoreRule(int height, QWidget *card);
 
 // Lays a summary card out: the score column, a `dividerHeight` px rule, `texts` and a large
 // `icon` in one row when `wide`, else the three centred under one another.
