@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -593,9 +594,12 @@ void SignupScreen::rebuild()
             1);
         guide->addWidget(pill, 1);
         if (index == 0) {
-            auto *line = new QFrame(body);
+            auto *line = new QWidget(body);
             line->setFixedSize(24, 2);
-            line->setStyleSheet(QStringLiteral("background:#CBD5E1;"));
+            line->setAutoFillBackground(true);
+            QPalette linePalette = line->palette();
+            linePalette.setColor(QPalette::Window, QColor(0xCB, 0xD5, 0xE1));
+            line->setPalette(linePalette);
             guide->addWidget(line, 0, Qt::AlignVCenter);
         }
     }
