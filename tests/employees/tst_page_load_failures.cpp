@@ -4,6 +4,8 @@
 
 #include "core/network/api_client.h"
 #include "features/admin/employees/employee_access_tab.h"
+#include "features/admin/employees/employee_password_tab.h"
+#include "features/admin/employees/employee_permissions_tab.h"
 #include "features/admin/employees/employees_list_tab.h"
 #include "features/admin/plans/plans_links.h"
 #include "features/admin/plans/plans_screen.h"
@@ -55,6 +57,20 @@ Page pageNamed(const QString &name)
                 "loadFailureRetry",
                 {"No employees found."},
                 [] { return new EmployeeAccessTab; },
+                list};
+    if (name == "permissions")
+        return {"hr/employees/",
+                "permissionsLoadFailure",
+                "permissionsRetry",
+                {"No employees found."},
+                [] { return new EmployeePermissionsTab; },
+                list};
+    if (name == "passwords")
+        return {"hr/employees/",
+                "passwordLoadFailure",
+                "loadFailureRetry",
+                {},
+                [] { return new EmployeePasswordTab; },
                 list};
     if (name == "plans")
         return {"plans/",
@@ -126,6 +142,8 @@ protected:
                                  "branches/me/", "inventory/warehouses/"})
             m_server.on("GET", path, FakeReply::json(200, QJsonArray{}));
         m_server.on("GET", "sales/dashboard/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, QJsonObject{}));
     }
     void tearDown() override
     {
@@ -140,8 +158,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         const QByteArray html = "<html><body><h1>500 Internal Server Error</h1></body></html>";
-        for (const char *page : {"employees list", "access rules", "plans", "tasks board",
-                                 "session shifts", "branches"}) {
+        for (const char *page : {"employees list", "access rules", "permissions", "passwords",
+                                 "plans", "tasks board", "session shifts", "branches"}) {
             QTest::addRow("%s: an object for the list", page)
                 << QString(page) << 200 << QByteArray(R"({"detail":"ok","count":3})");
             QTest::addRow("%s: html 500", page) << QString(page) << 500 << html;

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -797,7 +799,7 @@ private Q_SLOTS:
                     FakeReply::json(500, QJsonObject{{"detail", "Catalogue down."}}));
         m_server.on("POST", "hr/employees/", FakeReply::json(201, QJsonObject{{"id", 43}}));
         auto *sheet = openCreator(7);
-        QCOMPARE(findByName<settings_ui::ErrorBox>(sheet, "creatorError")->message(),
+        QCOMPARE(findByName<TilloraLoadFailurePanel>(sheet, "creatorLoadFailure")->message(),
                  QStringLiteral("Catalogue down."));
         QCOMPARE(sheet->businessId(), std::optional<qint64>(7));
         QCOMPARE(findByName<QComboBox>(sheet, "creatorRole")->count(), 0);
@@ -927,6 +929,53 @@ private Q_SLOTS:
         QVERIFY(m_server.requestsTo("GET", "hr/employees/permissions/catalog/").isEmpty());
     }
 
+    // A failed read of the catalogue: each dialog shows the failure with Retry (the permissions
+    // in place of an empty catalogue, which it cannot save), and Retry reads it again.
+    void failedCatalogueOffersRetry_data()
+    {
+        QTest::addColumn<bool>("creator");
+        QTest::newRow("permissions") << false;
+        QTest::newRow("new employee") << true;
+    }
+    void failedCatalogueOffersRetry()
+    {
+        QFETCH(bool, creator);
+        const QString catalogue = QStringLiteral("hr/employees/permissions/catalog/");
+        m_server.on("GET", catalogue, FakeReply::json(500, QJsonObject{{"detail", "Lost."}}));
+        m_server.on("GET", "hr/employees/7/permissions/",
+                    FakeReply::json(200, QJsonObject{{"role", "cashier"},
+                                                     {"permissions", QJsonArray{"sales.view"}}}));
+        QWidget *dialog = nullptr;
+        if (creator)
+            dialog = openCreator();
+        else
+            dialog = openPermissions({{"id", 7}, {"full_name", "Hodan"}, {"username", "hodan"}});
+        const QString name = creator ? QStringLiteral("creatorLoadFailure")
+                                     : QStringLiteral("permissionsLoadFailure");
+        auto *failure = findByName<TilloraLoadFailurePanel>(dialog, name);
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), QStringLiteral("Lost."));
+        QVERIFY(!showsText(dialog, QStringLiteral("No permissions found.")));
+        auto *send = findByName<QWidget>(dialog, creator ? "creatorSubmit" : "permissionsSave");
+        if (!creator) QVERIFY(!send->isEnabled());
+
+        m_server.on("GET", catalogue, FakeReply::json(200, permissionCatalog()));
+        const auto asked = m_server.requestsTo("GET", catalogue).size();
+        click(failure->retryButton());
+        QTRY_VERIFY(m_server.requestsTo("GET", catalogue).size() > asked);
+        QTRY_VERIFY(!dialog->findChild<QWidget *>(name) ||
+                    !dialog->findChild<QWidget *>(name)->isVisible());
+        if (creator) {
+            QTRY_VERIFY(findByName<QComboBox>(dialog, "creatorRole")->count() > 0);
+            QVERIFY(send->isVisible());
+        } else {
+            QTRY_VERIFY(dialog->findChild<QWidget *>("permissionGroups"));
+            QVERIFY(send->isEnabled());
+        }
+        QVERIFY(m_server.requestsTo("POST", "hr/employees/").isEmpty());
+        QVERIFY(m_server.requestsTo("PATCH", "hr/employees/7/permissions/").isEmpty());
+    }
+
     void dialogScreenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -951,6 +1000,12 @@ private Q_SLOTS:
             typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
                      "Amina Yusuf Ali");
             waitForTask(sheet->submit());
+            // The error lines make the form taller and the sheet follows them an event-loop turn
+            // or more later: it has settled once it holds the whole form, or once it is as tall
+            // as the window lets it (24 px from each edge, 22 of them its shadow) and scrolls.
+            auto *scroll = findByName<QScrollArea>(sheet, "creatorScroll");
+            QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible() ||
+                        sheet->height() == size.height() - 2 * 24 + 2 * 22);
             QTest::qWait(60);
             saveScreenshot(sheet,
                            QStringLiteral("settings_employee_creator_%1%2").arg(band, suffix));

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
+#include "features/auth/auth_screen_parts.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_button.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,15 +24,6 @@
 namespace mirvanto {
 
 namespace {
-
-TilloraLabel *label(const QString &value, int size, int weight, bool muted, QWidget *parent)
-{
-    auto *l = new TilloraLabel(value, TilloraTextStyle{}.withSize(size).withWeight(weight),
-                               muted ? TilloraLabel::onSurfaceVariant() : TilloraLabel::onSurface(),
-                               parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 const QStringList &methodKeys()
 {
@@ -61,18 +52,12 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
                                    QStringLiteral("arrow_back"), this);
     back->setObjectName(QStringLiteral("forgotBack"));
     bar->addWidget(back);
-    bar->addWidget(label(QStringLiteral("Reset password"), 16, 600, false, this), 1);
+    bar->addWidget(tilloraText(QStringLiteral("Reset password"), 16, 600, false, this), 1);
     outer->addLayout(bar);
     auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     connect(shortcut, &QShortcut::activated, this, goBack);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *centre = new QVBoxLayout(content);
-    centre->setContentsMargins(16, 24, 16, 24);
+    QVBoxLayout *centre = auth_screen::scrolledColumn(outer, 24);
+    QWidget *content = centre->parentWidget();
     m_body = new QWidget(content);
     m_body->setMaximumWidth(460);
     new QVBoxLayout(m_body);
@@ -231,13 +216,7 @@ QCoro::Task<> ForgotPasswordScreen::changePassword()
 void ForgotPasswordScreen::rebuild()
 {
     QLayout *column = m_body->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    auth_screen::emptyLayout(column);
     QPointer<ForgotPasswordScreen> self(this);
     auto *box = new QWidget(m_body);
     auto *v = new QVBoxLayout(box);
@@ -245,12 +224,12 @@ void ForgotPasswordScreen::rebuild()
     v->setSpacing(12);
     v->addWidget(new TilloraIcon(QStringLiteral("lock_reset"), 44, false, box), 0,
                  Qt::AlignHCenter);
-    auto *title = label(QStringLiteral("Forgot password"), 20, 600, false, box);
+    auto *title = tilloraText(QStringLiteral("Forgot password"), 20, 600, false, box);
     title->setAlignment(Qt::AlignHCenter);
     v->addWidget(title);
-    auto *intro = label(QStringLiteral("Recover your account using email code, Google "
-                                       "Authenticator, or your security question."),
-                        14, 500, true, box);
+    auto *intro = tilloraText(QStringLiteral("Recover your account using email code, Google "
+                                             "Authenticator, or your security question."),
+                              14, 500, true, box);
     intro->setAlignment(Qt::AlignHCenter);
     v->addWidget(intro);
     if (m_error) {
@@ -346,12 +325,12 @@ void ForgotPasswordScreen::rebuild()
             if (self) self->verify();
         };
         if (!m_method) {
-            v->addWidget(
-                label(QStringLiteral("Choose a recovery method to continue."), 13, 400, true, box));
+            v->addWidget(tilloraText(QStringLiteral("Choose a recovery method to continue."), 13,
+                                     400, true, box));
         } else if (*m_method == QLatin1String("security_question")) {
-            auto *q =
-                label(lenient::textForm(m_options->value(QStringLiteral("security_question"))), 14,
-                      600, false, box);
+            auto *q = tilloraText(
+                lenient::textForm(m_options->value(QStringLiteral("security_question"))), 14, 600,
+                false, box);
             q->setObjectName(QStringLiteral("forgotQuestion"));
             v->addWidget(q);
             v->addWidget(input(QStringLiteral("Security answer"), &m_answer,

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "features/auth/auth_notifier.h"
+#include "features/auth/auth_screen_parts.h"
 #include "features/auth/signup_events.h"
 #include "features/auth/two_step_dialog.h"
 #include "platform/bundled_image.h"
@@ -27,8 +28,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,15 +38,6 @@
 namespace mirvanto {
 
 namespace {
-
-TilloraLabel *label(const QString &value, int size, int weight, bool muted, QWidget *parent)
-{
-    auto *l = new TilloraLabel(value, TilloraTextStyle{}.withSize(size).withWeight(weight),
-                               muted ? TilloraLabel::onSurfaceVariant() : TilloraLabel::onSurface(),
-                               parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 class Card : public QWidget
 {
@@ -120,7 +112,7 @@ QWidget *labelled(const QString &title, QWidget *field, const std::optional<QStr
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(label(title, 12, 500, true, box));
+    column->addWidget(tilloraText(title, 12, 500, true, box));
     field->setParent(box);
     column->addWidget(field);
     if (error) {
@@ -140,14 +132,8 @@ SignupScreen::SignupScreen(QWidget *parent)
     setObjectName(QStringLiteral("signupScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *centre = new QVBoxLayout(content);
-    centre->setContentsMargins(16, 16, 16, 16);
+    QVBoxLayout *centre = auth_screen::scrolledColumn(outer, 16);
+    QWidget *content = centre->parentWidget();
     centre->addStretch(1);
     m_card = new Card(content);
     centre->addWidget(m_card, 0, Qt::AlignHCenter);
@@ -427,13 +413,13 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
     else
         thumb->hide();
     auto *logoTexts = new QVBoxLayout;
-    logoTexts->addWidget(label(QStringLiteral("Business logo"), 13, 600, false, logo));
+    logoTexts->addWidget(tilloraText(QStringLiteral("Business logo"), 13, 600, false, logo));
     const bool picked = !m_form.logoBytes.isEmpty();
-    auto *logoLine = label(picked ? (m_form.logoName && !m_form.logoName->isEmpty()
-                                         ? *m_form.logoName
-                                         : QStringLiteral("Logo selected"))
-                                  : QStringLiteral("Optional"),
-                           12, 400, true, logo);
+    auto *logoLine = tilloraText(picked ? (m_form.logoName && !m_form.logoName->isEmpty()
+                                               ? *m_form.logoName
+                                               : QStringLiteral("Logo selected"))
+                                        : QStringLiteral("Optional"),
+                                 12, 400, true, logo);
     logoLine->setObjectName(QStringLiteral("signupLogoName"));
     logoTexts->addWidget(logoLine);
     logoRow->addLayout(logoTexts, 1);
@@ -554,13 +540,7 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
 void SignupScreen::rebuild()
 {
     QLayout *column = m_cardBody->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    auth_screen::emptyLayout(column);
     QPointer<SignupScreen> self(this);
     const bool loading = authProvider()->state().loading;
     auto *body = new QWidget(m_cardBody);
@@ -577,10 +557,10 @@ void SignupScreen::rebuild()
         image->setFixedSize(168, 36);
         brand->addWidget(image);
     } else {
-        brand->addWidget(label(QStringLiteral("Mirvanto"), 16, 700, false, body));
+        brand->addWidget(tilloraText(QStringLiteral("Mirvanto"), 16, 700, false, body));
     }
     brand->addStretch(1);
-    brand->addWidget(label(QStringLiteral("Signup"), 12, 600, true, body));
+    brand->addWidget(tilloraText(QStringLiteral("Signup"), 12, 600, true, body));
     v->addLayout(brand);
 
     // Step guide.
@@ -614,23 +594,26 @@ void SignupScreen::rebuild()
             1);
         guide->addWidget(pill, 1);
         if (index == 0) {
-            auto *line = new QFrame(body);
+            auto *line = new QWidget(body);
             line->setFixedSize(24, 2);
-            line->setStyleSheet(QStringLiteral("background:#CBD5E1;"));
+            line->setAutoFillBackground(true);
+            QPalette linePalette = line->palette();
+            linePalette.setColor(QPalette::Window, QColor(0xCB, 0xD5, 0xE1));
+            line->setPalette(linePalette);
             guide->addWidget(line, 0, Qt::AlignVCenter);
         }
     }
     v->addLayout(guide);
 
-    auto *title =
-        label(m_step == 0 ? QStringLiteral("Create account") : QStringLiteral("Business setup"), 20,
-              700, false, body);
+    auto *title = tilloraText(m_step == 0 ? QStringLiteral("Create account")
+                                          : QStringLiteral("Business setup"),
+                              20, 700, false, body);
     title->setObjectName(QStringLiteral("signupTitle"));
     v->addWidget(title);
     v->addSpacing(-10);
-    v->addWidget(label(m_step == 0 ? QStringLiteral("Continue with email.")
-                                   : QStringLiteral("Add logo, location, and currency."),
-                       13, 400, true, body));
+    v->addWidget(tilloraText(m_step == 0 ? QStringLiteral("Continue with email.")
+                                         : QStringLiteral("Add logo, location, and currency."),
+                             13, 400, true, body));
     v->addWidget(m_step == 0 ? accountStep(body) : businessStep(body));
 
     // Actions.

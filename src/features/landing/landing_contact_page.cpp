@@ -150,28 +150,9 @@ QString LandingContactPage::acknowledgement()
 }
 
 LandingContactPage::LandingContactPage(QWidget *parent)
-    : QWidget(parent)
+    : LandingSubpage(QStringLiteral("landingContactPage"), 8, parent)
 {
-    setObjectName(QStringLiteral("landingContactPage"));
-    m_holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new LandingScaffold(m_holder, 8, this);
-    layout->addWidget(m_scaffold);
-    m_class = width() < 700 ? 0 : (width() < 1100 ? 1 : 2);
-    build();
-}
-
-void LandingContactPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int cls = w < 700 ? 0 : (w < 1100 ? 1 : 2);
-    if (cls == m_class) return;
-    m_class = cls;
-    build();
+    start();
 }
 
 QStringList LandingContactPage::errors() const
@@ -219,17 +200,9 @@ void LandingContactPage::build()
     }
     m_fields.clear();
     m_errorLabels.clear();
-    QLayout *holderLayout = m_holder->layout();
-    while (QLayoutItem *item = holderLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const bool compact = m_class == 0;
-    auto *list = new QWidget;
-    auto *c = new QVBoxLayout(list);
-    c->setContentsMargins(compact ? 16 : 24, compact ? 18 : 28, compact ? 16 : 24,
-                          compact ? 18 : 28);
-    c->setSpacing(0);
+    QVBoxLayout *c = newList();
+    QWidget *list = c->parentWidget();
+    const bool compact = sizeClass() == 0;
     c->addWidget(hero(compact, list));
     c->addSpacing(20);
 
@@ -326,8 +299,7 @@ void LandingContactPage::build()
         c->addLayout(row);
     }
     c->addStretch(1);
-    const int maxWidth = m_class == 0 ? 0 : (m_class == 1 ? 980 : 1320);
-    holderLayout->addWidget(landingScroll(landingCentred(list, maxWidth), m_holder));
+    showList(list, contentWidth(1320));
 }
 
 } // namespace mirvanto

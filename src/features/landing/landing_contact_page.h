@@ -1,7 +1,10 @@
 #pragma once
 
+#include "features/landing/landing_subpage.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -10,8 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 
 namespace mirvanto {
-
-class LandingScaffold;
 
 // Where visitors reach the team; shown on the contact page and named by its form's answer.
 struct LandingContactDetails
@@ -22,13 +23,11 @@ struct LandingContactDetails
 
 // The public site's contact page: an introduction, a form checked on the device, and the
 // contact cards. The form sends nothing; it says so and points to the e-mail and phone.
-class LandingContactPage : public QWidget
+class LandingContactPage : public LandingSubpage
 {
     Q_OBJECT
 public:
     explicit LandingContactPage(QWidget *parent = nullptr);
-    LandingScaffold *scaffold() const { return m_scaffold; }
-    int sizeClass() const { return m_class; }
 
     // The checks of the form's fields: an error text, or none when the text passes.
     static std::optional<QString> required(const QString &text);
@@ -42,16 +41,10 @@ public:
     // message.
     QStringList errors() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void build();
+    void build() override;
     void showErrors();
 
-    LandingScaffold *m_scaffold = nullptr;
-    QWidget *m_holder = nullptr;
-    int m_class = -1;
     // What was typed survives a rebuild for another width class.
     QString m_texts[4];
     QStringList m_errors{QString(), QString(), QString(), QString()};

@@ -37,40 +37,17 @@ const std::pair<const char *, const char *> kQuestions[] = {
 
 } // namespace
 
-int LandingFaqPage::sizeClassOf(int width)
-{
-    return width < 700 ? 0 : (width < 1100 ? 1 : 2);
-}
-
 int LandingFaqPage::maxContentWidth(int sizeClass)
 {
     return sizeClass == 0 ? 0 : (sizeClass == 1 ? 980 : 1240);
 }
 
 LandingFaqPage::LandingFaqPage(QWidget *parent)
-    : QWidget(parent)
+    : LandingSubpage(QStringLiteral("landingFaqPage"), 9, parent)
 {
-    setObjectName(QStringLiteral("landingFaqPage"));
     for (int i = 0; i < int(std::size(kQuestions)); ++i)
         m_open.append(false);
-    m_holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new LandingScaffold(m_holder, 9, this);
-    layout->addWidget(m_scaffold);
-    m_class = sizeClassOf(width());
-    build();
-}
-
-void LandingFaqPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int cls = sizeClassOf(event->size().width());
-    if (cls == m_class) return;
-    m_class = cls;
-    build();
+    start();
 }
 
 void LandingFaqPage::build()
@@ -79,17 +56,9 @@ void LandingFaqPage::build()
     const auto tiles = m_holder->findChildren<LandingFaqTile *>();
     for (int i = 0; i < tiles.size() && i < m_open.size(); ++i)
         m_open[i] = tiles[i]->isOpen();
-    QLayout *holderLayout = m_holder->layout();
-    while (QLayoutItem *item = holderLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const bool compact = m_class == 0;
-    auto *list = new QWidget;
-    auto *c = new QVBoxLayout(list);
-    c->setContentsMargins(compact ? 16 : 24, compact ? 18 : 28, compact ? 16 : 24,
-                          compact ? 18 : 28);
-    c->setSpacing(0);
+    QVBoxLayout *c = newList();
+    QWidget *list = c->parentWidget();
+    const bool compact = sizeClass() == 0;
     auto *heading = new QWidget(list);
     auto *h = new QVBoxLayout(heading);
     h->setContentsMargins(compact ? 4 : 2, compact ? 2 : 4, compact ? 4 : 2, compact ? 2 : 4);
@@ -128,8 +97,7 @@ void LandingFaqPage::build()
         ++i;
     }
     c->addStretch(1);
-    auto *scroll = landingScroll(landingCentred(list, maxContentWidth(m_class)), m_holder);
-    holderLayout->addWidget(scroll);
+    showList(list, maxContentWidth(sizeClass()));
 }
 
 } // namespace mirvanto

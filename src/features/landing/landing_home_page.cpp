@@ -83,6 +83,8 @@ const Testimonial kTestimonials[] = {
      "Hodan Ismail", "Business owner"},
 };
 
+// The home page's own preview of the plans, not the pricing page's list: it shows no badge and
+// words one line of the Starter plan as it always has ("Basic reports").
 struct PricingCard
 {
     const char *name;

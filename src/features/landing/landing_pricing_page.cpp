@@ -252,43 +252,16 @@ QWidget *planCard(const Plan &plan, bool compact, QWidget *page, QWidget *parent
 } // namespace
 
 LandingPricingPage::LandingPricingPage(QWidget *parent)
-    : QWidget(parent)
+    : LandingSubpage(QStringLiteral("landingPricingPage"), 2, parent)
 {
-    setObjectName(QStringLiteral("landingPricingPage"));
-    m_holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new LandingScaffold(m_holder, 2, this);
-    layout->addWidget(m_scaffold);
-    m_class = width() < 700 ? 0 : (width() < 1100 ? 1 : 2);
-    build();
-}
-
-void LandingPricingPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = event->size().width();
-    const int cls = w < 700 ? 0 : (w < 1100 ? 1 : 2);
-    if (cls == m_class) return;
-    m_class = cls;
-    build();
+    start();
 }
 
 void LandingPricingPage::build()
 {
-    QLayout *holderLayout = m_holder->layout();
-    while (QLayoutItem *item = holderLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const bool compact = m_class == 0;
-    auto *list = new QWidget;
-    auto *c = new QVBoxLayout(list);
-    c->setContentsMargins(compact ? 16 : 24, compact ? 18 : 28, compact ? 16 : 24,
-                          compact ? 18 : 28);
-    c->setSpacing(0);
+    QVBoxLayout *c = newList();
+    QWidget *list = c->parentWidget();
+    const bool compact = sizeClass() == 0;
     c->addWidget(heroCard(compact, list));
     c->addSpacing(20);
     auto *grid = new QWidget(list);
@@ -301,7 +274,7 @@ void LandingPricingPage::build()
             column->addWidget(planCard(plan, true, this, grid));
     } else {
         auto *flow = new LandingGridLayout(LandingGridLayout::Mode::FixedWidth,
-                                           m_class == 1 ? 300 : 310, grid);
+                                           sizeClass() == 1 ? 300 : 310, grid);
         for (const Plan &plan : plans())
             flow->addWidget(planCard(plan, false, this, grid));
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -316,8 +289,7 @@ void LandingPricingPage::build()
                                             "taxes, and additional services."),
                              compact ? 12 : 13, 400, note, list, 1.5));
     c->addStretch(1);
-    const int maxWidth = m_class == 0 ? 0 : (m_class == 1 ? 980 : 1320);
-    holderLayout->addWidget(landingScroll(landingCentred(list, maxWidth), m_holder));
+    showList(list, contentWidth(1320));
 }
 
 } // namespace mirvanto

@@ -21,6 +21,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <functional>
 
 namespace mirvanto {
 
@@ -205,17 +206,18 @@ LandingScaffold::LandingScaffold(QWidget *body, int activeIndex, QWidget *parent
     });
 }
 
-QWidget *LandingScaffold::buildWideHeader()
+QWidget *LandingScaffold::headerBar(const QString &objectName, const QMargins &margins, int spacing,
+                                    const std::function<void(QWidget *, QHBoxLayout *)> &fill)
 {
     auto *bar = new LandingFrame({Qt::white, QColor(), 0, 0, std::nullopt}, this);
-    bar->setObjectName(QStringLiteral("landingWideHeader"));
+    bar->setObjectName(objectName);
     auto *outer = new QVBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *content = new QWidget(bar);
     auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(22, 10, 22, 10);
-    row->setSpacing(0);
+    row->setContentsMargins(margins);
+    row->setSpacing(spacing);
     auto *backButton = new LandingButton(
         QString(), backLook(),
         [this] {
@@ -226,79 +228,70 @@ QWidget *LandingScaffold::buildWideHeader()
     backButton->setToolTip(QStringLiteral("Back"));
     m_backButtons.append(backButton);
     row->addWidget(backButton);
-    row->addSpacing(10);
-    row->addWidget(brandLogo(content));
-    row->addStretch(1);
-    for (int index : landingPrimaryDesktopNav()) {
-        const LandingNavEntry &entry = landingNavEntries().at(index);
-        const bool active = index == m_activeIndex;
-        LandingButton::Look look;
-        look.fill = active ? lp::palePurple() : QColor(Qt::transparent);
-        look.foreground = active ? lp::brand() : lp::slate();
-        look.radius = 12;
-        look.textSize = 13.5;
-        look.weight = active ? 700 : 500;
-        look.padding = QMargins(12, 8, 12, 8);
-        auto *item = new LandingButton(
-            entry.label, look, [this, route = entry.route] { go(route); }, content);
-        item->setObjectName(QStringLiteral("landingNav-") + routeSlug(entry.route));
-        item->setProperty("active", active);
-        row->addWidget(item);
-        row->addSpacing(6);
-    }
-    const bool moreActive = landingMoreDesktopNav().contains(m_activeIndex);
-    auto *more = new LandingButton(
-        QStringLiteral("More"), menuButtonLook(moreActive, false), [this] { openMenu(); }, content);
-    more->setObjectName(QStringLiteral("landingMoreButton"));
-    more->setProperty("active", moreActive);
-    row->addWidget(more);
-    row->addSpacing(10);
-    row->addWidget(loginButton(false, {}, content));
+    fill(content, row);
     outer->addWidget(landingCentred(content, 1200, bar));
     auto *line = new LandingFrame({lp::hairline(), QColor(), 0, 0, std::nullopt}, bar);
     line->setFixedHeight(1);
     outer->addWidget(line);
-    // The default action of the compact sign-in button.
-    for (auto *b : content->findChildren<LandingButton *>(QStringLiteral("landingLoginButton")))
-        connect(b, &QAbstractButton::clicked, this, [this] { openLogin(); });
     return bar;
+}
+
+QWidget *LandingScaffold::buildWideHeader()
+{
+    return headerBar(
+        QStringLiteral("landingWideHeader"), QMargins(22, 10, 22, 10), 0,
+        [this](QWidget *content, QHBoxLayout *row) {
+            row->addSpacing(10);
+            row->addWidget(brandLogo(content));
+            row->addStretch(1);
+            for (int index : landingPrimaryDesktopNav()) {
+                const LandingNavEntry &entry = landingNavEntries().at(index);
+                const bool active = index == m_activeIndex;
+                LandingButton::Look look;
+                look.fill = active ? lp::palePurple() : QColor(Qt::transparent);
+                look.foreground = active ? lp::brand() : lp::slate();
+                look.radius = 12;
+                look.textSize = 13.5;
+                look.weight = active ? 700 : 500;
+                look.padding = QMargins(12, 8, 12, 8);
+                auto *item = new LandingButton(
+                    entry.label, look, [this, route = entry.route] { go(route); }, content);
+                item->setObjectName(QStringLiteral("landingNav-") + routeSlug(entry.route));
+                item->setProperty("active", active);
+                row->addWidget(item);
+                row->addSpacing(6);
+            }
+            const bool moreActive = landingMoreDesktopNav().contains(m_activeIndex);
+            auto *more = new LandingButton(
+                QStringLiteral("More"), menuButtonLook(moreActive, false), [this] { openMenu(); },
+                content);
+            more->setObjectName(QStringLiteral("landingMoreButton"));
+            more->setProperty("active", moreActive);
+            row->addWidget(more);
+            row->addSpacing(10);
+            row->addWidget(loginButton(false, {}, content));
+            // The default action of the compact sign-in button.
+            for (auto *b :
+                 content->findChildren<LandingButton *>(QStringLiteral("landingLoginButton")))
+                connect(b, &QAbstractButton::clicked, this, [this] { openLogin(); });
+        });
 }
 
 QWidget *LandingScaffold::buildNarrowHeader()
 {
-    auto *bar = new LandingFrame({Qt::white, QColor(), 0, 0, std::nullopt}, this);
-    bar->setObjectName(QStringLiteral("landingNarrowHeader"));
-    auto *outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *content = new QWidget(bar);
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-    auto *backButton = new LandingButton(
-        QString(), backLook(),
-        [this] {
-            if (auto *nav = Navigator::of(this)) nav->pop();
-        },
-        content);
-    backButton->setObjectName(QStringLiteral("landingBackButton"));
-    backButton->setToolTip(QStringLiteral("Back"));
-    m_backButtons.append(backButton);
-    row->addWidget(backButton);
-    row->addWidget(brandLogo(content));
-    row->addStretch(1);
-    const bool active = m_activeIndex >= 0 && m_activeIndex < landingNavEntries().size();
-    auto *menuButton = new LandingButton(
-        QString(), menuButtonLook(active, true), [this] { openMenu(); }, content);
-    menuButton->setObjectName(QStringLiteral("landingMenuButton"));
-    menuButton->setProperty("active", active);
-    menuButton->setToolTip(QStringLiteral("Menu"));
-    row->addWidget(menuButton);
-    outer->addWidget(landingCentred(content, 1200, bar));
-    auto *line = new LandingFrame({lp::hairline(), QColor(), 0, 0, std::nullopt}, bar);
-    line->setFixedHeight(1);
-    outer->addWidget(line);
-    return bar;
+    return headerBar(
+        QStringLiteral("landingNarrowHeader"), QMargins(12, 8, 12, 8), 8,
+        [this](QWidget *content, QHBoxLayout *row) {
+            row->addWidget(brandLogo(content));
+            row->addStretch(1);
+            const bool active = m_activeIndex >= 0 && m_activeIndex < landingNavEntries().size();
+            auto *menuButton = new LandingButton(
+                QString(), menuButtonLook(active, true), [this] { openMenu(); }, content);
+            menuButton->setObjectName(QStringLiteral("landingMenuButton"));
+            menuButton->setProperty("active", active);
+            menuButton->setToolTip(QStringLiteral("Menu"));
+            row->addWidget(menuButton);
+        });
 }
 
 bool LandingScaffold::hasWideHeader() const

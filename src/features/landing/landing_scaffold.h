@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace mirvanto {
 
@@ -58,6 +62,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // A header bar named `objectName` with the back button, what `fill` adds to its row, and
+    // a hairline under it.
+    QWidget *headerBar(const QString &objectName, const QMargins &margins, int spacing,
+                       const std::function<void(QWidget *, QHBoxLayout *)> &fill);
     QWidget *buildWideHeader();
     QWidget *buildNarrowHeader();
     void updateHeaderForm();

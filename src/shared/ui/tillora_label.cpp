@@ -99,4 +99,13 @@ TilloraLabel::ColorRole TilloraLabel::fixed(const QColor &color)
     return [color] { return color; };
 }
 
+TilloraLabel *tilloraText(const QString &value, int size, int weight, bool muted, QWidget *parent)
+{
+    auto *label = new TilloraLabel(
+        value, TilloraTextStyle{}.withSize(size).withWeight(weight),
+        muted ? TilloraLabel::onSurfaceVariant() : TilloraLabel::onSurface(), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 } // namespace mirvanto

@@ -50,4 +50,8 @@ private:
     int m_maxLines = 0;
 };
 
+// A word-wrapped label of `size` px and `weight` in the theme's text colour, or its muted one.
+TilloraLabel *tilloraText(const QString &value, int size, int weight, bool muted,
+                          QWidget *parent = nullptr);
+
 } // namespace mirvanto

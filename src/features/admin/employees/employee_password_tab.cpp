@@ -1,11 +1,13 @@
 #include "features/admin/employees/employee_password_tab.h"
 
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_rows.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -67,6 +69,16 @@ EmployeePasswordTab::EmployeePasswordTab(QWidget *parent)
     panel->setMinimumWidth(qMin(720, 320));
     scroll->setWidget(m_formView);
     m_stack->addWidget(scroll);
+    auto *failureView = new QWidget(this);
+    auto *failureColumn = new QVBoxLayout(failureView);
+    failureColumn->setContentsMargins(16, 16, 16, 16);
+    m_failure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load employees"), 160, failureView);
+    m_failure->setObjectName(QStringLiteral("passwordLoadFailure"));
+    m_failure->setOnRetry([this] { loadEmployees(); });
+    failureColumn->addWidget(m_failure);
+    failureColumn->addStretch(1);
+    m_stack->addWidget(failureView);
     refresh();
     QPointer<EmployeePasswordTab> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -76,7 +88,11 @@ EmployeePasswordTab::EmployeePasswordTab(QWidget *parent)
 
 void EmployeePasswordTab::refresh()
 {
-    m_stack->setCurrentIndex(m_busy && m_employees.isEmpty() ? 0 : 1);
+    m_failure->setMessage(m_loadError.value_or(QString()));
+    if (m_busy && m_employees.isEmpty())
+        m_stack->setCurrentIndex(0);
+    else
+        m_stack->setCurrentIndex(m_loadError ? 2 : 1);
     m_employee->clear();
     for (const QJsonObject &row : m_employees) {
         const auto id = employeeIdOf(row);
@@ -93,6 +109,7 @@ QCoro::Task<> EmployeePasswordTab::loadEmployees()
 {
     QPointer<EmployeePasswordTab> self(this);
     m_busy = true;
+    m_loadError.reset();
     refresh();
     try {
         QUrlQuery query;
@@ -103,8 +120,15 @@ QCoro::Task<> EmployeePasswordTab::loadEmployees()
         m_employees = employeeRowsOf(reply);
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
     } catch (const HttpFailure &) {
-        if (self) employees_ui::message(this, QStringLiteral("Unable to load employees."), true);
+        if (!self) co_return;
+        employees_ui::message(this, QStringLiteral("Unable to load employees."), true);
+        m_loadError = tilloraErrorMessage(std::current_exception(),
+                                          QStringLiteral("Unable to load employees."));
     } catch (...) {
+        // A reply that holds no list fails the load as a server error does.
+        if (!self) co_return;
+        m_loadError = tilloraErrorMessage(std::current_exception(),
+                                          QStringLiteral("Unable to load employees."));
     }
     if (!self) co_return;
     m_busy = false;

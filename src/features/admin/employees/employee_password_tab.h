@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@ class QStackedLayout;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraLoadFailurePanel;
 class TilloraTextField;
 
 // The "Password" section: an active employee and a new sign-in password for that login. The
@@ -35,11 +37,14 @@ private:
     void refresh();
 
     bool m_busy = false;
+    // Why the employees could not be read; the form waits behind Retry until they are.
+    std::optional<QString> m_loadError;
     QList<QJsonObject> m_employees;
     std::optional<qint64> m_selected;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
     QWidget *m_formView = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QComboBox *m_employee = nullptr;
     TilloraTextField *m_password = nullptr;
     TilloraButton *m_save = nullptr;

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -128,11 +129,10 @@ QCoro::Task<> EmployeePermissionsTab::loadPage()
             co_await loading;
             if (!self) co_return;
         }
-    } catch (const HttpFailure &failure) {
-        if (!self) co_return;
-        m_error = tilloraErrorMessage(failure, kLoadFallback);
     } catch (...) {
         if (!self) co_return;
+        // A reply that holds no list fails the load as a server error does.
+        m_error = tilloraErrorMessage(std::current_exception(), kLoadFallback);
     }
     m_pageLoading = false;
     render();
@@ -154,14 +154,12 @@ QCoro::Task<> EmployeePermissionsTab::loadPermissions(qint64 id)
             m_codes = set.codes;
             m_loadedFor = id;
         }
-    } catch (const HttpFailure &failure) {
-        if (!self) co_return;
-        if (m_selected == id) {
-            m_error = tilloraErrorMessage(failure, kLoadFallback);
-            m_loadedFor.reset();
-        }
     } catch (...) {
         if (!self) co_return;
+        if (m_selected == id) {
+            m_error = tilloraErrorMessage(std::current_exception(), kLoadFallback);
+            m_loadedFor.reset();
+        }
     }
     if (m_loadingFor == id) m_loadingFor.reset();
     render();
@@ -256,32 +254,28 @@ void EmployeePermissionsTab::render()
         employees_ui::replaceBody(m_scroll, body);
         return;
     }
-    column->addWidget(controls(body));
-    if (m_error) {
-        auto *panel = new QFrame(body);
-        panel->setObjectName(QStringLiteral("permissionsError"));
-        panel->setStyleSheet(QStringLiteral("#permissionsError { background: #FEF2F2; border: 1px "
-                                            "solid #FECACA; border-radius: 8px; }"));
-        auto *line = new QHBoxLayout(panel);
-        line->setContentsMargins(12, 8, 8, 8);
-        auto *icon = new TilloraIcon(QStringLiteral("error"), 20, false, panel);
-        line->addWidget(icon);
-        auto *text = new TilloraLabel(*m_error, TilloraTextStyle{}.withSize(13),
-                                      TilloraLabel::fixed(QColor(0xDC2626)), panel);
-        text->setObjectName(QStringLiteral("permissionsErrorText"));
-        text->setWordWrap(true);
-        line->addWidget(text, 1);
-        QPointer<EmployeePermissionsTab> self(this);
-        auto *retry = new TilloraIconButton(
-            QStringLiteral("refresh"), QStringLiteral("Retry"),
-            [self] {
-                if (self) self->loadPage();
-            },
-            panel);
-        retry->setObjectName(QStringLiteral("permissionsRetry"));
-        line->addWidget(retry);
-        column->addWidget(panel);
+    QPointer<EmployeePermissionsTab> self(this);
+    const auto failure = [this, self, body] {
+        auto *panel =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load employee permissions"),
+                                        m_employees.isEmpty() ? 160 : 0, body);
+        panel->setObjectName(QStringLiteral("permissionsLoadFailure"));
+        panel->setMessage(*m_error);
+        panel->retryButton()->setObjectName(QStringLiteral("permissionsRetry"));
+        panel->setOnRetry([self] {
+            if (self) self->loadPage();
+        });
+        return panel;
+    };
+    if (m_error && m_employees.isEmpty()) {
+        // No list to choose from: the failure alone, never "No employees found."
+        column->addWidget(failure());
+        column->addStretch(1);
+        employees_ui::replaceBody(m_scroll, body);
+        return;
     }
+    column->addWidget(controls(body));
+    if (m_error) column->addWidget(failure());
     if (m_employees.isEmpty()) {
         auto *empty = new employees_ui::Panel(body, 24);
         empty->setObjectName(QStringLiteral("permissionsEmpty"));

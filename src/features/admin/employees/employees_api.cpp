@@ -27,6 +27,25 @@ QCoro::Task<> postAction(qint64 id, QString action)
     co_await sending;
 }
 
+// A 2xx reply whose body is not JSON still did what was asked: it reads as null.
+QJsonValue jsonOrNull(const HttpResponse &reply)
+{
+    try {
+        return reply.json();
+    } catch (const HttpFailure &) {
+        return QJsonValue();
+    }
+}
+
+// The JSON the employees' `path` reads.
+QCoro::Task<QJsonValue> read(QString path)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> loading = client.get(path);
+    const HttpResponse reply = co_await loading;
+    co_return reply.json();
+}
+
 } // namespace
 
 QString EmployeesApi::itemPath(qint64 id, const QString &rest)
@@ -110,10 +129,7 @@ QCoro::Task<> EmployeesApi::setPassword(qint64 id, QString newPassword)
 
 QCoro::Task<QJsonValue> EmployeesApi::accessRule(qint64 id)
 {
-    const HttpClient client = employeesClient();
-    QCoro::Task<HttpResponse> loading = client.get(itemPath(id, QStringLiteral("access-rule/")));
-    const HttpResponse reply = co_await loading;
-    co_return reply.json();
+    return read(itemPath(id, QStringLiteral("access-rule/")));
 }
 
 QCoro::Task<> EmployeesApi::saveAccessRule(qint64 id, QJsonObject body)
@@ -158,14 +174,7 @@ QCoro::Task<QJsonValue> EmployeesApi::create(QJsonObject body)
     const HttpClient client = employeesClient();
     QCoro::Task<HttpResponse> sending = client.post(QString(), body);
     const HttpResponse reply = co_await sending;
-    // A 2xx reply whose body is not JSON still created the employee: it reads as null.
-    QJsonValue value;
-    try {
-        value = reply.json();
-    } catch (const HttpFailure &) {
-        value = QJsonValue();
-    }
-    co_return value;
+    co_return jsonOrNull(reply);
 }
 
 QCoro::Task<QJsonValue> EmployeesApi::update(qint64 id, QJsonObject body)
@@ -209,18 +218,12 @@ QCoro::Task<bool> EmployeesApi::emailAvailable(QString email)
 
 QCoro::Task<QJsonValue> EmployeesApi::permissionCatalog()
 {
-    const HttpClient client = employeesClient();
-    QCoro::Task<HttpResponse> loading = client.get(QStringLiteral("permissions/catalog/"));
-    const HttpResponse reply = co_await loading;
-    co_return reply.json();
+    return read(QStringLiteral("permissions/catalog/"));
 }
 
 QCoro::Task<QJsonValue> EmployeesApi::permissions(qint64 id)
 {
-    const HttpClient client = employeesClient();
-    QCoro::Task<HttpResponse> loading = client.get(itemPath(id, QStringLiteral("permissions/")));
-    const HttpResponse reply = co_await loading;
-    co_return reply.json();
+    return read(itemPath(id, QStringLiteral("permissions/")));
 }
 
 QJsonObject EmployeesApi::permissionsBody(QStringList codes, const std::optional<QString> &role)
@@ -241,13 +244,7 @@ QCoro::Task<QJsonValue> EmployeesApi::savePermissions(qint64 id, QStringList cod
     QCoro::Task<HttpResponse> sending =
         client.patch(itemPath(id, QStringLiteral("permissions/")), body);
     const HttpResponse reply = co_await sending;
-    QJsonValue value;
-    try {
-        value = reply.json();
-    } catch (const HttpFailure &) {
-        value = QJsonValue();
-    }
-    co_return value;
+    co_return jsonOrNull(reply);
 }
 
 QCoro::Task<QJsonValue> EmployeesApi::setRole(qint64 id, QString role)
@@ -256,13 +253,7 @@ QCoro::Task<QJsonValue> EmployeesApi::setRole(qint64 id, QString role)
     QCoro::Task<HttpResponse> sending = client.patch(itemPath(id, QStringLiteral("permissions/")),
                                                      QJsonObject{{QStringLiteral("role"), role}});
     const HttpResponse reply = co_await sending;
-    QJsonValue value;
-    try {
-        value = reply.json();
-    } catch (const HttpFailure &) {
-        value = QJsonValue();
-    }
-    co_return value;
+    co_return jsonOrNull(reply);
 }
 
 } // namespace mirvanto

@@ -181,6 +181,14 @@ QWidget *toggleRow(const QString &title, const QString &subtitle, bool value, co
     return row;
 }
 
+// A switch row that keeps its state in one of the page's values.
+QWidget *boundToggle(QPointer<BusinessSettingsPage> self, const QString &title,
+                     const QString &subtitle, bool BusinessSettingsValues::*member,
+                     const QString &name, QWidget *parent)
+{
+    return toggleRow(title, subtitle, self->values().*member, name, keep(self, member), parent);
+}
+
 QWidget *selectField(const QString &label, const QList<QPair<QString, QString>> &choices,
                      const QString &current, const QString &name,
                      std::function<void(QString)> onChange, QWidget *parent)
@@ -1112,18 +1120,17 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
         QStringLiteral(
             "Turn optional modules on and choose how money is displayed across the workspace."),
         box, &c1);
-    c1->addWidget(toggleRow(
-        QStringLiteral("Enable Services"),
+    c1->addWidget(boundToggle(
+        self, QStringLiteral("Enable Services"),
         QStringLiteral("Show and allow the Services module for this business. Turn it off for "
                        "businesses that do not sell services."),
-        v.servicesEnabled, QStringLiteral("servicesEnabled"),
-        keep(self, &BusinessSettingsValues::servicesEnabled), modules));
-    c1->addWidget(toggleRow(
-        QStringLiteral("Auto Exchange to Header Currency"),
+        &BusinessSettingsValues::servicesEnabled, QStringLiteral("servicesEnabled"), modules));
+    c1->addWidget(boundToggle(
+        self, QStringLiteral("Auto Exchange to Header Currency"),
         QStringLiteral("When enabled, screens can display amounts in the currency selected in the "
                        "top header."),
-        v.autoCurrencyExchangeEnabled, QStringLiteral("autoExchange"),
-        keep(self, &BusinessSettingsValues::autoCurrencyExchangeEnabled), modules));
+        &BusinessSettingsValues::autoCurrencyExchangeEnabled, QStringLiteral("autoExchange"),
+        modules));
     c1->addWidget(saveButton(QStringLiteral("saveModules"),
                              saving(self, &BusinessSettingsValues::modulesBody), modules),
                   0, Qt::AlignRight);
@@ -1140,16 +1147,14 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
                             v.inventoryConsumptionMode, QStringLiteral("consumptionMode"),
                             keep(self, &BusinessSettingsValues::inventoryConsumptionMode), fields));
     c2->addWidget(fields);
-    c2->addWidget(toggleRow(QStringLiteral("Allow Negative Stock"),
-                            QStringLiteral("Allow inventory transactions to move below zero."),
-                            v.inventoryAllowNegative, QStringLiteral("allowNegative"),
-                            keep(self, &BusinessSettingsValues::inventoryAllowNegative),
-                            inventory));
-    c2->addWidget(
-        toggleRow(QStringLiteral("Use Product Images"),
-                  QStringLiteral("Show product images in product lists and supported pickers."),
-                  v.productImagesEnabled, QStringLiteral("productImages"),
-                  keep(self, &BusinessSettingsValues::productImagesEnabled), inventory));
+    c2->addWidget(boundToggle(self, QStringLiteral("Allow Negative Stock"),
+                              QStringLiteral("Allow inventory transactions to move below zero."),
+                              &BusinessSettingsValues::inventoryAllowNegative,
+                              QStringLiteral("allowNegative"), inventory));
+    c2->addWidget(boundToggle(
+        self, QStringLiteral("Use Product Images"),
+        QStringLiteral("Show product images in product lists and supported pickers."),
+        &BusinessSettingsValues::productImagesEnabled, QStringLiteral("productImages"), inventory));
     c2->addWidget(saveButton(QStringLiteral("saveInventory"),
                              saving(self, &BusinessSettingsValues::inventoryBody), inventory),
                   0, Qt::AlignRight);
@@ -1173,15 +1178,15 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
                                  v.dailycashMode, QStringLiteral("dailycashMode"),
                                  keep(self, &BusinessSettingsValues::dailycashMode), salesFields));
     c3->addWidget(salesFields);
-    c3->addWidget(toggleRow(QStringLiteral("Allow Discounts"),
-                            QStringLiteral("Allow authorized users to apply sales discounts."),
-                            v.salesAllowDiscount, QStringLiteral("allowDiscounts"),
-                            keep(self, &BusinessSettingsValues::salesAllowDiscount), sales));
+    c3->addWidget(boundToggle(self, QStringLiteral("Allow Discounts"),
+                              QStringLiteral("Allow authorized users to apply sales discounts."),
+                              &BusinessSettingsValues::salesAllowDiscount,
+                              QStringLiteral("allowDiscounts"), sales));
     c3->addWidget(
-        toggleRow(QStringLiteral("Require Cash Session for POS"),
-                  QStringLiteral("Require an open cash session before recording POS sales."),
-                  v.requireCashSessionForPos, QStringLiteral("requireSession"),
-                  keep(self, &BusinessSettingsValues::requireCashSessionForPos), sales));
+        boundToggle(self, QStringLiteral("Require Cash Session for POS"),
+                    QStringLiteral("Require an open cash session before recording POS sales."),
+                    &BusinessSettingsValues::requireCashSessionForPos,
+                    QStringLiteral("requireSession"), sales));
     c3->addWidget(saveButton(QStringLiteral("saveSalesRules"),
                              saving(self, &BusinessSettingsValues::salesRulesBody), sales),
                   0, Qt::AlignRight);

@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -41,38 +40,10 @@ QImage fitted(const QImage &image, int size)
     return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// A card a press opens (the section's rows).
-class PressableCard : public settings_ui::Panel
-{
-public:
-    PressableCard(std::function<void()> onPress, QWidget *parent)
-        : settings_ui::Panel(parent, 14)
-        , m_onPress(std::move(onPress))
-    {
-        setCursor(m_onPress ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_onPress)
-            m_onPress();
-    }
-
-private:
-    std::function<void()> m_onPress;
-};
-
 QWidget *iconTile(const QString &icon, QWidget *parent, int size = 40)
 {
-    auto *tile = new settings_ui::Panel(parent, 0);
-    tile->setFixedSize(size, size);
-    tile->setFill(settings_ui::primary(0.1));
-    tile->setBorderColor(settings_ui::primary(0.18));
-    auto *glyph = new TilloraIcon(icon, size / 2, false, tile);
-    tile->layout()->addWidget(glyph);
-    tile->layout()->setAlignment(glyph, Qt::AlignCenter);
-    return tile;
+    return settings_ui::iconTile(icon, size, size / 2, settings_ui::primary(0.1),
+                                 settings_ui::primary(0.18), parent);
 }
 
 // Field and Value rows from 680 px, one card per item below.
@@ -202,12 +173,9 @@ void BusinessLogoAvatar::paintEvent(QPaintEvent *)
 }
 
 BusinessScoreRing::BusinessScoreRing(int score, QWidget *parent)
-    : QWidget(parent)
-    , m_score(qBound(0, score, 100))
+    : settings_ui::ScoreRing(score, caption(qBound(0, score, 100)), parent)
 {
     setObjectName(QStringLiteral("businessScoreRing"));
-    setFixedSize(132, 132);
-    setProperty("caption", caption(m_score));
 }
 
 QString BusinessScoreRing::caption(int score)
@@ -217,31 +185,19 @@ QString BusinessScoreRing::caption(int score)
     return QStringLiteral("Needs info");
 }
 
-void BusinessScoreRing::paintEvent(QPaintEvent *)
+QColor BusinessScoreRing::arcColour() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = ThemeController::theme().scheme.primary;
-    const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-    QPen track(module_kit::fade(colour, 0.12), 10, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(track);
-    p.drawEllipse(ring);
-    if (m_score > 0) {
-        QPen fill(colour, 10, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(fill);
-        p.drawArc(ring, 90 * 16, -int(360.0 * 16 * m_score / 100.0));
-    }
-    QFont big = font();
-    big.setPixelSize(28);
-    big.setWeight(QFont::ExtraBold);
-    p.setFont(big);
-    p.setPen(colour);
-    p.drawText(QRectF(0, 30, width(), 40), Qt::AlignCenter, QStringLiteral("%1%").arg(m_score));
-    QFont small = font();
-    small.setPixelSize(12);
-    small.setWeight(QFont::Bold);
-    p.setFont(small);
-    p.drawText(QRectF(0, 72, width(), 20), Qt::AlignCenter, caption(m_score));
+    return ThemeController::theme().scheme.primary;
+}
+
+QColor BusinessScoreRing::trackColour() const
+{
+    return module_kit::fade(arcColour(), 0.12);
+}
+
+QColor BusinessScoreRing::figureColour() const
+{
+    return arcColour();
 }
 
 BusinessSummaryCard::Values BusinessSummaryCard::valuesOf(const CompanyProfileValues &profile)
@@ -349,15 +305,10 @@ void BusinessSummaryCard::build(bool wide)
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     detailColumn->addWidget(pill, 0, align);
 
-    auto *score = new QWidget(card);
-    auto *scoreColumn = new QVBoxLayout(score);
-    scoreColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scoreTitle = text(QStringLiteral("Profile Score"), 13, 600, false, score);
-    scoreTitle->setAlignment(Qt::AlignHCenter);
-    scoreColumn->addWidget(scoreTitle);
-    scoreColumn->addSpacing(12);
-    scoreColumn->addWidget(new BusinessScoreRing(m_values.score, score), 0, Qt::AlignHCenter);
+    QWidget *score = settings_ui::scoreColumn(
+        QStringLiteral("Profile Score"), new BusinessScoreRing(m_values.score, card), card, 12);
 
+    // Not layScoreCard: the business card leads with its logo and details, the score last.
     if (wide) {
         auto *row = new QHBoxLayout;
         if (hasLogo) {
@@ -366,10 +317,7 @@ void BusinessSummaryCard::build(bool wide)
         }
         row->addWidget(details, 1);
         row->addSpacing(40);
-        auto *divider = new QFrame(card);
-        divider->setFixedSize(1, 170);
-        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-        row->addWidget(divider);
+        row->addWidget(settings_ui::scoreRule(170, card));
         row->addSpacing(28);
         score->setFixedWidth(210);
         row->addWidget(score);
@@ -616,7 +564,7 @@ QWidget *row(const QString &icon, const QString &title, const QString &value,
              const std::optional<QString> &status, const QString &name,
              std::function<void()> onPress, QWidget *parent)
 {
-    auto *card = new PressableCard(std::move(onPress), parent);
+    auto *card = new settings_ui::PressablePanel(std::move(onPress), parent);
     card->setObjectName(name);
     auto *line = new QHBoxLayout;
     line->addWidget(iconTile(icon, card));

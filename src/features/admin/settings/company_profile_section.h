@@ -1,10 +1,14 @@
 #pragma once
 
 #include "features/admin/settings/models/company_profile.h"
+#include "features/admin/settings/summary_card_parts.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -38,8 +42,8 @@ private:
     bool m_round;
 };
 
-// The ring gauge of the profile score.
-class BusinessScoreRing : public QWidget
+// The ring gauge of the profile score, in the theme's primary colour.
+class BusinessScoreRing : public settings_ui::ScoreRing
 {
     Q_OBJECT
 public:
@@ -48,10 +52,9 @@ public:
     QSize sizeHint() const override { return QSize(132, 132); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int m_score;
+    QColor arcColour() const override;
+    QColor trackColour() const override;
+    QColor figureColour() const override;
 };
 
 // The profile summary: logo, name, location, headline, what is left and the score ring; one

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -130,6 +131,17 @@ EmployeeCreatorSheet::EmployeeCreatorSheet(QWidget *context, std::optional<qint6
     form->setSpacing(12);
     m_errorBox = new settings_ui::ErrorBox(QStringLiteral("creatorError"), m_form);
     form->addWidget(m_errorBox);
+    // Without the roles the form still creates a staff record without a login.
+    m_loadFailure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load employee roles"), 0, m_form);
+    m_loadFailure->setObjectName(QStringLiteral("creatorLoadFailure"));
+    m_loadFailure->setOnRetry([this] {
+        m_loading = true;
+        m_loadError.reset();
+        refresh();
+        load();
+    });
+    form->addWidget(m_loadFailure);
     auto *fields = new QWidget(m_form);
     fields->setObjectName(QStringLiteral("creatorFields"));
     fields->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -244,8 +256,8 @@ QCoro::Task<> EmployeeCreatorSheet::load()
         m_role = staff_forms::defaultRole(m_roles);
     } catch (...) {
         if (!self) co_return;
-        m_error = tilloraErrorMessage(std::current_exception(),
-                                      QStringLiteral("Unable to load employee roles."));
+        m_loadError = tilloraErrorMessage(std::current_exception(),
+                                          QStringLiteral("Unable to load employee roles."));
     }
     m_loading = false;
     rebuildRoles();
@@ -409,6 +421,8 @@ void EmployeeCreatorSheet::relayout()
 void EmployeeCreatorSheet::refresh()
 {
     m_loadingPanel->setVisible(m_loading);
+    m_loadFailure->setMessage(m_loadError.value_or(QString()));
+    m_loadFailure->setVisible(m_loadError.has_value());
     if (auto *scroll = findChild<QWidget *>(QStringLiteral("creatorScroll")))
         scroll->setVisible(!m_loading);
     m_errorBox->setMessage(m_error);

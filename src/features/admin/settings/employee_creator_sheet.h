@@ -19,6 +19,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraLabel;
+class TilloraLoadFailurePanel;
 class TilloraLoadingPanel;
 class TilloraSwitch;
 class TilloraTextField;
@@ -68,6 +69,8 @@ private:
     std::optional<QString> m_role;
     QList<PermissionRole> m_roles;
     std::optional<QString> m_error;
+    // Why the roles could not be read (shown with Retry over the form).
+    std::optional<QString> m_loadError;
     std::optional<QString> m_lastSuggestion;
     bool m_loading = true;
     bool m_submitting = false;
@@ -81,6 +84,7 @@ private:
     std::optional<QJsonObject> m_result;
 
     TilloraLoadingPanel *m_loadingPanel = nullptr;
+    TilloraLoadFailurePanel *m_loadFailure = nullptr;
     QWidget *m_form = nullptr;
     QGridLayout *m_grid = nullptr;
     settings_ui::ErrorBox *m_errorBox = nullptr;

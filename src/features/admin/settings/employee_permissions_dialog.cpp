@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 
@@ -256,6 +257,22 @@ void EmployeePermissionsDialog::buildBody()
     m_roleChoice = nullptr;
     m_count = nullptr;
 
+    if (m_id && !m_loaded && !m_loading && m_error) {
+        // Without the catalogue and the employee's codes there is nothing to edit: the failure
+        // with Retry, never an empty catalogue.
+        m_errorBox = nullptr;
+        auto *failure = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load employee permissions"), 160, body);
+        failure->setObjectName(QStringLiteral("permissionsLoadFailure"));
+        failure->setMessage(*m_error);
+        QPointer<EmployeePermissionsDialog> self(this);
+        failure->setOnRetry([self] {
+            if (self) self->load();
+        });
+        m_body->addWidget(failure);
+        m_body->addStretch(1);
+        return;
+    }
     m_errorBox = new settings_ui::ErrorBox(QStringLiteral("permissionsError"), body);
     m_body->addWidget(m_errorBox);
 

@@ -4,6 +4,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/settings/settings_ui.h"
+#include "features/admin/settings/summary_card_parts.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
@@ -23,7 +24,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
@@ -45,86 +45,33 @@ QString kSupportEmail()
     return QStringLiteral("hello@mirvanto.app");
 }
 
-// A ring gauge with its centre figure and caption.
-class ScoreRing : public QWidget
+// The security score's ring: the band's colour on its own track, the figure in the text colour.
+class SecurityScoreRing : public settings_ui::ScoreRing
 {
 public:
-    ScoreRing(int score, QColor colour, QColor track, QString caption, QWidget *parent)
-        : QWidget(parent)
-        , m_score(qBound(0, score, 100))
-        , m_colour(std::move(colour))
-        , m_track(std::move(track))
-        , m_caption(std::move(caption))
+    SecurityScoreRing(int score, const security_rules::Band &band, QWidget *parent)
+        : settings_ui::ScoreRing(score, band.label, parent)
+        , m_colour(band.colour)
+        , m_track(band.track)
     {
         setObjectName(QStringLiteral("securityScoreRing"));
-        setProperty("caption", m_caption);
-        setFixedSize(132, 132);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-        p.setPen(QPen(m_track, 10, Qt::SolidLine, Qt::RoundCap));
-        p.drawEllipse(ring);
-        if (m_score > 0) {
-            p.setPen(QPen(m_colour, 10, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(ring, 90 * 16, -int(360.0 * 16 * m_score / 100.0));
-        }
-        QFont big = font();
-        big.setPixelSize(28);
-        big.setWeight(QFont::ExtraBold);
-        p.setFont(big);
-        p.setPen(OperationsThemeColors::operationsText());
-        p.drawText(QRectF(0, 30, width(), 40), Qt::AlignCenter, QStringLiteral("%1%").arg(m_score));
-        QFont small = font();
-        small.setPixelSize(12);
-        small.setWeight(QFont::Bold);
-        p.setFont(small);
-        p.setPen(m_colour);
-        p.drawText(QRectF(0, 72, width(), 20), Qt::AlignCenter, m_caption);
-    }
+    QColor arcColour() const override { return m_colour; }
+    QColor trackColour() const override { return m_track; }
+    QColor figureColour() const override { return OperationsThemeColors::operationsText(); }
 
 private:
-    int m_score;
     QColor m_colour;
     QColor m_track;
-    QString m_caption;
-};
-
-class ClickCard : public settings_ui::Panel
-{
-public:
-    ClickCard(std::function<void()> onClick, QWidget *parent)
-        : settings_ui::Panel(parent, 14)
-        , m_onClick(std::move(onClick))
-    {
-        if (m_onClick) setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->pos()))
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 QWidget *iconTile(const QString &icon, QWidget *parent)
 {
-    auto *tile = new settings_ui::Panel(parent, 0);
-    tile->setFixedSize(36, 36);
-    tile->setFill(module_kit::fade(OperationsThemeColors::operationsMuted(), 0.12));
-    tile->setBorderColor(Qt::transparent);
-    auto *glyph = new TilloraIcon(icon, 20, false, tile);
-    tile->layout()->addWidget(glyph);
-    tile->layout()->setAlignment(glyph, Qt::AlignCenter);
-    return tile;
+    return settings_ui::iconTile(icon, 36, 20,
+                                 module_kit::fade(OperationsThemeColors::operationsMuted(), 0.12),
+                                 Qt::transparent, parent);
 }
 
 QWidget *statusDot(const QString &label, bool on, QWidget *parent)
@@ -943,14 +890,8 @@ void SecuritySettingsContent::rebuild()
         left += item.done ? 0 : 1;
     auto *card = new settings_ui::Panel(m_body, 24);
     card->setObjectName(QStringLiteral("securityScoreCard"));
-    auto *scoreBlock = new QWidget(card);
-    auto *scoreColumn = new QVBoxLayout(scoreBlock);
-    scoreColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scoreTitle = text(QStringLiteral("Security Score"), 13, 600, false, scoreBlock);
-    scoreTitle->setAlignment(Qt::AlignHCenter);
-    scoreColumn->addWidget(scoreTitle);
-    scoreColumn->addWidget(new ScoreRing(score, band.colour, band.track, band.label, scoreBlock), 0,
-                           Qt::AlignHCenter);
+    QWidget *scoreBlock = settings_ui::scoreColumn(QStringLiteral("Security Score"),
+                                                   new SecurityScoreRing(score, band, card), card);
     auto *texts = new QWidget(card);
     auto *textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
@@ -996,25 +937,7 @@ void SecuritySettingsContent::rebuild()
         TilloraButtonVariant::outline, QStringLiteral("tips_and_updates"), texts);
     recommend->setObjectName(QStringLiteral("viewRecommendations"));
     textColumn->addWidget(recommend, 0, wide ? Qt::AlignLeft : Qt::AlignHCenter);
-    auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
-    if (wide) {
-        auto *row = new QHBoxLayout;
-        scoreBlock->setFixedWidth(210);
-        row->addWidget(scoreBlock);
-        auto *divider = new QFrame(card);
-        divider->setFixedSize(1, 150);
-        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-        row->addWidget(divider);
-        row->addSpacing(40);
-        row->addWidget(texts, 1);
-        row->addWidget(new TilloraIcon(QStringLiteral("verified_user"), 108, false, card));
-        cardLayout->addLayout(row);
-    } else {
-        cardLayout->addWidget(scoreBlock, 0, Qt::AlignHCenter);
-        cardLayout->addWidget(texts);
-        cardLayout->addWidget(new TilloraIcon(QStringLiteral("verified_user"), 82, false, card), 0,
-                              Qt::AlignHCenter);
-    }
+    settings_ui::layScoreCard(card, scoreBlock, texts, QStringLiteral("verified_user"), 150, wide);
     column->addWidget(card);
 
     // The five rows.
@@ -1071,7 +994,7 @@ void SecuritySettingsContent::rebuild()
             open = [self, action] {
                 if (self) self->openDialog(action);
             };
-        auto *rowCard = new ClickCard(open, m_body);
+        auto *rowCard = new settings_ui::PressablePanel(open, m_body);
         rowCard->setObjectName(QString::fromLatin1(row.name));
         auto *line = new QHBoxLayout;
         line->addWidget(iconTile(QString::fromLatin1(row.icon), rowCard));

@@ -111,11 +111,7 @@ QString ErrorBox::message() const
 
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent)
 {
-    auto *label = new TilloraLabel(
-        value, TilloraTextStyle{}.withSize(size).withWeight(weight),
-        muted ? TilloraLabel::onSurfaceVariant() : TilloraLabel::onSurface(), parent);
-    label->setWordWrap(true);
-    return label;
+    return tilloraText(value, size, weight, muted, parent);
 }
 
 TilloraLabel *coloured(const QString &value, int size, int weight, const QColor &color,

@@ -6,6 +6,7 @@
 #include "features/admin/settings/company_profile_section.h"
 #include "features/admin/settings/models/settings_values.h"
 #include "features/admin/settings/settings_ui.h"
+#include "features/admin/settings/summary_card_parts.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -36,37 +36,10 @@ using settings_ui::text;
 
 namespace {
 
-class TapCard : public settings_ui::Panel
-{
-public:
-    TapCard(std::function<void()> onTap, QWidget *parent)
-        : settings_ui::Panel(parent, 14)
-        , m_onTap(std::move(onTap))
-    {
-        if (m_onTap) setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onTap && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 QWidget *tile(const QString &icon, QWidget *parent, int size = 36)
 {
-    auto *t = new settings_ui::Panel(parent, 0);
-    t->setFixedSize(size, size);
-    t->setFill(settings_ui::primary(0.1));
-    t->setBorderColor(Qt::transparent);
-    auto *glyph = new TilloraIcon(icon, size * 5 / 9, false, t);
-    t->layout()->addWidget(glyph);
-    t->layout()->setAlignment(glyph, Qt::AlignCenter);
-    return t;
+    return settings_ui::iconTile(icon, size, size * 5 / 9, settings_ui::primary(0.1),
+                                 Qt::transparent, parent);
 }
 
 QWidget *pill(const QString &icon, const QString &label, const QColor &colour, QWidget *parent)
@@ -451,13 +424,8 @@ void UserProfileSettingsContent::rebuild()
     const bool wide = w >= 760 + 50;
     auto *card = new settings_ui::Panel(m_body, 24);
     card->setObjectName(QStringLiteral("profileSummaryCard"));
-    auto *scoreBlock = new QWidget(card);
-    auto *scoreColumn = new QVBoxLayout(scoreBlock);
-    scoreColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scoreTitle = text(QStringLiteral("Profile Score"), 13, 600, false, scoreBlock);
-    scoreTitle->setAlignment(Qt::AlignHCenter);
-    scoreColumn->addWidget(scoreTitle);
-    scoreColumn->addWidget(new BusinessScoreRing(score, scoreBlock), 0, Qt::AlignHCenter);
+    QWidget *scoreBlock = settings_ui::scoreColumn(QStringLiteral("Profile Score"),
+                                                   new BusinessScoreRing(score, card), card);
     auto *identity = new QWidget(card);
     auto *idColumn = new QVBoxLayout(identity);
     idColumn->setContentsMargins(0, 0, 0, 0);
@@ -497,25 +465,7 @@ void UserProfileSettingsContent::rebuild()
         pills->addWidget(pill(QStringLiteral("verified"), QStringLiteral("Verified"),
                               QColor(0x16, 0xA3, 0x4A), pillBox));
     idColumn->addWidget(pillBox);
-    auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
-    if (wide) {
-        auto *row = new QHBoxLayout;
-        scoreBlock->setFixedWidth(210);
-        row->addWidget(scoreBlock);
-        auto *divider = new QFrame(card);
-        divider->setFixedSize(1, 170);
-        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-        row->addWidget(divider);
-        row->addSpacing(40);
-        row->addWidget(identity, 1);
-        row->addWidget(new TilloraIcon(QStringLiteral("person"), 108, false, card));
-        cardLayout->addLayout(row);
-    } else {
-        cardLayout->addWidget(scoreBlock, 0, Qt::AlignHCenter);
-        cardLayout->addWidget(identity);
-        cardLayout->addWidget(new TilloraIcon(QStringLiteral("person"), 82, false, card), 0,
-                              Qt::AlignHCenter);
-    }
+    settings_ui::layScoreCard(card, scoreBlock, identity, QStringLiteral("person"), 170, wide);
     column->addWidget(card);
 
     // Rows.
@@ -569,7 +519,7 @@ void UserProfileSettingsContent::rebuild()
                 if (self) showDetails(self, icon, dialogTitle, items);
             };
         }
-        auto *rowCard = new TapCard(open, m_body);
+        auto *rowCard = new settings_ui::PressablePanel(open, m_body);
         rowCard->setObjectName(QStringLiteral("profileRow%1").arg(index++));
         auto *line = new QHBoxLayout;
         line->addWidget(tile(QString::fromLatin1(row.icon), rowCard));
