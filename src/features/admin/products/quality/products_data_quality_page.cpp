@@ -1,5 +1,6 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
+#include "core/money/decimal.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/number_format.h"
@@ -647,8 +648,8 @@ QVariant QualityRowsModel::data(const QModelIndex &index, int role) const
     case Barcode:
         return ProductDisplay::textOrDash(p.barcode);
     case Selling: {
-        const double amount = p.sellingPrice.value_or(0);
-        return m_money ? m_money(amount) : QString::number(amount, 'f', 2);
+        const Decimal amount = p.sellingPrice.value_or(Decimal());
+        return m_money ? m_money(amount.toDouble()) : amount.fixed(2);
     }
     default:
         return {};
