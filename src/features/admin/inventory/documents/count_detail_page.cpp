@@ -425,6 +425,9 @@ void CountDetailPage::rebuildActions()
 
 void CountDetailPage::redraw()
 {
+    // The actions take their place for the width first, even while the count loads: a narrow
+    // page that laid them out in the title row, if only for a moment, would widen its window.
+    placeActions();
     if (m_loading) {
         m_stack->setCurrentWidget(m_loadingPanel);
         m_add->hide();
@@ -444,7 +447,6 @@ void CountDetailPage::redraw()
         count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
     m_pill->set(look.label, look.text, look.fill);
     rebuildActions();
-    placeActions();
     m_add->setVisible(canEditItems());
     m_add->setEnabled(!m_busy);
     if (m_add->isVisible()) {
