@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -790,10 +791,8 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("qualityBox"));
     auto paintBox = [box] {
-        box->setStyleSheet(QStringLiteral("#qualityBox { background: %1; border: 1px solid %2;"
-                                          " border-radius: 12px; }")
-                               .arg(argbText(ProductsThemeColors::surface()),
-                                    argbText(ProductsThemeColors::border())));
+        module_kit::styleBox(box, 12, ProductsThemeColors::surface(),
+                             ProductsThemeColors::border());
     };
     paintBox();
     followTheme(box, paintBox);
@@ -864,9 +863,7 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     auto *perPage = new QFrame;
     perPage->setObjectName(QStringLiteral("qualityPerPage"));
     auto paintPerPage = [perPage] {
-        perPage->setStyleSheet(
-            QStringLiteral("#qualityPerPage { border: 1px solid %1; border-radius: 8px; }")
-                .arg(argbText(ProductsThemeColors::border())));
+        module_kit::styleBox(perPage, 8, Qt::transparent, ProductsThemeColors::border());
     };
     paintPerPage();
     followTheme(perPage, paintPerPage);
