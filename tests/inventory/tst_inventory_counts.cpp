@@ -719,6 +719,42 @@ private Q_SLOTS:
         QCOMPARE(page->statusPill()->label(), QString("Counting"));
     }
 
+    // A count opened in a narrow window keeps to the window: nothing it shows on the way (the
+    // loading panel, the actions before they move under the title) widens it.
+    void detailOpensWithinANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("fromList");
+        QTest::newRow("draft, from the list") << "DRAFT" << true;
+        QTest::newRow("review, from the list") << "REVIEW" << true;
+        QTest::newRow("counting, alone") << "COUNTING" << false;
+    }
+    void detailOpensWithinANarrowWindow()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, fromList);
+        constexpr int kWidth = 420;
+        m_harness.server().on("GET", "inventory/counts/",
+                              FakeReply::json(200, QJsonArray{count(status)}));
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count(status, countLines(3))));
+        CountDetailPage *detail = nullptr;
+        if (fromList) {
+            auto *list = m_harness.show(new CountsPage(true, true), kWidth, 720);
+            QTRY_VERIFY(!list->isLoading());
+            list->openCount(12);
+            detail = list->detail();
+        } else {
+            detail = m_harness.show(new CountDetailPage(12, true, true), kWidth, 720);
+        }
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->count().has_value());
+        InventoryPagesHarness::settle();
+        QCOMPARE(m_harness.scope()->width(), kWidth);
+        QVERIFY(detail->width() <= kWidth);
+        QVERIFY(m_harness.scope()->minimumSizeHint().width() <= kWidth);
+    }
+
     void statusRules_data()
     {
         QTest::addColumn<QString>("status");

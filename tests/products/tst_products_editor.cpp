@@ -233,6 +233,34 @@ private Q_SLOTS:
         QCOMPARE(units[0].toObject().value("factor_to_base").toDouble(), 1.0);
     }
 
+    // A price the server kept with binary noise (0.1 + 0.2) is shown and sent back as the
+    // amount it stands for, and a typed amount with every cent reaches the server as typed.
+    void pricesStayExact()
+    {
+        m_server.on("PATCH", "products/products/5/",
+                    FakeReply::json(200, j("{'id':5,'name':'Tea'}")));
+        const double noisy = 0.1 + 0.2;
+        QJsonObject unit = j("{'unit_code':'box','unit_name':'Box','factor_to_base':24}");
+        unit.insert("selling_price", noisy);
+        unit.insert("cost_price", noisy);
+        QJsonObject json = j("{'id':5,'name':'Tea','category':7,'base_unit':'pcs'}");
+        json.insert("selling_price", noisy);
+        json.insert("last_purchase_cost", noisy);
+        json.insert("units", QJsonArray{unit});
+        std::unique_ptr<ProductEditorDialog> d(makeDialog(Product::fromJson(json)));
+        QCOMPARE(d->findChild<QLineEdit *>("editorPrice")->text(), QStringLiteral("0.3"));
+        QCOMPARE(d->findChild<QLineEdit *>("editorCost")->text(), QStringLiteral("0.3"));
+        type(d.get(), "editorMinLevel", "12345678.91");
+        waitForTask(d->save());
+        const auto reqs = m_server.requestsTo("PATCH", "products/products/5/");
+        QCOMPARE(reqs.size(), 1);
+        const QByteArray sent = reqs.first().body;
+        QVERIFY2(sent.contains("\"selling_price\":0.3,"), sent.constData());
+        QVERIFY2(sent.contains("\"last_purchase_cost\":0.3,"), sent.constData());
+        QVERIFY2(sent.contains("\"min_level\":12345678.91,"), sent.constData());
+        QVERIFY2(!sent.contains("0.30000000000000004"), sent.constData());
+    }
+
     void invalidInputShowsMessagesAndSendsNothing()
     {
         m_server.on("POST", "products/products/", FakeReply::json(201, j("{'id':1}")));

@@ -1,3 +1,4 @@
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "features/admin/products/products_excel_uploader.h"
 #include "features/admin/products/products_import_template.h"
@@ -219,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(check.rows.size(), 2);
         QCOMPARE(check.rows.at(0).rowNumber, 2);
         QCOMPARE(check.rows.at(1).rowNumber, 3);
-        QCOMPARE(check.rows.at(0).values.sellingPrice, std::optional<double>(2.5));
+        QCOMPARE(check.rows.at(0).values.sellingPrice, Decimal::parse(u"2.5"));
         QCOMPARE(check.rows.at(0).values.isActive, std::optional<bool>(true));
         QCOMPARE(check.rows.at(0).values.barcode, std::optional<QString>("95050001"));
     }
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(XlsxReader::textOf(rows.at(50).at(4)), QStringLiteral("HH-0050"));
         QVERIFY(std::holds_alternative<bool>(rows.at(1).last()));
         for (const ProductImportRow &row : check.rows) {
-            QVERIFY(*row.values.reorderPoint == *row.values.minLevel * 2);
+            QVERIFY(*row.values.reorderPoint == *row.values.minLevel * Decimal::fromInt(2));
             if (canViewCost)
                 QVERIFY(*row.values.lastPurchaseCost < *row.values.sellingPrice);
             else

@@ -1,5 +1,6 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
@@ -501,13 +502,18 @@ private Q_SLOTS:
                                                   {"selling_price", 10},
                                                   {"last_purchase_cost", 0},
                                                   {"avg_cost", 5}});
-        QCOMPARE(ProductDisplay::profitOf(p), 10.0); // a cost of 0 counts
+        QCOMPARE(ProductDisplay::profitOf(p), Decimal::fromInt(10)); // a cost of 0 counts
         QCOMPARE(ProductDisplay::marginLabel(p), QStringLiteral("100.00%"));
-        p.sellingPrice = 0;
+        p.sellingPrice = Decimal();
         QCOMPARE(ProductDisplay::marginLabel(p), QStringLiteral("0.00%"));
-        QCOMPARE(ProductDisplay::levelLabel(12.0), QStringLiteral("12"));
-        QCOMPARE(ProductDisplay::levelLabel(2.5), QStringLiteral("2.5"));
-        QCOMPARE(ProductDisplay::levelLabel(1234.567), QStringLiteral("1,234.57"));
+        // Profit and margin are exact: 8 - 7.9996 is 0.0004, a margin of exactly 0.005%.
+        const Product close = Product::fromJson(
+            QJsonObject{{"selling_price", "8"}, {"last_purchase_cost", "7.9996"}});
+        QCOMPARE(ProductDisplay::marginLabel(close), QStringLiteral("0.01%"));
+        QCOMPARE(ProductDisplay::levelLabel(Decimal::fromInt(12)), QStringLiteral("12"));
+        QCOMPARE(ProductDisplay::levelLabel(Decimal::parse(u"2.5")), QStringLiteral("2.5"));
+        QCOMPARE(ProductDisplay::levelLabel(Decimal::parse(u"1234.567")),
+                 QStringLiteral("1,234.57"));
         QCOMPARE(ProductDisplay::levelLabel(std::nullopt), QStringLiteral("-"));
         QCOMPARE(ProductDisplay::initialsOf("green tea"), QStringLiteral("GT"));
         QCOMPARE(ProductDisplay::initialsOf("  "), QStringLiteral("P"));

@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFETCH(bool, isBase);
         QFETCH(bool, isActive);
         const auto unit = ProductUnitConversion::fromJson(object(json.toUtf8().constData()));
-        QCOMPARE(unit.factorToBase, factor);
+        QCOMPARE(unit.factorToBase.toDouble(), factor);
         QCOMPARE(unit.isBase, isBase);
         QCOMPARE(unit.isActive, isActive);
         QCOMPARE(unit.isDefaultSale, false);

@@ -14,6 +14,7 @@
 #include "platform/preferences_store.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -61,9 +62,7 @@ QFrame *card(const QString &title, QWidget *parent, QVBoxLayout **body)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("customerFormCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#customerFormCard{border:1px solid %1;"
-                                        "border-radius:14px;}")
-                             .arg(OperationsThemeColors::operationsBorder().name()));
+    module_kit::styleBox(frame, 14, Qt::transparent, {});
     *body = new QVBoxLayout(frame);
     (*body)->setContentsMargins(14, 14, 14, 14);
     (*body)->setSpacing(10);

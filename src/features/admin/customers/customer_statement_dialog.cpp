@@ -2,7 +2,6 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/app_text_styles.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/customers/customer_readers.h"
 #include "features/admin/customers/customers_api.h"
@@ -11,6 +10,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QHBoxLayout>
@@ -37,8 +37,7 @@ QWidget *stat(const QString &name, const QString &value, const QString &objectNa
 {
     auto *box = new QFrame;
     box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:8px;}")
-                           .arg(objectName, OperationsThemeColors::operationsBorder().name()));
+    module_kit::styleBox(box, 8, Qt::transparent, {});
     box->setFixedWidth(160);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);

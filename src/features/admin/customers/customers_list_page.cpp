@@ -25,6 +25,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -57,10 +58,7 @@ QFrame *summaryCard(const QString &labelText, const QString &caption, TilloraLab
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;"
-                                       "border-radius:8px;}")
-                            .arg(objectName, OperationsThemeColors::operationsSurface().name(),
-                                 OperationsThemeColors::operationsBorder().name()));
+    module_kit::styleBox(card, 8, {}, {});
     card->setMinimumHeight(74);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);

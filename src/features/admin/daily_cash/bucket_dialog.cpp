@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_tap_frame.h"
@@ -98,10 +99,7 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
     column->addWidget(caption(QStringLiteral("Company"), content));
     auto *chipBox = new QFrame(content);
     chipBox->setObjectName(QStringLiteral("bucketChipBox"));
-    chipBox->setStyleSheet(
-        QStringLiteral("QFrame#bucketChipBox { border: 1px solid %1; "
-                       "border-radius: 10px; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::styleBox(chipBox, 10, Qt::transparent, {});
     auto *chips = new TilloraFlowLayout(chipBox, 6);
     chips->setContentsMargins(8, 8, 8, 8);
     for (const BucketPreset &p : BucketPreset::all()) {

@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_tap_frame.h"
@@ -423,11 +424,7 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
     auto *card = new TilloraTapFrame([this, bucket] { openForm(bucket); }, parent);
     card->setObjectName(QStringLiteral("bucketCard_%1").arg(id));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(card->objectName(),
-                                 css(OperationsThemeColors::operationsSurface()),
-                                 css(OperationsThemeColors::operationsBorder())));
+    module_kit::styleBox(card, 12, {}, {});
     card->setFixedHeight(m_narrow ? 166 : 170);
     card->setMaximumWidth(m_narrow ? 205 : 270);
     auto *col = new QVBoxLayout(card);

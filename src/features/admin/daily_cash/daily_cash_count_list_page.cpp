@@ -481,14 +481,9 @@ QCoro::Task<> DailyCashCountListPage::showFilterDialog()
     rangeField->setBounds(QDate(year - 2, 1, 1), QDate(year + 2, 1, 1));
     rangeField->setOnCleared([rangeField] { rangeField->setValue(std::nullopt); });
     dialog->column()->addWidget(rangeField);
-    dialog->column()->addWidget(label(QStringLiteral("Status"), 13, 600, {}, c));
-    auto *status = new QComboBox(c);
-    status->setObjectName(QStringLiteral("countListStatus"));
-    status->addItem(QStringLiteral("All statuses"), QString());
-    for (const QString &s : statuses(m_all))
-        status->addItem(s, s);
-    status->setCurrentIndex(qMax(0, status->findData(m_filter.status)));
-    dialog->column()->addWidget(status);
+    QComboBox *status =
+        addFilterChoice(dialog, QStringLiteral("Status"), QStringLiteral("All statuses"),
+                        statuses(m_all), m_filter.status, QStringLiteral("countListStatus"));
     const auto month = m_month;
     auto *thisMonthButton = new TilloraButton(
         QStringLiteral("This month"),

@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_label.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,6 +184,22 @@ void DailyCashReportPage::openRowsOnClick(QTableWidget *table, std::function<voi
     connect(table, &QTableWidget::cellClicked, this, [self, rows, open](int r, int) {
         if (self && r >= 0 && r < rows) open(r);
     });
+}
+
+QComboBox *DailyCashReportPage::addFilterChoice(TitledCard *dialog, const QString &caption,
+                                                const QString &all, const QStringList &choices,
+                                                const QString &current, const QString &name)
+{
+    QWidget *c = dialog->card();
+    dialog->column()->addWidget(label(caption, 13, 600, {}, c));
+    auto *box = new QComboBox(c);
+    box->setObjectName(name);
+    box->addItem(all, QString());
+    for (const QString &choice : choices)
+        box->addItem(choice, choice);
+    box->setCurrentIndex(qMax(0, box->findData(current)));
+    dialog->column()->addWidget(box);
+    return box;
 }
 
 void DailyCashReportPage::addFilterActions(TitledCard *dialog, TilloraButton *reset,

@@ -5,10 +5,12 @@
 #include <QMargins>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
 class QScrollArea;
@@ -87,6 +89,11 @@ protected:
     // A click on row r of `table` calls `open(r)` while the page lives.
     void openRowsOnClick(QTableWidget *table, std::function<void(int)> open);
 
+    // A filter dialog's choice under its caption: `all` (no filter) first, then `choices`;
+    // `current` chosen, else `all`.
+    static QComboBox *addFilterChoice(daily_cash_ui::TitledCard *dialog, const QString &caption,
+                                      const QString &all, const QStringList &choices,
+                                      const QString &current, const QString &name);
     // A filter dialog's last row: "Cancel", then `reset` and "Apply" on the right.
     static void addFilterActions(daily_cash_ui::TitledCard *dialog, TilloraButton *reset,
                                  const QString &applyName);

@@ -289,10 +289,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
 {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("newSessionCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#newSessionCard { background: %1; border: 1px solid "
-                                       "%2; border-radius: 12px; }")
-                            .arg(daily_cash_ui::css(OperationsThemeColors::operationsSurface()),
-                                 daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+    module_kit::styleBox(card, 12, {}, {});
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);

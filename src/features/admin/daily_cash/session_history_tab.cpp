@@ -459,24 +459,12 @@ QCoro::Task<> SessionHistoryTab::showFilterDialog()
     dates->addWidget(fromField, 1);
     dates->addWidget(toField, 1);
     dialog->column()->addLayout(dates);
-    auto combo = [c](const QString &all, const QStringList &choices, const QString &current,
-                     const QString &name) {
-        auto *box = new QComboBox(c);
-        box->setObjectName(name);
-        box->addItem(all, QString());
-        for (const QString &choice : choices)
-            box->addItem(choice, choice);
-        box->setCurrentIndex(qMax(0, box->findData(current)));
-        return box;
-    };
-    dialog->column()->addWidget(label(QStringLiteral("Cashier"), 13, 600, {}, c));
-    QComboBox *cashier = combo(QStringLiteral("All cashiers"), cashiers(m_sessions),
-                               m_filter.cashier, QStringLiteral("sessionHistoryCashier"));
-    dialog->column()->addWidget(cashier);
-    dialog->column()->addWidget(label(QStringLiteral("Shift"), 13, 600, {}, c));
-    QComboBox *shift = combo(QStringLiteral("All shifts"), shifts(m_sessions), m_filter.shift,
-                             QStringLiteral("sessionHistoryShift"));
-    dialog->column()->addWidget(shift);
+    QComboBox *cashier = addFilterChoice(dialog, QStringLiteral("Cashier"),
+                                         QStringLiteral("All cashiers"), cashiers(m_sessions),
+                                         m_filter.cashier, QStringLiteral("sessionHistoryCashier"));
+    QComboBox *shift =
+        addFilterChoice(dialog, QStringLiteral("Shift"), QStringLiteral("All shifts"),
+                        shifts(m_sessions), m_filter.shift, QStringLiteral("sessionHistoryShift"));
     auto *clear = new TilloraButton(
         QStringLiteral("Clear"),
         [fromField, toField, cashier, shift] {

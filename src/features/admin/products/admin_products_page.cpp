@@ -31,6 +31,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -72,11 +73,9 @@ QFrame *borderedPanel(const QString &name)
 {
     auto *panel = new QFrame;
     panel->setObjectName(name);
-    auto apply = [panel, name] {
-        panel->setStyleSheet(
-            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                .arg(name, ProductsThemeColors::surface().name(),
-                     ProductsThemeColors::border().name()));
+    auto apply = [panel] {
+        module_kit::styleBox(panel, 12, ProductsThemeColors::surface(),
+                             ProductsThemeColors::border());
     };
     apply();
     followTheme(panel, apply);

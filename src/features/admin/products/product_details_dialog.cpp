@@ -1,5 +1,6 @@
 #include "features/admin/products/product_details_dialog.h"
 
+#include "core/money/decimal.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_display.h"
@@ -35,7 +36,7 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     });
 
     const ProductsCurrencyView *money = model->currencyView();
-    const double profit = ProductDisplay::profitOf(product);
+    const Decimal profit = ProductDisplay::profitOf(product);
     const QString margin = ProductDisplay::marginLabel(product);
     const bool profitRights = rights.canViewCost && rights.canViewProfit;
 
@@ -114,16 +115,16 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     add(QStringLiteral("Base Unit"), product.baseUnit.toUpper());
     if (rights.canViewCost)
         add(QStringLiteral("Cost Price (") + symbol + u')',
-            money->viewMoney(ProductDisplay::costOf(product)));
+            money->viewMoney(ProductDisplay::costOf(product).toDouble()));
     add(QStringLiteral("Selling Price (") + money->listCurrencyLabel() + u')',
-        money->viewMoney(product.sellingPrice.value_or(0.0)));
+        money->viewMoney(product.sellingPrice.value_or(Decimal()).toDouble()));
     if (const auto native = money->nativeSellingCurrency())
         add(QStringLiteral("Native Price (") + *native + u')',
-            money->nativeSellingMoney(product.sellingPrice.value_or(0.0)));
+            money->nativeSellingMoney(product.sellingPrice.value_or(Decimal()).toDouble()));
     if (profitRights) {
         const auto &semantic = ThemeController::semantic();
-        add(QStringLiteral("Profit"), money->viewMoney(profit),
-            profit >= 0 ? semantic.success : semantic.danger);
+        add(QStringLiteral("Profit"), money->viewMoney(profit.toDouble()),
+            !profit.isNegative() ? semantic.success : semantic.danger);
         add(QStringLiteral("Margin"), margin);
     }
     add(QStringLiteral("Status"),

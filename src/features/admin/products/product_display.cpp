@@ -2,47 +2,46 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
-#include "core/utils/number_format.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
-#include <cmath>
-
 namespace mirvanto {
 
-double ProductDisplay::costOf(const Product &product)
+Decimal ProductDisplay::costOf(const Product &product)
 {
     if (product.lastPurchaseCost) return *product.lastPurchaseCost;
     if (product.avgCost) return *product.avgCost;
-    return 0.0;
+    return {};
 }
 
-double ProductDisplay::profitOf(const Product &product)
+Decimal ProductDisplay::profitOf(const Product &product)
 {
-    return product.sellingPrice.value_or(0.0) - costOf(product);
+    return product.sellingPrice.value_or(Decimal()) - costOf(product);
 }
 
-double ProductDisplay::marginOf(const Product &product)
+Decimal ProductDisplay::marginOf(const Product &product)
 {
-    const double price = product.sellingPrice.value_or(0.0);
-    if (price <= 0) return 0.0;
-    return profitOf(product) / price * 100.0;
+    const Decimal price = product.sellingPrice.value_or(Decimal());
+    if (!price.isPositive()) return {};
+    return profitOf(product) / price * Decimal::fromInt(100);
 }
 
 QString ProductDisplay::marginLabel(const Product &product)
 {
-    static const NumberFormat twoDecimals(u"0.00");
-    return twoDecimals.format(marginOf(product)) + u'%';
+    return marginOf(product).fixed(2) + u'%';
 }
 
-QString ProductDisplay::levelLabel(const std::optional<double> &level)
+QString ProductDisplay::levelLabel(const std::optional<Decimal> &level)
 {
-    if (!level) return QStringLiteral("-");
-    static const NumberFormat whole(u"#,##0");
-    static const NumberFormat fraction(u"#,##0.##");
-    return (*level == std::trunc(*level) ? whole : fraction).format(*level);
+    if (!level || !level->isValid()) return QStringLiteral("-");
+    // "#,##0.##": grouped, at most two decimals, no trailing zeros.
+    QString text = level->groupedFixed(2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text;
 }
 
 QString ProductDisplay::dateLabel(const std::optional<QDateTime> &when)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/models/product.h"
 
 #include <QColor>
@@ -21,15 +22,15 @@ public:
     ProductDisplay() = delete;
 
     // "last_purchase_cost" when present (a 0 too), else "avg_cost", else 0.
-    static double costOf(const Product &product);
+    static Decimal costOf(const Product &product);
     // Selling price (0 when missing) minus the cost; in the base currency.
-    static double profitOf(const Product &product);
+    static Decimal profitOf(const Product &product);
     // Profit over a positive selling price, in percent; 0 otherwise.
-    static double marginOf(const Product &product);
+    static Decimal marginOf(const Product &product);
     // The margin with exactly two decimals and "%": "33.33%".
     static QString marginLabel(const Product &product);
     // "-", "12", "2.5", "1,234.57".
-    static QString levelLabel(const std::optional<double> &level);
+    static QString levelLabel(const std::optional<Decimal> &level);
     // "-" or "May 3, 2025".
     static QString dateLabel(const std::optional<QDateTime> &when);
     // The trimmed barcode, else the trimmed SKU, else "-".

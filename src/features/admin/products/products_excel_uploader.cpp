@@ -1,5 +1,6 @@
 #include "features/admin/products/products_excel_uploader.h"
 
+#include "features/admin/products/editor/product_units.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_import_template.h"
 #include "features/admin/products/products_theme_colors.h"
@@ -42,14 +43,6 @@ namespace mirvanto {
 namespace {
 
 const QColor kOrange(0xFFD97706);
-
-QString realText(const std::optional<double> &value)
-{
-    if (!value) return {};
-    QString text = QString::number(*value, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
-    return text;
-}
 
 QLabel *glyphLabel(const QString &name, const QColor &color, int size)
 {
@@ -109,7 +102,7 @@ public:
             case 3:
                 return v.uom.value_or(QString());
             case 4:
-                return realText(v.sellingPrice);
+                return ProductUnits::numberText(v.sellingPrice);
             case 5:
                 return v.sku.value_or(QString());
             case 6:

@@ -1,6 +1,6 @@
 #include "features/admin/products/products_import_validator.h"
 
-#include "core/utils/number_format.h"
+#include "core/money/decimal.h"
 
 #include <QHash>
 #include <QLocale>
@@ -102,15 +102,14 @@ public:
         return XlsxReader::textOf(*value);
     }
 
-    std::optional<double> number(int field) const
+    std::optional<Decimal> number(int field) const
     {
         const XlsxValue *value = cell(field);
         if (!value) return std::nullopt;
-        if (const double *n = std::get_if<double>(value)) return *n;
-        QString s = XlsxReader::textOf(*value).trimmed();
+        if (const double *n = std::get_if<double>(value)) return Decimal::fromDouble(*n);
+        const QString s = XlsxReader::textOf(*value).trimmed();
         if (s.isEmpty()) return std::nullopt;
-        if (s.contains(u',')) s.remove(u',');
-        return NumberFormat::parseDecimal(s);
+        return Decimal::parse(s, Decimal::Commas::Strip);
     }
 
     std::optional<bool> flag(int field) const

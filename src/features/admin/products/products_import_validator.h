@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QByteArray>
@@ -19,12 +20,12 @@ struct ProductImportValues
     std::optional<QString> category;
     std::optional<QString> name;
     std::optional<QString> uom;
-    std::optional<double> sellingPrice;
+    std::optional<Decimal> sellingPrice;
     std::optional<QString> sku;
     std::optional<QString> barcode;
-    std::optional<double> lastPurchaseCost; // read only with the cost permission
-    std::optional<double> minLevel;
-    std::optional<double> reorderPoint;
+    std::optional<Decimal> lastPurchaseCost; // read only with the cost permission
+    std::optional<Decimal> minLevel;
+    std::optional<Decimal> reorderPoint;
     std::optional<QString> description;
     std::optional<bool> isActive;
 };

@@ -1,5 +1,6 @@
 #include "features/admin/products/products_mobile_list.h"
 
+#include "core/money/decimal.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_avatar.h"
@@ -135,7 +136,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int editSpace = m_list->canManage() ? 44 : 0;
     const QRect right(card.right() - editSpace - rightWidth - 8, card.top() + 10, rightWidth,
                       card.height() - 20);
-    const double price = product.sellingPrice.value_or(0.0);
+    const double price = product.sellingPrice.value_or(Decimal()).toDouble(); // display
     QStringList lines{money->viewMoney(price)};
     QList<QColor> colors{ProductsThemeColors::text()};
     QList<int> weights{700};

@@ -1,5 +1,6 @@
 #include "features/admin/products/products_table_model.h"
 
+#include "core/money/decimal.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
@@ -19,18 +20,19 @@ ProductsColumn columnOf(int section)
 }
 
 // A number a column sorts by, for the numeric columns.
-std::optional<double> numericKey(const Product &p, ProductsColumn column)
+// A missing level sorts below every level.
+std::optional<Decimal> numericKey(const Product &p, ProductsColumn column)
 {
     switch (column) {
     case ProductsColumn::Cost:
         return ProductDisplay::costOf(p);
     case ProductsColumn::Selling:
     case ProductsColumn::Native:
-        return p.sellingPrice.value_or(0.0);
+        return p.sellingPrice.value_or(Decimal());
     case ProductsColumn::Min:
-        return p.minLevel.value_or(-1e300);
+        return p.minLevel.value_or(Decimal::invalid());
     case ProductsColumn::Reorder:
-        return p.reorderPoint.value_or(-1e300);
+        return p.reorderPoint.value_or(Decimal::invalid());
     case ProductsColumn::Profit:
         return ProductDisplay::profitOf(p);
     case ProductsColumn::Margin:
@@ -160,7 +162,7 @@ void ProductsTableModel::applySort()
         return [ascending, less](int a, int b) { return ascending ? less(a, b) : less(b, a); };
     };
     if (numericKey(Product{}, column)) {
-        std::vector<double> keys(size_t(m_products.size()));
+        std::vector<Decimal> keys(size_t(m_products.size()));
         for (int i : std::as_const(m_view))
             keys[size_t(i)] = *numericKey(m_products.at(i), column);
         std::stable_sort(m_view.begin(), m_view.end(), ordered([&keys](int a, int b) {
@@ -271,11 +273,11 @@ QString ProductsTableModel::cellText(const Product &p, ProductsColumn column, in
     case ProductsColumn::Product:
         return p.name;
     case ProductsColumn::Cost:
-        return money->viewMoney(ProductDisplay::costOf(p));
+        return money->viewMoney(ProductDisplay::costOf(p).toDouble());
     case ProductsColumn::Selling:
-        return money->viewMoney(p.sellingPrice.value_or(0.0));
+        return money->viewMoney(p.sellingPrice.value_or(Decimal()).toDouble());
     case ProductsColumn::Native:
-        return money->nativeSellingMoney(p.sellingPrice.value_or(0.0));
+        return money->nativeSellingMoney(p.sellingPrice.value_or(Decimal()).toDouble());
     case ProductsColumn::Category:
         return categoryName(p.category);
     case ProductsColumn::Base:
@@ -285,7 +287,7 @@ QString ProductsTableModel::cellText(const Product &p, ProductsColumn column, in
     case ProductsColumn::Reorder:
         return ProductDisplay::levelLabel(p.reorderPoint);
     case ProductsColumn::Profit:
-        return money->viewMoney(ProductDisplay::profitOf(p));
+        return money->viewMoney(ProductDisplay::profitOf(p).toDouble());
     case ProductsColumn::Margin:
         return ProductDisplay::marginLabel(p);
     case ProductsColumn::Updated:
@@ -314,7 +316,7 @@ QVariant ProductsTableModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (column == ProductsColumn::Profit) {
             const auto &semantic = ThemeController::semantic();
-            return ProductDisplay::profitOf(p) < 0 ? semantic.danger : semantic.success;
+            return ProductDisplay::profitOf(p).isNegative() ? semantic.danger : semantic.success;
         }
         return {};
     case Qt::TextAlignmentRole:
@@ -330,7 +332,7 @@ QVariant ProductsTableModel::data(const QModelIndex &index, int role) const
         if (const auto url = ProductDisplay::resolveImageUrl(p.imageUrl)) return *url;
         return {};
     case ProfitNegativeRole:
-        return ProductDisplay::profitOf(p) < 0;
+        return ProductDisplay::profitOf(p).isNegative();
     case SourceRowRole:
         return m_view.at(index.row());
     default:

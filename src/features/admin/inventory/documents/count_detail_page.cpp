@@ -425,6 +425,9 @@ void CountDetailPage::rebuildActions()
 
 void CountDetailPage::redraw()
 {
+    // The actions take their place for the width first, even while the count loads: a narrow
+    // page that laid them out in the title row, if only for a moment, would widen its window.
+    placeActions();
     if (m_loading) {
         m_stack->setCurrentWidget(m_loadingPanel);
         m_add->hide();
@@ -444,7 +447,6 @@ void CountDetailPage::redraw()
         count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
     m_pill->set(look.label, look.text, look.fill);
     rebuildActions();
-    placeActions();
     m_add->setVisible(canEditItems());
     m_add->setEnabled(!m_busy);
     if (m_add->isVisible()) {
@@ -517,19 +519,11 @@ QCoro::Task<> CountDetailPage::setStatus(QString target)
 {
     if (!m_mayCount || !begin()) co_return;
     QPointer<CountDetailPage> self(this);
-    try {
-        std::optional<QDateTime> startedAt;
-        if (target.toUpper() == QStringLiteral("COUNTING"))
-            startedAt = QDateTime::currentDateTime();
-        QCoro::Task<QJsonObject> request = InventoryApi().patchCount(m_id, target, startedAt);
-        QJsonObject count = co_await std::move(request);
-        if (!self) co_return;
-        setCount(std::move(count));
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-    }
+    std::optional<QDateTime> startedAt;
+    if (target.toUpper() == QStringLiteral("COUNTING")) startedAt = QDateTime::currentDateTime();
+    QCoro::Task<bool> writing = writeCount(InventoryApi().patchCount(m_id, target, startedAt));
+    co_await std::move(writing);
+    if (!self) co_return;
     end();
 }
 
@@ -637,8 +631,7 @@ QCoro::Task<bool> CountDetailPage::addItem(qint64 productId, QString qtyText, QS
         }
     } catch (...) {
         if (!self) co_return false;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
+        showFailure(QStringLiteral("Error: "));
     }
     end();
     co_return added;
@@ -679,15 +672,60 @@ int CountDetailPage::matchLine(const QList<QJsonObject> &mine, int line,
     return -1;
 }
 
-QCoro::Task<> CountDetailPage::editItem(int line)
+QCoro::Task<std::optional<QJsonObject>> CountDetailPage::rewriteLines(QList<QJsonObject> mine,
+                                                                      int line, LinesChange change)
 {
-    if (!canEditItems() || !begin()) co_return;
     QPointer<CountDetailPage> self(this);
-    const QList<QJsonObject> mine = stock_document_text::itemsOf(*m_count);
+    QCoro::Task<QJsonObject> reading = fresh();
+    const QJsonObject current = co_await std::move(reading);
+    if (!self) co_return std::nullopt;
+    QList<QJsonObject> items = stock_document_text::itemsOf(current);
+    const int at = matchLine(mine, line, items);
+    const std::optional<QList<QJsonObject>> changed = change(std::move(items), at);
+    if (!changed) co_return current;
+    QCoro::Task<QJsonObject> request =
+        InventoryApi().patchCount(m_id, std::nullopt, std::nullopt, arrayOf(*changed));
+    QJsonObject count = co_await std::move(request);
+    if (!self) co_return std::nullopt;
+    co_return count;
+}
+
+QCoro::Task<bool> CountDetailPage::writeCount(QCoro::Task<QJsonObject> request)
+{
+    QPointer<CountDetailPage> self(this);
+    try {
+        QJsonObject count = co_await std::move(request);
+        if (!self) co_return false;
+        setCount(std::move(count));
+        co_return true;
+    } catch (...) {
+        if (self) showFailure(QStringLiteral("Error: "));
+    }
+    co_return false;
+}
+
+std::optional<QList<QJsonObject>> CountDetailPage::beginOnLine(int line)
+{
+    if (!canEditItems() || !begin()) return std::nullopt;
+    QList<QJsonObject> mine = stock_document_text::itemsOf(*m_count);
     if (line < 0 || line >= mine.size()) {
         end();
-        co_return;
+        return std::nullopt;
     }
+    return mine;
+}
+
+void CountDetailPage::showFailure(const QString &prefix)
+{
+    showTilloraError(this, prefix + stock_document_text::failureText(std::current_exception()));
+}
+
+QCoro::Task<> CountDetailPage::editItem(int line)
+{
+    const std::optional<QList<QJsonObject>> lines = beginOnLine(line);
+    if (!lines) co_return;
+    QPointer<CountDetailPage> self(this);
+    const QList<QJsonObject> mine = *lines;
     const QJsonObject old = mine.at(line);
     auto *dialog = new CountLineDialog(
         this, QStringLiteral("Edit Item"), QStringLiteral("edit"), productNameOf(old), QString(),
@@ -700,28 +738,20 @@ QCoro::Task<> CountDetailPage::editItem(int line)
         const std::optional<Decimal> qty = count_text::parseQuantity(qtyText);
         if (!qty) co_return false;
         try {
-            // Written over the server's list as it is now, not the page's copy.
-            QCoro::Task<QJsonObject> reading = self->fresh();
-            const QJsonObject current = co_await std::move(reading);
-            if (!self) co_return false;
-            QList<QJsonObject> items = stock_document_text::itemsOf(current);
-            const int at = matchLine(mine, line, items);
-            if (at < 0) {
-                self->setCount(current);
-                co_return true;
-            }
-            items[at] = editedLine(items.at(at), *qty, note.trimmed());
-            QCoro::Task<QJsonObject> request =
-                InventoryApi().patchCount(self->m_id, std::nullopt, std::nullopt, arrayOf(items));
-            QJsonObject count = co_await std::move(request);
-            if (!self) co_return false;
-            self->setCount(std::move(count));
+            const QString trimmed = note.trimmed();
+            QCoro::Task<std::optional<QJsonObject>> writing = self->rewriteLines(
+                mine, line,
+                [&](QList<QJsonObject> items, int at) -> std::optional<QList<QJsonObject>> {
+                    if (at < 0) return std::nullopt;
+                    items[at] = editedLine(items.at(at), *qty, trimmed);
+                    return items;
+                });
+            std::optional<QJsonObject> count = co_await std::move(writing);
+            if (!self || !count) co_return false;
+            self->setCount(std::move(*count));
             co_return true;
         } catch (...) {
-            if (self)
-                showTilloraError(self,
-                                 QStringLiteral("Edit error: ") +
-                                     stock_document_text::failureText(std::current_exception()));
+            if (self) self->showFailure(QStringLiteral("Edit error: "));
         }
         co_return false;
     });
@@ -733,13 +763,10 @@ QCoro::Task<> CountDetailPage::editItem(int line)
 
 QCoro::Task<> CountDetailPage::deleteItem(int line)
 {
-    if (!canEditItems() || !begin()) co_return;
+    const std::optional<QList<QJsonObject>> lines = beginOnLine(line);
+    if (!lines) co_return;
     QPointer<CountDetailPage> self(this);
-    const QList<QJsonObject> mine = stock_document_text::itemsOf(*m_count);
-    if (line < 0 || line >= mine.size()) {
-        end();
-        co_return;
-    }
+    const QList<QJsonObject> mine = *lines;
     QCoro::Task<bool> asking = showTilloraConfirmDialog(
         this, QStringLiteral("Delete item?"),
         QStringLiteral("Delete ") + productNameOf(mine.at(line)) + QStringLiteral("?"),
@@ -751,21 +778,17 @@ QCoro::Task<> CountDetailPage::deleteItem(int line)
         co_return;
     }
     try {
-        QCoro::Task<QJsonObject> reading = fresh();
-        const QJsonObject current = co_await std::move(reading);
-        if (!self) co_return;
-        QList<QJsonObject> items = stock_document_text::itemsOf(current);
-        const int at = matchLine(mine, line, items);
-        if (at >= 0) items.removeAt(at);
-        QCoro::Task<QJsonObject> request =
-            InventoryApi().patchCount(m_id, std::nullopt, std::nullopt, arrayOf(items));
-        QJsonObject count = co_await std::move(request);
-        if (!self) co_return;
-        setCount(std::move(count));
+        QCoro::Task<std::optional<QJsonObject>> writing = rewriteLines(
+            mine, line, [](QList<QJsonObject> items, int at) -> std::optional<QList<QJsonObject>> {
+                if (at >= 0) items.removeAt(at);
+                return items;
+            });
+        std::optional<QJsonObject> count = co_await std::move(writing);
+        if (!self || !count) co_return;
+        setCount(std::move(*count));
     } catch (...) {
         if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Delete error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
+        showFailure(QStringLiteral("Delete error: "));
     }
     end();
 }
@@ -780,8 +803,7 @@ QCoro::Task<> CountDetailPage::refreshSnapshots()
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
+        showFailure(QStringLiteral("Error: "));
         end();
         co_return;
     }
@@ -834,17 +856,10 @@ QCoro::Task<> CountDetailPage::apply()
         end();
         co_return;
     }
-    try {
-        QCoro::Task<QJsonObject> request = InventoryApi().applyCount(m_id);
-        QJsonObject count = co_await std::move(request);
-        if (!self) co_return;
-        setCount(std::move(count));
-        showTilloraSuccess(this, QStringLiteral("Stock count applied"));
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-    }
+    QCoro::Task<bool> writing = writeCount(InventoryApi().applyCount(m_id));
+    const bool written = co_await std::move(writing);
+    if (!self) co_return;
+    if (written) showTilloraSuccess(this, QStringLiteral("Stock count applied"));
     end();
 }
 

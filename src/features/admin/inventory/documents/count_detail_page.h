@@ -87,6 +87,22 @@ private:
     QCoro::Task<QJsonObject> fresh() const;
     // Where `line` of the page's copy sits in `items`: the same product at the same occurrence.
     static int matchLine(const QList<QJsonObject> &mine, int line, const QList<QJsonObject> &items);
+    // Writes over the server's list of lines as it is now, not the page's copy: `change` gets
+    // that list and where line `line` of `mine` sits in it (-1 when it is gone), and gives the
+    // list to send, or none to send nothing. Gives the count the server then holds; none when
+    // the page went meanwhile.
+    using LinesChange =
+        std::function<std::optional<QList<QJsonObject>>(QList<QJsonObject> items, int at)>;
+    QCoro::Task<std::optional<QJsonObject>> rewriteLines(QList<QJsonObject> mine, int line,
+                                                         LinesChange change);
+    // Begins an action on line `line`: the page's lines; none, with nothing begun, when the page
+    // is busy or has no such line.
+    std::optional<QList<QJsonObject>> beginOnLine(int line);
+    // A failed action's toast: `prefix` and the failure's text. Call it in a catch block.
+    void showFailure(const QString &prefix);
+    // Awaits a write of the count and shows what the server then holds, or the failure's toast.
+    // True once written; false as well when the page went meanwhile.
+    QCoro::Task<bool> writeCount(QCoro::Task<QJsonObject> request);
 
     qint64 m_id = 0;
     ProductPicker m_picker;

@@ -12,6 +12,7 @@
 #include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_list_load.h"
 #include "features/admin/inventory/inventory_list_rows.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
@@ -109,19 +110,12 @@ QStringList CountsPage::rowTexts(const QJsonObject &count) const
 QCoro::Task<> CountsPage::load()
 {
     QPointer<CountsPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showBody();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = InventoryApi().listCounts();
-        QList<QJsonObject> rows = co_await std::move(request);
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_counts = std::move(rows);
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = stock_document_text::failureText(std::current_exception());
-    }
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showBody(); },
+        [] { return InventoryApi().listCounts(); }, stock_document_text::failureText);
+    InventoryLoaded<QList<QJsonObject>> rows = co_await std::move(loading);
+    if (!self || !m_loads.isCurrent(rows.ticket)) co_return;
+    if (rows.value) m_counts = std::move(*rows.value);
     m_loading = false;
     showBody();
 }

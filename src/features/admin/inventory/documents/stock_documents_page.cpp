@@ -7,6 +7,7 @@
 #include "features/admin/inventory/inventory_empty_panel.h"
 #include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_list_load.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
@@ -99,24 +100,20 @@ QString StockDocumentsPage::warehouseName(const QJsonValue &value) const
 QCoro::Task<> StockDocumentsPage::bootstrap()
 {
     QPointer<StockDocumentsPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showBody();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = fetchWarehouses();
-        QList<QJsonObject> warehouses = co_await std::move(request);
-        if (!self) co_return;
-        m_warehouses = std::move(warehouses);
-        warehousesChanged();
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = stock_document_text::failureText(std::current_exception());
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showBody(); },
+        [this] { return fetchWarehouses(); }, stock_document_text::failureText);
+    InventoryLoaded<QList<QJsonObject>> warehouses = co_await std::move(loading);
+    if (!self) co_return;
+    if (!warehouses.value) {
+        if (!m_loads.isCurrent(warehouses.ticket)) co_return;
         m_loading = false;
         showBody();
         co_return;
     }
-    if (!m_loads.isCurrent(ticket)) co_return;
+    m_warehouses = std::move(*warehouses.value);
+    warehousesChanged();
+    if (!m_loads.isCurrent(warehouses.ticket)) co_return;
     QCoro::Task<> first = load();
     co_await std::move(first);
 }
@@ -124,19 +121,14 @@ QCoro::Task<> StockDocumentsPage::bootstrap()
 QCoro::Task<> StockDocumentsPage::load()
 {
     QPointer<StockDocumentsPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showBody();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = fetchRows();
-        QList<QJsonObject> rows = co_await std::move(request);
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_rows = std::move(rows);
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showBody(); }, [this] { return fetchRows(); },
+        stock_document_text::failureText);
+    InventoryLoaded<QList<QJsonObject>> rows = co_await std::move(loading);
+    if (!self || !m_loads.isCurrent(rows.ticket)) co_return;
+    if (rows.value) {
+        m_rows = std::move(*rows.value);
         m_model->setRows(m_rows);
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = stock_document_text::failureText(std::current_exception());
     }
     m_loading = false;
     showBody();

@@ -21,6 +21,8 @@ struct NewTransferPick
 // The stock transfers: the newest hundred that match the search, the status and the source and
 // destination warehouses (set in a filter dialog behind a small bar), a new draft transfer
 // between two warehouses, and each transfer in its dialog.
+// Transfers and adjustments share their list, load and dialog through StockDocumentsPage and
+// StockDocumentDialog; what stands alike with AdjustmentsPage is the interface each fills in.
 class TransfersPage : public StockDocumentsPage
 {
     Q_OBJECT

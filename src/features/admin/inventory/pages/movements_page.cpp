@@ -1,4 +1,5 @@
 #include "features/admin/inventory/pages/movements_page.h"
+#include "features/admin/inventory/inventory_list_load.h"
 
 #include "core/network/error_message.h"
 #include "core/theme/app_text_styles.h"
@@ -277,25 +278,23 @@ QString MovementsPage::warehouseName(const QJsonObject &row) const
 QCoro::Task<> MovementsPage::bootstrap()
 {
     QPointer<MovementsPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showBody();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = MovementsApi().listWarehouses();
-        QList<QJsonObject> warehouses = co_await std::move(request);
-        if (!self) co_return;
-        m_warehouses = std::move(warehouses);
-        Q_EMIT filtersChanged();
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = tilloraErrorMessage(std::current_exception(),
-                                      QStringLiteral("Unable to load warehouses."));
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showBody(); },
+        [] { return MovementsApi().listWarehouses(); },
+        [](std::exception_ptr e) {
+            return tilloraErrorMessage(e, QStringLiteral("Unable to load warehouses."));
+        });
+    InventoryLoaded<QList<QJsonObject>> warehouses = co_await std::move(loading);
+    if (!self) co_return;
+    if (!warehouses.value) {
+        if (!m_loads.isCurrent(warehouses.ticket)) co_return;
         m_loading = false;
         showBody();
         co_return;
     }
-    if (!m_loads.isCurrent(ticket)) co_return;
+    m_warehouses = std::move(*warehouses.value);
+    Q_EMIT filtersChanged();
+    if (!m_loads.isCurrent(warehouses.ticket)) co_return;
     QCoro::Task<> first = load();
     co_await std::move(first);
 }
@@ -303,10 +302,6 @@ QCoro::Task<> MovementsPage::bootstrap()
 QCoro::Task<> MovementsPage::load()
 {
     QPointer<MovementsPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showBody();
     MovementsApi::Filter filter;
     filter.dateFrom = m_dateFrom;
     filter.dateTo = m_dateTo;
@@ -314,16 +309,17 @@ QCoro::Task<> MovementsPage::load()
     filter.productId = m_productId;
     filter.warehouseId = m_warehouseId;
     if (!m_search.trimmed().isEmpty()) filter.search = m_search.trimmed();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = MovementsApi().listMovements(filter);
-        QList<QJsonObject> rows = co_await std::move(request);
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_rows = std::move(rows);
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showBody(); },
+        [filter] { return MovementsApi().listMovements(filter); },
+        [](std::exception_ptr e) {
+            return tilloraErrorMessage(e, QStringLiteral("Unable to load stock movements."));
+        });
+    InventoryLoaded<QList<QJsonObject>> rows = co_await std::move(loading);
+    if (!self || !m_loads.isCurrent(rows.ticket)) co_return;
+    if (rows.value) {
+        m_rows = std::move(*rows.value);
         m_model->setRows(m_rows);
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = tilloraErrorMessage(std::current_exception(),
-                                      QStringLiteral("Unable to load stock movements."));
     }
     m_loading = false;
     showBody();

@@ -1,4 +1,5 @@
 #include "features/admin/inventory/pages/warehouses_page.h"
+#include "features/admin/inventory/inventory_list_load.h"
 
 #include "core/network/error_message.h"
 #include "core/theme/app_text_styles.h"
@@ -123,20 +124,15 @@ WarehousesPage::~WarehousesPage()
 QCoro::Task<> WarehousesPage::reload()
 {
     QPointer<WarehousesPage> self(this);
-    const int ticket = m_loads.next();
-    m_loading = true;
-    m_error.reset();
-    showContent();
-    try {
-        QCoro::Task<QList<QJsonObject>> request = InventoryApi().listWarehousesAll();
-        QList<QJsonObject> rows = co_await std::move(request);
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_rows = std::move(rows);
-    } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = tilloraErrorMessage(std::current_exception(),
-                                      QStringLiteral("Unable to load warehouses."));
-    }
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+        this, m_loads, m_loading, m_error, [this] { showContent(); },
+        [] { return InventoryApi().listWarehousesAll(); },
+        [](std::exception_ptr e) {
+            return tilloraErrorMessage(e, QStringLiteral("Unable to load warehouses."));
+        });
+    InventoryLoaded<QList<QJsonObject>> rows = co_await std::move(loading);
+    if (!self || !m_loads.isCurrent(rows.ticket)) co_return;
+    if (rows.value) m_rows = std::move(*rows.value);
     m_loading = false;
     showContent();
 }

@@ -1,11 +1,11 @@
 #include "features/admin/products/editor/product_units.h"
 
+#include "features/admin/products/models/product_json.h"
+
 #include <QJsonObject>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace mirvanto {
 
@@ -17,8 +17,7 @@ QJsonValue ProductUnits::textOrNull(const QString &text)
 
 QJsonValue ProductUnits::numberOrNull(const QString &text)
 {
-    const auto n = readNumber(text);
-    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
+    return product_json::numberOrNull(readNumber(text));
 }
 
 ProductUnitDraft ProductUnitDraft::fromModel(const ProductUnitConversion &unit)
@@ -99,24 +98,19 @@ QString ProductUnits::defaultFactorForUnit(const QString &code, const QString &b
     return QStringLiteral("1");
 }
 
-std::optional<double> ProductUnits::readNumber(const QString &text)
+std::optional<Decimal> ProductUnits::readNumber(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return Decimal::parse(text);
 }
 
-QString ProductUnits::numberText(double value)
+QString ProductUnits::numberText(Decimal value)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value)) + QStringLiteral(".0");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!value.isValid()) return {};
+    if (value == value.truncated(0)) return value.toText() + QStringLiteral(".0");
+    return value.toText();
 }
 
-QString ProductUnits::numberText(const std::optional<double> &value)
+QString ProductUnits::numberText(const std::optional<Decimal> &value)
 {
     return value ? numberText(*value) : QString();
 }
@@ -160,13 +154,14 @@ QJsonArray ProductUnits::unitPayload(const QList<ProductUnitDraft> &drafts, cons
     for (const auto &d : drafts) {
         const QString code = normalizedCode(d.code);
         const auto factor = readNumber(d.factor);
-        if (code.isEmpty() || !factor || *factor <= 0 || sent.contains(code)) continue;
+        if (code.isEmpty() || !factor || !factor->isPositive() || sent.contains(code)) continue;
         sent.insert(code);
         QJsonObject row;
         row.insert(QStringLiteral("unit_code"), code);
         const QString name = d.name.trimmed();
         row.insert(QStringLiteral("unit_name"), name.isEmpty() ? code.toUpper() : name);
-        row.insert(QStringLiteral("factor_to_base"), d.isBase ? 1.0 : *factor);
+        row.insert(QStringLiteral("factor_to_base"),
+                   product_json::numberOrNull(d.isBase ? Decimal::fromInt(1) : *factor));
         row.insert(QStringLiteral("is_base"), d.isBase);
         row.insert(QStringLiteral("is_default_sale"), d.isDefaultSale);
         row.insert(QStringLiteral("is_default_purchase"), d.isDefaultPurchase);
@@ -197,7 +192,7 @@ QJsonArray ProductUnits::unitPayload(const QList<ProductUnitDraft> &drafts, cons
 std::optional<QString> ProductUnits::factorError(const QString &text)
 {
     const auto v = readNumber(text);
-    if (v && *v > 0) return std::nullopt;
+    if (v && v->isPositive()) return std::nullopt;
     return QStringLiteral("Invalid");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/models/product.h"
 
 #include <QJsonArray>
@@ -53,11 +54,11 @@ public:
     {
         return normalizedCode(a) == normalizedCode(b);
     }
-    // Trimmed text read as a number; none when empty or unreadable.
-    static std::optional<double> readNumber(const QString &text);
+    // Trimmed text read as an exact number; none when empty or unreadable.
+    static std::optional<Decimal> readNumber(const QString &text);
     // "12.0" for 12, "0.5" for 0.5.
-    static QString numberText(double value);
-    static QString numberText(const std::optional<double> &value);
+    static QString numberText(Decimal value);
+    static QString numberText(const std::optional<Decimal> &value);
     // What a form field sends: its trimmed text, or its number; null when empty (or, for a
     // number, unreadable).
     static QJsonValue textOrNull(const QString &text);

@@ -38,14 +38,14 @@ ProductUnitConversion ProductUnitConversion::fromJson(const QJsonObject &json)
     unit.id = lenient::idOf(json.value(QStringLiteral("id")));
     unit.unitCode = lenient::textForm(json.value(QStringLiteral("unit_code")));
     unit.unitName = lenient::textForm(json.value(QStringLiteral("unit_name")));
-    unit.factorToBase =
-        lenient::toDoubleOrNull(json.value(QStringLiteral("factor_to_base"))).value_or(1.0);
+    unit.factorToBase = lenient::toDecimalOrNull(json.value(QStringLiteral("factor_to_base")))
+                            .value_or(Decimal::fromInt(1));
     unit.isBase = json.value(QStringLiteral("is_base")).toBool(false);
     unit.isDefaultSale = json.value(QStringLiteral("is_default_sale")).toBool(false);
     unit.isDefaultPurchase = json.value(QStringLiteral("is_default_purchase")).toBool(false);
     unit.barcode = lenient::textFormOrNull(json.value(QStringLiteral("barcode")));
-    unit.sellingPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("selling_price")));
-    unit.costPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("cost_price")));
+    unit.sellingPrice = lenient::toDecimalOrNull(json.value(QStringLiteral("selling_price")));
+    unit.costPrice = lenient::toDecimalOrNull(json.value(QStringLiteral("cost_price")));
     unit.isActive = activeFlag(json.value(QStringLiteral("is_active")));
     return unit;
 }
@@ -56,7 +56,7 @@ QJsonObject ProductUnitConversion::toJson() const
     if (id) out.insert(QStringLiteral("id"), *id);
     out.insert(QStringLiteral("unit_code"), unitCode);
     out.insert(QStringLiteral("unit_name"), unitName);
-    out.insert(QStringLiteral("factor_to_base"), factorToBase);
+    out.insert(QStringLiteral("factor_to_base"), numberOrNull(factorToBase));
     out.insert(QStringLiteral("is_base"), isBase);
     out.insert(QStringLiteral("is_default_sale"), isDefaultSale);
     out.insert(QStringLiteral("is_default_purchase"), isDefaultPurchase);
@@ -141,10 +141,10 @@ QString textOf(const Member &m)
     return lenient::textForm(m.json);
 }
 
-std::optional<double> decimalOf(const Member &m)
+std::optional<Decimal> decimalOf(const Member &m)
 {
-    if (m.isText) return lenient::decimalOfText(m.text);
-    return lenient::toDoubleOrNull(m.json);
+    if (m.isText) return Decimal::parse(m.text);
+    return lenient::toDecimalOrNull(m.json);
 }
 
 std::optional<qint64> idOf(const Member &m)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -21,13 +23,13 @@ struct ProductUnitConversion
     std::optional<qint64> id;
     QString unitCode;
     QString unitName;
-    double factorToBase = 1.0;
+    Decimal factorToBase = Decimal::fromInt(1);
     bool isBase = false;
     bool isDefaultSale = false;
     bool isDefaultPurchase = false;
     std::optional<QString> barcode;
-    std::optional<double> sellingPrice;
-    std::optional<double> costPrice;
+    std::optional<Decimal> sellingPrice;
+    std::optional<Decimal> costPrice;
     bool isActive = true;
 
     // Lenient: a missing or unreadable factor is 1 (a 0 stays 0); flags are true only for JSON
@@ -119,11 +121,11 @@ struct Product
     std::optional<QString> description;
     std::optional<QString> imageUrl;
     bool isActive = true;
-    std::optional<double> sellingPrice;
-    std::optional<double> lastPurchaseCost;
-    std::optional<double> avgCost;
-    std::optional<double> minLevel;
-    std::optional<double> reorderPoint;
+    std::optional<Decimal> sellingPrice;
+    std::optional<Decimal> lastPurchaseCost;
+    std::optional<Decimal> avgCost;
+    std::optional<Decimal> minLevel;
+    std::optional<Decimal> reorderPoint;
     QString priceCurrency = QStringLiteral("USD");
     QString baseCurrency = QStringLiteral("USD");
     std::optional<QString> baseCurrencySymbol;

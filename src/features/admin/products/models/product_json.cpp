@@ -39,9 +39,9 @@ QJsonValue firstPresent(const QJsonValue &a, const QJsonValue &b)
     return b;
 }
 
-QJsonValue numberOrNull(const std::optional<double> &v)
+QJsonValue numberOrNull(const std::optional<Decimal> &v)
 {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+    return v ? v->toJsonNumber(Decimal::kDecimals) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue intOrNull(const std::optional<qint64> &v)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -9,7 +11,7 @@
 
 // Helpers of the catalogue records (products, units, categories) beside the shared lenient
 // readers of core/utils/lenient.h, which read their fields: lenient::idOf for whole numbers and
-// references (a nested object reads as its "id"), lenient::toDoubleOrNull for decimals,
+// references (a nested object reads as its "id"), lenient::toDecimalOrNull for decimals,
 // lenient::textFormOrNull for texts kept as the server sent them, lenient::toBoolStrict for flags.
 namespace mirvanto::product_json {
 
@@ -22,8 +24,8 @@ QMap<QString, QString> readStringMap(const QJsonValue &v);
 
 // The first of the two values that is neither null nor absent.
 QJsonValue firstPresent(const QJsonValue &a, const QJsonValue &b);
-// A JSON number, or null for none.
-QJsonValue numberOrNull(const std::optional<double> &v);
+// A JSON number with every digit the value holds, or null for none.
+QJsonValue numberOrNull(const std::optional<Decimal> &v);
 QJsonValue intOrNull(const std::optional<qint64> &v);
 QJsonValue textOrNull(const std::optional<QString> &v);
 

@@ -1,5 +1,6 @@
 #include "features/admin/products/quality/product_quality_rules.h"
 
+#include "core/money/decimal.h"
 #include "features/admin/products/product_display.h"
 
 #include <algorithm>
@@ -54,23 +55,23 @@ QList<QualityIssue> ProductQualityRules::inspectProduct(const Product &p,
     else if (!categoryIds.contains(*p.category))
         out << issue("invalid_category", S::error, "Invalid category",
                      "The selected category no longer exists or is inactive.");
-    const double cost = ProductDisplay::costOf(p);
-    if (!p.sellingPrice || *p.sellingPrice <= 0)
+    const Decimal cost = ProductDisplay::costOf(p);
+    if (!p.sellingPrice || !p.sellingPrice->isPositive())
         out << issue("bad_selling", S::error, "Selling price",
                      "Selling price should be greater than zero.");
-    if (cost < 0)
+    if (cost.isNegative())
         out << issue("bad_cost", S::error, "Cost price", "Cost price cannot be negative.");
-    if (p.sellingPrice && *p.sellingPrice > 0 && cost > *p.sellingPrice)
+    if (p.sellingPrice && p.sellingPrice->isPositive() && cost > *p.sellingPrice)
         out << issue("cost_above_selling", S::error, "Cost above selling",
                      "Cost is higher than selling price.");
     if (p.baseUnit.trimmed().isEmpty())
         out << issue("missing_unit", S::error, "Missing unit", "Base unit is required.");
-    if (p.minLevel && *p.minLevel < 0)
+    if (p.minLevel && p.minLevel->isNegative())
         out << issue("bad_min", S::error, "Min level", "Min level cannot be negative.");
-    if (p.reorderPoint && *p.reorderPoint < 0)
+    if (p.reorderPoint && p.reorderPoint->isNegative())
         out << issue("bad_reorder", S::error, "Reorder point", "Reorder point cannot be negative.");
-    if (p.minLevel && p.reorderPoint && *p.minLevel >= 0 && *p.reorderPoint >= 0 &&
-        *p.reorderPoint < *p.minLevel)
+    if (p.minLevel && p.reorderPoint && !p.minLevel->isNegative() &&
+        !p.reorderPoint->isNegative() && *p.reorderPoint < *p.minLevel)
         out << issue("reorder_below_min", S::warning, "Reorder below min",
                      "Reorder point is below the minimum level.");
     const QString sku = trimmed(p.sku);

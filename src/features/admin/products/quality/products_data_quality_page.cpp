@@ -1,5 +1,6 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
+#include "core/money/decimal.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/number_format.h"
@@ -20,6 +21,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -647,8 +649,8 @@ QVariant QualityRowsModel::data(const QModelIndex &index, int role) const
     case Barcode:
         return ProductDisplay::textOrDash(p.barcode);
     case Selling: {
-        const double amount = p.sellingPrice.value_or(0);
-        return m_money ? m_money(amount) : QString::number(amount, 'f', 2);
+        const Decimal amount = p.sellingPrice.value_or(Decimal());
+        return m_money ? m_money(amount.toDouble()) : amount.fixed(2);
     }
     default:
         return {};
@@ -789,10 +791,8 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("qualityBox"));
     auto paintBox = [box] {
-        box->setStyleSheet(QStringLiteral("#qualityBox { background: %1; border: 1px solid %2;"
-                                          " border-radius: 12px; }")
-                               .arg(argbText(ProductsThemeColors::surface()),
-                                    argbText(ProductsThemeColors::border())));
+        module_kit::styleBox(box, 12, ProductsThemeColors::surface(),
+                             ProductsThemeColors::border());
     };
     paintBox();
     followTheme(box, paintBox);
@@ -863,9 +863,7 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     auto *perPage = new QFrame;
     perPage->setObjectName(QStringLiteral("qualityPerPage"));
     auto paintPerPage = [perPage] {
-        perPage->setStyleSheet(
-            QStringLiteral("#qualityPerPage { border: 1px solid %1; border-radius: 8px; }")
-                .arg(argbText(ProductsThemeColors::border())));
+        module_kit::styleBox(perPage, 8, Qt::transparent, ProductsThemeColors::border());
     };
     paintPerPage();
     followTheme(perPage, paintPerPage);

@@ -2,18 +2,12 @@
 
 #include "features/admin/products/editor/product_units.h"
 
-#include <QLocale>
-
-#include <cmath>
-
 namespace mirvanto {
 
-QString QualityFixValues::numberText(const std::optional<double> &value)
+QString QualityFixValues::numberText(const std::optional<Decimal> &value)
 {
-    if (!value) return {};
-    if (*value == std::trunc(*value) && std::fabs(*value) < 1e15)
-        return QString::number(qint64(*value));
-    return QString::number(*value, 'g', QLocale::FloatingPointShortest);
+    if (!value || !value->isValid()) return {};
+    return value->toText();
 }
 
 QualityFixValues QualityFixValues::fromProduct(const Product &p)
@@ -43,7 +37,7 @@ std::optional<QString> QualityFixValues::nameError() const
 std::optional<QString> QualityFixValues::sellingError() const
 {
     const auto v = ProductUnits::readNumber(selling);
-    if (v && *v > 0) return std::nullopt;
+    if (v && v->isPositive()) return std::nullopt;
     return QStringLiteral("Enter price");
 }
 

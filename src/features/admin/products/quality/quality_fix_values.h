@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/models/product.h"
 
 #include <QJsonObject>
@@ -29,7 +30,7 @@ struct QualityFixValues
     static QualityFixValues fromProduct(const Product &product);
     // 12 → "12", 12.25 → "12.25", none → "". Unlike the editor's ProductUnits::numberText
     // ("12.0"), the fix form shows a whole number without a decimal part.
-    static QString numberText(const std::optional<double> &value);
+    static QString numberText(const std::optional<Decimal> &value);
 
     // "Required" under the name, "Enter price" under the selling price; none when valid.
     std::optional<QString> nameError() const;

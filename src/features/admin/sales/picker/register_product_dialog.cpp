@@ -1,5 +1,6 @@
 #include "features/admin/sales/picker/register_product_dialog.h"
 
+#include "core/money/decimal.h"
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -39,9 +40,9 @@ QJsonValue optionalText(const std::optional<QString> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue optionalNumber(const std::optional<double> &v)
+QJsonValue optionalNumber(const std::optional<Decimal> &v)
 {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+    return v ? v->toJsonNumber(Decimal::kDecimals) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
