@@ -578,7 +578,21 @@ private Q_SLOTS:
         o.access = ServicesAccess::admin();
         auto *list = host(new ServicesProductExpenseListScreen(o));
         QTRY_VERIFY(list->errorText().startsWith(QStringLiteral("HTTP 400 ")));
-        QVERIFY(showsText(list, QStringLiteral("Reload")));
+        // The failure says what failed and why, and offers Retry, never a bare "Error:" line.
+        auto *failure = findByName<TilloraLoadFailurePanel>(list, "productExpenseFailure");
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->message(), list->errorText());
+        QVERIFY(failure->message().contains(QStringLiteral("Bad range")));
+        QVERIFY(!showsText(list, QStringLiteral("Error: ") + list->errorText()));
+
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
+                                           "'2026-12-15T10:00:00'}]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QVERIFY(list->errorText().isEmpty());
+        QVERIFY(!failure->isVisible());
     }
 
     void servicesListGroupsUsages_data()

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -556,19 +557,12 @@ QWidget *RecurringExpensesPage::buildBody(bool wide)
         panel->setObjectName(QStringLiteral("recurringLoading"));
         column->addWidget(panel);
     } else if (m_error) {
-        auto *box = expenses_ui::box(QStringLiteral("recurringError"), 12, {}, {}, content);
-        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                              expenses_ui::withAlpha(kRed, 0.35));
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
-        auto *icon = new TilloraIcon(QStringLiteral("error_outline"), 22, false, box);
-        row->addWidget(icon);
-        auto *text = expenses_ui::label(QStringLiteral("Error: ") + *m_error, 13, 500, {}, box);
-        text->setObjectName(QStringLiteral("recurringErrorText"));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addWidget(box);
+        auto *failure = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load monthly expenses"), 220, content);
+        failure->setObjectName(QStringLiteral("recurringFailure"));
+        failure->setMessage(*m_error);
+        failure->setOnRetry([this] { load(); });
+        column->addWidget(failure);
     } else if (m_templates.isEmpty()) {
         auto *empty = new QWidget(content);
         empty->setObjectName(QStringLiteral("recurringEmpty"));

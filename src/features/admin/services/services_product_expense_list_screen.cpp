@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -219,21 +220,11 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     m_empty = services_ui::label(QStringLiteral("No expenses."), 14, 500, {}, m_content);
     m_empty->setAlignment(Qt::AlignCenter);
     m_content->addWidget(m_empty);
-    m_errorView = new QWidget(m_content);
-    auto *errorColumn = new QVBoxLayout(m_errorView);
-    errorColumn->addStretch(1);
-    m_errorText = services_ui::label(QString(), 13, 500, kRed, m_errorView);
-    m_errorText->setObjectName(QStringLiteral("productExpenseError"));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorText);
-    auto *reload = new TilloraButton(
-        QStringLiteral("Reload"), [this] { fetch(); }, TilloraButtonVariant::outline,
-        QStringLiteral("refresh"), m_errorView);
-    reload->setObjectName(QStringLiteral("productExpenseReload"));
-    errorColumn->addWidget(reload, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    m_content->addWidget(m_errorView);
+    m_failure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 160, m_content);
+    m_failure->setObjectName(QStringLiteral("productExpenseFailure"));
+    m_failure->setOnRetry([this] { fetch(); });
+    m_content->addWidget(m_failure);
 
     m_model = new ProductExpenseRowsModel(this);
     m_model->setMoneyLabel(m_o.moneyLabel);
@@ -353,8 +344,8 @@ void ServicesProductExpenseListScreen::showState()
                                              : QStringLiteral("All dates"));
     }
     if (!m_error.isEmpty()) {
-        m_errorText->setText(QStringLiteral("Error: ") + m_error);
-        m_content->setCurrentWidget(m_errorView);
+        m_failure->setMessage(m_error);
+        m_content->setCurrentWidget(m_failure);
     } else if (m_loading) {
         m_content->setCurrentWidget(m_spinner);
     } else if (m_model->rowCount() == 0) {

@@ -23,6 +23,7 @@ namespace mirvanto {
 
 class ProductExpenseRowsModel;
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 // How a host opens a product expense (a usage id, or none for a new one); completes when the
 // user is back on the list.
@@ -121,8 +122,7 @@ private:
     QStackedWidget *m_content = nullptr;
     QWidget *m_spinner = nullptr;
     QLabel *m_empty = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorText = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_cards = nullptr;
     QList<QLabel *> m_cardValues;
