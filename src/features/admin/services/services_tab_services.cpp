@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
+#include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/network/image_cache.h"
@@ -594,18 +595,12 @@ QCoro::Task<> ServicesTabServices::loadViewFxRate(QString code)
     const Decimal cached = m_fxCache.value(key);
     if (cached.isValid() && cached.isPositive()) co_return;
     QPointer self(this);
-    try {
-        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("base"), base);
-        query.addQueryItem(QStringLiteral("quote"), quote);
-        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
-        const auto rate = ServicesCurrencyScope::rateFromReply(reply.json());
-        if (self && rate) m_fxCache.insert(key, *rate);
-    } catch (...) {
-        // Prices stay in their own currency; the next load asks again.
-    }
-    if (self) m_model->refreshPrices();
+    // Without a rate prices stay in their own currency; the next load asks again.
+    QCoro::Task<std::optional<Decimal>> reading = TilloraFxRates::latestExactRate(base, quote);
+    const std::optional<Decimal> rate = co_await std::move(reading);
+    if (!self) co_return;
+    if (rate) m_fxCache.insert(key, *rate);
+    m_model->refreshPrices();
 }
 
 void ServicesTabServices::applyCurrencyMetadataFromRows(const QList<QJsonObject> &rows)
