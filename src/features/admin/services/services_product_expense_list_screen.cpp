@@ -597,48 +597,23 @@ QCoro::Task<> ServicesProductExpenseListScreen::openExpenseTypePicker()
         co_return;
     }
     QPointer self(this);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    TilloraTitledDialog::Options o;
-    o.title = QStringLiteral("Choose Expense Type");
-    o.icon = QStringLiteral("add_circle");
-    o.content = content;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("expenseTypePicker"));
-    auto choice = std::make_shared<QString>();
-    const auto tile = [&](const QString &name, const QString &title, const QString &subtitle,
-                          const QString &answer) {
-        auto *button = new TilloraButton(
-            title,
-            [dialog, choice, answer] {
-                *choice = answer;
-                dialog->accept();
-            },
-            TilloraButtonVariant::outline, QString(), content);
-        button->setObjectName(name);
-        button->setExpanded(true);
-        button->setButtonHeight(48);
-        button->setToolTip(subtitle);
-        column->addWidget(button);
-        auto *sub = services_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(),
-                                       content);
-        column->addWidget(sub);
-    };
+    QList<services_ui::ExpenseTypeChoice> choices;
     if (m_o.access.canCreateUsage())
-        tile(QStringLiteral("expenseTypeProduct"), m_o.productLabel,
-             QStringLiteral("Products deducted from inventory"), QStringLiteral("product"));
+        choices.push_back({QStringLiteral("expenseTypeProduct"), m_o.productLabel,
+                           QStringLiteral("Products deducted from inventory"),
+                           QStringLiteral("product")});
     if (m_o.access.canCreateExpenses())
-        tile(QStringLiteral("expenseTypeMoney"), m_o.moneyLabel,
-             m_o.moneyLabel.toLower().contains(QStringLiteral("service"))
-                 ? QStringLiteral("Service cost paid from an account")
-                 : QStringLiteral("Money paid from an account"),
-             QStringLiteral("money"));
-    QCoro::Task<int> asking = awaitDialog(dialog);
-    const int result = co_await std::move(asking);
-    if (!self || result != QDialog::Accepted || choice->isEmpty()) co_return;
-    if (*choice == QStringLiteral("product")) {
+        choices.push_back({QStringLiteral("expenseTypeMoney"), m_o.moneyLabel,
+                           m_o.moneyLabel.toLower().contains(QStringLiteral("service"))
+                               ? QStringLiteral("Service cost paid from an account")
+                               : QStringLiteral("Money paid from an account"),
+                           QStringLiteral("money")});
+    QCoro::Task<QString> asking =
+        services_ui::chooseExpenseType(this, QStringLiteral("Choose Expense Type"),
+                                       QStringLiteral("expenseTypePicker"), std::move(choices));
+    const QString choice = co_await std::move(asking);
+    if (!self || choice.isEmpty()) co_return;
+    if (choice == QStringLiteral("product")) {
         QCoro::Task<> opening = openCreate();
         co_await std::move(opening);
     } else {

@@ -2,6 +2,11 @@
 
 #include "shared/ui/tillora_module_kit.h"
 
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
 class QWidget;
 
 namespace mirvanto::services_ui {
@@ -14,5 +19,20 @@ using module_kit::withAlpha;
 
 // "Business could not be resolved. Select a business and try again." in orange, centred.
 QWidget *businessMissing(QWidget *parent = nullptr);
+
+// One kind of expense the user may create: a full-width button named `objectName` with its
+// subtitle under it; picking it answers `answer`.
+struct ExpenseTypeChoice
+{
+    QString objectName;
+    QString title;
+    QString subtitle;
+    QString answer;
+};
+
+// The dialog that asks which kind of expense to create; the picked choice's answer, or an empty
+// text when it is closed without one.
+QCoro::Task<QString> chooseExpenseType(QWidget *parent, QString title, QString objectName,
+                                       QList<ExpenseTypeChoice> choices);
 
 } // namespace mirvanto::services_ui
