@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "shared/ui/tillora_module_kit.h"
@@ -55,6 +56,17 @@ struct MetricTileSpec
     // The icon (none: no square), drawn in `iconColor` on a 12 % tint of it.
     QString icon;
     QColor iconColor;
+    // The icon's square, its glyph and its corners; before the lines (at the top) instead of
+    // after them when `iconLeading`.
+    int iconBox = 56;
+    int iconSize = 30;
+    int iconRadius = 12;
+    bool iconLeading = false;
+    // Between the square and the lines (negative: the layout's own), and between the lines.
+    int spacing = -1;
+    int lineSpacing = 4;
+    // Makes a line's label (none: the kit's label); the tile names it and sets its wrap.
+    std::function<QLabel *(const QString &text, const MetricLine &look, QWidget *parent)> makeLabel;
 };
 
 // The tile of `spec`, named by its objectName, its label kept in the property "metricLabel".
