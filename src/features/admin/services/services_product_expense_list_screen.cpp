@@ -717,6 +717,33 @@ QCoro::Task<> ServicesProductExpenseListScreen::openFiltersPopup()
     }
 }
 
+QCoro::Task<> ServicesProductExpenseListScreen::act(std::function<QCoro::Task<>()> request,
+                                                    QString action, QString done)
+{
+    QPointer self(this);
+    m_busy = true;
+    m_loading = true;
+    showState();
+    QString failure;
+    try {
+        QCoro::Task<> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        m_loading = false;
+        showState();
+        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, done);
+}
+
 QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
 {
     if (m_busy || !canDelete(row) || idOf(row) <= 0) co_return;
@@ -727,35 +754,18 @@ QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
                                  QStringLiteral("Delete"), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    m_loading = true;
-    showState();
     ServiceRequestContext context;
     context.businessHeaders = m_o.businessId;
     context.expenseContext = m_o.expenseContext;
-    QString failure;
-    try {
-        if (isMoney(row)) {
-            QCoro::Task<> removing = ServiceExpensesApi::remove(idOf(row), context);
-            co_await std::move(removing);
-        } else {
-            QCoro::Task<> removing = ServiceUsagesApi::remove(idOf(row), context);
-            co_await std::move(removing);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        m_loading = false;
-        showState();
-        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+    const qint64 id = idOf(row);
+    const bool money = isMoney(row);
+    QCoro::Task<> acting = act(
+        [id, money, context] {
+            return money ? ServiceExpensesApi::remove(id, context)
+                         : ServiceUsagesApi::remove(id, context);
+        },
+        QStringLiteral("Delete"), QStringLiteral("Deleted."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
@@ -776,35 +786,22 @@ QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
         QStringLiteral("Approve"));
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    m_loading = true;
-    showState();
     ServiceRequestContext context;
     context.businessHeaders = m_o.businessId;
     context.expenseContext = m_o.expenseContext;
-    QString failure;
-    try {
-        if (money) {
-            QCoro::Task<> approving = ServiceExpensesApi::approve(idOf(row), context);
-            co_await std::move(approving);
-        } else {
-            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(idOf(row), context);
-            co_await std::move(approving);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        m_loading = false;
-        showState();
-        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+    const qint64 id = idOf(row);
+    QCoro::Task<> acting = act(
+        [id, money, context]() -> QCoro::Task<> {
+            if (money) {
+                QCoro::Task<> approving = ServiceExpensesApi::approve(id, context);
+                co_await std::move(approving);
+            } else {
+                QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(id, context);
+                co_await std::move(approving);
+            }
+        },
+        QStringLiteral("Approve"), QStringLiteral("Approved."));
+    co_await std::move(acting);
 }
 
 } // namespace mirvanto

@@ -102,6 +102,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Runs `request` while the list is busy and loading: a failure says "<action> failed:
+    // <reason>", a success reloads the list and says `done`.
+    QCoro::Task<> act(std::function<QCoro::Task<>()> request, QString action, QString done);
     void showState();
     void layoutForWidth();
     QString totalText(const QJsonObject &row) const;

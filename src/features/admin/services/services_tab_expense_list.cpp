@@ -603,6 +603,29 @@ QCoro::Task<> ServicesTabExpenseList::fetch()
     showState();
 }
 
+QCoro::Task<> ServicesTabExpenseList::act(std::function<QCoro::Task<>()> request, QString action,
+                                          QString done)
+{
+    QPointer self(this);
+    m_busy = true;
+    QString failure;
+    try {
+        QCoro::Task<> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, done);
+}
+
 QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)
 {
     if (m_busy || rowIndex < 0 || rowIndex >= m_model->rowCount()) co_return;
@@ -615,28 +638,16 @@ QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)
         m_model->index(rowIndex, ServicesExpenseListModel::DescriptionColumn).data().toString();
     const QString amount =
         m_model->index(rowIndex, ServicesExpenseListModel::AmountColumn).data().toString();
-    QPointer self(this);
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        QCoro::Task<> updating = ServiceExpensesApi::update(
-            *id, description, amount, row.value(QStringLiteral("currency")).toString(),
-            m_businessId, context);
-        co_await std::move(updating);
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Update failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Updated."));
+    const QString currency = row.value(QStringLiteral("currency")).toString();
+    const std::optional<qint64> business = m_businessId;
+    QCoro::Task<> acting = act(
+        [id = *id, description, amount, currency, business, context] {
+            return ServiceExpensesApi::update(id, description, amount, currency, business, context);
+        },
+        QStringLiteral("Update"), QStringLiteral("Updated."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesTabExpenseList::approve(int rowIndex)
@@ -645,33 +656,22 @@ QCoro::Task<> ServicesTabExpenseList::approve(int rowIndex)
     const QJsonObject row = m_model->rows().at(rowIndex);
     const bool usage = isUsageRow(row);
     if (usage ? !m_access.canApproveUsage() : !m_access.canApproveExpenses()) co_return;
-    QPointer self(this);
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        if (usage) {
-            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(
-                row.value(QStringLiteral("_usage_id")).toInteger(), context);
-            co_await std::move(approving);
-        } else {
-            QCoro::Task<> approving = ServiceExpensesApi::approve(
-                intOf(row.value(QStringLiteral("id"))).value_or(0), context);
-            co_await std::move(approving);
-        }
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+    QCoro::Task<> acting = act(
+        [usage, row, context]() -> QCoro::Task<> {
+            if (usage) {
+                QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(
+                    row.value(QStringLiteral("_usage_id")).toInteger(), context);
+                co_await std::move(approving);
+            } else {
+                QCoro::Task<> approving = ServiceExpensesApi::approve(
+                    intOf(row.value(QStringLiteral("id"))).value_or(0), context);
+                co_await std::move(approving);
+            }
+        },
+        QStringLiteral("Approve"), QStringLiteral("Approved."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesTabExpenseList::deleteExpense(int rowIndex)
@@ -688,25 +688,12 @@ QCoro::Task<> ServicesTabExpenseList::deleteExpense(int rowIndex)
         QStringLiteral("Delete"), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        QCoro::Task<> removing = ServiceExpensesApi::remove(*id, context);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+    QCoro::Task<> acting =
+        act([id = *id, context] { return ServiceExpensesApi::remove(id, context); },
+            QStringLiteral("Delete"), QStringLiteral("Deleted."));
+    co_await std::move(acting);
 }
 
 } // namespace mirvanto
