@@ -430,13 +430,7 @@ void ExpensesDashboardPage::resizeEvent(QResizeEvent *event)
 
 void ExpensesDashboardPage::placeFloating()
 {
-    if (!m_floating) return;
-    const int margin = isCompact() ? 14 : 20;
-    m_floating->adjustSize();
-    m_floating->move(width() - m_floating->width() - margin,
-                     height() - m_floating->height() - margin);
-    m_floating->raise();
-    m_floating->show();
+    expenses_ui::placeFloating(this, m_floating, isCompact() ? 14 : 20);
 }
 
 // ---- the view ---------------------------------------------------------------------------------

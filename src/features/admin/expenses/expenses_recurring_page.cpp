@@ -40,19 +40,6 @@ namespace {
 const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kRed{0xDC, 0x26, 0x26};
 
-QWidget *captioned(const QString &caption, QWidget *field, QLabel **captionOut = nullptr)
-{
-    auto *cell = new QWidget;
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
-    layout->addWidget(label);
-    layout->addWidget(field);
-    if (captionOut) *captionOut = label;
-    return cell;
-}
-
 // A label on one line, cut with an ellipsis when the room is short (its tool tip keeps it all).
 class CellText : public QLabel
 {
@@ -235,12 +222,12 @@ RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *
                        static_cast<QWidget *>(m_vendor), static_cast<QWidget *>(m_note)})
         styleTilloraInput(w);
 
-    QWidget *type = captioned(QStringLiteral("Expense Type"), m_categoryBox);
-    QWidget *currency = captioned(QStringLiteral("Currency"), m_currencyBox);
-    QWidget *account = captioned(QString(), m_accountBox, &m_accountCaption);
-    QWidget *amount = captioned(QStringLiteral("Amount"), m_amount);
-    QWidget *vendor = captioned(QStringLiteral("Vendor"), m_vendor);
-    QWidget *note = captioned(QStringLiteral("Note"), m_note);
+    QWidget *type = expenses_ui::captioned(QStringLiteral("Expense Type"), m_categoryBox);
+    QWidget *currency = expenses_ui::captioned(QStringLiteral("Currency"), m_currencyBox);
+    QWidget *account = expenses_ui::captioned(QString(), m_accountBox, &m_accountCaption);
+    QWidget *amount = expenses_ui::captioned(QStringLiteral("Amount"), m_amount);
+    QWidget *vendor = expenses_ui::captioned(QStringLiteral("Vendor"), m_vendor);
+    QWidget *note = expenses_ui::captioned(QStringLiteral("Note"), m_note);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
@@ -511,11 +498,7 @@ void RecurringExpensesPage::resizeEvent(QResizeEvent *event)
 
 void RecurringExpensesPage::placeFloating()
 {
-    if (!m_floating) return;
-    m_floating->adjustSize();
-    m_floating->move(width() - m_floating->width() - 16, height() - m_floating->height() - 16);
-    m_floating->raise();
-    m_floating->show();
+    expenses_ui::placeFloating(this, m_floating, 16);
 }
 
 void RecurringExpensesPage::render()
