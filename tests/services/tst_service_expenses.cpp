@@ -543,6 +543,7 @@ private Q_SLOTS:
         QVERIFY(list->canDelete(empty));
         QVERIFY(!list->canDelete(list->model()->rows().at(2)));
         useAppearance(false);
+        QTRY_VERIFY(ServicesCurrency::of(list).loaded);
         saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_wide_light"));
 
         DialogResponder::Scope yes([](QDialog *dialog) { dialog->accept(); });
@@ -561,6 +562,7 @@ private Q_SLOTS:
         QTRY_COMPARE(readOnly->summary().count, 3);
         QCOMPARE(readOnly->summary().approved, 1);
         QCOMPARE(readOnly->summary().money, 1);
+        QTRY_VERIFY(ServicesCurrency::of(readOnly).loaded);
         useAppearance(true);
         saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_compact_dark"));
         useAppearance(false);
