@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QGridLayout;
+class QLabel;
 
 namespace mirvanto {
 
