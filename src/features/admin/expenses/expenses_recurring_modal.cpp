@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -30,15 +31,6 @@ namespace {
 bool isPresent(const QJsonValue &v)
 {
     return !v.isUndefined() && !v.isNull();
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
-    return line;
 }
 
 QCoro::Task<> saveFromModal(QPointer<TilloraTitledDialog> dialog,
@@ -184,7 +176,7 @@ void ExpensesRecurringModal::renderTemplates()
         const QColor muted = OperationsThemeColors::operationsMuted();
         for (int i = 0; i < m_templates.size(); ++i) {
             const QJsonObject &t = m_templates.at(i);
-            if (i > 0) list->addWidget(divider(rows));
+            if (i > 0) list->addWidget(module_kit::divider(rows));
             auto *row = new QWidget(rows);
             row->setObjectName(QStringLiteral("recurringModalRow%1").arg(i));
             auto *line = new QHBoxLayout(row);

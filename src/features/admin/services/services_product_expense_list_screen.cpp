@@ -242,16 +242,10 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#productExpenseTable { background: %1; border: 1px solid %2; "
-                       "margin: 0 12px 90px 12px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 700; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 6px 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name()));
+    services_ui::TableLook look;
+    look.margin = QStringLiteral("0 12px 90px 12px");
+    look.columnLines = false;
+    services_ui::styleTable(m_table, look);
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QHeaderView>
@@ -477,15 +478,10 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#servicesExpenseTable { background: %1; border: 1px solid %2; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-right: 1px solid %2; "
-                       "border-bottom: 1px solid %2; padding: 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name()));
+    services_ui::TableLook look;
+    look.headerWeight = 600;
+    look.headerPadding = QStringLiteral("8px");
+    services_ui::styleTable(m_table, look);
     connect(m_table, &QTableView::clicked, this, &ServicesTabExpenseList::onClicked);
     m_content->addWidget(m_table);
     column->addWidget(m_content, 1);
@@ -512,8 +508,8 @@ void ServicesTabExpenseList::showState()
         m_content->setCurrentWidget(m_failure);
     } else if (m_model->rowCount() == 0) {
         m_messageText->setText(QStringLiteral("No expenses/usages."));
-        m_messageText->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                         .arg(OperationsThemeColors::operationsText().name()));
+        // In the theme's text colour of the moment.
+        module_kit::dressLabel(m_messageText, 13, 500);
         m_content->setCurrentWidget(m_message);
     } else {
         m_content->setCurrentWidget(m_table);

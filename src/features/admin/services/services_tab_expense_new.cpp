@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -632,11 +633,7 @@ void ServicesTabExpenseNew::refreshPayments()
         delete item;
     }
     if (!m_payments.isEmpty()) {
-        auto *divider = new QFrame(m_panel);
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        QWidget *divider = module_kit::divider(m_panel);
         m_panelRows->addWidget(divider);
         divider->show();
     }

@@ -3,12 +3,14 @@
 #include "core/theme/operations_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -29,6 +31,28 @@ QWidget *businessMissing(QWidget *parent)
     text->setWordWrap(true);
     layout->addWidget(text, 0, Qt::AlignCenter);
     return holder;
+}
+
+void styleTable(QTableView *table, TableLook look)
+{
+    const auto apply = [table, look] {
+        const QString border = OperationsThemeColors::operationsBorder().name(QColor::HexArgb);
+        QString sheet = QStringLiteral("QTableView#%1 { background: %2; border: 1px solid %3;")
+                            .arg(table->objectName(),
+                                 OperationsThemeColors::operationsSurface().name(), border);
+        if (!look.margin.isEmpty()) sheet += QStringLiteral(" margin: %1;").arg(look.margin);
+        sheet += QStringLiteral(" }QHeaderView::section { background: %1; color: %2; "
+                                "font-weight: %3; font-size: 12px; border: none;")
+                     .arg(OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
+                          OperationsThemeColors::operationsText().name())
+                     .arg(look.headerWeight);
+        if (look.columnLines) sheet += QStringLiteral(" border-right: 1px solid %1;").arg(border);
+        sheet += QStringLiteral(" border-bottom: 1px solid %1; padding: %2; }")
+                     .arg(border, look.headerPadding);
+        table->setStyleSheet(sheet);
+    };
+    apply();
+    followTheme(table, apply);
 }
 
 QCoro::Task<QString> chooseExpenseType(QWidget *parent, QString title, QString objectName,

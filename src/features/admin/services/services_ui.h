@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+class QTableView;
 class QWidget;
 
 namespace mirvanto::services_ui {
@@ -19,6 +20,19 @@ using module_kit::withAlpha;
 
 // "Business could not be resolved. Select a business and try again." in orange, centred.
 QWidget *businessMissing(QWidget *parent = nullptr);
+
+// The look of a services list table: `margin` around it (none when empty), its header
+// sections' weight and padding, and lines between the header's columns when `columnLines`.
+struct TableLook
+{
+    QString margin;
+    int headerWeight = 700;
+    QString headerPadding = QStringLiteral("6px 8px");
+    bool columnLines = true;
+};
+// Gives `table` (named already) the surface, border and header of the current theme, and again
+// whenever the theme changes.
+void styleTable(QTableView *table, TableLook look);
 
 // One kind of expense the user may create: a full-width button named `objectName` with its
 // subtitle under it; picking it answers `answer`.
