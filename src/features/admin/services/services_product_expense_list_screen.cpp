@@ -449,9 +449,7 @@ QCoro::Task<> ServicesProductExpenseListScreen::fetch()
     m_loading = true;
     m_error.clear();
     showState();
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
+    const ServiceRequestContext context = requestContext();
     const qint64 business = *m_o.businessId;
     try {
         QCoro::Task<QList<QJsonObject>> usagesTask = ServiceUsagesApi::list(
@@ -711,6 +709,14 @@ QCoro::Task<> ServicesProductExpenseListScreen::openFiltersPopup()
     }
 }
 
+ServiceRequestContext ServicesProductExpenseListScreen::requestContext() const
+{
+    ServiceRequestContext context;
+    context.businessHeaders = m_o.businessId;
+    context.expenseContext = m_o.expenseContext;
+    return context;
+}
+
 QCoro::Task<> ServicesProductExpenseListScreen::act(std::function<QCoro::Task<>()> request,
                                                     QString action, QString done)
 {
@@ -748,9 +754,7 @@ QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
                                  QStringLiteral("Delete"), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
+    const ServiceRequestContext context = requestContext();
     const qint64 id = idOf(row);
     const bool money = isMoney(row);
     QCoro::Task<> acting = act(
@@ -780,9 +784,7 @@ QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
         QStringLiteral("Approve"));
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
+    const ServiceRequestContext context = requestContext();
     const qint64 id = idOf(row);
     QCoro::Task<> acting = act(
         [id, money, context]() -> QCoro::Task<> {

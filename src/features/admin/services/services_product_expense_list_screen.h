@@ -22,6 +22,7 @@ class QTableView;
 namespace mirvanto {
 
 class ProductExpenseRowsModel;
+struct ServiceRequestContext;
 class TilloraButton;
 class TilloraLoadFailurePanel;
 
@@ -102,6 +103,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The business and the expense context the list's requests go with.
+    ServiceRequestContext requestContext() const;
     // Runs `request` while the list is busy and loading: a failure says "<action> failed:
     // <reason>", a success reloads the list and says `done`.
     QCoro::Task<> act(std::function<QCoro::Task<>()> request, QString action, QString done);
