@@ -156,14 +156,9 @@ void ExpensesRecurringModal::renderTemplates()
         auto *box = expenses_ui::box(QStringLiteral("recurringModalList"), 10, {}, {}, this);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(1, 1, 1, 1);
-        auto *scroll = new QScrollArea(box);
-        scroll->setObjectName(QStringLiteral("recurringModalScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea *scroll =
+            expenses_ui::transparentScroll(QStringLiteral("recurringModalScroll"));
+        scroll->setParent(box);
         auto *rows = new QWidget;
         rows->setObjectName(QStringLiteral("recurringModalRows"));
         rows->setAttribute(Qt::WA_StyledBackground);
