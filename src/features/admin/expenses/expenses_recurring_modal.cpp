@@ -33,6 +33,9 @@ bool isPresent(const QJsonValue &v)
     return !v.isUndefined() && !v.isNull();
 }
 
+// The monthly page's saveTemplate saves through the same createRecurringTemplate; this one stays
+// apart because the modal holds the list beside the form and busies its own close button and
+// save label while it waits.
 QCoro::Task<> saveFromModal(QPointer<TilloraTitledDialog> dialog,
                             QPointer<ExpensesRecurringModal> modal, QPointer<TilloraButton> close,
                             QPointer<TilloraButton> save)
