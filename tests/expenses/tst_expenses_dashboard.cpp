@@ -19,6 +19,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -818,6 +819,28 @@ private Q_SLOTS:
         click(findByName<TilloraSwitch>(page, "recurringSwitch2"));
         QTest::qWait(100);
         QCOMPARE(m_server.requestCount(), requests);
+    }
+
+    void monthlyLoadFailureOffersRetry()
+    {
+        m_server.on("GET", "recurring-expenses/",
+                    FakeReply::json(503, j("{'detail':'The ledger is busy.'}")));
+        m_server.on("GET", "expense-categories/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[]")));
+        auto *page = host(new RecurringExpensesPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(page->error().has_value() && !page->isLoading());
+        auto *failure = findByName<TilloraLoadFailurePanel>(page, "recurringFailure");
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->message(), *page->error());
+        QVERIFY(failure->message().contains(QStringLiteral("The ledger is busy.")));
+        QVERIFY(!showsText(page, QStringLiteral("Error: ") + *page->error()));
+        QVERIFY(!showsText(page, QStringLiteral("No monthly expenses yet")));
+
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
+        click(failure->retryButton());
+        QTRY_VERIFY(page->loadsStarted() == 2 && !page->isLoading());
+        QVERIFY(!page->error());
+        QTRY_COMPARE(shown(page, "recurringCount"), QStringLiteral("3 recurring items"));
     }
 
     // A template save that got no answer: the next save looks for it and sends none when the

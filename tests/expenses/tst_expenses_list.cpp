@@ -528,6 +528,7 @@ private Q_SLOTS:
         QCOMPARE(page->model()->headerData(5, Qt::Horizontal).toString(),
                  QStringLiteral("Amount (USD)"));
         QCOMPARE(page->pagerText(), QStringLiteral("Showing 1 to 5 of 5 results"));
+        QTRY_VERIFY(ExpensesCurrency::of(page).loaded());
         saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_light"));
 
         m_server.clearRequests();

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/create_service_dialog.h"
 #include "features/admin/services/models/service_items_model.h"
@@ -388,7 +389,12 @@ private Q_SLOTS:
         QVERIFY(page->table()->isColumnHidden(ServiceItemsModel::CodeColumn));
         waitForTask(page->deleteService(json("{'id':1,'name':'Oil change'}").toObject()));
         QCOMPARE(m_server.requestsTo("DELETE", "service-items/1/").size(), 0);
+        // The table built in the light theme takes the dark theme's surface when it changes.
+        const QString lightSurface = OperationsThemeColors::operationsSurface().name();
         useAppearance(true);
+        const QString darkSurface = OperationsThemeColors::operationsSurface().name();
+        QVERIFY(darkSurface != lightSurface);
+        QTRY_VERIFY(page->table()->styleSheet().contains(darkSurface));
         saveScreenshot(m_host.get(), QStringLiteral("services_catalogue_narrow_dark"));
         useAppearance(false);
     }

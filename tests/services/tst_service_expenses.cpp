@@ -543,6 +543,7 @@ private Q_SLOTS:
         QVERIFY(list->canDelete(empty));
         QVERIFY(!list->canDelete(list->model()->rows().at(2)));
         useAppearance(false);
+        QTRY_VERIFY(ServicesCurrency::of(list).loaded);
         saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_wide_light"));
 
         DialogResponder::Scope yes([](QDialog *dialog) { dialog->accept(); });
@@ -561,6 +562,7 @@ private Q_SLOTS:
         QTRY_COMPARE(readOnly->summary().count, 3);
         QCOMPARE(readOnly->summary().approved, 1);
         QCOMPARE(readOnly->summary().money, 1);
+        QTRY_VERIFY(ServicesCurrency::of(readOnly).loaded);
         useAppearance(true);
         saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_compact_dark"));
         useAppearance(false);
@@ -578,7 +580,21 @@ private Q_SLOTS:
         o.access = ServicesAccess::admin();
         auto *list = host(new ServicesProductExpenseListScreen(o));
         QTRY_VERIFY(list->errorText().startsWith(QStringLiteral("HTTP 400 ")));
-        QVERIFY(showsText(list, QStringLiteral("Reload")));
+        // The failure says what failed and why, and offers Retry, never a bare "Error:" line.
+        auto *failure = findByName<TilloraLoadFailurePanel>(list, "productExpenseFailure");
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->message(), list->errorText());
+        QVERIFY(failure->message().contains(QStringLiteral("Bad range")));
+        QVERIFY(!showsText(list, QStringLiteral("Error: ") + list->errorText()));
+
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
+                                           "'2026-12-15T10:00:00'}]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QVERIFY(list->errorText().isEmpty());
+        QVERIFY(!failure->isVisible());
     }
 
     void servicesListGroupsUsages_data()

@@ -2,6 +2,7 @@
 // the disabled message, the currency data and its scope.
 
 #include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "features/admin/services/services_access.h"
 #include "features/admin/services/services_currency.h"
@@ -337,10 +338,10 @@ private Q_SLOTS:
         QCOMPARE(blank.displayCurrencyLabel(), QStringLiteral("SLSH"));
         QCOMPARE(blank.symbolFor(QStringLiteral("SLSH")),
                  TilloraCurrencies::defaultSymbolFor(QStringLiteral("SLSH")));
-        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "0"}}), std::nullopt);
-        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "-3"}}), std::nullopt);
-        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "abc"}}), std::nullopt);
-        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"fx_rate", "11000"}}),
+        QCOMPARE(TilloraFxRates::exactRateFromReply(QJsonObject{{"rate", "0"}}), std::nullopt);
+        QCOMPARE(TilloraFxRates::exactRateFromReply(QJsonObject{{"rate", "-3"}}), std::nullopt);
+        QCOMPARE(TilloraFxRates::exactRateFromReply(QJsonObject{{"rate", "abc"}}), std::nullopt);
+        QCOMPARE(TilloraFxRates::exactRateFromReply(QJsonObject{{"fx_rate", "11000"}}),
                  std::optional<Decimal>(d("11000")));
     }
 

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace mirvanto {
 
 std::optional<double> TilloraFxRates::rateFromReply(const QJsonValue &reply)
@@ -19,15 +21,49 @@ std::optional<double> TilloraFxRates::rateFromReply(const QJsonValue &reply)
     return rate;
 }
 
+namespace {
+
+// The reply of "payments/fxrates/latest/"; throws when the request fails.
+QCoro::Task<QJsonValue> latestReply(QString base, QString quote)
+{
+    const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("base"), base);
+    query.addQueryItem(QStringLiteral("quote"), quote);
+    const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
+    co_return reply.json();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<double>> TilloraFxRates::latestRate(QString base, QString quote)
 {
     try {
-        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("base"), base);
-        query.addQueryItem(QStringLiteral("quote"), quote);
-        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
-        co_return rateFromReply(reply.json());
+        QCoro::Task<QJsonValue> reading = latestReply(std::move(base), std::move(quote));
+        const QJsonValue reply = co_await std::move(reading);
+        co_return rateFromReply(reply);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+std::optional<Decimal> TilloraFxRates::exactRateFromReply(const QJsonValue &reply)
+{
+    if (!reply.isObject()) return std::nullopt;
+    const QJsonObject o = reply.toObject();
+    const QJsonValue v =
+        o.contains(QStringLiteral("rate")) ? o.value(QStringLiteral("rate")) : o.value("fx_rate");
+    const auto rate = Decimal::fromJson(v, Decimal::Commas::Reject);
+    if (!rate || !rate->isValid() || !rate->isPositive()) return std::nullopt;
+    return rate;
+}
+
+QCoro::Task<std::optional<Decimal>> TilloraFxRates::latestExactRate(QString base, QString quote)
+{
+    try {
+        QCoro::Task<QJsonValue> reading = latestReply(std::move(base), std::move(quote));
+        const QJsonValue reply = co_await std::move(reading);
+        co_return exactRateFromReply(reply);
     } catch (...) {
         co_return std::nullopt;
     }

@@ -3,6 +3,8 @@
 // The latest exchange rate between two currencies, as the server's "payments/fxrates/latest/"
 // gives it: the quote currency's units for one unit of the base currency.
 
+#include "core/money/decimal.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -24,6 +26,12 @@ public:
     // The rate of a reply: "rate", else "fx_rate", as a number or a decimal text; none for a
     // reply that is not a map, a missing or unreadable value, 0 or a negative value.
     static std::optional<double> rateFromReply(const QJsonValue &reply);
+
+    // The same request, the rate kept as the server wrote it (for amounts kept in Decimal).
+    static QCoro::Task<std::optional<Decimal>> latestExactRate(QString base, QString quote);
+    // The rate of a reply as a Decimal: "rate" when the reply has it, else "fx_rate"; a number
+    // or a decimal text without commas; none for a reply that is not a map, 0 or a negative.
+    static std::optional<Decimal> exactRateFromReply(const QJsonValue &reply);
 };
 
 } // namespace mirvanto

@@ -26,8 +26,9 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
 {
     auto *tile = box(spec.objectName, spec.radius, spec.fill, spec.border, parent);
     tile->setProperty("metricLabel", spec.label);
-    const auto line = [tile](QBoxLayout *to, const QString &value, const MetricLine &look) {
-        QLabel *l = look.fitSmallest > 0
+    const auto line = [tile, &spec](QBoxLayout *to, const QString &value, const MetricLine &look) {
+        QLabel *l = spec.makeLabel ? spec.makeLabel(value, look, tile)
+                    : look.fitSmallest > 0
                         ? dressLabel(new TilloraFitLabel(value, int(look.px), look.fitSmallest,
                                                          look.weight, tile),
                                      look.px, look.weight, look.color)

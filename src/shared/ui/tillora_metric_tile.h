@@ -84,6 +84,9 @@ struct MetricTileSpec
     std::function<void(QVBoxLayout *lines, QFrame *tile)> foot;
     // A 3 px bar in this colour along the tile's foot (invalid: none).
     QColor footBar;
+    // Makes a line's label (none: the kit's label, or a fitting one with `fitSmallest`); the tile
+    // names it and sets its wrap.
+    std::function<QLabel *(const QString &text, const MetricLine &look, QWidget *parent)> makeLabel;
 };
 
 // `icon` in `color` on a square tinted with it, as `look` sizes and rounds it.

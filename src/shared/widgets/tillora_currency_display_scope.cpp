@@ -2,16 +2,12 @@
 
 #include "platform/ancestor_watch.h"
 
-#include "core/business/tillora_business_settings_state.h"
-#include "core/currency/tillora_currency_state.h"
 #include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "core/utils/change_counter.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_context.h"
-
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <optional>
 #include <vector>
@@ -62,47 +58,16 @@ std::optional<RatesAsked> &ratesAskedLast()
     return asked;
 }
 
-void repaintTree(QWidget *widget)
-{
-    widget->update();
-    for (QWidget *child : widget->findChildren<QWidget *>())
-        child->update();
-}
-
 } // namespace
 
 TilloraCurrencyDisplayScope::TilloraCurrencyDisplayScope(QWidget *child, QWidget *parent)
-    : QWidget(parent)
+    : TilloraScopeFrame(QStringLiteral("currencyDisplayScope"), child, parent)
 {
-    setObjectName(QStringLiteral("currencyDisplayScope"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    setChild(child);
-
-    connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
-            &TilloraCurrencyDisplayScope::reload);
-    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
-            &TilloraCurrencyDisplayScope::reload);
-    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
-            &TilloraCurrencyDisplayScope::reload);
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this,
             &TilloraCurrencyDisplayScope::reload);
-    QTimer::singleShot(0, this, &TilloraCurrencyDisplayScope::reload);
 }
 
 TilloraCurrencyDisplayScope::~TilloraCurrencyDisplayScope() = default;
-
-void TilloraCurrencyDisplayScope::setChild(QWidget *child)
-{
-    if (m_child == child) return;
-    if (m_child) {
-        layout()->removeWidget(m_child);
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) layout()->addWidget(child);
-}
 
 TilloraCurrencyDisplayScope *TilloraCurrencyDisplayScope::find(const QWidget *widget)
 {
@@ -129,7 +94,7 @@ void TilloraCurrencyDisplayScope::setData(TilloraCurrencyDisplayData data)
 {
     if (data == m_data) return;
     m_data = std::move(data);
-    if (m_repaintsOnChange) repaintTree(this);
+    if (m_repaintsOnChange) repaintTree();
     Q_EMIT changed();
 }
 

@@ -7,8 +7,8 @@
 // `watch` (or simply repaint: the scope repaints everything inside it on a change).
 
 #include "shared/data/tillora_currency_display_data.h"
+#include "shared/widgets/tillora_scope_frame.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -17,7 +17,7 @@
 
 namespace mirvanto {
 
-class TilloraCurrencyDisplayScope : public QWidget
+class TilloraCurrencyDisplayScope : public TilloraScopeFrame
 {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ public:
     // loop, right after construction.
     explicit TilloraCurrencyDisplayScope(QWidget *child = nullptr, QWidget *parent = nullptr);
     ~TilloraCurrencyDisplayScope() override;
-
-    void setChild(QWidget *child);
-    QWidget *child() const { return m_child; }
 
     const TilloraCurrencyDisplayData &data() const { return m_data; }
     // Loads started so far.
@@ -44,8 +41,7 @@ public:
     // Stops with the widget.
     static void watch(QWidget *widget, std::function<void()> onChanged);
 
-    // Starts a load now (the change counters call it too).
-    void reload();
+    void reload() override;
 
     // On: a failed load keeps the last good data (before one, the data stays not loaded, and
     // the next change tries again). Off (the default): a failed load shows the loaded default.
@@ -64,7 +60,6 @@ private:
     QCoro::Task<> load();
     void setData(TilloraCurrencyDisplayData data);
 
-    QPointer<QWidget> m_child;
     TilloraCurrencyDisplayData m_data;
     int m_loadCounter = 0;
     int m_running = 0;

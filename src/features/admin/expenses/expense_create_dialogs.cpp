@@ -100,19 +100,6 @@ QString firstText(const QJsonObject &o, std::initializer_list<const char *> keys
     return {};
 }
 
-QWidget *captioned(const QString &caption, QWidget *field, QWidget **captionOut = nullptr)
-{
-    auto *cell = new QWidget;
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
-    layout->addWidget(label);
-    layout->addWidget(field);
-    if (captionOut) *captionOut = label;
-    return cell;
-}
-
 // One tile of the chooser.
 QPushButton *typeTile(const QString &objectName, const QString &icon, const QString &title,
                       const QString &subtitle, QWidget *parent)
@@ -382,16 +369,16 @@ void ExpensesNewPage::buildForm()
         styleTilloraInput(w);
 
     m_cells = {
-        captioned(QStringLiteral("Category"), m_categoryBox),
-        captioned(QStringLiteral("Currency"), m_currencyBox),
-        captioned(QStringLiteral("Date"), m_date),
-        captioned(QStringLiteral("Amount (10.00)"), m_amount, &m_amountCaption),
-        captioned(QStringLiteral("Pay From Account"), m_accountBox, &m_accountCaption),
-        captioned(QStringLiteral("Vendor"), m_vendor),
-        captioned(m_editor ? QStringLiteral("Reference / Payment Message")
-                           : QStringLiteral("Reference"),
-                  m_reference),
-        captioned(QStringLiteral("Note"), m_note),
+        expenses_ui::captioned(QStringLiteral("Category"), m_categoryBox),
+        expenses_ui::captioned(QStringLiteral("Currency"), m_currencyBox),
+        expenses_ui::captioned(QStringLiteral("Date"), m_date),
+        expenses_ui::captioned(QStringLiteral("Amount (10.00)"), m_amount, &m_amountCaption),
+        expenses_ui::captioned(QStringLiteral("Pay From Account"), m_accountBox, &m_accountCaption),
+        expenses_ui::captioned(QStringLiteral("Vendor"), m_vendor),
+        expenses_ui::captioned(m_editor ? QStringLiteral("Reference / Payment Message")
+                                        : QStringLiteral("Reference"),
+                               m_reference),
+        expenses_ui::captioned(QStringLiteral("Note"), m_note),
     };
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(12);
@@ -697,9 +684,9 @@ void ExpensesNewPage::refreshAccounts()
     }
     m_accountBox->setEnabled(m_accountBox->count() > 0 && !m_saving);
     m_accountBox->setCurrentIndex(m_account ? m_accountBox->findData(*m_account) : -1);
-    if (auto *caption = qobject_cast<QLabel *>(m_accountCaption))
+    if (QLabel *caption = m_accountCaption)
         caption->setText(QStringLiteral("Pay From Account (") + m_currency + QLatin1Char(')'));
-    if (auto *caption = qobject_cast<QLabel *>(m_amountCaption))
+    if (QLabel *caption = m_amountCaption)
         caption->setText(zeroDecimal() ? QStringLiteral("Amount (10,000)")
                                        : QStringLiteral("Amount (10.00)"));
 }

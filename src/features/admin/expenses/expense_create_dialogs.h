@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QGridLayout;
+class QLabel;
 
 namespace mirvanto {
 
@@ -131,8 +132,8 @@ private:
     QComboBox *m_categoryBox = nullptr;
     QComboBox *m_currencyBox = nullptr;
     QComboBox *m_accountBox = nullptr;
-    QWidget *m_accountCaption = nullptr;
-    QWidget *m_amountCaption = nullptr;
+    QLabel *m_accountCaption = nullptr;
+    QLabel *m_amountCaption = nullptr;
     QList<TilloraButton *> m_buttons;
     QWidget *m_errorText = nullptr;
     bool m_compact = false;

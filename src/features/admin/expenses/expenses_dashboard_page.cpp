@@ -21,12 +21,15 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -427,13 +430,7 @@ void ExpensesDashboardPage::resizeEvent(QResizeEvent *event)
 
 void ExpensesDashboardPage::placeFloating()
 {
-    if (!m_floating) return;
-    const int margin = isCompact() ? 14 : 20;
-    m_floating->adjustSize();
-    m_floating->move(width() - m_floating->width() - margin,
-                     height() - m_floating->height() - margin);
-    m_floating->raise();
-    m_floating->show();
+    expenses_ui::placeFloating(this, m_floating, isCompact() ? 14 : 20);
 }
 
 // ---- the view ---------------------------------------------------------------------------------
@@ -636,37 +633,34 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
     };
     auto *layout = new TilloraRatioGridLayout(columns, ratio, compact ? 6 : 10, grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    const int iconBox = compact ? 34 : 40;
+    const auto elided = [](const QString &text, const module_kit::MetricLine &look,
+                           QWidget *parent) -> QLabel * {
+        return new expenses_ui::ElidedLabel(text, int(look.px), look.weight, look.color, parent);
+    };
     for (const Card &c : cards) {
-        auto *card = expenses_ui::box(QStringLiteral("expensesKpi") + c.name, 12, {}, {}, grid);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(compact ? 10 : 14, compact ? 10 : 12, compact ? 10 : 14,
-                                compact ? 10 : 12);
-        row->setSpacing(compact ? 8 : 12);
-        auto *tile = expenses_ui::box(QString(), 10, {}, {}, card);
-        tile->setObjectName(QStringLiteral("expensesKpiTile") + c.name);
-        expenses_ui::styleBox(tile, 10, expenses_ui::withAlpha(c.accent, 0.12),
-                              expenses_ui::withAlpha(c.accent, 0.0));
-        tile->setFixedSize(iconBox, iconBox);
-        auto *tileLayout = new QHBoxLayout(tile);
-        tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(new AccentGlyph(c.icon, c.accent, compact ? 18 : 22, tile), 0,
-                              Qt::AlignCenter);
-        row->addWidget(tile, 0, Qt::AlignTop);
-        auto *column = new QVBoxLayout;
-        column->setSpacing(compact ? 2 : 4);
-        column->addWidget(new expenses_ui::ElidedLabel(
-            c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
-        auto *value = new expenses_ui::ElidedLabel(c.value, compact ? 17 : 20, 700,
-                                                   OperationsThemeColors::operationsText(), card);
-        value->setObjectName(QStringLiteral("expensesKpiValue") + c.name);
-        column->addWidget(value);
-        auto *caption = new expenses_ui::ElidedLabel(
-            c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
-        caption->setObjectName(QStringLiteral("expensesKpiCaption") + c.name);
-        column->addWidget(caption);
-        column->addStretch(1);
-        row->addLayout(column, 1);
+        module_kit::MetricTileSpec spec;
+        spec.objectName = QStringLiteral("expensesKpi") + c.name;
+        spec.label = c.title;
+        spec.value = c.value;
+        spec.detail = c.caption;
+        spec.labelLine = {12, 500, OperationsThemeColors::operationsMuted()};
+        spec.valueLine = {double(compact ? 17 : 20), 700, OperationsThemeColors::operationsText(),
+                          false, QStringLiteral("expensesKpiValue") + c.name};
+        spec.detailLine = {11, 400, OperationsThemeColors::operationsMuted(), false,
+                           QStringLiteral("expensesKpiCaption") + c.name};
+        spec.radius = 12;
+        spec.margins = compact ? QMargins(10, 10, 10, 10) : QMargins(14, 12, 14, 12);
+        spec.icon = c.icon;
+        spec.iconColor = c.accent;
+        spec.iconSquare.side = compact ? 34 : 40;
+        spec.iconSquare.glyph = compact ? 18 : 22;
+        spec.iconSquare.radius = 10;
+        spec.iconSquare.leading = true;
+        spec.iconSquare.atTop = true;
+        spec.rowSpacing = compact ? 8 : 12;
+        spec.lineSpacing = compact ? 2 : 4;
+        spec.makeLabel = elided;
+        QFrame *card = module_kit::metricTile(spec, grid);
         layout->addWidget(card);
     }
     return grid;

@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -205,12 +206,8 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
             .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
     head->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(head);
-    auto *divider = new QFrame(card);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(OperationsThemeColors::operationsBorder().name()));
     column->addSpacing(4);
-    column->addWidget(divider);
+    column->addWidget(module_kit::divider(card));
     column->addSpacing(2);
     const auto valueRow = [&](const QString &label, const QString &value, bool strong) {
         auto *line = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -32,15 +33,9 @@ bool isPresent(const QJsonValue &v)
     return !v.isUndefined() && !v.isNull();
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
-    return line;
-}
-
+// The monthly page's saveTemplate saves through the same createRecurringTemplate; this one stays
+// apart because the modal holds the list beside the form and busies its own close button and
+// save label while it waits.
 QCoro::Task<> saveFromModal(QPointer<TilloraTitledDialog> dialog,
                             QPointer<ExpensesRecurringModal> modal, QPointer<TilloraButton> close,
                             QPointer<TilloraButton> save)
@@ -164,14 +159,9 @@ void ExpensesRecurringModal::renderTemplates()
         auto *box = expenses_ui::box(QStringLiteral("recurringModalList"), 10, {}, {}, this);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(1, 1, 1, 1);
-        auto *scroll = new QScrollArea(box);
-        scroll->setObjectName(QStringLiteral("recurringModalScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea *scroll =
+            expenses_ui::transparentScroll(QStringLiteral("recurringModalScroll"));
+        scroll->setParent(box);
         auto *rows = new QWidget;
         rows->setObjectName(QStringLiteral("recurringModalRows"));
         rows->setAttribute(Qt::WA_StyledBackground);
@@ -184,7 +174,7 @@ void ExpensesRecurringModal::renderTemplates()
         const QColor muted = OperationsThemeColors::operationsMuted();
         for (int i = 0; i < m_templates.size(); ++i) {
             const QJsonObject &t = m_templates.at(i);
-            if (i > 0) list->addWidget(divider(rows));
+            if (i > 0) list->addWidget(module_kit::divider(rows));
             auto *row = new QWidget(rows);
             row->setObjectName(QStringLiteral("recurringModalRow%1").arg(i));
             auto *line = new QHBoxLayout(row);

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -38,19 +39,6 @@ namespace {
 
 const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kRed{0xDC, 0x26, 0x26};
-
-QWidget *captioned(const QString &caption, QWidget *field, QLabel **captionOut = nullptr)
-{
-    auto *cell = new QWidget;
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
-    layout->addWidget(label);
-    layout->addWidget(field);
-    if (captionOut) *captionOut = label;
-    return cell;
-}
 
 // A label on one line, cut with an ellipsis when the room is short (its tool tip keeps it all).
 class CellText : public QLabel
@@ -234,12 +222,12 @@ RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *
                        static_cast<QWidget *>(m_vendor), static_cast<QWidget *>(m_note)})
         styleTilloraInput(w);
 
-    QWidget *type = captioned(QStringLiteral("Expense Type"), m_categoryBox);
-    QWidget *currency = captioned(QStringLiteral("Currency"), m_currencyBox);
-    QWidget *account = captioned(QString(), m_accountBox, &m_accountCaption);
-    QWidget *amount = captioned(QStringLiteral("Amount"), m_amount);
-    QWidget *vendor = captioned(QStringLiteral("Vendor"), m_vendor);
-    QWidget *note = captioned(QStringLiteral("Note"), m_note);
+    QWidget *type = expenses_ui::captioned(QStringLiteral("Expense Type"), m_categoryBox);
+    QWidget *currency = expenses_ui::captioned(QStringLiteral("Currency"), m_currencyBox);
+    QWidget *account = expenses_ui::captioned(QString(), m_accountBox, &m_accountCaption);
+    QWidget *amount = expenses_ui::captioned(QStringLiteral("Amount"), m_amount);
+    QWidget *vendor = expenses_ui::captioned(QStringLiteral("Vendor"), m_vendor);
+    QWidget *note = expenses_ui::captioned(QStringLiteral("Note"), m_note);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
@@ -510,11 +498,7 @@ void RecurringExpensesPage::resizeEvent(QResizeEvent *event)
 
 void RecurringExpensesPage::placeFloating()
 {
-    if (!m_floating) return;
-    m_floating->adjustSize();
-    m_floating->move(width() - m_floating->width() - 16, height() - m_floating->height() - 16);
-    m_floating->raise();
-    m_floating->show();
+    expenses_ui::placeFloating(this, m_floating, 16);
 }
 
 void RecurringExpensesPage::render()
@@ -556,19 +540,12 @@ QWidget *RecurringExpensesPage::buildBody(bool wide)
         panel->setObjectName(QStringLiteral("recurringLoading"));
         column->addWidget(panel);
     } else if (m_error) {
-        auto *box = expenses_ui::box(QStringLiteral("recurringError"), 12, {}, {}, content);
-        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                              expenses_ui::withAlpha(kRed, 0.35));
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
-        auto *icon = new TilloraIcon(QStringLiteral("error_outline"), 22, false, box);
-        row->addWidget(icon);
-        auto *text = expenses_ui::label(QStringLiteral("Error: ") + *m_error, 13, 500, {}, box);
-        text->setObjectName(QStringLiteral("recurringErrorText"));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addWidget(box);
+        auto *failure = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load monthly expenses"), 220, content);
+        failure->setObjectName(QStringLiteral("recurringFailure"));
+        failure->setMessage(*m_error);
+        failure->setOnRetry([this] { load(); });
+        column->addWidget(failure);
     } else if (m_templates.isEmpty()) {
         auto *empty = new QWidget(content);
         empty->setObjectName(QStringLiteral("recurringEmpty"));

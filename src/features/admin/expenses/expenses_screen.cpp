@@ -31,6 +31,10 @@ std::optional<qint64> ExpensesScreen::usageIdOf(const QVariantMap &arguments)
     return ServicesAccess::usageIdOf(arguments);
 }
 
+// Its frame, sidebar and header are the shared module frame and header, as the services
+// screen's are; the rest stays apart on purpose: services first reads whether the business has
+// them on (a spinner, then the pages or the disabled message), expenses opens at once and hosts
+// the services pages it shows through the seams.
 ExpensesScreen::ExpensesScreen(std::optional<QString> initialRoute, ExpensesAccess access,
                                QWidget *parent)
     : QWidget(parent)

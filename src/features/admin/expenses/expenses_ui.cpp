@@ -130,6 +130,29 @@ void replaceBody(QWidget *host, QWidget *&body, QWidget *next)
     body = next;
 }
 
+QWidget *captioned(const QString &caption, QWidget *field, QLabel **captionOut)
+{
+    auto *cell = new QWidget;
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
+    layout->addWidget(label);
+    layout->addWidget(field);
+    if (captionOut) *captionOut = label;
+    return cell;
+}
+
+void placeFloating(QWidget *host, QWidget *button, int margin)
+{
+    if (!button) return;
+    button->adjustSize();
+    button->move(host->width() - button->width() - margin,
+                 host->height() - button->height() - margin);
+    button->raise();
+    button->show();
+}
+
 QString errorText(std::exception_ptr error, const QString &fallback)
 {
     QString text = tilloraErrorMessage(error, fallback);

@@ -73,6 +73,11 @@ QWidget *unavailablePage(const QString &objectName, const QString &text);
 QScrollArea *transparentScroll(const QString &objectName);
 // Puts `next` in the place of `body` in `host`'s layout (or adds it first) and keeps it there.
 void replaceBody(QWidget *host, QWidget *&body, QWidget *next);
+// `field` under its muted caption; the caption's label is handed out through `captionOut`.
+QWidget *captioned(const QString &caption, QWidget *field, QLabel **captionOut = nullptr);
+// Puts the floating `button` (none: nothing) in `host`'s bottom trailing corner, `margin` from
+// its edges, above the rest.
+void placeFloating(QWidget *host, QWidget *button, int margin);
 // A failure's text without a leading "Exception:".
 QString errorText(std::exception_ptr error, const QString &fallback = QStringLiteral("Failed"));
 

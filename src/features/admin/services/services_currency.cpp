@@ -1,19 +1,16 @@
 #include "features/admin/services/services_currency.h"
 
-#include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
-#include "core/network/api_client.h"
+#include "core/currency/tillora_fx_rates.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/ancestor_watch.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_context.h"
 #include "shared/data/usd_figures.h"
 
-#include <QJsonObject>
-#include <QTimer>
-#include <QUrlQuery>
-#include <QVBoxLayout>
+#include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace mirvanto {
@@ -31,7 +28,7 @@ QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
     for (const QString &code : codes) {
         if (code == base) continue;
         quotes.push_back(code);
-        requests.push_back(ServicesCurrencyScope::latestRate(base, code));
+        requests.push_back(TilloraFxRates::latestExactRate(base, code));
     }
     for (qsizetype i = 0; i < quotes.size(); ++i) {
         std::optional<Decimal> rate = co_await requests[size_t(i)];
@@ -185,33 +182,10 @@ double ServicesCurrencyData::chartValueFromUsd(Decimal value) const
 // ---- ServicesCurrencyScope --------------------------------------------------------------
 
 ServicesCurrencyScope::ServicesCurrencyScope(QWidget *child, QWidget *parent)
-    : QWidget(parent)
+    : TilloraScopeFrame(QStringLiteral("servicesCurrencyScope"), child, parent)
 {
-    setObjectName(QStringLiteral("servicesCurrencyScope"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    setChild(child);
-    connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
-            &ServicesCurrencyScope::reload);
-    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
-            &ServicesCurrencyScope::reload);
-    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
-            &ServicesCurrencyScope::reload);
     // Not on a branch change (the shared scope reloads then): the services shell rebuilds its
     // pages for a new branch itself, under this scope.
-    QTimer::singleShot(0, this, &ServicesCurrencyScope::reload);
-}
-
-void ServicesCurrencyScope::setChild(QWidget *child)
-{
-    if (m_child == child) return;
-    if (m_child) {
-        layout()->removeWidget(m_child);
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) layout()->addWidget(child);
 }
 
 ServicesCurrencyScope *ServicesCurrencyScope::find(const QWidget *widget)
@@ -230,31 +204,6 @@ ServicesCurrencyData ServicesCurrency::of(const QWidget *widget)
     return scope ? scope->data() : ServicesCurrencyData{};
 }
 
-std::optional<Decimal> ServicesCurrencyScope::rateFromReply(const QJsonValue &reply)
-{
-    if (!reply.isObject()) return std::nullopt;
-    const QJsonObject o = reply.toObject();
-    const QJsonValue v =
-        o.contains(QStringLiteral("rate")) ? o.value(QStringLiteral("rate")) : o.value("fx_rate");
-    const auto rate = Decimal::fromJson(v, Decimal::Commas::Reject);
-    if (!rate || !rate->isValid() || !rate->isPositive()) return std::nullopt;
-    return rate;
-}
-
-QCoro::Task<std::optional<Decimal>> ServicesCurrencyScope::latestRate(QString base, QString code)
-{
-    try {
-        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("base"), base);
-        query.addQueryItem(QStringLiteral("quote"), code);
-        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
-        co_return rateFromReply(reply.json());
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 void ServicesCurrencyScope::reload()
 {
     load();
@@ -264,9 +213,7 @@ void ServicesCurrencyScope::setData(ServicesCurrencyData data)
 {
     if (data == m_data) return;
     m_data = std::move(data);
-    update();
-    for (QWidget *w : findChildren<QWidget *>())
-        w->update();
+    repaintTree();
     Q_EMIT changed();
 }
 

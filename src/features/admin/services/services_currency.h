@@ -7,9 +7,9 @@
 
 #include "core/money/decimal.h"
 #include "shared/data/usd_figures.h"
+#include "shared/widgets/tillora_scope_frame.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -83,27 +83,21 @@ private:
 // the base currency for the services screens inside it, and again whenever the display currency,
 // the business settings or the user settings change; the latest load wins. Screens read the data
 // with ServicesCurrency::of(this) and follow it with ServicesCurrencyScope::watch.
-class ServicesCurrencyScope : public QWidget
+// It keeps its own load beside the shared currency display scope on purpose: its rates are
+// Decimals as the server wrote them, the dollar's among them.
+class ServicesCurrencyScope : public TilloraScopeFrame
 {
     Q_OBJECT
 public:
     explicit ServicesCurrencyScope(QWidget *child = nullptr, QWidget *parent = nullptr);
 
-    void setChild(QWidget *child);
-    QWidget *child() const { return m_child; }
     const ServicesCurrencyData &data() const { return m_data; }
     int loadCount() const { return m_loads; }
 
     static ServicesCurrencyScope *find(const QWidget *widget);
     static void watch(QWidget *widget, std::function<void()> onChanged);
 
-    // The latest rate of one currency per unit of `base` from "payments/fxrates/latest/"; none
-    // for a failure or a rate that is not positive. Never throws.
-    static QCoro::Task<std::optional<Decimal>> latestRate(QString base, QString code);
-    // The rate of a reply: "rate", else "fx_rate", when positive.
-    static std::optional<Decimal> rateFromReply(const QJsonValue &reply);
-
-    void reload();
+    void reload() override;
 
 Q_SIGNALS:
     void changed();
@@ -112,7 +106,6 @@ private:
     QCoro::Task<> load();
     void setData(ServicesCurrencyData data);
 
-    QPointer<QWidget> m_child;
     ServicesCurrencyData m_data;
     int m_loads = 0;
     bool m_goodLoad = false;

@@ -748,47 +748,22 @@ QCoro::Task<> ServicesDashboardTab::openExpenseTypePicker()
         co_return;
     }
     QPointer self(this);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    TilloraTitledDialog::Options o;
-    o.title = QStringLiteral("Create Service Expense");
-    o.icon = QStringLiteral("add_circle");
-    o.content = content;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("servicesExpenseTypeDialog"));
-    auto choice = std::make_shared<QString>();
-    const auto tile = [&](const QString &name, const QString &title, const QString &subtitle,
-                          const QString &answer) {
-        auto *button = new TilloraButton(
-            title,
-            [dialog, choice, answer] {
-                *choice = answer;
-                dialog->accept();
-            },
-            TilloraButtonVariant::outline, QString(), content);
-        button->setObjectName(name);
-        button->setExpanded(true);
-        button->setButtonHeight(48);
-        column->addWidget(button);
-        auto *sub = services_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(),
-                                       content);
-        sub->setWordWrap(true);
-        column->addWidget(sub);
-    };
+    QList<services_ui::ExpenseTypeChoice> choices;
     if (m_access.canCreateUsage())
-        tile(QStringLiteral("servicesTypeProduct"), QStringLiteral("Product Expense"),
-             QStringLiteral("Products used from inventory"), QStringLiteral("product"));
+        choices.push_back({QStringLiteral("servicesTypeProduct"), QStringLiteral("Product Expense"),
+                           QStringLiteral("Products used from inventory"),
+                           QStringLiteral("product")});
     if (m_access.canCreateExpenses())
-        tile(QStringLiteral("servicesTypeMoney"), QStringLiteral("Money Expense"),
-             QStringLiteral("Money paid from an account"), QStringLiteral("money"));
-    QCoro::Task<int> asking = awaitDialog(dialog);
-    const int result = co_await std::move(asking);
-    if (!self || result != QDialog::Accepted || choice->isEmpty()) co_return;
+        choices.push_back({QStringLiteral("servicesTypeMoney"), QStringLiteral("Money Expense"),
+                           QStringLiteral("Money paid from an account"), QStringLiteral("money")});
+    QCoro::Task<QString> asking = services_ui::chooseExpenseType(
+        this, QStringLiteral("Create Service Expense"), QStringLiteral("servicesExpenseTypeDialog"),
+        std::move(choices));
+    const QString choice = co_await std::move(asking);
+    if (!self || choice.isEmpty()) co_return;
     QCoro::Task<QVariant> going =
-        ServicesNav::go(*choice == QStringLiteral("product") ? ServicesNav::kProductExpenseNew
-                                                             : ServicesNav::kMoneyExpenseNew);
+        ServicesNav::go(choice == QStringLiteral("product") ? ServicesNav::kProductExpenseNew
+                                                            : ServicesNav::kMoneyExpenseNew);
     co_await std::move(going);
     if (self) load();
 }

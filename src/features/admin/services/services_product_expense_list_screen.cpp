@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -219,21 +220,11 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     m_empty = services_ui::label(QStringLiteral("No expenses."), 14, 500, {}, m_content);
     m_empty->setAlignment(Qt::AlignCenter);
     m_content->addWidget(m_empty);
-    m_errorView = new QWidget(m_content);
-    auto *errorColumn = new QVBoxLayout(m_errorView);
-    errorColumn->addStretch(1);
-    m_errorText = services_ui::label(QString(), 13, 500, kRed, m_errorView);
-    m_errorText->setObjectName(QStringLiteral("productExpenseError"));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorText);
-    auto *reload = new TilloraButton(
-        QStringLiteral("Reload"), [this] { fetch(); }, TilloraButtonVariant::outline,
-        QStringLiteral("refresh"), m_errorView);
-    reload->setObjectName(QStringLiteral("productExpenseReload"));
-    errorColumn->addWidget(reload, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    m_content->addWidget(m_errorView);
+    m_failure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 160, m_content);
+    m_failure->setObjectName(QStringLiteral("productExpenseFailure"));
+    m_failure->setOnRetry([this] { fetch(); });
+    m_content->addWidget(m_failure);
 
     m_model = new ProductExpenseRowsModel(this);
     m_model->setMoneyLabel(m_o.moneyLabel);
@@ -251,16 +242,10 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#productExpenseTable { background: %1; border: 1px solid %2; "
-                       "margin: 0 12px 90px 12px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 700; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 6px 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name()));
+    services_ui::TableLook look;
+    look.margin = QStringLiteral("0 12px 90px 12px");
+    look.columnLines = false;
+    services_ui::styleTable(m_table, look);
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
@@ -353,8 +338,8 @@ void ServicesProductExpenseListScreen::showState()
                                              : QStringLiteral("All dates"));
     }
     if (!m_error.isEmpty()) {
-        m_errorText->setText(QStringLiteral("Error: ") + m_error);
-        m_content->setCurrentWidget(m_errorView);
+        m_failure->setMessage(m_error);
+        m_content->setCurrentWidget(m_failure);
     } else if (m_loading) {
         m_content->setCurrentWidget(m_spinner);
     } else if (m_model->rowCount() == 0) {
@@ -464,9 +449,7 @@ QCoro::Task<> ServicesProductExpenseListScreen::fetch()
     m_loading = true;
     m_error.clear();
     showState();
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
+    const ServiceRequestContext context = requestContext();
     const qint64 business = *m_o.businessId;
     try {
         QCoro::Task<QList<QJsonObject>> usagesTask = ServiceUsagesApi::list(
@@ -606,48 +589,23 @@ QCoro::Task<> ServicesProductExpenseListScreen::openExpenseTypePicker()
         co_return;
     }
     QPointer self(this);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    TilloraTitledDialog::Options o;
-    o.title = QStringLiteral("Choose Expense Type");
-    o.icon = QStringLiteral("add_circle");
-    o.content = content;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("expenseTypePicker"));
-    auto choice = std::make_shared<QString>();
-    const auto tile = [&](const QString &name, const QString &title, const QString &subtitle,
-                          const QString &answer) {
-        auto *button = new TilloraButton(
-            title,
-            [dialog, choice, answer] {
-                *choice = answer;
-                dialog->accept();
-            },
-            TilloraButtonVariant::outline, QString(), content);
-        button->setObjectName(name);
-        button->setExpanded(true);
-        button->setButtonHeight(48);
-        button->setToolTip(subtitle);
-        column->addWidget(button);
-        auto *sub = services_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(),
-                                       content);
-        column->addWidget(sub);
-    };
+    QList<services_ui::ExpenseTypeChoice> choices;
     if (m_o.access.canCreateUsage())
-        tile(QStringLiteral("expenseTypeProduct"), m_o.productLabel,
-             QStringLiteral("Products deducted from inventory"), QStringLiteral("product"));
+        choices.push_back({QStringLiteral("expenseTypeProduct"), m_o.productLabel,
+                           QStringLiteral("Products deducted from inventory"),
+                           QStringLiteral("product")});
     if (m_o.access.canCreateExpenses())
-        tile(QStringLiteral("expenseTypeMoney"), m_o.moneyLabel,
-             m_o.moneyLabel.toLower().contains(QStringLiteral("service"))
-                 ? QStringLiteral("Service cost paid from an account")
-                 : QStringLiteral("Money paid from an account"),
-             QStringLiteral("money"));
-    QCoro::Task<int> asking = awaitDialog(dialog);
-    const int result = co_await std::move(asking);
-    if (!self || result != QDialog::Accepted || choice->isEmpty()) co_return;
-    if (*choice == QStringLiteral("product")) {
+        choices.push_back({QStringLiteral("expenseTypeMoney"), m_o.moneyLabel,
+                           m_o.moneyLabel.toLower().contains(QStringLiteral("service"))
+                               ? QStringLiteral("Service cost paid from an account")
+                               : QStringLiteral("Money paid from an account"),
+                           QStringLiteral("money")});
+    QCoro::Task<QString> asking =
+        services_ui::chooseExpenseType(this, QStringLiteral("Choose Expense Type"),
+                                       QStringLiteral("expenseTypePicker"), std::move(choices));
+    const QString choice = co_await std::move(asking);
+    if (!self || choice.isEmpty()) co_return;
+    if (choice == QStringLiteral("product")) {
         QCoro::Task<> opening = openCreate();
         co_await std::move(opening);
     } else {
@@ -751,6 +709,41 @@ QCoro::Task<> ServicesProductExpenseListScreen::openFiltersPopup()
     }
 }
 
+ServiceRequestContext ServicesProductExpenseListScreen::requestContext() const
+{
+    ServiceRequestContext context;
+    context.businessHeaders = m_o.businessId;
+    context.expenseContext = m_o.expenseContext;
+    return context;
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::act(std::function<QCoro::Task<>()> request,
+                                                    QString action, QString done)
+{
+    QPointer self(this);
+    m_busy = true;
+    m_loading = true;
+    showState();
+    QString failure;
+    try {
+        QCoro::Task<> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        m_loading = false;
+        showState();
+        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, done);
+}
+
 QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
 {
     if (m_busy || !canDelete(row) || idOf(row) <= 0) co_return;
@@ -761,35 +754,16 @@ QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
                                  QStringLiteral("Delete"), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    m_loading = true;
-    showState();
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
-    QString failure;
-    try {
-        if (isMoney(row)) {
-            QCoro::Task<> removing = ServiceExpensesApi::remove(idOf(row), context);
-            co_await std::move(removing);
-        } else {
-            QCoro::Task<> removing = ServiceUsagesApi::remove(idOf(row), context);
-            co_await std::move(removing);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        m_loading = false;
-        showState();
-        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+    const ServiceRequestContext context = requestContext();
+    const qint64 id = idOf(row);
+    const bool money = isMoney(row);
+    QCoro::Task<> acting = act(
+        [id, money, context] {
+            return money ? ServiceExpensesApi::remove(id, context)
+                         : ServiceUsagesApi::remove(id, context);
+        },
+        QStringLiteral("Delete"), QStringLiteral("Deleted."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
@@ -810,35 +784,20 @@ QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
         QStringLiteral("Approve"));
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    m_loading = true;
-    showState();
-    ServiceRequestContext context;
-    context.businessHeaders = m_o.businessId;
-    context.expenseContext = m_o.expenseContext;
-    QString failure;
-    try {
-        if (money) {
-            QCoro::Task<> approving = ServiceExpensesApi::approve(idOf(row), context);
-            co_await std::move(approving);
-        } else {
-            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(idOf(row), context);
-            co_await std::move(approving);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        m_loading = false;
-        showState();
-        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+    const ServiceRequestContext context = requestContext();
+    const qint64 id = idOf(row);
+    QCoro::Task<> acting = act(
+        [id, money, context]() -> QCoro::Task<> {
+            if (money) {
+                QCoro::Task<> approving = ServiceExpensesApi::approve(id, context);
+                co_await std::move(approving);
+            } else {
+                QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(id, context);
+                co_await std::move(approving);
+            }
+        },
+        QStringLiteral("Approve"), QStringLiteral("Approved."));
+    co_await std::move(acting);
 }
 
 } // namespace mirvanto

@@ -22,7 +22,9 @@ class QTableView;
 namespace mirvanto {
 
 class ProductExpenseRowsModel;
+struct ServiceRequestContext;
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 // How a host opens a product expense (a usage id, or none for a new one); completes when the
 // user is back on the list.
@@ -101,6 +103,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The business and the expense context the list's requests go with.
+    ServiceRequestContext requestContext() const;
+    // Runs `request` while the list is busy and loading: a failure says "<action> failed:
+    // <reason>", a success reloads the list and says `done`.
+    QCoro::Task<> act(std::function<QCoro::Task<>()> request, QString action, QString done);
     void showState();
     void layoutForWidth();
     QString totalText(const QJsonObject &row) const;
@@ -121,8 +128,7 @@ private:
     QStackedWidget *m_content = nullptr;
     QWidget *m_spinner = nullptr;
     QLabel *m_empty = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorText = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_cards = nullptr;
     QList<QLabel *> m_cardValues;

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QHeaderView>
@@ -477,15 +478,10 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#servicesExpenseTable { background: %1; border: 1px solid %2; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-right: 1px solid %2; "
-                       "border-bottom: 1px solid %2; padding: 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name()));
+    services_ui::TableLook look;
+    look.headerWeight = 600;
+    look.headerPadding = QStringLiteral("8px");
+    services_ui::styleTable(m_table, look);
     connect(m_table, &QTableView::clicked, this, &ServicesTabExpenseList::onClicked);
     m_content->addWidget(m_table);
     column->addWidget(m_content, 1);
@@ -512,8 +508,8 @@ void ServicesTabExpenseList::showState()
         m_content->setCurrentWidget(m_failure);
     } else if (m_model->rowCount() == 0) {
         m_messageText->setText(QStringLiteral("No expenses/usages."));
-        m_messageText->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                         .arg(OperationsThemeColors::operationsText().name()));
+        // In the theme's text colour of the moment.
+        module_kit::dressLabel(m_messageText, 13, 500);
         m_content->setCurrentWidget(m_message);
     } else {
         m_content->setCurrentWidget(m_table);
@@ -603,6 +599,29 @@ QCoro::Task<> ServicesTabExpenseList::fetch()
     showState();
 }
 
+QCoro::Task<> ServicesTabExpenseList::act(std::function<QCoro::Task<>()> request, QString action,
+                                          QString done)
+{
+    QPointer self(this);
+    m_busy = true;
+    QString failure;
+    try {
+        QCoro::Task<> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, done);
+}
+
 QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)
 {
     if (m_busy || rowIndex < 0 || rowIndex >= m_model->rowCount()) co_return;
@@ -615,28 +634,16 @@ QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)
         m_model->index(rowIndex, ServicesExpenseListModel::DescriptionColumn).data().toString();
     const QString amount =
         m_model->index(rowIndex, ServicesExpenseListModel::AmountColumn).data().toString();
-    QPointer self(this);
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        QCoro::Task<> updating = ServiceExpensesApi::update(
-            *id, description, amount, row.value(QStringLiteral("currency")).toString(),
-            m_businessId, context);
-        co_await std::move(updating);
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Update failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Updated."));
+    const QString currency = row.value(QStringLiteral("currency")).toString();
+    const std::optional<qint64> business = m_businessId;
+    QCoro::Task<> acting = act(
+        [id = *id, description, amount, currency, business, context] {
+            return ServiceExpensesApi::update(id, description, amount, currency, business, context);
+        },
+        QStringLiteral("Update"), QStringLiteral("Updated."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesTabExpenseList::approve(int rowIndex)
@@ -645,33 +652,22 @@ QCoro::Task<> ServicesTabExpenseList::approve(int rowIndex)
     const QJsonObject row = m_model->rows().at(rowIndex);
     const bool usage = isUsageRow(row);
     if (usage ? !m_access.canApproveUsage() : !m_access.canApproveExpenses()) co_return;
-    QPointer self(this);
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        if (usage) {
-            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(
-                row.value(QStringLiteral("_usage_id")).toInteger(), context);
-            co_await std::move(approving);
-        } else {
-            QCoro::Task<> approving = ServiceExpensesApi::approve(
-                intOf(row.value(QStringLiteral("id"))).value_or(0), context);
-            co_await std::move(approving);
-        }
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+    QCoro::Task<> acting = act(
+        [usage, row, context]() -> QCoro::Task<> {
+            if (usage) {
+                QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(
+                    row.value(QStringLiteral("_usage_id")).toInteger(), context);
+                co_await std::move(approving);
+            } else {
+                QCoro::Task<> approving = ServiceExpensesApi::approve(
+                    intOf(row.value(QStringLiteral("id"))).value_or(0), context);
+                co_await std::move(approving);
+            }
+        },
+        QStringLiteral("Approve"), QStringLiteral("Approved."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> ServicesTabExpenseList::deleteExpense(int rowIndex)
@@ -688,25 +684,12 @@ QCoro::Task<> ServicesTabExpenseList::deleteExpense(int rowIndex)
         QStringLiteral("Delete"), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) co_return;
-    m_busy = true;
-    QString failure;
     ServiceRequestContext context;
     context.businessHeaders = m_businessId;
-    try {
-        QCoro::Task<> removing = ServiceExpensesApi::remove(*id, context);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+    QCoro::Task<> acting =
+        act([id = *id, context] { return ServiceExpensesApi::remove(id, context); },
+            QStringLiteral("Delete"), QStringLiteral("Deleted."));
+    co_await std::move(acting);
 }
 
 } // namespace mirvanto

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -105,6 +106,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Runs `request` while the list is busy: a failure says "<action> failed: <reason>", a
+    // success reloads the list and says `done`.
+    QCoro::Task<> act(std::function<QCoro::Task<>()> request, QString action, QString done);
     void showState();
     void layoutColumns();
     void onClicked(const QModelIndex &index);

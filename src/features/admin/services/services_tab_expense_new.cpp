@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -632,11 +633,7 @@ void ServicesTabExpenseNew::refreshPayments()
         delete item;
     }
     if (!m_payments.isEmpty()) {
-        auto *divider = new QFrame(m_panel);
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        QWidget *divider = module_kit::divider(m_panel);
         m_panelRows->addWidget(divider);
         divider->show();
     }
@@ -706,25 +703,24 @@ void ServicesTabExpenseNew::refreshPayments()
 
 // ---- actions ----------------------------------------------------------------------------
 
-QCoro::Task<> ServicesTabExpenseNew::pickServiceItem()
+QCoro::Task<std::optional<QJsonObject>>
+ServicesTabExpenseNew::chooseServiceItem(QString title, QString icon, QString separator)
 {
-    if (isReadOnly() || m_saving) co_return;
-    QPointer self(this);
     const std::optional<qint64> business = m_o.businessId;
     const bool context = m_o.expenseContext;
     TilloraAsyncSearchPicker::Options options;
-    options.title = QStringLiteral("Choose Service Item");
-    options.icon = QStringLiteral("home_repair_service");
+    options.title = std::move(title);
+    options.icon = std::move(icon);
     options.itemTitle = [](const QJsonObject &row) {
         return row.value(QStringLiteral("name")).toString();
     };
-    options.itemSubtitle = [](const QJsonObject &row) {
+    options.itemSubtitle = [separator](const QJsonObject &row) {
         QStringList parts;
         const QString code = row.value(QStringLiteral("code")).toString();
         const QString category = row.value(QStringLiteral("category")).toString();
         if (!code.isEmpty()) parts << QStringLiteral("Code: ") + code;
         if (!category.isEmpty()) parts << QStringLiteral("Cat: ") + category;
-        return parts.join(QStringLiteral("  •  "));
+        return parts.join(separator);
     };
     options.loader = [business,
                       context](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
@@ -737,8 +733,20 @@ QCoro::Task<> ServicesTabExpenseNew::pickServiceItem()
     const auto read = [](TilloraAsyncSearchPicker *p) { return p->picked(); };
     auto picking = awaitDialogResult(picker, read);
     const auto result = co_await std::move(picking);
-    if (!self || !result || !*result) co_return;
-    setSelectedServiceItem(**result);
+    if (!result || !*result) co_return std::nullopt;
+    co_return **result;
+}
+
+QCoro::Task<> ServicesTabExpenseNew::pickServiceItem()
+{
+    if (isReadOnly() || m_saving) co_return;
+    QPointer self(this);
+    QCoro::Task<std::optional<QJsonObject>> choosing =
+        chooseServiceItem(QStringLiteral("Choose Service Item"),
+                          QStringLiteral("home_repair_service"), QStringLiteral("  •  "));
+    const std::optional<QJsonObject> item = co_await std::move(choosing);
+    if (!self || !item) co_return;
+    setSelectedServiceItem(*item);
 }
 
 QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()

@@ -5,7 +5,6 @@
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
-#include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/services/services_ui.h"
 #include "features/admin/services/services_usage_line_dialog.h"
@@ -21,7 +20,6 @@
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/product_picker.h"
-#include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_date_dialog.h"
 
 #include <QComboBox>
@@ -1099,35 +1097,11 @@ QCoro::Task<> ServicesTabExpenseNew::pickServiceIntoRow(std::shared_ptr<UsageRow
 {
     if (!m_o.requiresServiceItem || !row) co_return;
     QPointer self(this);
-    const std::optional<qint64> business = m_o.businessId;
-    const bool context = m_o.expenseContext;
-    TilloraAsyncSearchPicker::Options options;
-    options.title = QStringLiteral("Pick service");
-    options.icon = QStringLiteral("build_circle");
-    options.itemTitle = [](const QJsonObject &item) {
-        return item.value(QStringLiteral("name")).toString();
-    };
-    options.itemSubtitle = [](const QJsonObject &item) {
-        QStringList parts;
-        const QString code = item.value(QStringLiteral("code")).toString();
-        const QString category = item.value(QStringLiteral("category")).toString();
-        if (!code.isEmpty()) parts << QStringLiteral("Code: ") + code;
-        if (!category.isEmpty()) parts << QStringLiteral("Cat: ") + category;
-        return parts.join(QStringLiteral("  -  "));
-    };
-    options.loader = [business,
-                      context](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
-        if (!business) co_return QList<QJsonObject>();
-        QCoro::Task<QList<QJsonObject>> search =
-            ServiceItemsApi::searchActive(*business, query.value_or(QString()), context);
-        co_return co_await std::move(search);
-    };
-    auto *picker = new TilloraAsyncSearchPicker(this, options);
-    const auto read = [](TilloraAsyncSearchPicker *p) { return p->picked(); };
-    auto picking = awaitDialogResult(picker, read);
-    const auto result = co_await std::move(picking);
-    if (!self || !result || !*result) co_return;
-    row->service = **result;
+    QCoro::Task<std::optional<QJsonObject>> choosing = chooseServiceItem(
+        QStringLiteral("Pick service"), QStringLiteral("build_circle"), QStringLiteral("  -  "));
+    const std::optional<QJsonObject> item = co_await std::move(choosing);
+    if (!self || !item) co_return;
+    row->service = *item;
     refreshProducts();
 }
 

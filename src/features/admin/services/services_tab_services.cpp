@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
+#include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/network/image_cache.h"
@@ -16,6 +17,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QApplication>
@@ -246,12 +248,7 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
         bar->addWidget(m_newButton, 0, Qt::AlignRight);
     }
     column->addWidget(m_headerBar);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
-    column->addWidget(divider);
+    column->addWidget(module_kit::divider(this));
 
     m_content = new QStackedWidget(this);
     m_spinner = services_ui::spinner(m_content);
@@ -284,16 +281,9 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#servicesTable { background: %1; border: 1px solid %2; "
-                       "margin: 8px 8px 80px 8px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 700; "
-                       "font-size: 12px; border: none; border-right: 1px solid %2; "
-                       "border-bottom: 1px solid %2; padding: 6px 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name()));
+    services_ui::TableLook look;
+    look.margin = QStringLiteral("8px 8px 80px 8px");
+    services_ui::styleTable(m_table, look);
     QHeaderView *head = m_table->horizontalHeader();
     head->setSectionsClickable(false);
     head->setHighlightSections(false);
@@ -331,8 +321,8 @@ void ServicesTabServices::showState()
         m_content->setCurrentWidget(m_failure);
     } else if (m_model->rowCount() == 0) {
         m_message->setText(QStringLiteral("No services found. Add a new service to get started."));
-        m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(OperationsThemeColors::operationsText().name()));
+        // In the theme's text colour of the moment.
+        module_kit::dressLabel(m_message, 13, 400);
         m_content->setCurrentWidget(m_message);
     } else {
         m_content->setCurrentWidget(m_table);
@@ -594,18 +584,12 @@ QCoro::Task<> ServicesTabServices::loadViewFxRate(QString code)
     const Decimal cached = m_fxCache.value(key);
     if (cached.isValid() && cached.isPositive()) co_return;
     QPointer self(this);
-    try {
-        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("base"), base);
-        query.addQueryItem(QStringLiteral("quote"), quote);
-        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
-        const auto rate = ServicesCurrencyScope::rateFromReply(reply.json());
-        if (self && rate) m_fxCache.insert(key, *rate);
-    } catch (...) {
-        // Prices stay in their own currency; the next load asks again.
-    }
-    if (self) m_model->refreshPrices();
+    // Without a rate prices stay in their own currency; the next load asks again.
+    QCoro::Task<std::optional<Decimal>> reading = TilloraFxRates::latestExactRate(base, quote);
+    const std::optional<Decimal> rate = co_await std::move(reading);
+    if (!self) co_return;
+    if (rate) m_fxCache.insert(key, *rate);
+    m_model->refreshPrices();
 }
 
 void ServicesTabServices::applyCurrencyMetadataFromRows(const QList<QJsonObject> &rows)
