@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -294,46 +295,67 @@ private Q_SLOTS:
     // the speed of the server, and the reply goes on once the GUI thread is free again.
     void streamedRepliesAreBoundedInMemory_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<bool>("sayLength");
         QTest::addColumn<bool>("transfer");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("stallMs");
         constexpr qint64 mb = 1024 * 1024;
-        QTest::newRow("200 MB answer, chunked") << 200 * mb << false << false << true << 0;
-        QTest::newRow("200 MB answer, length said") << 200 * mb << true << false << true << 0;
+        QTest::newRow("200 MB answer, chunked")
+            << QByteArray("GET") << 200 * mb << false << false << true << 0;
+        QTest::newRow("200 MB answer, length said")
+            << QByteArray("GET") << 200 * mb << true << false << true << 0;
         QTest::newRow("answer just past the bound")
-            << kMaxReplyBytes + 1 << false << false << true << 0;
-        QTest::newRow("answer at the bound") << kMaxReplyBytes << false << false << false << 0;
-        QTest::newRow("48 MB download, chunked") << 48 * mb << false << true << false << 0;
+            << QByteArray("GET") << kMaxReplyBytes + 1 << false << false << true << 0;
+        QTest::newRow("answer at the bound")
+            << QByteArray("GET") << kMaxReplyBytes << false << false << false << 0;
+        QTest::newRow("48 MB download, chunked")
+            << QByteArray("GET") << 48 * mb << false << true << false << 0;
         QTest::newRow("200 MB answer, GUI thread busy")
-            << 200 * mb << false << false << true << 1500;
+            << QByteArray("GET") << 200 * mb << false << false << true << 1500;
         QTest::newRow("48 MB download, GUI thread busy")
-            << 48 * mb << false << true << false << 1500;
+            << QByteArray("GET") << 48 * mb << false << true << false << 1500;
+        // A request with a body starts from the event loop, not as it is made.
+        QTest::newRow("200 MB answer to a POST, GUI thread busy")
+            << QByteArray("POST") << 200 * mb << false << false << true << 1500;
     }
     void streamedRepliesAreBoundedInMemory()
     {
+        QFETCH(QByteArray, method);
         QFETCH(qint64, bytes);
         QFETCH(bool, sayLength);
         QFETCH(bool, transfer);
         QFETCH(bool, refused);
         QFETCH(int, stallMs);
-        // The GUI thread is held (a report rendering, say) from when the request reaches the
-        // server, while the reply streams; how much the process grew meanwhile.
+        // The GUI thread is held (a report rendering, say) while the reply streams; how much the
+        // process grew meanwhile. The server answers once the hold has begun, so the GUI thread
+        // has done all the client does as it sends (a loaded machine may otherwise pause it
+        // there, while an in-process server already streams).
         auto stallGrowth = std::make_shared<double>(-1);
+        auto stallBegun = std::make_shared<std::promise<void>>();
+        std::shared_future<void> begun = stallBegun->get_future().share();
         QObject *gui = QCoreApplication::instance();
-        m_server.on("GET", "huge/", [=](const test::FakeRequest &) {
+        const int beginWaitMs = test::scaledMs(10000);
+        m_server.on(method, "huge/", [=](const test::FakeRequest &) {
             if (stallMs > 0) {
-                QMetaObject::invokeMethod(gui, [stallMs, stallGrowth] {
+                QMetaObject::invokeMethod(gui, [stallMs, stallGrowth, stallBegun] {
                     const double start = heldMb();
+                    stallBegun->set_value();
                     QThread::msleep(stallMs);
                     *stallGrowth = heldMb() - start;
                 });
+                begun.wait_for(std::chrono::milliseconds(beginWaitMs));
             }
             return FakeReply::streamed(bytes, sayLength);
         });
         HttpOptions options;
         if (transfer) options.deadlineMs = HttpClient::kTransferDeadlineMs;
+        const HttpClient http = client(5000, 10000);
+        const auto send = [&] {
+            if (method == "GET") return http.get("huge/", options);
+            return http.post("huge/", QJsonObject{}, options);
+        };
         const double before = statusMb("VmRSS");
         QVERIFY(before > 0);
         resetPeakMemory();
@@ -341,7 +363,7 @@ private Q_SLOTS:
         // What the client may hold at once: the bound, a copy of it, and the buffers on the way.
         const double allowed = before + 2 * std::min(bound, double(bytes) / (1024 * 1024)) + 96;
         if (refused) {
-            const auto failure = failureOf(client(5000, 10000).get("huge/", options));
+            const auto failure = failureOf(send());
             QVERIFY(failure);
             QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
             QCOMPARE(failure->message(),
@@ -349,8 +371,7 @@ private Q_SLOTS:
                          .arg(qint64(bound)));
             QVERIFY(failure->rawText().isEmpty());
         } else {
-            const HttpResponse reply =
-                test::waitForTask(client(5000, 10000).get("huge/", options), 60000);
+            const HttpResponse reply = test::waitForTask(send(), 60000);
             QCOMPARE(qint64(reply.bytes().size()), bytes);
             QVERIFY(reply.bytes().startsWith("[0,0,"));
         }
