@@ -328,25 +328,26 @@ private Q_SLOTS:
         QFETCH(bool, transfer);
         QFETCH(bool, refused);
         QFETCH(int, stallMs);
-        // The GUI thread is held (a report rendering, say) while the reply streams; how much the
-        // process grew meanwhile. The server answers once the hold has begun, so the GUI thread
-        // has done all the client does as it sends (a loaded machine may otherwise pause it
-        // there, while an in-process server already streams).
+        // The server answers once the GUI thread is back in its event loop: Qt's network thread
+        // takes the read buffer's size from a queued call after the request has started, and a
+        // loaded machine may pause the GUI thread before the client has made that call while an
+        // in-process server already streams, faster than any remote one could. With a stall, the
+        // GUI thread is then held (a report rendering, say) while the reply streams, and how
+        // much the process grew meanwhile is kept.
         auto stallGrowth = std::make_shared<double>(-1);
-        auto stallBegun = std::make_shared<std::promise<void>>();
-        std::shared_future<void> begun = stallBegun->get_future().share();
         QObject *gui = QCoreApplication::instance();
-        const int beginWaitMs = test::scaledMs(10000);
+        const int backWaitMs = test::scaledMs(10000);
         m_server.on(method, "huge/", [=](const test::FakeRequest &) {
-            if (stallMs > 0) {
-                QMetaObject::invokeMethod(gui, [stallMs, stallGrowth, stallBegun] {
-                    const double start = heldMb();
-                    stallBegun->set_value();
-                    QThread::msleep(stallMs);
-                    *stallGrowth = heldMb() - start;
-                });
-                begun.wait_for(std::chrono::milliseconds(beginWaitMs));
-            }
+            auto back = std::make_shared<std::promise<void>>();
+            std::future<void> backInLoop = back->get_future();
+            QMetaObject::invokeMethod(gui, [stallMs, stallGrowth, back] {
+                const double start = stallMs > 0 ? heldMb() : 0;
+                back->set_value();
+                if (stallMs <= 0) return;
+                QThread::msleep(stallMs);
+                *stallGrowth = heldMb() - start;
+            });
+            backInLoop.wait_for(std::chrono::milliseconds(backWaitMs));
             return FakeReply::streamed(bytes, sayLength);
         });
         HttpOptions options;
