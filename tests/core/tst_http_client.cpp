@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -294,46 +295,68 @@ private Q_SLOTS:
     // the speed of the server, and the reply goes on once the GUI thread is free again.
     void streamedRepliesAreBoundedInMemory_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<bool>("sayLength");
         QTest::addColumn<bool>("transfer");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("stallMs");
         constexpr qint64 mb = 1024 * 1024;
-        QTest::newRow("200 MB answer, chunked") << 200 * mb << false << false << true << 0;
-        QTest::newRow("200 MB answer, length said") << 200 * mb << true << false << true << 0;
+        QTest::newRow("200 MB answer, chunked")
+            << QByteArray("GET") << 200 * mb << false << false << true << 0;
+        QTest::newRow("200 MB answer, length said")
+            << QByteArray("GET") << 200 * mb << true << false << true << 0;
         QTest::newRow("answer just past the bound")
-            << kMaxReplyBytes + 1 << false << false << true << 0;
-        QTest::newRow("answer at the bound") << kMaxReplyBytes << false << false << false << 0;
-        QTest::newRow("48 MB download, chunked") << 48 * mb << false << true << false << 0;
+            << QByteArray("GET") << kMaxReplyBytes + 1 << false << false << true << 0;
+        QTest::newRow("answer at the bound")
+            << QByteArray("GET") << kMaxReplyBytes << false << false << false << 0;
+        QTest::newRow("48 MB download, chunked")
+            << QByteArray("GET") << 48 * mb << false << true << false << 0;
         QTest::newRow("200 MB answer, GUI thread busy")
-            << 200 * mb << false << false << true << 1500;
+            << QByteArray("GET") << 200 * mb << false << false << true << 1500;
         QTest::newRow("48 MB download, GUI thread busy")
-            << 48 * mb << false << true << false << 1500;
+            << QByteArray("GET") << 48 * mb << false << true << false << 1500;
+        // A request with a body starts from the event loop, not as it is made.
+        QTest::newRow("200 MB answer to a POST, GUI thread busy")
+            << QByteArray("POST") << 200 * mb << false << false << true << 1500;
     }
     void streamedRepliesAreBoundedInMemory()
     {
+        QFETCH(QByteArray, method);
         QFETCH(qint64, bytes);
         QFETCH(bool, sayLength);
         QFETCH(bool, transfer);
         QFETCH(bool, refused);
         QFETCH(int, stallMs);
-        // The GUI thread is held (a report rendering, say) from when the request reaches the
-        // server, while the reply streams; how much the process grew meanwhile.
+        // The server answers once the GUI thread is back in its event loop: Qt's network thread
+        // takes the read buffer's size from a queued call after the request has started, and a
+        // loaded machine may pause the GUI thread before the client has made that call while an
+        // in-process server already streams, faster than any remote one could. With a stall, the
+        // GUI thread is then held (a report rendering, say) while the reply streams, and how
+        // much the process grew meanwhile is kept.
         auto stallGrowth = std::make_shared<double>(-1);
         QObject *gui = QCoreApplication::instance();
-        m_server.on("GET", "huge/", [=](const test::FakeRequest &) {
-            if (stallMs > 0) {
-                QMetaObject::invokeMethod(gui, [stallMs, stallGrowth] {
-                    const double start = heldMb();
-                    QThread::msleep(stallMs);
-                    *stallGrowth = heldMb() - start;
-                });
-            }
+        const int backWaitMs = test::scaledMs(10000);
+        m_server.on(method, "huge/", [=](const test::FakeRequest &) {
+            auto back = std::make_shared<std::promise<void>>();
+            std::future<void> backInLoop = back->get_future();
+            QMetaObject::invokeMethod(gui, [stallMs, stallGrowth, back] {
+                const double start = stallMs > 0 ? heldMb() : 0;
+                back->set_value();
+                if (stallMs <= 0) return;
+                QThread::msleep(stallMs);
+                *stallGrowth = heldMb() - start;
+            });
+            backInLoop.wait_for(std::chrono::milliseconds(backWaitMs));
             return FakeReply::streamed(bytes, sayLength);
         });
         HttpOptions options;
         if (transfer) options.deadlineMs = HttpClient::kTransferDeadlineMs;
+        const HttpClient http = client(5000, 10000);
+        const auto send = [&] {
+            if (method == "GET") return http.get("huge/", options);
+            return http.post("huge/", QJsonObject{}, options);
+        };
         const double before = statusMb("VmRSS");
         QVERIFY(before > 0);
         resetPeakMemory();
@@ -341,7 +364,7 @@ private Q_SLOTS:
         // What the client may hold at once: the bound, a copy of it, and the buffers on the way.
         const double allowed = before + 2 * std::min(bound, double(bytes) / (1024 * 1024)) + 96;
         if (refused) {
-            const auto failure = failureOf(client(5000, 10000).get("huge/", options));
+            const auto failure = failureOf(send());
             QVERIFY(failure);
             QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
             QCOMPARE(failure->message(),
@@ -349,8 +372,7 @@ private Q_SLOTS:
                          .arg(qint64(bound)));
             QVERIFY(failure->rawText().isEmpty());
         } else {
-            const HttpResponse reply =
-                test::waitForTask(client(5000, 10000).get("huge/", options), 60000);
+            const HttpResponse reply = test::waitForTask(send(), 60000);
             QCOMPARE(qint64(reply.bytes().size()), bytes);
             QVERIFY(reply.bytes().startsWith("[0,0,"));
         }

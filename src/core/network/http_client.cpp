@@ -304,6 +304,13 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     } else {
         reply = manager->sendCustomRequest(request, req.method, req.body);
     }
+    // The manager starts a request with a body from the event loop, so it would wait for whatever
+    // the caller does next (a redraw, a paint): it is handed to the network thread now. The read
+    // buffer follows at once: Qt's network thread learns its size from a queued call that only a
+    // started request receives, and an answer already streaming keeps that thread reading without
+    // taking its calls.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    reply->setReadBufferSize(kReadBufferBytes);
 
     // Connect limit until the first byte moves, then the receive limit between bytes.
     // Shared, not on the frame: a late signal must never write into a finished coroutine.
@@ -341,10 +348,9 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                              if (total > 0) report(sent, total);
                          });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
-    // The body is read as it arrives, through a small buffer, and bounded while it streams: a
-    // reply that says or grows past the bound is dropped at once, and what was read of it is
-    // let go.
-    reply->setReadBufferSize(kReadBufferBytes);
+    // The body is read as it arrives, through the small buffer set above, and bounded while it
+    // streams: a reply that says or grows past the bound is dropped at once, and what was read of
+    // it is let go.
     const qint64 maxBytes = prepared.maxReplyBytes;
     const auto tooLarge = [flags, reply, maxBytes](qint64 bytes) {
         if (maxBytes <= 0 || bytes <= maxBytes || flags->tooLarge) return;
@@ -393,9 +399,6 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         });
     }
 
-    // The manager starts a request from the event loop, so it would wait for whatever the
-    // caller does next (a redraw, a paint): it is handed to the network thread now.
-    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
     timer->stop();
     if (prepared.cancel) QObject::disconnect(prepared.cancel.get(), nullptr, reply, nullptr);
