@@ -15,6 +15,8 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
@@ -235,13 +237,17 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
             .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     column->addWidget(divider);
 
-    const PaymentsListStates states =
-        paymentsListStates(this, QStringLiteral("Loading account transactions..."),
-                           QStringLiteral("No transactions found"), QStringLiteral("accountTxns"));
+    TilloraListStates states =
+        tilloraListStates(this, QStringLiteral("Loading account transactions..."),
+                          QStringLiteral("Could not load account transactions"),
+                          QStringLiteral("accountTxns"), [self] {
+                              if (self) self->fetch(true);
+                          });
+    m_emptyLabel = addEmptyState(states, QStringLiteral("No transactions found"),
+                                 QStringLiteral("accountTxns"));
     m_stack = states.stack;
     m_loadingView = states.loading;
-    m_errorLabel = states.error;
-    m_emptyLabel = states.empty;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -428,7 +434,7 @@ void AccountTxnsPage::render()
     if (m_loading && m_rows.isEmpty()) {
         m_stack->setCurrentWidget(m_loadingView);
     } else if (!m_errorText.isEmpty()) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + m_errorText);
+        m_errorLabel->setMessage(m_errorText);
         m_stack->setCurrentWidget(m_errorLabel);
     } else if (m_rows.isEmpty()) {
         m_stack->setCurrentWidget(m_emptyLabel);

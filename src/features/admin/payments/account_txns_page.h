@@ -23,6 +23,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraIconButton;
+class TilloraLoadFailurePanel;
 
 // The transactions of one account as the list shows them.
 class AccountTxnsModel : public QAbstractListModel
@@ -110,7 +111,7 @@ private:
     TilloraButton *m_clearButton = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -137,14 +138,13 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     headerColumn->addWidget(m_sharedLine);
     column->addWidget(m_headerCard, 0);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading accounts..."), 160);
+    const TilloraListStates states = tilloraListStates(
+        this, QStringLiteral("Loading accounts..."), QStringLiteral("Could not load accounts"),
+        QStringLiteral("accounts"), [this] { refresh(); });
+    m_stack = states.stack;
+    m_loadingView = states.loading;
     m_loadingView->setObjectName(QStringLiteral("accountsLoading"));
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load accounts"));
-    m_errorLabel->setObjectName(QStringLiteral("accountsError"));
-    m_errorLabel->setOnRetry([this] { refresh(); });
-    m_stack->addWidget(m_errorLabel);
+    m_errorLabel = states.failure;
 
     m_listView = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listView);

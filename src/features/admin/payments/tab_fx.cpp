@@ -14,6 +14,8 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -162,13 +164,16 @@ FxTab::FxTab(QWidget *parent)
     });
     column->addWidget(m_toolbar);
 
-    const PaymentsListStates states =
-        paymentsListStates(this, QStringLiteral("Loading FX rates..."),
-                           QStringLiteral("No FX rates found."), QStringLiteral("fx"));
+    TilloraListStates states =
+        tilloraListStates(this, QStringLiteral("Loading FX rates..."),
+                          QStringLiteral("Could not load FX rates"), QStringLiteral("fx"), [self] {
+                              if (self) self->fetch(true);
+                          });
+    m_emptyLabel =
+        addEmptyState(states, QStringLiteral("No FX rates found."), QStringLiteral("fx"));
     m_stack = states.stack;
     m_loadingView = states.loading;
-    m_errorLabel = states.error;
-    m_emptyLabel = states.empty;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -209,9 +214,9 @@ FxTab::FxTab(QWidget *parent)
     });
 }
 
-QString FxTab::errorLine() const
+QString FxTab::errorText() const
 {
-    return m_error ? QStringLiteral("Error: ") + *m_error : QString();
+    return m_error.value_or(QString());
 }
 
 QCoro::Task<> FxTab::fetch(bool reset)
@@ -286,7 +291,7 @@ void FxTab::render()
     if (m_loading && empty)
         m_stack->setCurrentWidget(m_loadingView);
     else if (empty && m_error) {
-        m_errorLabel->setText(errorLine());
+        m_errorLabel->setMessage(*m_error);
         m_stack->setCurrentWidget(m_errorLabel);
     } else if (empty)
         m_stack->setCurrentWidget(m_emptyLabel);

@@ -26,6 +26,7 @@ namespace mirvanto {
 class TilloraButton;
 class TilloraCurrencyPicker;
 class TilloraFloatingButton;
+class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraTextField;
 
@@ -68,7 +69,8 @@ public:
     explicit FxTab(QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    QString errorLine() const;
+    // Why the last load failed; empty when it did not.
+    QString errorText() const;
     const QList<QJsonObject> &rows() const { return m_model->rows(); }
     std::optional<int> nextPage() const { return m_nextPage; }
     FxRatesModel *model() const { return m_model; }
@@ -94,7 +96,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     TilloraLoadingBar *m_bar = nullptr;

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -222,13 +223,12 @@ TransactionsTab::TransactionsTab(QWidget *parent)
                                 QStringLiteral("transactionsRefresh"), refreshNow);
     column->addWidget(m_toolbar);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading transactions..."), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
-    m_errorLabel->setObjectName(QStringLiteral("transactionsError"));
-    m_errorLabel->setOnRetry([this] { refresh(); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states = tilloraListStates(
+        this, QStringLiteral("Loading transactions..."),
+        QStringLiteral("Could not load transactions"), QStringLiteral("transactions"), refreshNow);
+    m_stack = states.stack;
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -41,16 +42,14 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     setObjectName(QStringLiteral("walletApproveTab"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
     QPointer self(this);
-
-    m_loadingView = new TilloraLoadingPanel(QString(), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load approvals"));
-    m_errorLabel->setObjectName(QStringLiteral("walletApproveError"));
-    m_errorLabel->setOnRetry([this] { bootstrap(); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states =
+        tilloraListStates(this, QString(), QStringLiteral("Could not load approvals"),
+                          QStringLiteral("walletApprove"), [this] { bootstrap(); });
+    m_stack = states.stack;
+    outer->addWidget(m_stack);
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *column = new QVBoxLayout(m_listHolder);

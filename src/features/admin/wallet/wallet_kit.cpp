@@ -1,6 +1,5 @@
 #include "features/admin/wallet/wallet_kit.h"
 
-#include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_input_style.h"
 
 #include <QComboBox>
@@ -23,16 +22,6 @@ QLabel *label(const QString &text, int px, int weight, const QColor &color, QWid
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
-    return l;
-}
-
-QLabel *errorLabel(QWidget *parent)
-{
-    QLabel *l = label(QString(), 14, 500, ThemeController::theme().scheme.error, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
 

@@ -16,8 +16,6 @@ namespace mirvanto::wallet {
 
 QFont pxFont(int px, int weight);
 QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent);
-// The red "Error: …" line: centred, wrapping.
-QLabel *errorLabel(QWidget *parent);
 // A drop-down in the kit's input style.
 QComboBox *choiceBox(const QString &objectName, QWidget *parent);
 

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -138,16 +139,14 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     setObjectName(QStringLiteral("walletTransactionsTab"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
     QPointer self(this);
-
-    m_loadingView = new TilloraLoadingPanel(QString(), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
-    m_errorLabel->setObjectName(QStringLiteral("walletTransactionsError"));
-    m_errorLabel->setOnRetry([this] { fetch(true); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states =
+        tilloraListStates(this, QString(), QStringLiteral("Could not load transactions"),
+                          QStringLiteral("walletTransactions"), [this] { fetch(true); });
+    m_stack = states.stack;
+    outer->addWidget(m_stack);
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *column = new QVBoxLayout(m_listHolder);
