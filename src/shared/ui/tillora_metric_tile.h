@@ -2,10 +2,12 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "shared/ui/tillora_module_kit.h"
@@ -55,6 +57,21 @@ struct MetricTileSpec
     // The icon (none: no square), drawn in `iconColor` on a 12 % tint of it.
     QString icon;
     QColor iconColor;
+    // The square's side, the icon's size in it and the square's corner radius.
+    int iconBox = 56;
+    int iconPx = 30;
+    int iconRadius = 12;
+    // The square at the leading edge, before the lines, rather than at the trailing edge.
+    bool iconLeading = false;
+    // The value above the label rather than under it.
+    bool valueFirst = false;
+    // The room between the lines, and between the lines and the square (negative: the layout's
+    // own).
+    int lineSpacing = 4;
+    int spacing = -1;
+    // Makes a line's label (none: the kit's `label`): for a screen whose lines are its own kind of
+    // label (one that elides, say). It gets the line's text and look and the tile.
+    std::function<QLabel *(const QString &, const MetricLine &, QWidget *)> makeLine;
 };
 
 // The tile of `spec`, named by its objectName, its label kept in the property "metricLabel".
