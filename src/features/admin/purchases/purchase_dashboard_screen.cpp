@@ -746,11 +746,7 @@ void PurchaseDashboardScreen::refresh()
     const int shown = std::min(kRecentRows, int(m_state.rows.size()));
     for (int i = 0; i < shown; ++i) {
         const QJsonObject &r = m_state.rows.at(i);
-        auto *rule = new QFrame(m_table);
-        rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(module_kit::border().name(QColor::HexArgb)));
-        m_tableColumn->addWidget(rule);
+        m_tableColumn->addWidget(module_kit::divider(m_table));
         const QString supplier = lenient::toTrimmedString(r.value(QStringLiteral("supplier_name")));
         QString status =
             lenient::toTrimmedString(r.value(QStringLiteral("payment_status"))).toUpper();

@@ -570,11 +570,7 @@ QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAn
     int index = 0;
     for (const PurchaseMoneyAccount &a : m_accounts) {
         if (index > 0) {
-            auto *divider = new QFrame(content);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
-            column->addWidget(divider);
+            column->addWidget(module_kit::divider(content));
         }
         const QString name = !a.label.isEmpty()  ? a.label
                              : !a.name.isEmpty() ? a.name

@@ -224,11 +224,7 @@ public:
         close->setObjectName(QStringLiteral("supplierDetailsClose"));
         head->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(head);
-        auto *line = new QFrame(card());
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
-        column->addWidget(line);
+        column->addWidget(module_kit::divider(card()));
 
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(8);
