@@ -332,14 +332,13 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
     if (reset) {
         m_rows.clear();
         m_model->setRows({});
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     m_loading = true;
     m_errorText.clear();
     render();
     const int tabIndex = tab();
-    const int page = m_page;
+    const int page = m_paging.page;
     // "All" asks for this account's transactions on either side; the other tabs for one side.
     std::optional<qint64> from;
     std::optional<qint64> to;
@@ -365,10 +364,7 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
         }
         m_rows.append(kept);
         m_model->appendRows(kept);
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_errorText = failureOwnText(std::current_exception());
@@ -379,8 +375,7 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
 
 QCoro::Task<> AccountTxnsPage::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     QCoro::Task<> call = fetch(false);
     co_await std::move(call);
 }
@@ -441,8 +436,8 @@ void AccountTxnsPage::render()
     } else {
         m_stack->setCurrentWidget(m_listHolder);
     }
-    m_endLabel->setVisible(!m_nextPage);
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_endLabel->setVisible(!m_paging.next);
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setLoading(m_loading);
 }
 

@@ -514,11 +514,10 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
     m_errorText.clear();
     if (reset) {
         m_rows.clear();
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     render();
-    const int page = m_page;
+    const int page = m_paging.page;
     try {
         QCoro::Task<HttpResponse> call = m_api.list(page);
         const HttpResponse reply = co_await std::move(call);
@@ -527,10 +526,7 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
         for (const QJsonObject &row : read.rows)
             if (m_config.manageMode || TilloraMoneyAccounts::isActive(row)) m_rows.append(row);
         applyLocalSort();
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = std::current_exception();
@@ -542,8 +538,7 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
 
 QCoro::Task<> AccountsTab::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     // Part of the same load: a refresh started meanwhile makes its reply stale.
     const int ticket = m_loads.next();
     QCoro::Task<> call = fetch(ticket, false);
@@ -732,7 +727,7 @@ void AccountsTab::render()
     m_model->setEntries(entries, base);
     for (int r = 0; r < entries.size(); ++r)
         m_table->setRowHeight(r, AccountsDelegate::tableRowHeight(entries.at(r)));
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setLoading(m_loading);
     m_stack->setCurrentWidget(m_listView);
     layoutForWidth();

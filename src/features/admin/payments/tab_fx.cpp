@@ -228,21 +228,17 @@ QCoro::Task<> FxTab::fetch(bool reset)
     m_error.reset();
     if (reset) {
         m_model->setRows({});
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     render();
-    const int page = m_page;
+    const int page = m_paging.page;
     try {
         QCoro::Task<HttpResponse> call = m_api.list(page);
         const HttpResponse reply = co_await std::move(call);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         const payments::ListPage read = payments::readListPage(reply);
         m_model->appendRows(read.rows);
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = payments::failureTextForm(std::current_exception());
@@ -253,8 +249,7 @@ QCoro::Task<> FxTab::fetch(bool reset)
 
 QCoro::Task<> FxTab::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     QCoro::Task<> call = fetch(false);
     co_await std::move(call);
 }
@@ -298,7 +293,7 @@ void FxTab::render()
     else
         m_stack->setCurrentWidget(m_listHolder);
     m_bar->setVisible(m_loading);
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setEnabled(!m_loading);
 }
 

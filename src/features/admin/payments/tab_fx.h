@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
 #include "features/admin/payments/payments_rows_model.h"
 #include "shared/data/tillora_currencies.h"
@@ -72,7 +73,7 @@ public:
     // Why the last load failed; empty when it did not.
     QString errorText() const;
     const QList<QJsonObject> &rows() const { return m_model->rows(); }
-    std::optional<int> nextPage() const { return m_nextPage; }
+    std::optional<int> nextPage() const { return m_paging.next; }
     FxRatesModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
@@ -90,8 +91,7 @@ private:
     LoadSerial m_loads;
     bool m_loading = true;
     std::optional<QString> m_error;
-    int m_page = 1;
-    std::optional<int> m_nextPage;
+    payments::PageCursor m_paging;
 
     QWidget *m_toolbar = nullptr;
     QStackedWidget *m_stack = nullptr;
