@@ -547,6 +547,8 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     return o;
 }
 
+// Built like the customer payments' account chooser, but its own on purpose: these rows are the
+// money accounts with their balances, those the buckets with a check on the chosen one.
 QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAnyPaymentAccount()
 {
     if (m_accounts.isEmpty()) {
