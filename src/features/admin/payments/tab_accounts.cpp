@@ -22,6 +22,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
 #include <QBoxLayout>
@@ -621,16 +622,8 @@ void AccountsTab::render()
     if (m_fabAdd) m_fabAdd->setVisible(narrow);
 
     const QString base = m_settings.baseCurrency.trimmed().toUpper();
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#accountsTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 0 12px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    m_table->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#accountsTable"), 12,
+                                                  {}, QStringLiteral("font-size: 12px; "), 10));
     module_kit::styleBox(m_headerCard, 12, {}, {});
     for (QLabel *label : {m_headerTitle, m_headerRight, m_sharedNote}) {
         QPalette pal = label->palette();

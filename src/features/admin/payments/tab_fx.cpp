@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_picker.h"
 
@@ -271,17 +272,12 @@ void FxTab::render()
     m_fab->setVisible(compact);
     m_model->setCompact(compact);
     m_table->setStyleSheet(
-        QStringLiteral("QTableView#fxTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; color: %5; }"
-                       "QTableView#fxTable::item { border-bottom: 1px solid %2; padding: 0 8px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 0 8px; height: 40px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name(),
-                 OperationsThemeColors::operationsText().name()));
+        module_kit::tableSheet(
+            QStringLiteral("QTableView#fxTable"), 8,
+            QStringLiteral("color: %1; ").arg(OperationsThemeColors::operationsText().name()),
+            QStringLiteral("font-size: 12px; height: 40px; "), 10) +
+        QStringLiteral("QTableView#fxTable::item { border-bottom: 1px solid %1; padding: 0 8px; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     const bool empty = m_model->rowCount() == 0;
     if (m_loading && empty)
         m_stack->setCurrentWidget(m_loadingView);

@@ -9,7 +9,6 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "features/admin/suppliers/suppliers_table_model.h"
-#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -25,6 +24,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -137,8 +137,8 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     view->setFocusPolicy(Qt::NoFocus);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableView#") + name, 12, {},
-                                            QStringLiteral("font-size: 12px; ")));
+    view->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#") + name, 12, {},
+                                               QStringLiteral("font-size: 12px; ")));
     QHeaderView *head = view->horizontalHeader();
     if (cards) {
         head->hide();
