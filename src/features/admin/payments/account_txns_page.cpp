@@ -7,6 +7,7 @@
 #include "features/admin/payments/account_statement_pdf.h"
 #include "features/admin/payments/account_txn_rows.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/models/txn_display.h"
 #include "features/admin/payments/payments_label.h"
 #include "features/admin/payments/payments_list_states.h"
 #include "platform/dialogs.h"
@@ -50,9 +51,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
-        p->fillRect(r, OperationsThemeColors::operationsSurface());
-        p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        txn_display::paintRowGround(p, r);
         const QString amount = index.data(AccountTxnsModel::AmountRole).toString();
         const QColor color = index.data(AccountTxnsModel::ColorRole).value<QColor>();
         const bool in = amount.startsWith(QLatin1Char('+'));
