@@ -86,13 +86,9 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     column->addWidget(m_empty);
     column->addStretch(0);
 
-    m_more = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_more->setObjectName(QStringLiteral("walletApproveMore"));
+    m_more = wallet::loadMoreButton(QStringLiteral("walletApproveMore"), [self] {
+        if (self) self->loadMore();
+    });
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     // Room under the end of the list, clear of the navigation bar.
     column->addSpacing(16);
@@ -125,8 +121,7 @@ QCoro::Task<> WalletApproveTab::bootstrap()
         if (read.hasNext) m_nextPage = 2;
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();
@@ -272,9 +267,9 @@ QCoro::Task<> WalletApproveTab::approve(QJsonObject row)
         showTilloraSnackBar(this, bar);
     } catch (...) {
         if (!self) co_return;
-        QString reason = payments::failureTextForm(std::current_exception());
-        if (reason.isEmpty()) reason = QStringLiteral("Error");
-        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Failed: ") + reason, true));
+        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Failed: ") +
+                                                      wallet::failureText(std::current_exception()),
+                                                  true));
     }
     m_approving.remove(id);
     render();

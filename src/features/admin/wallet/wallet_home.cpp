@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
+#include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_money_dialog.h"
 #include "features/admin/wallet/wallet_rows.h"
@@ -409,8 +410,7 @@ QCoro::Task<> WalletHomeTab::bootstrap()
         m_transactions.append(payments::readListPage(rowsReply).rows);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();

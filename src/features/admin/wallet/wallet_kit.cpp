@@ -1,5 +1,6 @@
 #include "features/admin/wallet/wallet_kit.h"
 
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 
 #include <QComboBox>
@@ -23,6 +24,14 @@ QLabel *label(const QString &text, int px, int weight, const QColor &color, QWid
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
     return l;
+}
+
+TilloraButton *loadMoreButton(const QString &objectName, std::function<void()> loadMore)
+{
+    auto *button = new TilloraButton(QStringLiteral("Load more"), std::move(loadMore),
+                                     TilloraButtonVariant::outline, QStringLiteral("expand_more"));
+    button->setObjectName(objectName);
+    return button;
 }
 
 QComboBox *choiceBox(const QString &objectName, QWidget *parent)

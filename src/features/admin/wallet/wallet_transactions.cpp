@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
+#include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_rows.h"
 #include "platform/dialogs.h"
@@ -156,13 +157,9 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     m_list = makeWalletRowsView(m_model, new WalletRowDelegate(), m_listHolder);
     m_list->setObjectName(QStringLiteral("walletTransactions"));
     column->addWidget(m_list, 1);
-    m_more = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_more->setObjectName(QStringLiteral("walletTransactionsMore"));
+    m_more = wallet::loadMoreButton(QStringLiteral("walletTransactionsMore"), [self] {
+        if (self) self->loadMore();
+    });
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     m_stack->addWidget(m_listHolder);
@@ -232,8 +229,7 @@ QCoro::Task<> WalletTransactionsTab::fetch(bool reset)
         m_nextPage = read.hasNext ? std::optional<int>(page + 1) : std::nullopt;
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();
