@@ -17,11 +17,11 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_table_sheet.h"
@@ -99,25 +99,27 @@ QCoro::Task<> reloadPage(QPointer<SuppliersPage> page)
 QWidget *summaryCard(const QString &icon, const QString &title, const QString &subtitle, QRgb color,
                      QLabel **value, QWidget *parent)
 {
-    auto *card = module_kit::box(QStringLiteral("supplierSummaryCard"), 10, {}, {}, parent);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
-    auto *badge = new QLabel(card);
-    badge->setFixedSize(40, 40);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;")
-            .arg(module_kit::withAlpha(QColor::fromRgba(color), 0.12).name(QColor::HexArgb)));
-    badge->setPixmap(TilloraIcons::pixmap(icon, QColor::fromRgba(color), 22));
-    row->addWidget(badge);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(module_kit::label(title, 12, 600, module_kit::muted(), card));
-    *value = module_kit::label(QString(), 20, 700, QColor::fromRgba(color), card);
-    texts->addWidget(*value);
-    texts->addWidget(module_kit::label(subtitle, 11, 400, module_kit::muted(), card));
-    row->addLayout(texts, 1);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("supplierSummaryCard");
+    spec.label = title;
+    spec.detail = subtitle;
+    spec.labelLine = {12, 600, module_kit::muted()};
+    spec.valueLine = {20, 700, QColor::fromRgba(color), false,
+                      QStringLiteral("supplierSummaryValue")};
+    spec.detailLine = {11, 400, module_kit::muted()};
+    spec.radius = 10;
+    spec.margins = QMargins(14, 10, 14, 10);
+    spec.linesAtTop = false;
+    spec.icon = icon;
+    spec.iconColor = QColor::fromRgba(color);
+    spec.iconBox = 40;
+    spec.iconPx = 22;
+    spec.iconRadius = 10;
+    spec.iconLeading = true;
+    spec.lineSpacing = 1;
+    spec.spacing = 12;
+    QFrame *card = module_kit::metricTile(spec, parent);
+    *value = card->findChild<QLabel *>(spec.valueLine.objectName);
     return card;
 }
 
