@@ -112,6 +112,8 @@ WalletRowDelegate::WalletRowDelegate(std::function<void(int)> onApprove, QObject
     , m_onApprove(std::move(onApprove))
 {}
 
+// Smaller than the payments tab's Approve button and nearer the edge, on purpose: the wallet's
+// rows are denser, so the two painters keep their own buttons.
 QRect WalletRowDelegate::approveRect(const QRect &row)
 {
     return QRect(row.right() - 8 - 112, row.center().y() - 18, 112, 36);
