@@ -710,10 +710,14 @@ private Q_SLOTS:
         m_server.on("GET", "payments/transactions/", FakeReply::json(503, j("{'detail':'Down'}")));
         waitForTask(txns->fetch(true));
         QVERIFY(txns->errorText().contains("503") || !txns->errorText().isEmpty());
-        QVERIFY(findByName<QLabel>(txns, "accountTxnsError")->text().startsWith("Error: "));
+        auto *failure = findByName<TilloraLoadFailurePanel>(txns, "accountTxnsError");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), txns->errorText());
+        // Retry asks again; an empty answer then shows the empty text, not the failure.
         m_server.on("GET", "payments/transactions/", FakeReply::json(200, page({})));
-        waitForTask(txns->fetch(true));
-        QVERIFY(findByName<QLabel>(txns, "accountTxnsEmpty")->isVisible());
+        click(failure->retryButton());
+        QTRY_VERIFY(findByName<QLabel>(txns, "accountTxnsEmpty")->isVisible());
+        QVERIFY(txns->errorText().isEmpty());
         QVERIFY(!findByName<QWidget>(txns, "accountTxnsPdfButton")->isEnabled());
     }
 

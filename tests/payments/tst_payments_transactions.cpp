@@ -537,12 +537,23 @@ private Q_SLOTS:
         // A page without its list is a failure, never "no rates".
         m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("{}")));
         waitForTask(tab->fetch(true));
-        QVERIFY(!tab->errorLine().isEmpty());
+        QVERIFY(!tab->errorText().isEmpty());
         QVERIFY(!findByName<QLabel>(tab, "fxEmpty")->isVisible());
         m_server.on("GET", "payments/fxrates/",
                     FakeReply::json(403, j("{'detail':'Not allowed'}")));
         waitForTask(tab->fetch(true));
-        QCOMPARE(tab->errorLine(), QStringLiteral("Error: {detail: Not allowed}"));
+        // The failure shows what failed and why, with Retry that asks again.
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "fxError");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->title(), QStringLiteral("Could not load FX rates"));
+        QCOMPARE(failure->message(), QStringLiteral("{detail: Not allowed}"));
+        m_server.on("GET", "payments/fxrates/",
+                    FakeReply::json(200, j("{'results':[{'id':1,'base_currency':'USD',"
+                                           "'quote_currency':'EUR','rate':'0.9'}]}")));
+        click(failure->retryButton());
+        QTRY_COMPARE(tab->rows().size(), 1);
+        QVERIFY(tab->errorText().isEmpty());
+        QVERIFY(!failure->isVisible());
     }
 
     void newRateChecksAndBody_data()

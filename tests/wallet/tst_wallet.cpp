@@ -890,8 +890,9 @@ private Q_SLOTS:
         QVERIFY(!page->home()->errorText().isEmpty());
         QVERIFY(!page->transactions()->errorText().isEmpty());
         QVERIFY(!page->approvals()->errorText().isEmpty());
-        QVERIFY(findByName<QLabel>(page, "walletHomeError")->text().startsWith("Error: "));
-        QVERIFY(findByName<TilloraButton>(page, "walletHomeRetry")->isVisible());
+        auto *failure = findByName<TilloraLoadFailurePanel>(page->home(), "walletHomeError");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), page->home()->errorText());
         clock.advance(3000); // still down: nothing changes
         QTRY_VERIFY(!page->home()->isRefreshing() && !page->transactions()->isRefreshing() &&
                     !page->approvals()->isPolling());

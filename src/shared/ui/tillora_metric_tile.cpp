@@ -42,8 +42,13 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
     };
     auto *texts = new QVBoxLayout;
     texts->setSpacing(spec.lineSpacing);
-    line(texts, spec.label, spec.labelLine);
-    line(texts, spec.value, spec.valueLine);
+    if (spec.valueFirst) {
+        line(texts, spec.value, spec.valueLine);
+        line(texts, spec.label, spec.labelLine);
+    } else {
+        line(texts, spec.label, spec.labelLine);
+        line(texts, spec.value, spec.valueLine);
+    }
     if (spec.withDetail) line(texts, spec.detail, spec.detailLine);
     if (spec.linesAtTop) texts->addStretch(1);
     if (spec.foot) spec.foot(texts, tile);

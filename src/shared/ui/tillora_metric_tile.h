@@ -63,6 +63,8 @@ struct MetricTileSpec
     MetricLine labelLine{12, 400, muted()};
     MetricLine valueLine{16, 500};
     MetricLine detailLine{12, 400, muted()};
+    // The value above the label rather than under it.
+    bool valueFirst = false;
     // Without it the tile has no detail line at all.
     bool withDetail = true;
     int radius = 8;

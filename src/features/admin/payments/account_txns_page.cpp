@@ -7,6 +7,7 @@
 #include "features/admin/payments/account_statement_pdf.h"
 #include "features/admin/payments/account_txn_rows.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/models/txn_display.h"
 #include "features/admin/payments/payments_label.h"
 #include "features/admin/payments/payments_list_states.h"
 #include "platform/dialogs.h"
@@ -15,6 +16,8 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
@@ -48,9 +51,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
-        p->fillRect(r, OperationsThemeColors::operationsSurface());
-        p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        txn_display::paintRowGround(p, r);
         const QString amount = index.data(AccountTxnsModel::AmountRole).toString();
         const QColor color = index.data(AccountTxnsModel::ColorRole).value<QColor>();
         const bool in = amount.startsWith(QLatin1Char('+'));
@@ -235,13 +236,17 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
             .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     column->addWidget(divider);
 
-    const PaymentsListStates states =
-        paymentsListStates(this, QStringLiteral("Loading account transactions..."),
-                           QStringLiteral("No transactions found"), QStringLiteral("accountTxns"));
+    TilloraListStates states =
+        tilloraListStates(this, QStringLiteral("Loading account transactions..."),
+                          QStringLiteral("Could not load account transactions"),
+                          QStringLiteral("accountTxns"), [self] {
+                              if (self) self->fetch(true);
+                          });
+    m_emptyLabel = addEmptyState(states, QStringLiteral("No transactions found"),
+                                 QStringLiteral("accountTxns"));
     m_stack = states.stack;
     m_loadingView = states.loading;
-    m_errorLabel = states.error;
-    m_emptyLabel = states.empty;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -326,14 +331,13 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
     if (reset) {
         m_rows.clear();
         m_model->setRows({});
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     m_loading = true;
     m_errorText.clear();
     render();
     const int tabIndex = tab();
-    const int page = m_page;
+    const int page = m_paging.page;
     // "All" asks for this account's transactions on either side; the other tabs for one side.
     std::optional<qint64> from;
     std::optional<qint64> to;
@@ -359,10 +363,7 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
         }
         m_rows.append(kept);
         m_model->appendRows(kept);
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_errorText = failureOwnText(std::current_exception());
@@ -373,8 +374,7 @@ QCoro::Task<> AccountTxnsPage::fetch(bool reset)
 
 QCoro::Task<> AccountTxnsPage::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     QCoro::Task<> call = fetch(false);
     co_await std::move(call);
 }
@@ -428,15 +428,15 @@ void AccountTxnsPage::render()
     if (m_loading && m_rows.isEmpty()) {
         m_stack->setCurrentWidget(m_loadingView);
     } else if (!m_errorText.isEmpty()) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + m_errorText);
+        m_errorLabel->setMessage(m_errorText);
         m_stack->setCurrentWidget(m_errorLabel);
     } else if (m_rows.isEmpty()) {
         m_stack->setCurrentWidget(m_emptyLabel);
     } else {
         m_stack->setCurrentWidget(m_listHolder);
     }
-    m_endLabel->setVisible(!m_nextPage);
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_endLabel->setVisible(!m_paging.next);
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setLoading(m_loading);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
 
 #include <QAbstractListModel>
@@ -23,6 +24,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraIconButton;
+class TilloraLoadFailurePanel;
 
 // The transactions of one account as the list shows them.
 class AccountTxnsModel : public QAbstractListModel
@@ -70,8 +72,8 @@ public:
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_errorText; }
     const QList<QJsonObject> &rows() const { return m_rows; }
-    std::optional<int> nextPage() const { return m_nextPage; }
-    int page() const { return m_page; }
+    std::optional<int> nextPage() const { return m_paging.next; }
+    int page() const { return m_paging.page; }
     int tab() const;
     void setTab(int tab);
     std::optional<QDate> rangeStart() const { return m_rangeStart; }
@@ -99,8 +101,7 @@ private:
     bool m_loading = true;
     QString m_errorText;
     QList<QJsonObject> m_rows;
-    int m_page = 1;
-    std::optional<int> m_nextPage;
+    payments::PageCursor m_paging;
     std::optional<QDate> m_rangeStart;
     std::optional<QDate> m_rangeEnd;
 
@@ -110,7 +111,7 @@ private:
     TilloraButton *m_clearButton = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 
@@ -195,11 +196,8 @@ QWidget *createMoneyAccountsSettingsPage(QWidget *parent)
     title->setFont(font);
     top->addWidget(title, 1);
     bodyColumn->addLayout(top);
-    auto *box = new QFrame(body);
-    box->setObjectName(QStringLiteral("moneyAccountsSettingsBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#moneyAccountsSettingsBox { border: 1px solid %1; "
-                                      "border-radius: 12px; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    QFrame *box =
+        module_kit::box(QStringLiteral("moneyAccountsSettingsBox"), 12, Qt::transparent, {}, body);
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     AccountsTab::Config config;

@@ -18,9 +18,11 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
 #include <QBoxLayout>
@@ -137,14 +139,13 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     headerColumn->addWidget(m_sharedLine);
     column->addWidget(m_headerCard, 0);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading accounts..."), 160);
+    const TilloraListStates states = tilloraListStates(
+        this, QStringLiteral("Loading accounts..."), QStringLiteral("Could not load accounts"),
+        QStringLiteral("accounts"), [this] { refresh(); });
+    m_stack = states.stack;
+    m_loadingView = states.loading;
     m_loadingView->setObjectName(QStringLiteral("accountsLoading"));
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load accounts"));
-    m_errorLabel->setObjectName(QStringLiteral("accountsError"));
-    m_errorLabel->setOnRetry([this] { refresh(); });
-    m_stack->addWidget(m_errorLabel);
+    m_errorLabel = states.failure;
 
     m_listView = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listView);
@@ -514,11 +515,10 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
     m_errorText.clear();
     if (reset) {
         m_rows.clear();
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     render();
-    const int page = m_page;
+    const int page = m_paging.page;
     try {
         QCoro::Task<HttpResponse> call = m_api.list(page);
         const HttpResponse reply = co_await std::move(call);
@@ -527,10 +527,7 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
         for (const QJsonObject &row : read.rows)
             if (m_config.manageMode || TilloraMoneyAccounts::isActive(row)) m_rows.append(row);
         applyLocalSort();
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = std::current_exception();
@@ -542,8 +539,7 @@ QCoro::Task<> AccountsTab::fetch(int ticket, bool reset)
 
 QCoro::Task<> AccountsTab::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     // Part of the same load: a refresh started meanwhile makes its reply stale.
     const int ticket = m_loads.next();
     QCoro::Task<> call = fetch(ticket, false);
@@ -626,16 +622,8 @@ void AccountsTab::render()
     if (m_fabAdd) m_fabAdd->setVisible(narrow);
 
     const QString base = m_settings.baseCurrency.trimmed().toUpper();
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView#accountsTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 0 12px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name()));
+    m_table->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#accountsTable"), 12,
+                                                  {}, QStringLiteral("font-size: 12px; "), 10));
     module_kit::styleBox(m_headerCard, 12, {}, {});
     for (QLabel *label : {m_headerTitle, m_headerRight, m_sharedNote}) {
         QPalette pal = label->palette();
@@ -732,7 +720,7 @@ void AccountsTab::render()
     m_model->setEntries(entries, base);
     for (int r = 0; r < entries.size(); ++r)
         m_table->setRowHeight(r, AccountsDelegate::tableRowHeight(entries.at(r)));
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setLoading(m_loading);
     m_stack->setCurrentWidget(m_listView);
     layoutForWidth();

@@ -3,6 +3,7 @@
 #include "core/branch/branch_model.h"
 #include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
+#include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -74,8 +75,8 @@ public:
     const Config &config() const { return m_config; }
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_errorText; }
-    bool hasNextPage() const { return m_nextPage.has_value(); }
-    int page() const { return m_page; }
+    bool hasNextPage() const { return m_paging.next.has_value(); }
+    int page() const { return m_paging.page; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     const QList<BranchModel> &branches() const { return m_branches; }
     const TilloraBusinessCurrencySettings &settings() const { return m_settings; }
@@ -136,8 +137,7 @@ private:
     QString m_errorText;
     QList<QJsonObject> m_rows;
     QList<BranchModel> m_branches;
-    int m_page = 1;
-    std::optional<int> m_nextPage;
+    payments::PageCursor m_paging;
     TilloraBusinessCurrencySettings m_settings;
     QList<TilloraCurrencyOption> m_options;
     QMap<QString, BaseRate> m_rates;

@@ -14,8 +14,11 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_picker.h"
 
@@ -162,13 +165,16 @@ FxTab::FxTab(QWidget *parent)
     });
     column->addWidget(m_toolbar);
 
-    const PaymentsListStates states =
-        paymentsListStates(this, QStringLiteral("Loading FX rates..."),
-                           QStringLiteral("No FX rates found."), QStringLiteral("fx"));
+    TilloraListStates states =
+        tilloraListStates(this, QStringLiteral("Loading FX rates..."),
+                          QStringLiteral("Could not load FX rates"), QStringLiteral("fx"), [self] {
+                              if (self) self->fetch(true);
+                          });
+    m_emptyLabel =
+        addEmptyState(states, QStringLiteral("No FX rates found."), QStringLiteral("fx"));
     m_stack = states.stack;
     m_loadingView = states.loading;
-    m_errorLabel = states.error;
-    m_emptyLabel = states.empty;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -209,9 +215,9 @@ FxTab::FxTab(QWidget *parent)
     });
 }
 
-QString FxTab::errorLine() const
+QString FxTab::errorText() const
 {
-    return m_error ? QStringLiteral("Error: ") + *m_error : QString();
+    return m_error.value_or(QString());
 }
 
 QCoro::Task<> FxTab::fetch(bool reset)
@@ -223,21 +229,17 @@ QCoro::Task<> FxTab::fetch(bool reset)
     m_error.reset();
     if (reset) {
         m_model->setRows({});
-        m_page = 1;
-        m_nextPage.reset();
+        m_paging.restart();
     }
     render();
-    const int page = m_page;
+    const int page = m_paging.page;
     try {
         QCoro::Task<HttpResponse> call = m_api.list(page);
         const HttpResponse reply = co_await std::move(call);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         const payments::ListPage read = payments::readListPage(reply);
         m_model->appendRows(read.rows);
-        if (read.hasNext)
-            m_nextPage = page + 1;
-        else
-            m_nextPage.reset();
+        m_paging.read(page, read.hasNext);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = payments::failureTextForm(std::current_exception());
@@ -248,8 +250,7 @@ QCoro::Task<> FxTab::fetch(bool reset)
 
 QCoro::Task<> FxTab::loadMore()
 {
-    if (m_loading || !m_nextPage) co_return;
-    m_page = *m_nextPage;
+    if (m_loading || !m_paging.advance()) co_return;
     QCoro::Task<> call = fetch(false);
     co_await std::move(call);
 }
@@ -271,29 +272,24 @@ void FxTab::render()
     m_fab->setVisible(compact);
     m_model->setCompact(compact);
     m_table->setStyleSheet(
-        QStringLiteral("QTableView#fxTable { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; color: %5; }"
-                       "QTableView#fxTable::item { border-bottom: 1px solid %2; padding: 0 8px; }"
-                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
-                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
-                       "padding: 0 8px; height: 40px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsMuted().name(),
-                 OperationsThemeColors::operationsText().name()));
+        module_kit::tableSheet(
+            QStringLiteral("QTableView#fxTable"), 8,
+            QStringLiteral("color: %1; ").arg(OperationsThemeColors::operationsText().name()),
+            QStringLiteral("font-size: 12px; height: 40px; "), 10) +
+        QStringLiteral("QTableView#fxTable::item { border-bottom: 1px solid %1; padding: 0 8px; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     const bool empty = m_model->rowCount() == 0;
     if (m_loading && empty)
         m_stack->setCurrentWidget(m_loadingView);
     else if (empty && m_error) {
-        m_errorLabel->setText(errorLine());
+        m_errorLabel->setMessage(*m_error);
         m_stack->setCurrentWidget(m_errorLabel);
     } else if (empty)
         m_stack->setCurrentWidget(m_emptyLabel);
     else
         m_stack->setCurrentWidget(m_listHolder);
     m_bar->setVisible(m_loading);
-    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setEnabled(!m_loading);
 }
 

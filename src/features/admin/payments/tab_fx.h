@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
 #include "features/admin/payments/payments_rows_model.h"
 #include "shared/data/tillora_currencies.h"
@@ -26,6 +27,7 @@ namespace mirvanto {
 class TilloraButton;
 class TilloraCurrencyPicker;
 class TilloraFloatingButton;
+class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraTextField;
 
@@ -68,9 +70,10 @@ public:
     explicit FxTab(QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    QString errorLine() const;
+    // Why the last load failed; empty when it did not.
+    QString errorText() const;
     const QList<QJsonObject> &rows() const { return m_model->rows(); }
-    std::optional<int> nextPage() const { return m_nextPage; }
+    std::optional<int> nextPage() const { return m_paging.next; }
     FxRatesModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
@@ -88,13 +91,12 @@ private:
     LoadSerial m_loads;
     bool m_loading = true;
     std::optional<QString> m_error;
-    int m_page = 1;
-    std::optional<int> m_nextPage;
+    payments::PageCursor m_paging;
 
     QWidget *m_toolbar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     TilloraLoadingBar *m_bar = nullptr;

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -69,9 +70,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
-        p->fillRect(r, OperationsThemeColors::operationsSurface());
-        p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        txn_display::paintRowGround(p, r);
         const QJsonObject row = index.data(TransactionsModel::RowRole).toJsonObject();
         const QString type = index.data(TransactionsModel::TypeRole).toString();
         const QColor mark = type == QStringLiteral("PAYMENT")   ? kRed
@@ -95,17 +94,7 @@ public:
         p->drawText(QRect(left, r.top() + 29, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     fm.elidedText(index.data(TransactionsModel::DetailRole).toString(),
                                   Qt::ElideRight, width));
-        int x = left;
-        for (const txn_display::Run &run : txn_display::amountRuns(row)) {
-            const QFont font = pxFont(12, run.weight);
-            p->setFont(font);
-            p->setPen(run.color.isValid() ? run.color : OperationsThemeColors::operationsMuted());
-            const int w = QFontMetrics(font).horizontalAdvance(run.text);
-            if (x + w > left + width) break;
-            p->drawText(QRect(x, r.top() + 50, w + 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                        run.text);
-            x += w;
-        }
+        txn_display::paintRuns(p, txn_display::amountRuns(row), left, r.top() + 50, width);
         if (approved) {
             p->setFont(TilloraIcons::font(16));
             p->setPen(kGreen);
@@ -222,13 +211,12 @@ TransactionsTab::TransactionsTab(QWidget *parent)
                                 QStringLiteral("transactionsRefresh"), refreshNow);
     column->addWidget(m_toolbar);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading transactions..."), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
-    m_errorLabel->setObjectName(QStringLiteral("transactionsError"));
-    m_errorLabel->setOnRetry([this] { refresh(); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states = tilloraListStates(
+        this, QStringLiteral("Loading transactions..."),
+        QStringLiteral("Could not load transactions"), QStringLiteral("transactions"), refreshNow);
+    m_stack = states.stack;
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);

@@ -7,10 +7,11 @@
 #include "core/utils/number_format.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -414,33 +415,35 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
         {QStringLiteral("Total Purchases"), QStringLiteral("payments"), kPrimary},
         {QStringLiteral("Amount Paid"), QStringLiteral("done"), kPaidGreen},
         {QStringLiteral("Open Balance"), QStringLiteral("pending"), kPartialAmber}};
+    // The tiles' lines elide and follow the theme: muted where the line names a colour.
+    const auto elidedLine = [](const QString &text, const module_kit::MetricLine &look,
+                               QWidget *tile) -> QLabel * {
+        const bool mutedLine = look.color.isValid();
+        return new ElidedLabel(
+            text, tilloraTextStyle(look.px, look.weight, 1.35),
+            [mutedLine] { return mutedLine ? module_kit::muted() : module_kit::text(); }, tile);
+    };
     for (int i = 0; i < tiles.size(); ++i) {
-        QFrame *box = panel(m_figures, QStringLiteral("purchaseDashboardCard"));
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
-        auto *icon = new QLabel(box);
-        QColor tint = tiles.at(i).color;
-        tint.setAlphaF(0.12);
-        icon->setFixedSize(40, 40);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(TilloraIcons::pixmap(tiles.at(i).icon, tiles.at(i).color, 22, 1));
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
-                                .arg(tint.name(QColor::HexArgb)));
-        row->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *value = new ElidedLabel(
-            QString(), AppTextStyles::subtitle().withSize(18).withWeight(600),
-            [] { return module_kit::text(); }, box);
-        value->setObjectName(QStringLiteral("purchaseDashboardValue%1").arg(i));
-        texts->addWidget(value);
-        auto *caption = new ElidedLabel(
-            tiles.at(i).label, AppTextStyles::caption(), [] { return module_kit::muted(); }, box);
-        texts->addWidget(caption);
-        row->addLayout(texts, 1);
+        module_kit::MetricTileSpec spec;
+        spec.objectName = QStringLiteral("purchaseDashboardCard");
+        spec.label = tiles.at(i).label;
+        spec.valueLine = {18, 600, {}, false, QStringLiteral("purchaseDashboardValue%1").arg(i)};
+        spec.withDetail = false;
+        spec.margins = QMargins(14, 12, 14, 12);
+        spec.linesAtTop = false;
+        spec.icon = tiles.at(i).icon;
+        spec.iconColor = tiles.at(i).color;
+        spec.iconSquare.side = 40;
+        spec.iconSquare.glyph = 22;
+        spec.iconSquare.radius = 8;
+        spec.iconSquare.leading = true;
+        spec.valueFirst = true;
+        spec.lineSpacing = 2;
+        spec.rowSpacing = 12;
+        spec.makeLabel = elidedLine;
+        QFrame *box = module_kit::metricTile(spec, m_figures);
         m_tileBoxes << box;
-        m_values << value;
+        m_values << box->findChild<TilloraLabel *>(spec.valueLine.objectName);
     }
     figures->addLayout(m_tiles);
 
@@ -743,11 +746,7 @@ void PurchaseDashboardScreen::refresh()
     const int shown = std::min(kRecentRows, int(m_state.rows.size()));
     for (int i = 0; i < shown; ++i) {
         const QJsonObject &r = m_state.rows.at(i);
-        auto *rule = new QFrame(m_table);
-        rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(module_kit::border().name(QColor::HexArgb)));
-        m_tableColumn->addWidget(rule);
+        m_tableColumn->addWidget(module_kit::divider(m_table));
         const QString supplier = lenient::toTrimmedString(r.value(QStringLiteral("supplier_name")));
         QString status =
             lenient::toTrimmedString(r.value(QStringLiteral("payment_status"))).toUpper();

@@ -2,8 +2,10 @@
 
 #include "core/theme/app_text_styles.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -45,6 +47,27 @@ CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
     out.row->addWidget(out.cancel);
     out.row->addWidget(out.create);
     return out;
+}
+
+QComboBox *choiceBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    styleTilloraInput(box);
+    return box;
+}
+
+SupplierRow supplierRow(const QString &namePrefix, std::function<void()> add, QWidget *parent)
+{
+    SupplierRow line;
+    line.row = new QHBoxLayout;
+    line.supplier = choiceBox(namePrefix + QStringLiteral("Supplier"), parent);
+    line.row->addWidget(labelled(QStringLiteral("Supplier"), line.supplier, parent), 1);
+    auto *button = new TilloraButton(QStringLiteral("Add"), std::move(add),
+                                     TilloraButtonVariant::outline, QStringLiteral("add"), parent);
+    button->setObjectName(namePrefix + QStringLiteral("AddSupplier"));
+    line.row->addWidget(button, 0, Qt::AlignBottom);
+    return line;
 }
 
 } // namespace mirvanto::purchase_form

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QHBoxLayout;
 class QWidget;
 
@@ -32,6 +33,19 @@ struct CreateRow
 CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
                           std::function<void()> onCancel, std::function<void()> onCreate,
                           QWidget *parent);
+
+// A drop-down named `objectName` in the kit's input style.
+QComboBox *choiceBox(const QString &objectName, QWidget *parent);
+
+// The supplier line of a purchase dialog: the "Supplier" drop-down (`namePrefix` + "Supplier")
+// and beside it, at the bottom, the outline "Add" button (`namePrefix` + "AddSupplier") that runs
+// `add`. The caller fills the drop-down.
+struct SupplierRow
+{
+    QHBoxLayout *row = nullptr;
+    QComboBox *supplier = nullptr;
+};
+SupplierRow supplierRow(const QString &namePrefix, std::function<void()> add, QWidget *parent);
 
 } // namespace purchase_form
 

@@ -59,18 +59,10 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *supplierRow = new QHBoxLayout;
-    m_supplier = new QComboBox(body);
-    m_supplier->setObjectName(QStringLiteral("purchaseHeaderSupplier"));
-    styleTilloraInput(m_supplier);
-    supplierRow->addWidget(purchase_form::labelled(QStringLiteral("Supplier"), m_supplier, body),
-                           1);
-    auto *add = new TilloraButton(
-        QStringLiteral("Add"), [this] { addSupplier(); }, TilloraButtonVariant::outline,
-        QStringLiteral("add"), body);
-    add->setObjectName(QStringLiteral("purchaseHeaderAddSupplier"));
-    supplierRow->addWidget(add, 0, Qt::AlignBottom);
-    column->addLayout(supplierRow);
+    const purchase_form::SupplierRow supplierRow = purchase_form::supplierRow(
+        QStringLiteral("purchaseHeader"), [this] { addSupplier(); }, body);
+    m_supplier = supplierRow.supplier;
+    column->addLayout(supplierRow.row);
     fillSuppliers();
     connect(m_supplier, &QComboBox::activated, this, [this](int index) {
         if (m_supplier->itemData(index).toLongLong() == kAddSupplier) {
@@ -79,9 +71,7 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
         }
     });
 
-    m_warehouse = new QComboBox(body);
-    m_warehouse->setObjectName(QStringLiteral("purchaseHeaderWarehouse"));
-    styleTilloraInput(m_warehouse);
+    m_warehouse = purchase_form::choiceBox(QStringLiteral("purchaseHeaderWarehouse"), body);
     m_warehouse->addItem(QStringLiteral("Select warehouse"), QVariant());
     for (const PurchaseIdLabel &w : screen->warehouses())
         m_warehouse->addItem(w.label, w.id);
@@ -119,9 +109,7 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
                      form.poNumber, QStringLiteral("purchaseHeaderPo"), body);
     column->addWidget(m_po);
 
-    m_currency = new QComboBox(body);
-    m_currency->setObjectName(QStringLiteral("purchaseHeaderCurrency"));
-    styleTilloraInput(m_currency);
+    m_currency = purchase_form::choiceBox(QStringLiteral("purchaseHeaderCurrency"), body);
     for (const QString &c : screen->currencies().enabledCurrencies)
         m_currency->addItem(c, c);
     m_currency->setCurrentIndex(std::max(0, m_currency->findData(form.currency)));

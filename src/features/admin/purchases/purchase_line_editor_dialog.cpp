@@ -5,6 +5,7 @@
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dashboard_accents.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/widgets/tillora_date_dialog.h"
@@ -149,7 +150,7 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
 
     m_message = new QLabel(body);
     m_message->setObjectName(QStringLiteral("purchaseLineMessage"));
-    m_message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    dashboard_accents::setTextColor(m_message, dashboard_accents::danger());
     column->addWidget(m_message);
 
     auto *buttons = new QHBoxLayout;

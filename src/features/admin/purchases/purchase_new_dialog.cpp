@@ -40,26 +40,16 @@ PurchaseNewDialog::PurchaseNewDialog(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *supplierRow = new QHBoxLayout;
-    m_supplier = new QComboBox(body);
-    m_supplier->setObjectName(QStringLiteral("purchaseNewSupplier"));
-    styleTilloraInput(m_supplier);
+    const purchase_form::SupplierRow supplierRow = purchase_form::supplierRow(
+        QStringLiteral("purchaseNew"), [this] { this->addSupplier(); }, body);
+    m_supplier = supplierRow.supplier;
     m_supplier->setPlaceholderText(QStringLiteral("Select supplier"));
     for (const PurchaseIdLabel &s : suppliers)
         m_supplier->addItem(s.label, s.id);
     m_supplier->setCurrentIndex(-1);
-    supplierRow->addWidget(purchase_form::labelled(QStringLiteral("Supplier"), m_supplier, body),
-                           1);
-    auto *add = new TilloraButton(
-        QStringLiteral("Add"), [this] { this->addSupplier(); }, TilloraButtonVariant::outline,
-        QStringLiteral("add"), body);
-    add->setObjectName(QStringLiteral("purchaseNewAddSupplier"));
-    supplierRow->addWidget(add, 0, Qt::AlignBottom);
-    column->addLayout(supplierRow);
+    column->addLayout(supplierRow.row);
 
-    m_warehouse = new QComboBox(body);
-    m_warehouse->setObjectName(QStringLiteral("purchaseNewWarehouse"));
-    styleTilloraInput(m_warehouse);
+    m_warehouse = purchase_form::choiceBox(QStringLiteral("purchaseNewWarehouse"), body);
     for (const PurchaseIdLabel &w : warehouses)
         m_warehouse->addItem(w.label, w.id);
     m_warehouse->setCurrentIndex(warehouses.isEmpty() ? -1 : 0);
@@ -83,9 +73,7 @@ PurchaseNewDialog::PurchaseNewDialog(
     }
 
     if (currencies.isEmpty()) currencies << m_baseCurrency;
-    m_currency = new QComboBox(body);
-    m_currency->setObjectName(QStringLiteral("purchaseNewCurrency"));
-    styleTilloraInput(m_currency);
+    m_currency = purchase_form::choiceBox(QStringLiteral("purchaseNewCurrency"), body);
     for (const QString &c : currencies)
         m_currency->addItem(c, c);
     const int base = m_currency->findData(m_baseCurrency);

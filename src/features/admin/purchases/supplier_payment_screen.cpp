@@ -547,6 +547,8 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     return o;
 }
 
+// Built like the customer payments' account chooser, but its own on purpose: these rows are the
+// money accounts with their balances, those the buckets with a check on the chosen one.
 QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAnyPaymentAccount()
 {
     if (m_accounts.isEmpty()) {
@@ -570,11 +572,7 @@ QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAn
     int index = 0;
     for (const PurchaseMoneyAccount &a : m_accounts) {
         if (index > 0) {
-            auto *divider = new QFrame(content);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
-            column->addWidget(divider);
+            column->addWidget(module_kit::divider(content));
         }
         const QString name = !a.label.isEmpty()  ? a.label
                              : !a.name.isEmpty() ? a.name

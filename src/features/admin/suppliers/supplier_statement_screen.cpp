@@ -4,7 +4,6 @@
 #include "core/utils/lenient.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/suppliers_api.h"
-#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -14,6 +13,7 @@
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -404,8 +404,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
-                                               QStringLiteral("gridline-color: transparent; ")));
+    m_table->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
+                                                  QStringLiteral("gridline-color: transparent; ")));
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_rows.size()) openInvoiceEditor(m_rows.at(row));
     });

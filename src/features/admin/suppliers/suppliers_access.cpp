@@ -9,6 +9,7 @@ SuppliersAccess SuppliersAccess::admin()
     return a;
 }
 
+// Read like the purchases' rights, but its own: the two modules ask for different codes.
 SuppliersAccess SuppliersAccess::employee(const QSet<QString> &codes, bool fullAccess)
 {
     const auto can = [&](const char *code) {

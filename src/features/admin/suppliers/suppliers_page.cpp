@@ -9,7 +9,6 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "features/admin/suppliers/suppliers_table_model.h"
-#include "features/admin/suppliers/suppliers_table_style.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -18,13 +17,14 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -99,25 +99,27 @@ QCoro::Task<> reloadPage(QPointer<SuppliersPage> page)
 QWidget *summaryCard(const QString &icon, const QString &title, const QString &subtitle, QRgb color,
                      QLabel **value, QWidget *parent)
 {
-    auto *card = module_kit::box(QStringLiteral("supplierSummaryCard"), 10, {}, {}, parent);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
-    auto *badge = new QLabel(card);
-    badge->setFixedSize(40, 40);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;")
-            .arg(module_kit::withAlpha(QColor::fromRgba(color), 0.12).name(QColor::HexArgb)));
-    badge->setPixmap(TilloraIcons::pixmap(icon, QColor::fromRgba(color), 22));
-    row->addWidget(badge);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(module_kit::label(title, 12, 600, module_kit::muted(), card));
-    *value = module_kit::label(QString(), 20, 700, QColor::fromRgba(color), card);
-    texts->addWidget(*value);
-    texts->addWidget(module_kit::label(subtitle, 11, 400, module_kit::muted(), card));
-    row->addLayout(texts, 1);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("supplierSummaryCard");
+    spec.label = title;
+    spec.detail = subtitle;
+    spec.labelLine = {12, 600, module_kit::muted()};
+    spec.valueLine = {20, 700, QColor::fromRgba(color), false,
+                      QStringLiteral("supplierSummaryValue")};
+    spec.detailLine = {11, 400, module_kit::muted()};
+    spec.radius = 10;
+    spec.margins = QMargins(14, 10, 14, 10);
+    spec.linesAtTop = false;
+    spec.icon = icon;
+    spec.iconColor = QColor::fromRgba(color);
+    spec.iconSquare.side = 40;
+    spec.iconSquare.glyph = 22;
+    spec.iconSquare.radius = 10;
+    spec.iconSquare.leading = true;
+    spec.lineSpacing = 1;
+    spec.rowSpacing = 12;
+    QFrame *card = module_kit::metricTile(spec, parent);
+    *value = card->findChild<QLabel *>(spec.valueLine.objectName);
     return card;
 }
 
@@ -137,8 +139,8 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     view->setFocusPolicy(Qt::NoFocus);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setStyleSheet(suppliersTableSheet(QStringLiteral("QTableView#") + name, 12, {},
-                                            QStringLiteral("font-size: 12px; ")));
+    view->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#") + name, 12, {},
+                                               QStringLiteral("font-size: 12px; ")));
     QHeaderView *head = view->horizontalHeader();
     if (cards) {
         head->hide();
@@ -224,11 +226,7 @@ public:
         close->setObjectName(QStringLiteral("supplierDetailsClose"));
         head->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(head);
-        auto *line = new QFrame(card());
-        line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1;").arg(module_kit::border().name(QColor::HexArgb)));
-        column->addWidget(line);
+        column->addWidget(module_kit::divider(card()));
 
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(8);

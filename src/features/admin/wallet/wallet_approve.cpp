@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -41,16 +42,14 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     setObjectName(QStringLiteral("walletApproveTab"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
     QPointer self(this);
-
-    m_loadingView = new TilloraLoadingPanel(QString(), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load approvals"));
-    m_errorLabel->setObjectName(QStringLiteral("walletApproveError"));
-    m_errorLabel->setOnRetry([this] { bootstrap(); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states =
+        tilloraListStates(this, QString(), QStringLiteral("Could not load approvals"),
+                          QStringLiteral("walletApprove"), [this] { bootstrap(); });
+    m_stack = states.stack;
+    outer->addWidget(m_stack);
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *column = new QVBoxLayout(m_listHolder);
@@ -87,13 +86,9 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     column->addWidget(m_empty);
     column->addStretch(0);
 
-    m_more = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_more->setObjectName(QStringLiteral("walletApproveMore"));
+    m_more = wallet::loadMoreButton(QStringLiteral("walletApproveMore"), [self] {
+        if (self) self->loadMore();
+    });
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     // Room under the end of the list, clear of the navigation bar.
     column->addSpacing(16);
@@ -126,8 +121,7 @@ QCoro::Task<> WalletApproveTab::bootstrap()
         if (read.hasNext) m_nextPage = 2;
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();
@@ -273,9 +267,9 @@ QCoro::Task<> WalletApproveTab::approve(QJsonObject row)
         showTilloraSnackBar(this, bar);
     } catch (...) {
         if (!self) co_return;
-        QString reason = payments::failureTextForm(std::current_exception());
-        if (reason.isEmpty()) reason = QStringLiteral("Error");
-        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Failed: ") + reason, true));
+        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Failed: ") +
+                                                      wallet::failureText(std::current_exception()),
+                                                  true));
     }
     m_approving.remove(id);
     render();

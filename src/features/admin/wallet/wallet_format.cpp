@@ -219,4 +219,10 @@ QString accountBalanceText(const QJsonObject &account, const Currencies &currenc
     return (amount + QLatin1Char(' ') + code).trimmed();
 }
 
+QString failureText(std::exception_ptr error)
+{
+    const QString text = payments::failureTextForm(error);
+    return text.isEmpty() ? QStringLiteral("Error") : text;
+}
+
 } // namespace mirvanto::wallet

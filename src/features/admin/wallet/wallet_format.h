@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace mirvanto::wallet {
@@ -67,5 +68,7 @@ BalanceTexts balanceTexts(const QJsonObject &account, const Currencies &currenci
 QString accountBalanceText(const QJsonObject &account, const Currencies &currencies);
 // The account's "currency" as text; empty when absent.
 QString currencyOf(const QJsonObject &account);
+// What a failed request says, as the payments screens write it; "Error" when it says nothing.
+QString failureText(std::exception_ptr error);
 
 } // namespace mirvanto::wallet

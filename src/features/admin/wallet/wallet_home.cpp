@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
+#include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_money_dialog.h"
 #include "features/admin/wallet/wallet_rows.h"
@@ -11,6 +12,8 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 
 #include <QAbstractButton>
@@ -258,29 +261,16 @@ WalletHomeTab::WalletHomeTab(WalletClock &clock, QWidget *parent)
     setObjectName(QStringLiteral("walletHomeTab"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
     QPointer self(this);
-
-    m_loadingView = new TilloraLoadingPanel(QString(), 160);
-    m_stack->addWidget(m_loadingView);
-
-    m_errorView = new QWidget;
-    auto *errorColumn = new QVBoxLayout(m_errorView);
-    errorColumn->addStretch(1);
-    m_errorLabel = wallet::errorLabel(m_errorView);
-    m_errorLabel->setObjectName(QStringLiteral("walletHomeError"));
-    errorColumn->addWidget(m_errorLabel);
-    auto *retry = new TilloraButton(
-        QStringLiteral("Retry"),
-        [self] {
-            if (self) self->bootstrap();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("refresh"));
-    retry->setObjectName(QStringLiteral("walletHomeRetry"));
-    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    m_stack->addWidget(m_errorView);
+    const TilloraListStates states =
+        tilloraListStates(this, QString(), QStringLiteral("Could not load the wallet"),
+                          QStringLiteral("walletHome"), [self] {
+                              if (self) self->bootstrap();
+                          });
+    m_stack = states.stack;
+    outer->addWidget(m_stack);
+    m_loadingView = states.loading;
+    m_errorView = states.failure;
 
     m_content = new QScrollArea;
     m_content->setObjectName(QStringLiteral("walletHomeContent"));
@@ -420,8 +410,7 @@ QCoro::Task<> WalletHomeTab::bootstrap()
         m_transactions.append(payments::readListPage(rowsReply).rows);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();
@@ -520,7 +509,7 @@ void WalletHomeTab::render()
     if (m_loading) {
         m_stack->setCurrentWidget(m_loadingView);
     } else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + m_error);
+        m_errorView->setMessage(m_error);
         m_stack->setCurrentWidget(m_errorView);
     } else {
         rebuildCards();

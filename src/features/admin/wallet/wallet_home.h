@@ -21,6 +21,7 @@ class QListView;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraLoadFailurePanel;
 class WalletClock;
 class WalletRowsModel;
 
@@ -110,8 +111,7 @@ private:
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorView = nullptr;
     QScrollArea *m_content = nullptr;
     QScrollArea *m_carousel = nullptr;
     QWidget *m_cardsHolder = nullptr;

@@ -1,6 +1,6 @@
 #include "features/admin/wallet/wallet_kit.h"
 
-#include "core/theme/theme_controller.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 
 #include <QComboBox>
@@ -26,14 +26,12 @@ QLabel *label(const QString &text, int px, int weight, const QColor &color, QWid
     return l;
 }
 
-QLabel *errorLabel(QWidget *parent)
+TilloraButton *loadMoreButton(const QString &objectName, std::function<void()> loadMore)
 {
-    QLabel *l = label(QString(), 14, 500, ThemeController::theme().scheme.error, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
+    auto *button = new TilloraButton(QStringLiteral("Load more"), std::move(loadMore),
+                                     TilloraButtonVariant::outline, QStringLiteral("expand_more"));
+    button->setObjectName(objectName);
+    return button;
 }
 
 QComboBox *choiceBox(const QString &objectName, QWidget *parent)

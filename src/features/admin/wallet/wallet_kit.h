@@ -8,16 +8,22 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QWidget;
+
+namespace mirvanto {
+class TilloraButton;
+}
 
 namespace mirvanto::wallet {
 
 QFont pxFont(int px, int weight);
 QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent);
-// The red "Error: …" line: centred, wrapping.
-QLabel *errorLabel(QWidget *parent);
+// The outline "Load more" button named `objectName`; it runs `loadMore`.
+TilloraButton *loadMoreButton(const QString &objectName, std::function<void()> loadMore);
 // A drop-down in the kit's input style.
 QComboBox *choiceBox(const QString &objectName, QWidget *parent);
 

@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_decoration.h"
@@ -364,8 +365,7 @@ QCoro::Task<> WalletMoneyDialog::submit()
         co_return;
     } catch (...) {
         if (!self) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_saving = false;
     refresh();

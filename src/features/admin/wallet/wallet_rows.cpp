@@ -5,6 +5,7 @@
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/wallet/wallet_format.h"
+#include "features/admin/wallet/wallet_kit.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QListView>
@@ -19,14 +20,6 @@ namespace {
 const QColor kGreen(0xFF16A34A);
 const QColor kRed(0xFFDC2626);
 const QColor kBlueGrey(0xFF607D8B);
-
-QFont pxFont(int px, int weight)
-{
-    QFont font;
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 QColor typeColor(const QString &type)
 {
@@ -119,6 +112,8 @@ WalletRowDelegate::WalletRowDelegate(std::function<void(int)> onApprove, QObject
     , m_onApprove(std::move(onApprove))
 {}
 
+// Smaller than the payments tab's Approve button and nearer the edge, on purpose: the wallet's
+// rows are denser, so the two painters keep their own buttons.
 QRect WalletRowDelegate::approveRect(const QRect &row)
 {
     return QRect(row.right() - 8 - 112, row.center().y() - 18, 112, 36);
@@ -135,9 +130,7 @@ void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    p->fillRect(r, OperationsThemeColors::operationsSurface());
-    p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-    p->drawLine(r.bottomLeft(), r.bottomRight());
+    txn_display::paintRowGround(p, r);
     const auto *model = qobject_cast<const WalletRowsModel *>(index.model());
     const bool drafts = model && model->kind() == WalletRowsModel::Kind::Drafts;
     const QJsonObject row = index.data(WalletRowsModel::RowRole).toJsonObject();
@@ -152,28 +145,19 @@ void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const int trailing = drafts ? 126 : 36;
     const int left = r.left() + 46;
     const int width = qMax(40, r.right() - trailing - left);
-    const QFont title = pxFont(13, 600);
+    const QFont title = wallet::pxFont(13, 600);
     p->setFont(title);
     p->setPen(OperationsThemeColors::operationsText());
     p->drawText(QRect(left, r.top() + 8, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(title).elidedText(index.data(WalletRowsModel::TitleRole).toString(),
                                                Qt::ElideRight, width));
-    const QFont line = pxFont(12, 400);
+    const QFont line = wallet::pxFont(12, 400);
     p->setFont(line);
     p->setPen(OperationsThemeColors::operationsMuted());
     p->drawText(QRect(left, r.top() + 28, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(line).elidedText(index.data(WalletRowsModel::DetailRole).toString(),
                                               Qt::ElideRight, width));
-    int x = left;
-    for (const txn_display::Run &run : wallet::amountRuns(row)) {
-        const QFont font = pxFont(12, run.weight);
-        p->setFont(font);
-        p->setPen(run.color.isValid() ? run.color : OperationsThemeColors::operationsMuted());
-        const int w = QFontMetrics(font).horizontalAdvance(run.text);
-        if (x + w > left + width) break;
-        p->drawText(QRect(x, r.top() + 48, w + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, run.text);
-        x += w;
-    }
+    txn_display::paintRuns(p, wallet::amountRuns(row), left, r.top() + 48, width);
 
     if (!drafts) {
         p->setFont(TilloraIcons::font(18));
@@ -186,7 +170,7 @@ void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->setPen(kGreen);
         const QRect badge(r.right() - 112, r.center().y() - 10, 20, 20);
         p->drawText(badge, Qt::AlignCenter, TilloraIcons::glyph(QStringLiteral("verified")));
-        p->setFont(pxFont(13, 600));
+        p->setFont(wallet::pxFont(13, 600));
         p->drawText(QRect(badge.right() + 6, badge.top(), 80, 20), Qt::AlignLeft | Qt::AlignVCenter,
                     QStringLiteral("Verified"));
     } else {
@@ -199,13 +183,13 @@ void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->drawRoundedRect(button, 10, 10);
         p->setPen(ThemeController::palette().buttonForeground);
         if (busy) {
-            p->setFont(pxFont(14, 700));
+            p->setFont(wallet::pxFont(14, 700));
             p->drawText(button, Qt::AlignCenter, QStringLiteral("..."));
         } else {
             p->setFont(TilloraIcons::font(18));
             p->drawText(QRect(button.left() + 10, button.top(), 20, button.height()),
                         Qt::AlignCenter, TilloraIcons::glyph(QStringLiteral("verified")));
-            p->setFont(pxFont(13, 600));
+            p->setFont(wallet::pxFont(13, 600));
             p->drawText(button.adjusted(34, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         QStringLiteral("Approve"));
         }

@@ -3,12 +3,14 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
+#include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_rows.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -138,16 +140,14 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     setObjectName(QStringLiteral("walletTransactionsTab"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
     QPointer self(this);
-
-    m_loadingView = new TilloraLoadingPanel(QString(), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
-    m_errorLabel->setObjectName(QStringLiteral("walletTransactionsError"));
-    m_errorLabel->setOnRetry([this] { fetch(true); });
-    m_stack->addWidget(m_errorLabel);
+    const TilloraListStates states =
+        tilloraListStates(this, QString(), QStringLiteral("Could not load transactions"),
+                          QStringLiteral("walletTransactions"), [this] { fetch(true); });
+    m_stack = states.stack;
+    outer->addWidget(m_stack);
+    m_loadingView = states.loading;
+    m_errorLabel = states.failure;
 
     m_listHolder = new QWidget;
     auto *column = new QVBoxLayout(m_listHolder);
@@ -157,13 +157,9 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     m_list = makeWalletRowsView(m_model, new WalletRowDelegate(), m_listHolder);
     m_list->setObjectName(QStringLiteral("walletTransactions"));
     column->addWidget(m_list, 1);
-    m_more = new TilloraButton(
-        QStringLiteral("Load more"),
-        [self] {
-            if (self) self->loadMore();
-        },
-        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    m_more->setObjectName(QStringLiteral("walletTransactionsMore"));
+    m_more = wallet::loadMoreButton(QStringLiteral("walletTransactionsMore"), [self] {
+        if (self) self->loadMore();
+    });
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     m_stack->addWidget(m_listHolder);
@@ -233,8 +229,7 @@ QCoro::Task<> WalletTransactionsTab::fetch(bool reset)
         m_nextPage = read.hasNext ? std::optional<int>(page + 1) : std::nullopt;
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
-        if (m_error.isEmpty()) m_error = QStringLiteral("Error");
+        m_error = wallet::failureText(std::current_exception());
     }
     m_loading = false;
     render();

@@ -1,8 +1,14 @@
 #include "features/admin/payments/models/txn_display.h"
 
+#include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_currencies.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRect>
 
 namespace mirvanto::txn_display {
 
@@ -127,6 +133,29 @@ bool isApproved(const QJsonObject &row)
 {
     const QJsonValue status = row.value(QStringLiteral("status"));
     return status.isString() && status.toString() == QStringLiteral("APPROVED");
+}
+
+void paintRuns(QPainter *p, const QList<Run> &runs, int left, int top, int width)
+{
+    int x = left;
+    for (const Run &run : runs) {
+        QFont font;
+        font.setPixelSize(12);
+        font.setWeight(QFont::Weight(run.weight));
+        p->setFont(font);
+        p->setPen(run.color.isValid() ? run.color : OperationsThemeColors::operationsMuted());
+        const int w = QFontMetrics(font).horizontalAdvance(run.text);
+        if (x + w > left + width) break;
+        p->drawText(QRect(x, top, w + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        x += w;
+    }
+}
+
+void paintRowGround(QPainter *p, const QRect &row)
+{
+    p->fillRect(row, OperationsThemeColors::operationsSurface());
+    p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
+    p->drawLine(row.bottomLeft(), row.bottomRight());
 }
 
 } // namespace mirvanto::txn_display

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+class QPainter;
+class QRect;
+
 namespace mirvanto::txn_display {
 
 // "Transfer", "Service Expense", "Purchase Order", "Expense", "Customer Payment" or
@@ -38,6 +41,11 @@ struct Run
 QList<Run> amountRuns(const QJsonObject &row);
 // The runs as one text.
 QString amountText(const QJsonObject &row);
+// Paints `runs` on one line 18 px high at `top`, from `left`, in 12 px type and each run's
+// colour; a run that would pass `left` + `width` and those after it are left out.
+void paintRuns(QPainter *p, const QList<Run> &runs, int left, int top, int width);
+// A list row's ground: the surface colour with the border colour's rule along its bottom.
+void paintRowGround(QPainter *p, const QRect &row);
 // "<origin>  •  <type>  •  Ref: <reference or ->".
 QString titleLine(const QJsonObject &row);
 // "<path>  •  Created: <created_at or ->".
