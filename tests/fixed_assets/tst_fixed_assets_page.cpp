@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(m_page->loadError().has_value());
         QVERIFY(showsText(m_page, QStringLiteral("Retry")));
         m_server.on("GET", "branches/", FakeReply::json(200, j("[{'id':1,'name':'Main'}]")));
-        press(m_page, "faRetryButton");
+        press(m_page, "loadFailureRetry");
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
     }
 
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(m_page->assets().isEmpty());
         QTRY_VERIFY(findByName<QWidget>(m_page, "faErrorState")->isVisible());
         serveModule();
-        press(m_page, "faRetryButton");
+        press(m_page, "loadFailureRetry");
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
         QCOMPARE(m_page->assets().size(), 2);
         QCOMPARE(m_page->dashboard().value("position").toObject().value("count").toInt(), 2);

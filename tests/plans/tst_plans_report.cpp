@@ -7,6 +7,7 @@
 #include "features/admin/plans/plan_report_stats.h"
 #include "features/admin/plans/task_form.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
@@ -792,9 +793,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!report.isLoading());
         QVERIFY(!report.plan());
         QVERIFY(report.error());
-        QVERIFY(findByName<QLabel>(&report, "reportErrorText"));
+        QCOMPARE(findByName<TilloraLoadFailurePanel>(&report, "reportError")->message(),
+                 *report.error());
         serveReport();
-        click(findByName<QPushButton>(&report, "reportRetry"));
+        click(findByName<QWidget>(&report, "loadFailureRetry"));
         QTRY_VERIFY(report.plan().has_value());
     }
 

@@ -4,8 +4,10 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,7 +35,41 @@ protected:
     }
 };
 
+// Keeps a label's full text and shows it elided to the label's width.
+class Elider : public QObject
+{
+public:
+    Elider(QLabel *label)
+        : QObject(label)
+        , m_full(label->text())
+    {
+        label->installEventFilter(this);
+        label->setMinimumWidth(12);
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->setToolTip(m_full);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *l = static_cast<QLabel *>(watched);
+            const int width = static_cast<QResizeEvent *>(event)->size().width();
+            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, width));
+        }
+        return false;
+    }
+
+private:
+    QString m_full;
+};
+
 } // namespace
+
+void elide(QLabel *label)
+{
+    new Elider(label);
+}
 
 QColor primary()
 {

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
@@ -162,9 +163,14 @@ void ChartOfAccountsPage::render()
         body = panel;
     } else if (m_error) {
         QPointer self(this);
-        body = ui::errorPanel(*m_error, [self] {
+        auto *failed = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load the chart of accounts"), 220);
+        failed->setObjectName(QStringLiteral("ledgerErrorPanel"));
+        failed->setMessage(*m_error);
+        failed->setOnRetry([self] {
             if (self) self->load();
         });
+        body = failed;
     } else if (m_accounts.isEmpty()) {
         body = emptyState();
     } else {

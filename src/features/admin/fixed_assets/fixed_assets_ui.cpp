@@ -79,34 +79,6 @@ QWidget *emptyState(const QString &message, const QString &actionLabel,
     return w;
 }
 
-QWidget *errorState(const QString &message, std::function<void()> retry)
-{
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("faErrorState"));
-    auto *center = new QVBoxLayout(outer);
-    center->addStretch(1);
-    auto *card = box(QStringLiteral("faErrorCard"), 8);
-    card->setMaximumWidth(460);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(glyph(QStringLiteral("error_outline"), fa::kRed, 38, card), 0,
-                      Qt::AlignHCenter);
-    auto *text = label(message, 14, 400, {}, card);
-    text->setObjectName(QStringLiteral("faErrorText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto *button =
-        new TilloraButton(QStringLiteral("Retry"), std::move(retry), TilloraButtonVariant::primary,
-                          QStringLiteral("refresh"), card);
-    button->setObjectName(QStringLiteral("faRetryButton"));
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    center->addWidget(card, 0, Qt::AlignHCenter);
-    center->addStretch(1);
-    return outer;
-}
-
 QFrame *accessBanner()
 {
     auto *frame = box(QStringLiteral("faAccessBanner"), 8, withAlpha(fa::kAmber, 0.09),

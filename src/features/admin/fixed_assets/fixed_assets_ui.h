@@ -47,8 +47,6 @@ QFrame *panel(const QString &title, QWidget *child, bool expand = false);
 // The centred empty state: icon, message and an optional primary action.
 QWidget *emptyState(const QString &message, const QString &actionLabel = {},
                     std::function<void()> action = {});
-// The centred failure view with "Retry".
-QWidget *errorState(const QString &message, std::function<void()> retry);
 // The amber view-only strip.
 QFrame *accessBanner();
 QLabel *statusPill(const QString &status);

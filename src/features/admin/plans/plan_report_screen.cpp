@@ -12,6 +12,7 @@
 #include "platform/navigator.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -265,15 +266,14 @@ void PlanReportScreen::render()
         column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignCenter);
         column->addStretch(1);
     } else if (m_error || !m_plan) {
-        column->addStretch(1);
-        column->addWidget(plan_report::errorView(
-                              m_error.value_or(QStringLiteral("Plan not found")),
-                              [self] {
-                                  if (self) self->load();
-                              },
-                              body),
-                          0, Qt::AlignCenter);
-        column->addStretch(1);
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Failed to load plan report"), 160, body);
+        failed->setObjectName(QStringLiteral("reportError"));
+        failed->setMessage(m_error.value_or(QStringLiteral("Plan not found")));
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed, 1);
     } else {
         const PlanReportStats stats(*m_plan, m_tasks, m_today);
         const bool canManage = m_plan->canManageTasks;

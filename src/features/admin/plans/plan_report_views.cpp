@@ -373,32 +373,6 @@ QWidget *tabsBar(Tab selected, std::function<void(Tab)> change, QWidget *parent)
     return frame;
 }
 
-QWidget *errorView(const QString &message, std::function<void()> retry, QWidget *parent)
-{
-    QVBoxLayout *column = nullptr;
-    auto *frame = card(QStringLiteral("reportError"), 14, &column, parent);
-    frame->setMaximumWidth(520);
-    auto *title = ui::label(QStringLiteral("Failed to load plan report"), 16, 700, {}, frame);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addSpacing(8);
-    auto *text = ui::label(message, 13, 400, ui::muted(), frame);
-    text->setObjectName(QStringLiteral("reportErrorText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(12);
-    auto *b = new QPushButton(QStringLiteral("Retry"), frame);
-    b->setObjectName(QStringLiteral("reportRetry"));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                    "border-radius: 10px; padding: 8px 18px; font-weight: 600; }")
-                         .arg(ui::primary().name()));
-    QObject::connect(b, &QPushButton::clicked, b, [retry = std::move(retry)] { retry(); });
-    column->addWidget(b, 0, Qt::AlignHCenter);
-    return frame;
-}
-
 QWidget *progressOverTimeCard(const PlanReportStats &stats, QWidget *parent)
 {
     QVBoxLayout *column = nullptr;

@@ -10,13 +10,17 @@
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -41,16 +45,21 @@ PlansScreen::ReportOpener &reportOpener()
 QFrame *overviewCard(const QString &label, int value, const QColor &color, bool compact,
                      QWidget *parent)
 {
-    auto *card = ui::box(QStringLiteral("plansOverviewCard"), 14, {}, {}, parent);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("plansOverviewCard");
+    spec.label = label;
+    spec.value = QString::number(value);
+    spec.valueFirst = true;
+    spec.withDetail = false;
+    spec.linesAtTop = false;
+    spec.radius = 14;
+    spec.spacing = 2;
+    spec.margins = compact ? QMargins(12, 10, 12, 10) : QMargins(18, 16, 18, 16);
+    spec.valueLine = {compact ? 20.0 : 28.0, 800, color, false,
+                      QStringLiteral("plansOverviewValue")};
+    spec.labelLine = {compact ? 12.0 : 13.0, 500, ui::muted()};
+    QFrame *card = module_kit::metricTile(spec, parent);
     card->setProperty("label", label);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(compact ? 12 : 18, compact ? 10 : 16, compact ? 12 : 18,
-                               compact ? 10 : 16);
-    column->setSpacing(2);
-    auto *number = ui::label(QString::number(value), compact ? 20 : 28, 800, color, card);
-    number->setObjectName(QStringLiteral("plansOverviewValue"));
-    column->addWidget(number);
-    column->addWidget(ui::label(label, compact ? 12 : 13, 500, ui::muted(), card));
     return card;
 }
 
@@ -70,31 +79,6 @@ QFrame *emptySection(const QString &title, const QString &message, QWidget *pare
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);
     column->addWidget(m);
-    return panel;
-}
-
-QFrame *errorCard(const QString &message, std::function<void()> retry, QWidget *parent)
-{
-    auto *panel = ui::box(QStringLiteral("plansErrorCard"), 18, {}, {}, parent);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(24, 28, 24, 28);
-    column->setSpacing(8);
-    column->addWidget(ui::glyph(QStringLiteral("error_outline"), QColor(0xFFDC2626), 40, panel), 0,
-                      Qt::AlignHCenter);
-    auto *t = ui::label(QStringLiteral("Something went wrong"), 16, 700, {}, panel);
-    t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
-    auto *m = ui::label(message, 13, 400, ui::muted(), panel);
-    m->setObjectName(QStringLiteral("plansErrorText"));
-    m->setAlignment(Qt::AlignCenter);
-    m->setWordWrap(true);
-    column->addWidget(m);
-    auto *button =
-        new TilloraButton(QStringLiteral("Try Again"), std::move(retry),
-                          TilloraButtonVariant::primary, QStringLiteral("refresh"), panel);
-    button->setObjectName(QStringLiteral("plansTryAgain"));
-    button->setButtonHeight(40);
-    column->addWidget(button, 0, Qt::AlignHCenter);
     return panel;
 }
 
@@ -122,16 +106,8 @@ PlansScreen::PlansScreen(PlansLinks links, const QString &section, QWidget *pare
     else if (section == QStringLiteral("completed"))
         m_section = Section::Completed;
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("plans");
-    options.sidebarTitle = QStringLiteral("Plans");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("plans"), QStringLiteral("Plans"),
+                                    kSidebarWidth, kWideFrom);
 
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("plansPage"));
@@ -353,20 +329,11 @@ void PlansScreen::rebuildHeader()
     fields.title = m_section == Section::Running     ? QStringLiteral("Running Plans")
                    : m_section == Section::Completed ? QStringLiteral("Completed Plans")
                                                      : QStringLiteral("Plans Overview");
-    fields.desktop = m_frame->isWide();
     QPointer<PlansScreen> self(this);
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
     fields.onRefresh = [self] {
         if (self) self->load();
     };
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("plansHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("plansHeader"), std::move(fields));
     if (m_fab)
         m_fab->setLabel(m_frame->isWide() ? QStringLiteral("New Plan") : QStringLiteral("New"));
 }
@@ -410,12 +377,15 @@ void PlansScreen::render()
         column->addSpacing(80);
         column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignHCenter);
     } else if (m_error) {
-        column->addWidget(errorCard(
-            *m_error,
-            [self] {
-                if (self) self->load();
-            },
-            body));
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Something went wrong"), 160, body);
+        failed->setObjectName(QStringLiteral("plansErrorCard"));
+        failed->setMessage(*m_error);
+        failed->retryButton()->setLabel(QStringLiteral("Try Again"));
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed);
     } else {
         const QList<PlanItem> shown =
             m_section == Section::Completed ? completedPlans() : runningPlans();

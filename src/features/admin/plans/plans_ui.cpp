@@ -33,44 +33,6 @@ bool darkAppearance()
     return TilloraKitColors::current().dark;
 }
 
-namespace {
-
-// Keeps a label's full text and shows it elided to the label's width.
-class Elider : public QObject
-{
-public:
-    Elider(QLabel *label)
-        : QObject(label)
-        , m_full(label->text())
-    {
-        label->installEventFilter(this);
-        label->setMinimumWidth(12);
-        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-        label->setToolTip(m_full);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            auto *l = static_cast<QLabel *>(watched);
-            const int width = static_cast<QResizeEvent *>(event)->size().width();
-            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, width));
-        }
-        return false;
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
-
-void elide(QLabel *label)
-{
-    new Elider(label);
-}
-
 int percentOf(double fraction)
 {
     if (!std::isfinite(fraction)) return 0;

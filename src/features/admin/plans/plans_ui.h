@@ -23,6 +23,7 @@ namespace plans_ui {
 
 using module_kit::border;
 using module_kit::box;
+using module_kit::elide;
 using module_kit::glyph;
 using module_kit::label;
 using module_kit::muted;
@@ -33,9 +34,6 @@ using module_kit::tableHeader;
 using module_kit::text;
 using module_kit::withAlpha;
 bool darkAppearance();
-
-// Elides `label`'s text to its width whenever it is resized.
-void elide(QLabel *label);
 
 // The nearest whole percent of a fraction, halves away from zero: 1/8 gives 13.
 int percentOf(double fraction);

@@ -6,8 +6,10 @@
 #include "features/admin/plans/task_status_overrides.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
@@ -40,16 +42,8 @@ TasksDashboardScreen::TasksDashboardScreen(PlansLinks links, QWidget *parent)
     , m_selectedDate(QDate::currentDate())
 {
     setObjectName(QStringLiteral("tasksDashboardScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("tasksBoard");
-    options.sidebarTitle = QStringLiteral("Plans");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("tasksBoard"), QStringLiteral("Plans"),
+                                    kSidebarWidth, kWideFrom);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("tasksBoardScroll"));
     m_scroll->setWidgetResizable(true);
@@ -308,20 +302,11 @@ void TasksDashboardScreen::rebuildHeader()
 {
     TilloraModuleHeader::Fields fields;
     fields.title = QStringLiteral("Tasks Dashboard");
-    fields.desktop = m_frame->isWide();
     QPointer<TasksDashboardScreen> self(this);
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
     fields.onRefresh = [self] {
         if (self) self->load();
     };
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("tasksBoardHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("tasksBoardHeader"), std::move(fields));
 }
 
 bool TasksDashboardScreen::compact() const
@@ -365,12 +350,14 @@ void TasksDashboardScreen::render()
     if (m_loading) {
         column->addWidget(tasks_board::loadingBlock(body));
     } else if (m_error) {
-        column->addWidget(tasks_board::errorBlock(
-            *m_error,
-            [self] {
-                if (self) self->load();
-            },
-            body));
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Failed to load tasks"), 160, body);
+        failed->setObjectName(QStringLiteral("boardError"));
+        failed->setMessage(*m_error);
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed);
     } else if (m_tasks.isEmpty()) {
         column->addWidget(tasks_board::emptyState(
             [self] {
