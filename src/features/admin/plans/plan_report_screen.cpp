@@ -195,13 +195,8 @@ QCoro::Task<> PlanReportScreen::ensureAssignableUsers()
 {
     if (m_usersLoaded) co_return;
     QPointer<PlanReportScreen> self(this);
-    PlanAssignableUsersResult result;
-    try {
-        QCoro::Task<PlanAssignableUsersResult> asking = m_service.listAssignableUsers(m_businessId);
-        result = co_await std::move(asking);
-    } catch (...) {
-        result = PlanAssignableUsersResult{};
-    }
+    QCoro::Task<PlanAssignableUsersResult> asking = m_service.assignableUsersOrNone(m_businessId);
+    const PlanAssignableUsersResult result = co_await std::move(asking);
     if (!self) co_return;
     m_assignable = result.users;
     m_canAssign = result.allowed;

@@ -6,6 +6,7 @@
 #include "features/admin/plans/new_plan_form.h"
 #include "features/admin/plans/plan_card.h"
 #include "features/admin/plans/plan_report_screen.h"
+#include "features/admin/plans/plans_navigation.h"
 #include "features/admin/plans/plans_ui.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -240,14 +241,9 @@ QCoro::Task<> PlansScreen::ensureAssignableUsers()
 {
     if (m_assignableLoaded) co_return;
     QPointer<PlansScreen> self(this);
-    PlanAssignableUsersResult result;
-    try {
-        QCoro::Task<PlanAssignableUsersResult> asking =
-            m_service.listAssignableUsers(m_links.businessId);
-        result = co_await std::move(asking);
-    } catch (...) {
-        result = PlanAssignableUsersResult{};
-    }
+    QCoro::Task<PlanAssignableUsersResult> asking =
+        m_service.assignableUsersOrNone(m_links.businessId);
+    const PlanAssignableUsersResult result = co_await std::move(asking);
     if (!self) co_return;
     m_assignable = result.users;
     m_canAssign = result.allowed;
@@ -292,35 +288,20 @@ void PlansScreen::openTasksDashboard()
     nav->push(m_links.tasksDashboardRoute, m_links.arguments());
 }
 
-void PlansScreen::goHome()
-{
-    Navigator *nav = Navigator::of(this);
-    if (!nav) return;
-    if (nav->hasRoute(m_links.homeRoute)) {
-        nav->push(m_links.homeRoute);
-        return;
-    }
-    while (nav->depth() > 1 && nav->pop()) {
-    }
-}
-
 void PlansScreen::rebuildSidebar()
 {
     QPointer<PlansScreen> self(this);
-    QList<TilloraSidebarItem> items;
-    items.append(sidebarItem(
-        QStringLiteral("dashboard"), QStringLiteral("Plans"),
+    m_frame->setEntries(plans_navigation::sidebar(
+        this, m_links,
         [self] {
             if (self) self->selectSection(Section::Overview);
         },
-        m_section == Section::Overview));
-    items.append(sidebarItem(QStringLiteral("task_alt"), QStringLiteral("Tasks Dashboard"), [self] {
-        if (self) self->openTasksDashboard();
-    }));
-    items.append(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [self] {
-        if (self) self->goHome();
-    }));
-    m_frame->setEntries(items);
+        [self] {
+            if (self) self->openTasksDashboard();
+        },
+        m_section == Section::Overview
+            ? std::optional<plans_navigation::Screen>(plans_navigation::Screen::Plans)
+            : std::nullopt));
 }
 
 void PlansScreen::rebuildHeader()

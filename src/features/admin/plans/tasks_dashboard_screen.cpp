@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/plans/plans_navigation.h"
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/plans/task_status_overrides.h"
 #include "platform/navigator.h"
@@ -262,18 +263,6 @@ void TasksDashboardScreen::togglePlan(const QString &title)
     render();
 }
 
-void TasksDashboardScreen::goHome()
-{
-    Navigator *nav = Navigator::of(this);
-    if (!nav) return;
-    if (nav->hasRoute(m_links.homeRoute)) {
-        nav->push(m_links.homeRoute);
-        return;
-    }
-    while (nav->depth() > 1 && nav->pop()) {
-    }
-}
-
 void TasksDashboardScreen::openPlansSection()
 {
     Navigator *nav = Navigator::of(this);
@@ -286,16 +275,12 @@ void TasksDashboardScreen::openPlansSection()
 void TasksDashboardScreen::rebuildSidebar()
 {
     QPointer<TasksDashboardScreen> self(this);
-    QList<TilloraSidebarItem> items;
-    items.append(sidebarItem(QStringLiteral("dashboard"), QStringLiteral("Plans"), [self] {
-        if (self) self->openPlansSection();
-    }));
-    items.append(sidebarItem(
-        QStringLiteral("task_alt"), QStringLiteral("Tasks Dashboard"), [] {}, true));
-    items.append(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [self] {
-        if (self) self->goHome();
-    }));
-    m_frame->setEntries(items);
+    m_frame->setEntries(plans_navigation::sidebar(
+        this, m_links,
+        [self] {
+            if (self) self->openPlansSection();
+        },
+        [] {}, plans_navigation::Screen::TasksBoard));
 }
 
 void TasksDashboardScreen::rebuildHeader()
