@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +25,12 @@ public:
     {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        followTheme(this);
+    }
+    BorderLine(QSize size, QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(size);
         followTheme(this);
     }
 
@@ -181,6 +188,11 @@ QWidget *spinner(QWidget *parent)
 QWidget *divider(QWidget *parent)
 {
     return new BorderLine(parent);
+}
+
+QWidget *verticalDivider(int length, int thickness, QWidget *parent)
+{
+    return new BorderLine(QSize(thickness, length), parent);
 }
 
 } // namespace mirvanto::module_kit

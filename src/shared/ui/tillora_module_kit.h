@@ -44,5 +44,7 @@ QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *paren
 QWidget *spinner(QWidget *parent = nullptr);
 // A 1 px horizontal line in the border colour, read from the theme each time it paints.
 QWidget *divider(QWidget *parent = nullptr);
+// The same line standing: `thickness` px wide and `length` px tall.
+QWidget *verticalDivider(int length, int thickness = 1, QWidget *parent = nullptr);
 
 } // namespace mirvanto::module_kit

@@ -452,10 +452,7 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
                               .arg(ui::primary().name()));
     left->addWidget(circle, 0, Qt::AlignHCenter);
     if (!last) {
-        auto *line = new QFrame;
-        line->setFixedSize(2, 46);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+        QWidget *line = module_kit::verticalDivider(46, 2);
         left->addWidget(line, 0, Qt::AlignHCenter);
     }
     left->addStretch(1);

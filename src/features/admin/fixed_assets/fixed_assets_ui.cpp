@@ -366,10 +366,7 @@ QWidget *simpleList(const SimpleListSpec &spec)
     for (qsizetype i = 0; i < spec.rows.size(); ++i) {
         const QJsonObject row = spec.rows.at(i);
         if (i > 0) {
-            auto *line = new QFrame(list);
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(border().name()));
+            QWidget *line = module_kit::divider(list);
             column->addWidget(line);
         }
         auto *item = new TapFrame;

@@ -282,10 +282,7 @@ QWidget *FixedAssetsPage::maintenanceView()
             auto *desc = ui::label(orDash(record, "description"), 13, 400, {}, card);
             desc->setWordWrap(true);
             v->addWidget(desc);
-            auto *line = new QFrame(card);
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+            QWidget *line = module_kit::divider(card);
             v->addWidget(line);
             auto *bottom = new QHBoxLayout;
             if (fa::hasTransaction(record))

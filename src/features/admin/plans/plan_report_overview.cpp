@@ -437,10 +437,7 @@ QWidget *tasksOverviewReport(const PlanReportStats &stats, bool canManage,
     titleRow->addWidget(cardTitle(QStringLiteral("Tasks Overview"), frame), 1);
     if (canManage) titleRow->addWidget(miniActionButton(QStringLiteral("Task"), add, frame));
     column->addLayout(titleRow);
-    auto *divider = new QFrame(frame);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+    QWidget *divider = module_kit::divider(frame);
     column->addWidget(divider);
     const auto s = std::make_shared<const PlanReportStats>(stats);
     column->addWidget(new ui::ResponsiveBox(

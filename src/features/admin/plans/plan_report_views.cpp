@@ -486,10 +486,7 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
     legend->addWidget(legendLine(QColor(0xFFFF8A1F), s.onceTasks(), QStringLiteral("Once"), band));
     bandRow->addLayout(legend);
     summary->addWidget(band);
-    auto *divider = new QFrame(summaryCard);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+    QWidget *divider = module_kit::divider(summaryCard);
     summary->addWidget(divider);
     summary->addWidget(detailRow(
         QStringLiteral("Completed Tasks"),
