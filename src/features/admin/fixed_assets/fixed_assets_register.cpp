@@ -474,13 +474,9 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
 QWidget *FixedAssetsPage::registrationView()
 {
     QPointer<FixedAssetsPage> self(this);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("registrationView"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    const ui::ClearScroll area = ui::clearScroll(QStringLiteral("registrationView"));
+    QScrollArea *scroll = area.scroll;
+    QWidget *content = area.content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -403,16 +403,24 @@ QWidget *simpleList(const SimpleListSpec &spec)
     return list;
 }
 
-QWidget *scrollingList(const SimpleListSpec &spec)
+ClearScroll clearScroll(const QString &objectName)
 {
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(spec.objectName + QStringLiteral("Scroll"));
+    scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *content = new QWidget;
+    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    return {scroll, content};
+}
+
+QWidget *scrollingList(const SimpleListSpec &spec)
+{
+    const ClearScroll area = clearScroll(spec.objectName + QStringLiteral("Scroll"));
+    QScrollArea *scroll = area.scroll;
+    QWidget *holder = area.content;
     QWidget *content = simpleList(spec);
-    auto *holder = new QWidget;
-    holder->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content);

@@ -19,6 +19,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QScrollArea;
 class QVBoxLayout;
 
 #include "shared/ui/tillora_module_kit.h"
@@ -113,6 +114,14 @@ struct SimpleListSpec
     QString objectName = QStringLiteral("faSimpleList");
 };
 QWidget *simpleList(const SimpleListSpec &spec);
+// A frameless scroll area named `objectName` that shows what is behind it, and the see-through
+// page for it to scroll (the caller lays the page out and sets it as the area's widget).
+struct ClearScroll
+{
+    QScrollArea *scroll;
+    QWidget *content;
+};
+ClearScroll clearScroll(const QString &objectName);
 // simpleList in a scroll area that fills its room.
 QWidget *scrollingList(const SimpleListSpec &spec);
 
