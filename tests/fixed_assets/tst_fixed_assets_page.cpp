@@ -425,6 +425,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
     }
 
+    // The journal list may fail without failing the page, but its section then shows the
+    // failure with Retry, never "No asset journal entries have been posted."; Retry reads it.
+    void unreadableJournalShowsAFailure()
+    {
+        m_server.on("GET", "asset-journal-entries/", FakeReply::json(500, j("{'detail':'down'}")));
+        openPage();
+        QVERIFY(!m_page->loadError());
+        m_page->select(FixedAssetsPage::Section::journal);
+        QTRY_VERIFY(findByName<QWidget>(m_page, "journalLoadFailure")->isVisible());
+        QVERIFY(!showsText(m_page, QStringLiteral("No asset journal entries have been posted.")));
+        m_server.on("GET", "asset-journal-entries/",
+                    FakeReply::json(200, j("[{'id':1,'entry_date':'2026-01-02','event_type':"
+                                           "'ACQUISITION','asset_number':'FA-1'}]")));
+        press(m_page, "loadFailureRetry");
+        QTRY_COMPARE(m_page->journals().size(), 1);
+        QTRY_VERIFY(!m_page->findChild<QWidget *>(QStringLiteral("journalLoadFailure")));
+        QVERIFY(findByName<QWidget>(m_page, "journalList"));
+    }
+
     // A reply of the wrong shape (an object for a list, a list for the dashboard's object), a
     // 500 or a page of HTML is a failed load with Retry, never zeros or an empty register;
     // Retry loads again.

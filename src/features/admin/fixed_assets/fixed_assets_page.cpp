@@ -471,6 +471,8 @@ QCoro::Task<> FixedAssetsPage::loadAll()
     m_counts = counts.value;
     m_maintenance = maintenance.value;
     m_journals = journals.error ? QList<QJsonObject>() : journals.value;
+    m_journalsError.reset();
+    if (journals.error) m_journalsError = failureOwnText(journals.error);
     m_branches = branches.value;
     m_custodians = custodians.error ? QList<QJsonObject>() : custodians.value;
     m_moneyAccounts = accounts.error ? QList<QJsonObject>() : accounts.value;
