@@ -275,25 +275,8 @@ QWidget *metricCard(const MetricSpec &m, bool compact, QWidget *parent)
     ui::elide(v);
     texts->addWidget(v);
     if (m.progress) {
-        const int h = compact ? 3 : 4;
-        auto *track = new QFrame(frame);
+        QFrame *track = ui::shareBar(*m.progress, m.color, compact ? 3 : 4, frame);
         track->setObjectName(QStringLiteral("reportMetricBar"));
-        track->setFixedHeight(h);
-        auto *bar = new QHBoxLayout(track);
-        bar->setContentsMargins(0, 0, 0, 0);
-        bar->setSpacing(0);
-        const int share = int(std::round(std::clamp(*m.progress, 0.0, 1.0) * 1000));
-        auto *fill = new QFrame(track);
-        fill->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: %2px;").arg(m.color.name()).arg(h / 2));
-        auto *rest = new QFrame(track);
-        rest->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(ui::border().name())
-                                .arg(h / 2));
-        bar->addWidget(fill, share);
-        bar->addWidget(rest, 1000 - share);
-        if (share == 0) fill->hide();
-        if (share == 1000) rest->hide();
         texts->addSpacing(3);
         texts->addWidget(track);
     } else {

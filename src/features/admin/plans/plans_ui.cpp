@@ -44,6 +44,28 @@ QString percentText(double fraction)
     return QString::number(percentOf(fraction)) + QLatin1Char('%');
 }
 
+QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *parent)
+{
+    auto *track = new QFrame(parent);
+    track->setFixedHeight(height);
+    auto *bar = new QHBoxLayout(track);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    const int share = int(std::round(std::clamp(fraction, 0.0, 1.0) * 1000));
+    auto *fill = new QFrame(track);
+    fill->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(height / 2));
+    auto *rest = new QFrame(track);
+    rest->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                            .arg(border().name())
+                            .arg(height / 2));
+    bar->addWidget(fill, share);
+    bar->addWidget(rest, 1000 - share);
+    if (share == 0) fill->hide();
+    if (share == 1000) rest->hide();
+    return track;
+}
+
 void snack(QWidget *context, const QString &text, bool error)
 {
     showTilloraSnackBar(context, tilloraSnackBar(text, error));
