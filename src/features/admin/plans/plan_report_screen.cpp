@@ -258,7 +258,7 @@ void PlanReportScreen::render()
     column->setSpacing(0);
     if (m_loading) {
         column->addStretch(1);
-        column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignCenter);
+        column->addWidget(ui::spinner(36, body), 0, Qt::AlignCenter);
         column->addStretch(1);
     } else if (m_error || !m_plan) {
         auto *failed =

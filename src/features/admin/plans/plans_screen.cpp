@@ -356,7 +356,7 @@ void PlansScreen::render()
 
     if (m_loading) {
         column->addSpacing(80);
-        column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignHCenter);
+        column->addWidget(ui::spinner(36, body), 0, Qt::AlignHCenter);
     } else if (m_error) {
         auto *failed =
             new TilloraLoadFailurePanel(QStringLiteral("Something went wrong"), 160, body);

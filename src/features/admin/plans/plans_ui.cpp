@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/document_editor/document_spinner.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -318,31 +319,11 @@ void ResponsiveBox::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
-Spinner::Spinner(int side, QWidget *parent)
-    : QWidget(parent)
+QWidget *spinner(int side, QWidget *parent)
 {
-    setObjectName(QStringLiteral("plansSpinner"));
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TranslucentBackground);
-    startTimer(40);
-}
-
-void Spinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = std::max(2.0, width() / 9.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(withAlpha(primary(), 0.18), w));
-    p.drawEllipse(r);
-    p.setPen(QPen(primary(), w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -m_angle * 16, 100 * 16);
-}
-
-void Spinner::timerEvent(QTimerEvent *)
-{
-    m_angle = (m_angle + 12) % 360;
-    if (isVisible()) update();
+    auto *turning = new DocumentSpinner(side, side, std::max(2.0, side / 9.0), &primary, parent);
+    turning->setObjectName(QStringLiteral("plansSpinner"));
+    return turning;
 }
 
 QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message,

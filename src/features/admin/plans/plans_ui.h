@@ -102,19 +102,8 @@ private:
     QWidget *m_content = nullptr;
 };
 
-// A turning arc in the accent colour.
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(int side, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_angle = 0;
-};
+// The kit's turning circle in the accent colour, `side` px square, named "plansSpinner".
+QWidget *spinner(int side, QWidget *parent = nullptr);
 
 // Asks a question with "Cancel" and a red confirm button; true only for the confirm button.
 // Dialog "plansConfirmDialog", buttons "plansConfirmCancel" and "plansConfirmOk".

@@ -142,7 +142,7 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
     layout->setSpacing(10);
     const bool done = status == QStringLiteral("DONE");
     if (busy) {
-        layout->addWidget(new ui::Spinner(18, row));
+        layout->addWidget(ui::spinner(18, row));
     } else {
         auto *box = new TaskCheckbox(done, row);
         QObject::connect(box, &QAbstractButton::clicked, box, [task, done, actions] {
@@ -668,7 +668,7 @@ QWidget *loadingBlock(QWidget *parent)
     auto *box = ui::box(QStringLiteral("boardLoading"), 14, {}, {}, parent);
     box->setFixedHeight(180);
     auto *layout = new QVBoxLayout(box);
-    layout->addWidget(new ui::Spinner(32, box), 0, Qt::AlignCenter);
+    layout->addWidget(ui::spinner(32, box), 0, Qt::AlignCenter);
     return box;
 }
 
