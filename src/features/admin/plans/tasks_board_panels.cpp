@@ -115,7 +115,9 @@ private:
     bool m_done;
 };
 
-QLabel *statusPill(const std::optional<QString> &status, bool compact, QWidget *parent)
+// The task's status as a coloured word, elided to its cell (not a pill: the board's rows
+// keep the status plain).
+QLabel *statusWord(const std::optional<QString> &status, bool compact, QWidget *parent)
 {
     auto *pill = ui::label(statusLabel(status), 12, 600, statusColor(status), parent);
     pill->setObjectName(QStringLiteral("boardTaskStatus"));
@@ -171,12 +173,12 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
         auto *statusCell = bare(row);
         auto *statusLayout = new QHBoxLayout(statusCell);
         statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addWidget(statusPill(status, false, statusCell));
+        statusLayout->addWidget(statusWord(status, false, statusCell));
         statusLayout->addStretch(1);
         layout->addWidget(statusCell, 2);
     } else {
         layout->addWidget(title, 1);
-        layout->addWidget(statusPill(status, true, row));
+        layout->addWidget(statusWord(status, true, row));
     }
     auto *menuButton = new QToolButton(row);
     menuButton->setObjectName(QStringLiteral("boardTaskMenu"));
