@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/operations_theme_colors.h"
 #include "features/admin/plans/plan_edit_form.h"
 #include "features/admin/plans/plan_report_calendar.h"
 #include "features/admin/plans/plan_report_charts.h"
@@ -781,6 +782,25 @@ private Q_SLOTS:
         QVERIFY(side);
         saveScreenshot(side, QStringLiteral("plans_report_side_panel"));
         QTRY_VERIFY(report->findChild<QWidget *>("reportOverviewTable"));
+    }
+
+    // A theme change while the report is open reaches its background too.
+    void backgroundFollowsTheTheme()
+    {
+        serveReport();
+        useAppearance(false);
+        PlanReportScreen report(1, 9);
+        report.resize(1200, 800);
+        report.show();
+        QTRY_VERIFY(report.plan().has_value());
+        auto *scroll = findByName<QScrollArea>(&report, "planReportScroll");
+        const auto corner = [scroll] {
+            return scroll->grab().toImage().pixelColor(scroll->width() - 2, scroll->height() - 2);
+        };
+        QCOMPARE(corner(), OperationsThemeColors::operationsBackground());
+        useAppearance(true);
+        QTRY_COMPARE(corner(), OperationsThemeColors::operationsBackground());
+        useAppearance(false);
     }
 
     void failedTasksRequestShowsTheError()

@@ -47,11 +47,18 @@ PlanReportScreen::PlanReportScreen(qint64 businessId, qint64 planId, QWidget *pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }")
-                                .arg(OperationsThemeColors::operationsBackground().name()));
     m_layout->addWidget(m_scroll, 1);
+    // The background is the theme's now, and again after each change of it.
+    const auto paintBackground = [this] {
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }")
+                                    .arg(OperationsThemeColors::operationsBackground().name()));
+    };
+    paintBackground();
     render();
-    followTheme(this, [this] { render(); });
+    followTheme(this, [this, paintBackground] {
+        paintBackground();
+        render();
+    });
     QPointer<PlanReportScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->load();
