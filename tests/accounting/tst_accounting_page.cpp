@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(*m_page->error(),
                  QStringLiteral("Business account was not found. Please login again."));
         QCOMPARE(periodRequests(), 0);
-        QVERIFY(findByName<TilloraButton>(m_page, "accountingRetryButton"));
+        QVERIFY(findByName<TilloraButton>(m_page, "loadFailureRetry"));
     }
 
     // A 502 page, a 500, a reply without a list and a page of HTML with 200 each show the
@@ -300,9 +300,9 @@ private Q_SLOTS:
         m_host->show();
         QTRY_VERIFY(m_page->error().has_value());
         if (!text.isEmpty()) QCOMPARE(*m_page->error(), text);
-        QTRY_VERIFY(findByName<TilloraButton>(m_page, "accountingRetryButton")->isVisible());
+        QTRY_VERIFY(findByName<TilloraButton>(m_page, "loadFailureRetry")->isVisible());
         servePeriods(true);
-        click(findByName<TilloraButton>(m_page, "accountingRetryButton"));
+        click(findByName<TilloraButton>(m_page, "loadFailureRetry"));
         QTRY_COMPARE(m_page->periods().size(), 4);
         QVERIFY(!m_page->error());
     }

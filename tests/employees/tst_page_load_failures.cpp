@@ -75,14 +75,14 @@ Page pageNamed(const QString &name)
     if (name == "plans")
         return {"plans/",
                 "plansErrorCard",
-                "plansTryAgain",
+                "loadFailureRetry",
                 {"No running plans"},
                 [] { return new PlansScreen(PlansLinks::admin(1), QString()); },
                 list};
     if (name == "tasks board")
         return {"tasks/today/",
-                "boardErrorText",
-                "boardRetry",
+                "boardError",
+                "loadFailureRetry",
                 {"No tasks for today"},
                 [] { return new TasksDashboardScreen(PlansLinks::admin(1)); },
                 list};

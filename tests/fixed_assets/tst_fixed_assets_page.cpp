@@ -421,8 +421,27 @@ private Q_SLOTS:
         QVERIFY(m_page->loadError().has_value());
         QVERIFY(showsText(m_page, QStringLiteral("Retry")));
         m_server.on("GET", "branches/", FakeReply::json(200, j("[{'id':1,'name':'Main'}]")));
-        press(m_page, "faRetryButton");
+        press(m_page, "loadFailureRetry");
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
+    }
+
+    // The journal list may fail without failing the page, but its section then shows the
+    // failure with Retry, never "No asset journal entries have been posted."; Retry reads it.
+    void unreadableJournalShowsAFailure()
+    {
+        m_server.on("GET", "asset-journal-entries/", FakeReply::json(500, j("{'detail':'down'}")));
+        openPage();
+        QVERIFY(!m_page->loadError());
+        m_page->select(FixedAssetsPage::Section::journal);
+        QTRY_VERIFY(findByName<QWidget>(m_page, "journalLoadFailure")->isVisible());
+        QVERIFY(!showsText(m_page, QStringLiteral("No asset journal entries have been posted.")));
+        m_server.on("GET", "asset-journal-entries/",
+                    FakeReply::json(200, j("[{'id':1,'entry_date':'2026-01-02','event_type':"
+                                           "'ACQUISITION','asset_number':'FA-1'}]")));
+        press(m_page, "loadFailureRetry");
+        QTRY_COMPARE(m_page->journals().size(), 1);
+        QTRY_VERIFY(!m_page->findChild<QWidget *>(QStringLiteral("journalLoadFailure")));
+        QVERIFY(findByName<QWidget>(m_page, "journalList"));
     }
 
     // A reply of the wrong shape (an object for a list, a list for the dashboard's object), a
@@ -461,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(m_page->assets().isEmpty());
         QTRY_VERIFY(findByName<QWidget>(m_page, "faErrorState")->isVisible());
         serveModule();
-        press(m_page, "faRetryButton");
+        press(m_page, "loadFailureRetry");
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
         QCOMPARE(m_page->assets().size(), 2);
         QCOMPARE(m_page->dashboard().value("position").toObject().value("count").toInt(), 2);

@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/operations_theme_colors.h"
 #include "features/admin/plans/plan_edit_form.h"
 #include "features/admin/plans/plan_report_calendar.h"
 #include "features/admin/plans/plan_report_charts.h"
@@ -7,6 +8,7 @@
 #include "features/admin/plans/plan_report_stats.h"
 #include "features/admin/plans/task_form.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
@@ -782,6 +784,25 @@ private Q_SLOTS:
         QTRY_VERIFY(report->findChild<QWidget *>("reportOverviewTable"));
     }
 
+    // A theme change while the report is open reaches its background too.
+    void backgroundFollowsTheTheme()
+    {
+        serveReport();
+        useAppearance(false);
+        PlanReportScreen report(1, 9);
+        report.resize(1200, 800);
+        report.show();
+        QTRY_VERIFY(report.plan().has_value());
+        auto *scroll = findByName<QScrollArea>(&report, "planReportScroll");
+        const auto corner = [scroll] {
+            return scroll->grab().toImage().pixelColor(scroll->width() - 2, scroll->height() - 2);
+        };
+        QCOMPARE(corner(), OperationsThemeColors::operationsBackground());
+        useAppearance(true);
+        QTRY_COMPARE(corner(), OperationsThemeColors::operationsBackground());
+        useAppearance(false);
+    }
+
     void failedTasksRequestShowsTheError()
     {
         serveReport();
@@ -792,9 +813,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!report.isLoading());
         QVERIFY(!report.plan());
         QVERIFY(report.error());
-        QVERIFY(findByName<QLabel>(&report, "reportErrorText"));
+        QCOMPARE(findByName<TilloraLoadFailurePanel>(&report, "reportError")->message(),
+                 *report.error());
         serveReport();
-        click(findByName<QPushButton>(&report, "reportRetry"));
+        click(findByName<QWidget>(&report, "loadFailureRetry"));
         QTRY_VERIFY(report.plan().has_value());
     }
 

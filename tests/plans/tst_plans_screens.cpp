@@ -7,6 +7,7 @@
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/auth/session_hooks.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
@@ -296,7 +297,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->isLoading());
         m_server.on("GET", "plans/", FakeReply::json(500, QJsonObject{{"detail", "Down."}}));
         waitForTask(screen->load());
-        QCOMPARE(findByName<QLabel>(screen, "plansErrorText")->text(), QStringLiteral("Down."));
+        QCOMPARE(findByName<TilloraLoadFailurePanel>(screen, "plansErrorCard")->message(),
+                 QStringLiteral("Down."));
         QVERIFY(named(screen, "planCard").isEmpty());
         QCOMPARE(named(screen, "plansOverviewValue").first()->property("text").toString(),
                  QStringLiteral("1"));
@@ -320,12 +322,12 @@ private Q_SLOTS:
         Host host(1280);
         auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
         QTRY_VERIFY(!screen->isLoading());
-        QTRY_VERIFY(findByName<QWidget>(screen, "plansErrorText")->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(screen, "plansErrorCard")->isVisible());
         // No counts beside the failure: nothing was read to count.
         QVERIFY(named(screen, "plansHeroHeader").isEmpty());
         const QDate t = QDate::currentDate();
         servePlans({plan(1, "A", t.addDays(-2), t.addDays(9), "ACTIVE")});
-        click(findByName<QWidget>(screen, "plansTryAgain"));
+        click(findByName<QWidget>(screen, "loadFailureRetry"));
         QTRY_COMPARE(named(screen, "planCard").size(), 1);
         QCOMPARE(named(screen, "plansOverviewValue").first()->property("text").toString(),
                  QStringLiteral("1"));
@@ -792,7 +794,8 @@ private Q_SLOTS:
         QVERIFY(findByName<QWidget>(board, "boardEmpty"));
         m_server.on("GET", "tasks/today/", FakeReply::json(500, QJsonObject{{"detail", "Oops"}}));
         waitForTask(board->load());
-        QCOMPARE(findByName<QLabel>(board, "boardErrorText")->text(), QStringLiteral("Oops"));
+        QCOMPARE(findByName<TilloraLoadFailurePanel>(board, "boardError")->message(),
+                 QStringLiteral("Oops"));
         QVERIFY(findByName<QWidget>(board, "boardDateSelector"));
     }
 };

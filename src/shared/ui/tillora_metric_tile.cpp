@@ -38,8 +38,37 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
             l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         else
             l->setWordWrap(look.wrap);
+        if (look.elide) elide(l);
         to->addWidget(l);
     };
+    if (!spec.badgeIcon.isEmpty()) {
+        auto *column = new QVBoxLayout(tile);
+        column->setContentsMargins(spec.margins);
+        column->setSpacing(spec.lineSpacing);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        auto *badge = box(spec.objectName + QStringLiteral("Icon"), spec.badgeSide / 2,
+                          spec.badgeColor, spec.badgeColor, tile);
+        badge->setFixedSize(spec.badgeSide, spec.badgeSide);
+        auto *badgeLayout = new QVBoxLayout(badge);
+        badgeLayout->setContentsMargins(0, 0, 0, 0);
+        badgeLayout->addWidget(glyph(spec.badgeIcon, Qt::white, spec.badgeGlyph, badge), 0,
+                               Qt::AlignCenter);
+        top->addWidget(badge);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        line(texts, spec.label, spec.labelLine);
+        line(texts, spec.value, spec.valueLine);
+        top->addLayout(texts, 1);
+        column->addLayout(top);
+        if (spec.extra) {
+            spec.extra->setParent(tile);
+            column->addWidget(spec.extra);
+        }
+        if (spec.withDetail) line(column, spec.detail, spec.detailLine);
+        if (spec.linesAtTop) column->addStretch(1);
+        return tile;
+    }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(spec.lineSpacing);
     if (spec.valueFirst) {
@@ -48,6 +77,10 @@ QFrame *metricTile(const MetricTileSpec &spec, QWidget *parent)
     } else {
         line(texts, spec.label, spec.labelLine);
         line(texts, spec.value, spec.valueLine);
+    }
+    if (spec.extra) {
+        spec.extra->setParent(tile);
+        texts->addWidget(spec.extra);
     }
     if (spec.withDetail) line(texts, spec.detail, spec.detailLine);
     if (spec.linesAtTop) texts->addStretch(1);

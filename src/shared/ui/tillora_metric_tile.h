@@ -16,19 +16,20 @@
 namespace mirvanto::module_kit {
 
 // One line of a metric tile: its size, weight and colour (invalid: the theme's text colour);
-// `wrap` lets it take more lines; `objectName` names its label. With `fitSmallest` above 0 the
-// line keeps to one line in the width it is given, its type shrinking from `px` down to
-// `fitSmallest` before the text is cut.
+// `wrap` lets it take more lines; `objectName` names its label; `elide` shortens it to its width.
+// With `fitSmallest` above 0 the line keeps to one line in the width it is given, its type
+// shrinking from `px` down to `fitSmallest` before the text is cut.
 struct MetricLine
 {
     MetricLine(double px = 12, int weight = 400, QColor color = {}, bool wrap = false,
-               QString objectName = {}, int fitSmallest = 0)
+               QString objectName = {}, int fitSmallest = 0, bool elide = false)
         : px(px)
         , weight(weight)
         , color(color)
         , wrap(wrap)
         , objectName(std::move(objectName))
         , fitSmallest(fitSmallest)
+        , elide(elide)
     {}
 
     double px = 12;
@@ -37,6 +38,7 @@ struct MetricLine
     bool wrap = false;
     QString objectName;
     int fitSmallest = 0;
+    bool elide = false;
 };
 
 // The tinted square an icon stands on: its side, the glyph's size, its corners, the tint's
@@ -89,6 +91,15 @@ struct MetricTileSpec
     // Makes a line's label (none: the kit's label, or a fitting one with `fitSmallest`); the tile
     // names it and sets its wrap.
     std::function<QLabel *(const QString &text, const MetricLine &look, QWidget *parent)> makeLabel;
+    // A round badge before the label and the value (none: no badge), `badgeSide` px across with
+    // `badgeIcon` in white on `badgeColor`, named objectName + "Icon". With a badge the label
+    // and the value sit beside it, and the detail runs under that row across the whole tile.
+    QString badgeIcon;
+    QColor badgeColor;
+    int badgeSide = 38;
+    int badgeGlyph = 20;
+    // Laid between the value and the detail (a progress bar, say); taken over.
+    QWidget *extra = nullptr;
 };
 
 // `icon` in `color` on a square tinted with it, as `look` sizes and rounds it.

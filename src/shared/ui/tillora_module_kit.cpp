@@ -4,8 +4,11 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +27,12 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         followTheme(this);
     }
+    BorderLine(QSize size, QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(size);
+        followTheme(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -33,7 +42,41 @@ protected:
     }
 };
 
+// Keeps a label's full text and shows it elided to the label's width.
+class Elider : public QObject
+{
+public:
+    Elider(QLabel *label)
+        : QObject(label)
+        , m_full(label->text())
+    {
+        label->installEventFilter(this);
+        label->setMinimumWidth(12);
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->setToolTip(m_full);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *l = static_cast<QLabel *>(watched);
+            const int width = static_cast<QResizeEvent *>(event)->size().width();
+            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, width));
+        }
+        return false;
+    }
+
+private:
+    QString m_full;
+};
+
 } // namespace
+
+void elide(QLabel *label)
+{
+    new Elider(label);
+}
 
 QColor primary()
 {
@@ -145,6 +188,11 @@ QWidget *spinner(QWidget *parent)
 QWidget *divider(QWidget *parent)
 {
     return new BorderLine(parent);
+}
+
+QWidget *verticalDivider(int length, int thickness, QWidget *parent)
+{
+    return new BorderLine(QSize(thickness, length), parent);
 }
 
 } // namespace mirvanto::module_kit

@@ -28,6 +28,9 @@ QColor fade(const QColor &color, double share);
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
+// Shows `label`'s text elided to its width whenever it is resized, the whole text as its tool tip;
+// the label then takes any width from 12 px.
+void elide(QLabel *label);
 // Gives a label made elsewhere the look of `label`; returns it.
 QLabel *dressLabel(QLabel *label, double px, int weight = 400, const QColor &color = {});
 // A frame named `objectName` with a rounded 1 px border; the surface and the border colour by
@@ -41,5 +44,7 @@ QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *paren
 QWidget *spinner(QWidget *parent = nullptr);
 // A 1 px horizontal line in the border colour, read from the theme each time it paints.
 QWidget *divider(QWidget *parent = nullptr);
+// The same line standing: `thickness` px wide and `length` px tall.
+QWidget *verticalDivider(int length, int thickness = 1, QWidget *parent = nullptr);
 
 } // namespace mirvanto::module_kit

@@ -6,9 +6,17 @@ namespace mirvanto {
 
 TilloraTapFrame::TilloraTapFrame(std::function<void()> onTap, QWidget *parent)
     : QFrame(parent)
-    , m_onTap(std::move(onTap))
 {
-    setCursor(Qt::PointingHandCursor);
+    setOnTap(std::move(onTap));
+}
+
+void TilloraTapFrame::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
 }
 
 void TilloraTapFrame::mouseReleaseEvent(QMouseEvent *event)

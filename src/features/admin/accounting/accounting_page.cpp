@@ -20,6 +20,7 @@
 #include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
@@ -62,16 +63,8 @@ AccountingPage::AccountingPage(QWidget *parent)
     m_rangeStart = QDate(year, 1, 1);
     m_rangeEnd = QDate(year, 12, 31);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("accounting");
-    options.sidebarTitle = QStringLiteral("Accounting");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("accounting"),
+                                    QStringLiteral("Accounting"), kSidebarWidth, kWideFrom);
 
     m_stack = new QStackedWidget;
     m_stack->setObjectName(QStringLiteral("accountingSections"));
@@ -181,21 +174,12 @@ void AccountingPage::rebuildHeader()
     TilloraModuleHeader::Fields fields;
     fields.title =
         m_section == 1 ? QStringLiteral("Chart of Accounts") : QStringLiteral("Accounting Periods");
-    fields.desktop = m_frame->isWide();
     QPointer<AccountingPage> self(this);
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
     if (m_section == 0 && !m_loading)
         fields.onRefresh = [self] {
             if (self) self->load();
         };
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("accountingHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("accountingHeader"), std::move(fields));
 }
 
 QList<AccountingPeriod> AccountingPage::filteredPeriods() const
@@ -362,9 +346,7 @@ QCoro::Task<> AccountingPage::showReport(AccountingPeriod period)
         co_await std::move(showing);
     } catch (...) {
         if (!self) co_return;
-        snack(failureText(std::current_exception(),
-                          QStringLiteral("Unable to load accounting period report.")),
-              true);
+        snackFailure(QStringLiteral("Unable to load accounting period report."));
     }
     if (!self) co_return;
     m_busyPeriodId.reset();
@@ -416,16 +398,10 @@ QCoro::Task<> AccountingPage::lock(AccountingPeriod period)
         reload = true;
     } catch (...) {
         if (!self) co_return;
-        snack(failureText(std::current_exception(),
-                          QStringLiteral("Unable to lock accounting period.")),
-              true);
+        snackFailure(QStringLiteral("Unable to lock accounting period."));
     }
-    m_busyPeriodId.reset();
-    render();
-    if (reload) {
-        QCoro::Task<> loading = load();
-        co_await std::move(loading);
-    }
+    QCoro::Task<> finishing = finishPeriodAction(reload);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> AccountingPage::reviewAndClose(AccountingPeriod period)
@@ -467,16 +443,24 @@ QCoro::Task<> AccountingPage::reviewAndClose(AccountingPeriod period)
         }
     } catch (...) {
         if (!self) co_return;
-        snack(failureText(std::current_exception(),
-                          QStringLiteral("Unable to close accounting period.")),
-              true);
+        snackFailure(QStringLiteral("Unable to close accounting period."));
     }
+    QCoro::Task<> finishing = finishPeriodAction(reload);
+    co_await std::move(finishing);
+}
+
+void AccountingPage::snackFailure(const QString &fallback)
+{
+    snack(failureText(std::current_exception(), fallback), true);
+}
+
+QCoro::Task<> AccountingPage::finishPeriodAction(bool reload)
+{
     m_busyPeriodId.reset();
     render();
-    if (reload) {
-        QCoro::Task<> loading = load();
-        co_await std::move(loading);
-    }
+    if (!reload) co_return;
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QWidget *createAccountingPage(QWidget *parent)

@@ -72,6 +72,11 @@ private:
     void rebuildSidebar();
     void showSection();
     void snack(const QString &text, bool error = false);
+    // The failure being handled as an error snack, `fallback` when it has no text of its own.
+    void snackFailure(const QString &fallback);
+    // Ends a period action: the period is no longer busy, and the periods load again when the
+    // action changed one.
+    QCoro::Task<> finishPeriodAction(bool reload);
     bool actionRunning() const { return m_busyPeriodId.has_value() || m_creating; }
 
     AccountingPeriodsService m_service;

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -271,7 +272,12 @@ void AccountingPeriodsView::rebuild()
         panel->setObjectName(QStringLiteral("accountingLoadingPanel"));
         column->addWidget(panel);
     } else if (m_data.error) {
-        column->addWidget(ui::errorPanel(*m_data.error, m_actions.reload));
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load accounting periods"), 220);
+        failed->setObjectName(QStringLiteral("accountingErrorPanel"));
+        failed->setMessage(*m_data.error);
+        failed->setOnRetry(m_actions.reload);
+        column->addWidget(failed);
     } else {
         column->addWidget(periodsCard());
         if (m_data.openPeriod)

@@ -347,10 +347,7 @@ public:
         close->setObjectName(QStringLiteral("closeDetailsButton"));
         header->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(header);
-        auto *divider = new QFrame(card());
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                   .arg(ui::border().name(QColor::HexArgb)));
+        QWidget *divider = module_kit::divider(card());
         column->addWidget(divider);
         auto *scroll = new ui::FillScrollArea(card());
         scroll->setWidgetResizable(true);

@@ -108,10 +108,7 @@ void AccountingReportDialog::build()
     close->setObjectName(QStringLiteral("closeReportButton"));
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
-    auto *divider = new QFrame(m_body);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ui::border().name(QColor::HexArgb)));
+    QWidget *divider = module_kit::divider(m_body);
     column->addWidget(divider);
 
     auto *scroll = new ui::FillScrollArea(m_body);

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_tap_frame.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
@@ -37,20 +38,6 @@ QString accountingReportTabLabel(AccountingReportTab tab)
 namespace accounting_report {
 
 namespace {
-
-class ClickLine : public QFrame
-{
-public:
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->pos()))
-            onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-};
 
 QWidget *openButton(const QString &tooltip, std::function<void()> open, const QString &name)
 {
@@ -296,7 +283,7 @@ QWidget *financialPositionPanel(const AccountingClosingReport &report, const QSt
         const FinancialLine &line = lines.at(i);
         const bool last = i == lines.size() - 1;
         const QColor color = line.emphasised ? (line.negative ? ui::kRed : ui::kGreen) : ui::text();
-        auto *row = new ClickLine;
+        auto *row = new TilloraTapFrame({});
         row->setParent(table);
         row->setObjectName(QStringLiteral("reportFinancialLine"));
         row->setProperty("lineLabel", line.label);
@@ -323,8 +310,7 @@ QWidget *financialPositionPanel(const AccountingClosingReport &report, const QSt
         layout->addWidget(value);
         if (line.opens != AccountingReportTab::overview && open) {
             layout->addWidget(ui::glyph(QStringLiteral("open_in_new"), ui::muted(), 14, row));
-            row->setCursor(Qt::PointingHandCursor);
-            row->onClick = [open, tab = line.opens] { open(tab); };
+            row->setOnTap([open, tab = line.opens] { open(tab); });
         }
         rows->addWidget(row);
     }

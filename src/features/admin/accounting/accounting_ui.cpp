@@ -33,25 +33,6 @@ QLabel *statusPill(const QString &status, QWidget *parent)
                                   statusColor(status), false, parent);
 }
 
-QFrame *errorPanel(const QString &message, std::function<void()> retry, QWidget *parent)
-{
-    auto *panel = box(QStringLiteral("accountingErrorPanel"), 16, {}, {}, parent);
-    auto *flow = new TilloraFlowLayout(panel, 12);
-    flow->setContentsMargins(16, 16, 16, 16);
-    flow->addWidget(glyph(QStringLiteral("error_outline"), kRed, 22, panel));
-    auto *textLabel = label(message, 14, 500, {}, panel);
-    textLabel->setObjectName(QStringLiteral("accountingErrorText"));
-    textLabel->setWordWrap(true);
-    flow->addWidget(textLabel);
-    auto *button =
-        new TilloraButton(QStringLiteral("Retry"), std::move(retry), TilloraButtonVariant::primary,
-                          QStringLiteral("refresh"), panel);
-    button->setObjectName(QStringLiteral("accountingRetryButton"));
-    button->setButtonHeight(38);
-    flow->addWidget(button);
-    return panel;
-}
-
 int gridColumns(int width, int four, int two)
 {
     if (width >= four) return 4;

@@ -19,7 +19,7 @@ namespace mirvanto {
 class TilloraButton;
 
 // Small building blocks of the accounting screens: labels, boxes and colours in the module's
-// look, the status pill, the error panel and the metric grid.
+// look, the status pill and the metric grid.
 namespace accounting_ui {
 
 inline const QColor kRed{0xFFDC2626};
@@ -44,8 +44,6 @@ QColor stripe(int row);
 QColor statusColor(const QString &status);
 // The status text as it came, in its colour on a 10 % tint, in a pill.
 QLabel *statusPill(const QString &status, QWidget *parent = nullptr);
-// A card with the error icon, the text and a "Retry" button running `retry`.
-QFrame *errorPanel(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
 
 // The columns of a grid `width` wide: 4 from `four`, 2 from `two`, else 1.
 int gridColumns(int width, int four = 920, int two = 520);

@@ -7,8 +7,10 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_tap_frame.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
@@ -23,20 +25,6 @@ namespace mirvanto {
 namespace ui = accounting_ui;
 
 namespace {
-
-class ClickRow : public QFrame
-{
-public:
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->pos()))
-            onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-};
 
 QWidget *fixedCell(QWidget *child, int width)
 {
@@ -162,9 +150,14 @@ void ChartOfAccountsPage::render()
         body = panel;
     } else if (m_error) {
         QPointer self(this);
-        body = ui::errorPanel(*m_error, [self] {
+        auto *failed = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load the chart of accounts"), 220);
+        failed->setObjectName(QStringLiteral("ledgerErrorPanel"));
+        failed->setMessage(*m_error);
+        failed->setOnRetry([self] {
             if (self) self->load();
         });
+        body = failed;
     } else if (m_accounts.isEmpty()) {
         body = emptyState();
     } else {
@@ -289,7 +282,7 @@ QWidget *ChartOfAccountsPage::table()
     QPointer self(this);
     for (int i = 0; i < m_accounts.size(); ++i) {
         const LedgerAccount &account = m_accounts.at(i);
-        auto *row = new ClickRow;
+        auto *row = new TilloraTapFrame({});
         row->setObjectName(QStringLiteral("ledgerRow"));
         row->setProperty("accountId", account.id);
         const bool last = i == m_accounts.size() - 1;
@@ -300,10 +293,9 @@ QWidget *ChartOfAccountsPage::table()
                                          : QStringLiteral("border-bottom: 1px solid %1;")
                                                .arg(ui::border().name(QColor::HexArgb))));
         row->setMinimumHeight(68);
-        row->setCursor(Qt::PointingHandCursor);
-        row->onClick = [self, account] {
+        row->setOnTap([self, account] {
             if (self) self->openAccountDialog(account);
-        };
+        });
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(16, 8, 16, 8);
         layout->setSpacing(0);

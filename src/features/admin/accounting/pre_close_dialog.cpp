@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_tap_frame.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
@@ -21,21 +22,6 @@ namespace ui = accounting_ui;
 namespace fmt = accounting_format;
 
 namespace {
-
-// A row that opens something when clicked.
-class ClickRow : public QFrame
-{
-public:
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->pos()))
-            onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-};
 
 QString memberText(const QJsonObject &record, const char *key, const QString &fallback)
 {
@@ -492,7 +478,7 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
         return group;
     }
     for (const AccountingCloseCheck &check : shown) {
-        auto *row = new ClickRow;
+        auto *row = new TilloraTapFrame({});
         row->setParent(group);
         row->setObjectName(QStringLiteral("checklistRow"));
         row->setProperty("checkCode", check.code);
@@ -511,8 +497,7 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
         layout->addWidget(labelText, 1);
         if (!check.records.isEmpty()) {
             layout->addWidget(ui::glyph(QStringLiteral("visibility"), ui::muted(), 18, row));
-            row->setCursor(Qt::PointingHandCursor);
-            row->onClick = [this, check] { showRecords(check); };
+            row->setOnTap([this, check] { showRecords(check); });
         }
         auto *count = ui::label(QString::number(check.count), 14, 700,
                                 check.count != 0 ? accent : ui::kGreen, row);

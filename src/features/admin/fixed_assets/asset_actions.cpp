@@ -101,10 +101,7 @@ QCoro::Task<> FixedAssetsPage::openAssetActions(QJsonObject asset)
     sheet->body()->setSpacing(2);
     for (const fa::SheetEntry &entry : entries) {
         if (entry.dividerBefore) {
-            auto *line = new QFrame;
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+            QWidget *line = module_kit::divider();
             sheet->body()->addWidget(line);
         }
         QPushButton *row = sheetRow(entry, sheet->bodyWidget());

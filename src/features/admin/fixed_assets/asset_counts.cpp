@@ -164,10 +164,7 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
             const QJsonObject item = ws->items.at(i);
             const qint64 itemId = fa::asInt(item.value(QStringLiteral("id")));
             if (i > 0) {
-                auto *line = new QFrame;
-                line->setFixedHeight(1);
-                line->setStyleSheet(
-                    QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+                QWidget *line = module_kit::divider();
                 listColumn->addWidget(line);
             }
             auto *row = new QWidget;

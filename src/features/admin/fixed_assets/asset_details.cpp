@@ -49,9 +49,7 @@ QFrame *detailSection(const QString &title, const QList<QWidget *> &children,
     head->addWidget(ui::label(title, 14, 700, {}, frame), 1);
     if (action) head->addWidget(action);
     column->addLayout(head);
-    auto *line = new QFrame(frame);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+    QWidget *line = module_kit::divider(frame);
     column->addWidget(line);
     for (QWidget *child : children)
         column->addWidget(child);

@@ -4,6 +4,7 @@
 #include "features/admin/fixed_assets/fixed_assets_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QBoxLayout>
@@ -320,6 +321,16 @@ QCoro::Task<> FixedAssetsPage::reverseRun(QJsonObject run)
 QWidget *FixedAssetsPage::journalView()
 {
     QPointer<FixedAssetsPage> self(this);
+    if (m_journalsError) {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load asset journal entries"));
+        failed->setObjectName(QStringLiteral("journalLoadFailure"));
+        failed->setMessage(*m_journalsError);
+        failed->setOnRetry([self] {
+            if (self) self->loadAll();
+        });
+        return ui::panel(QStringLiteral("Balanced Asset Journal Entries"), failed, true);
+    }
     ui::SimpleListSpec spec;
     spec.objectName = QStringLiteral("journalList");
     spec.rows = m_journals;

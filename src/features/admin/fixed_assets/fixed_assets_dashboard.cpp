@@ -305,13 +305,9 @@ QWidget *FixedAssetsPage::dashboardView()
     const fa::DashboardFigures f = fa::dashboardFigures(m_dashboard, rows);
     const QList<QColor> colors = fa::chartColors(ui::primary());
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("dashboardView"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    const ui::ClearScroll area = ui::clearScroll(QStringLiteral("dashboardView"));
+    QScrollArea *scroll = area.scroll;
+    QWidget *content = area.content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -11,9 +11,11 @@
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
@@ -102,16 +104,8 @@ FixedAssetsPage::FixedAssetsPage(QString homeRoute, QString purchasesRoute, QWid
 {
     setObjectName(QStringLiteral("fixedAssetsPage"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("fixedAssets");
-    options.sidebarTitle = QStringLiteral("Fixed Assets");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("fixedAssets"),
+                                    QStringLiteral("Fixed Assets"), kSidebarWidth, kWideFrom);
 
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("fixedAssetsBody"));
@@ -265,16 +259,7 @@ void FixedAssetsPage::rebuildHeader()
     TilloraModuleHeader::Fields fields;
     fields.title = headerTitle(m_section);
     fields.subtitle = QStringLiteral("Track cost, custody, depreciation and disposal");
-    fields.desktop = m_frame->isWide();
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("fixedAssetsHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("fixedAssetsHeader"), std::move(fields));
 }
 
 void FixedAssetsPage::rebuildSidebar()
@@ -345,9 +330,14 @@ QWidget *FixedAssetsPage::sectionBody()
     }
     if (m_error) {
         QPointer<FixedAssetsPage> self(this);
-        return ui::errorState(QStringLiteral("Unable to load fixed assets.\n") + *m_error, [self] {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Unable to load fixed assets."), 160);
+        failed->setObjectName(QStringLiteral("faErrorState"));
+        failed->setMessage(*m_error);
+        failed->setOnRetry([self] {
             if (self) self->loadAll();
         });
+        return failed;
     }
     switch (m_section) {
     case Section::dashboard:
@@ -481,6 +471,8 @@ QCoro::Task<> FixedAssetsPage::loadAll()
     m_counts = counts.value;
     m_maintenance = maintenance.value;
     m_journals = journals.error ? QList<QJsonObject>() : journals.value;
+    m_journalsError.reset();
+    if (journals.error) m_journalsError = failureOwnText(journals.error);
     m_branches = branches.value;
     m_custodians = custodians.error ? QList<QJsonObject>() : custodians.value;
     m_moneyAccounts = accounts.error ? QList<QJsonObject>() : accounts.value;

@@ -188,6 +188,8 @@ private:
     QList<QJsonObject> m_counts;
     QList<QJsonObject> m_maintenance;
     QList<QJsonObject> m_journals;
+    // Why the journal list could not be read: its section shows that, the rest of the page works.
+    std::optional<QString> m_journalsError;
     QList<QJsonObject> m_branches;
     QList<QJsonObject> m_custodians;
     QList<QJsonObject> m_moneyAccounts;

@@ -452,10 +452,7 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
                               .arg(ui::primary().name()));
     left->addWidget(circle, 0, Qt::AlignHCenter);
     if (!last) {
-        auto *line = new QFrame;
-        line->setFixedSize(2, 46);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+        QWidget *line = module_kit::verticalDivider(46, 2);
         left->addWidget(line, 0, Qt::AlignHCenter);
     }
     left->addStretch(1);
@@ -477,13 +474,9 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
 QWidget *FixedAssetsPage::registrationView()
 {
     QPointer<FixedAssetsPage> self(this);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("registrationView"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    const ui::ClearScroll area = ui::clearScroll(QStringLiteral("registrationView"));
+    QScrollArea *scroll = area.scroll;
+    QWidget *content = area.content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -79,34 +79,6 @@ QWidget *emptyState(const QString &message, const QString &actionLabel,
     return w;
 }
 
-QWidget *errorState(const QString &message, std::function<void()> retry)
-{
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("faErrorState"));
-    auto *center = new QVBoxLayout(outer);
-    center->addStretch(1);
-    auto *card = box(QStringLiteral("faErrorCard"), 8);
-    card->setMaximumWidth(460);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(glyph(QStringLiteral("error_outline"), fa::kRed, 38, card), 0,
-                      Qt::AlignHCenter);
-    auto *text = label(message, 14, 400, {}, card);
-    text->setObjectName(QStringLiteral("faErrorText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto *button =
-        new TilloraButton(QStringLiteral("Retry"), std::move(retry), TilloraButtonVariant::primary,
-                          QStringLiteral("refresh"), card);
-    button->setObjectName(QStringLiteral("faRetryButton"));
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    center->addWidget(card, 0, Qt::AlignHCenter);
-    center->addStretch(1);
-    return outer;
-}
-
 QFrame *accessBanner()
 {
     auto *frame = box(QStringLiteral("faAccessBanner"), 8, withAlpha(fa::kAmber, 0.09),
@@ -394,10 +366,7 @@ QWidget *simpleList(const SimpleListSpec &spec)
     for (qsizetype i = 0; i < spec.rows.size(); ++i) {
         const QJsonObject row = spec.rows.at(i);
         if (i > 0) {
-            auto *line = new QFrame(list);
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(border().name()));
+            QWidget *line = module_kit::divider(list);
             column->addWidget(line);
         }
         auto *item = new TapFrame;
@@ -434,16 +403,24 @@ QWidget *simpleList(const SimpleListSpec &spec)
     return list;
 }
 
-QWidget *scrollingList(const SimpleListSpec &spec)
+ClearScroll clearScroll(const QString &objectName)
 {
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(spec.objectName + QStringLiteral("Scroll"));
+    scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *content = new QWidget;
+    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    return {scroll, content};
+}
+
+QWidget *scrollingList(const SimpleListSpec &spec)
+{
+    const ClearScroll area = clearScroll(spec.objectName + QStringLiteral("Scroll"));
+    QScrollArea *scroll = area.scroll;
+    QWidget *holder = area.content;
     QWidget *content = simpleList(spec);
-    auto *holder = new QWidget;
-    holder->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content);

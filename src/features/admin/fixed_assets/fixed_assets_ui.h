@@ -19,6 +19,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QScrollArea;
 class QVBoxLayout;
 
 #include "shared/ui/tillora_module_kit.h"
@@ -47,8 +48,6 @@ QFrame *panel(const QString &title, QWidget *child, bool expand = false);
 // The centred empty state: icon, message and an optional primary action.
 QWidget *emptyState(const QString &message, const QString &actionLabel = {},
                     std::function<void()> action = {});
-// The centred failure view with "Retry".
-QWidget *errorState(const QString &message, std::function<void()> retry);
 // The amber view-only strip.
 QFrame *accessBanner();
 QLabel *statusPill(const QString &status);
@@ -115,6 +114,14 @@ struct SimpleListSpec
     QString objectName = QStringLiteral("faSimpleList");
 };
 QWidget *simpleList(const SimpleListSpec &spec);
+// A frameless scroll area named `objectName` that shows what is behind it, and the see-through
+// page for it to scroll (the caller lays the page out and sets it as the area's widget).
+struct ClearScroll
+{
+    QScrollArea *scroll;
+    QWidget *content;
+};
+ClearScroll clearScroll(const QString &objectName);
 // simpleList in a scroll area that fills its room.
 QWidget *scrollingList(const SimpleListSpec &spec);
 

@@ -232,13 +232,9 @@ QWidget *FixedAssetsPage::maintenanceView()
         if (manage) column->addSpacing(64);
         column->addWidget(table, 1);
     } else {
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("maintenanceCards"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        auto *list = new QWidget;
-        list->setStyleSheet(QStringLiteral("background: transparent;"));
+        const ui::ClearScroll area = ui::clearScroll(QStringLiteral("maintenanceCards"));
+        QScrollArea *scroll = area.scroll;
+        QWidget *list = area.content;
         auto *cardsColumn = new QVBoxLayout(list);
         cardsColumn->setContentsMargins(0, 0, 0, 82);
         cardsColumn->setSpacing(8);
@@ -282,10 +278,7 @@ QWidget *FixedAssetsPage::maintenanceView()
             auto *desc = ui::label(orDash(record, "description"), 13, 400, {}, card);
             desc->setWordWrap(true);
             v->addWidget(desc);
-            auto *line = new QFrame(card);
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+            QWidget *line = module_kit::divider(card);
             v->addWidget(line);
             auto *bottom = new QHBoxLayout;
             if (fa::hasTransaction(record))

@@ -31,15 +31,10 @@ QLabel *badge(const QString &text, QWidget *parent)
     return l;
 }
 
-QFrame *line(Qt::Orientation orientation, int length, QWidget *parent)
+QWidget *line(Qt::Orientation orientation, int length, QWidget *parent)
 {
-    auto *f = new QFrame(parent);
-    f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
-    if (orientation == Qt::Vertical)
-        f->setFixedSize(1, length);
-    else
-        f->setFixedHeight(1);
-    return f;
+    if (orientation == Qt::Vertical) return module_kit::verticalDivider(length, 1, parent);
+    return module_kit::divider(parent);
 }
 
 } // namespace

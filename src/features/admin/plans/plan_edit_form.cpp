@@ -206,9 +206,7 @@ QCoro::Task<> PlanEditForm::save()
         co_return;
     } catch (...) {
         if (!self) co_return;
-        ui::snack(this, QStringLiteral("Failed to save plan: ") +
-                            tilloraErrorMessage(std::current_exception(),
-                                                QStringLiteral("Unknown error")));
+        snackFailure(QStringLiteral("Failed to save plan: "));
     }
     setSaving(false);
 }
@@ -216,10 +214,7 @@ QCoro::Task<> PlanEditForm::save()
 QCoro::Task<std::optional<PlanItem>> PlanEditForm::run()
 {
     std::optional<PlanItem> saved;
-    DialogFinishedHook read = [&saved](QDialog *dialog, int) {
-        saved = static_cast<PlanEditForm *>(dialog)->m_saved;
-    };
-    QCoro::Task<int> showing = awaitDialog(this, std::move(read));
+    QCoro::Task<> showing = showUntilClosed([this, &saved] { saved = m_saved; });
     co_await std::move(showing);
     co_return saved;
 }

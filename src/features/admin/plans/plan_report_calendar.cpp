@@ -340,10 +340,7 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
             const TaskItem &t = tasks.at(i);
             const std::optional<QString> status = stats.statusOnDate(t, d);
             if (i > 0) {
-                auto *divider = new QFrame(list);
-                divider->setFixedHeight(1);
-                divider->setStyleSheet(
-                    QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+                QWidget *divider = module_kit::divider(list);
                 rows->addWidget(divider);
             }
             auto *row = bare(list);

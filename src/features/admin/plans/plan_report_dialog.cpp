@@ -1,6 +1,8 @@
 #include "features/admin/plans/plan_report_dialog.h"
 
+#include "core/network/error_message.h"
 #include "features/admin/plans/plans_ui.h"
+#include "platform/dialogs.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -219,6 +221,19 @@ QLabel *PlanReportDialog::fieldError(const QString &objectName, const QString &t
     l->hide();
     m_form->addWidget(l);
     return l;
+}
+
+void PlanReportDialog::snackFailure(const QString &what)
+{
+    ui::snack(this, what + tilloraErrorMessage(std::current_exception(),
+                                               QStringLiteral("Unknown error")));
+}
+
+QCoro::Task<> PlanReportDialog::showUntilClosed(std::function<void()> read)
+{
+    DialogFinishedHook hook = [read = std::move(read)](QDialog *, int) { read(); };
+    QCoro::Task<int> showing = awaitDialog(this, std::move(hook));
+    co_await std::move(showing);
 }
 
 } // namespace mirvanto

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -51,6 +53,13 @@ public:
 
 public Q_SLOTS:
     void reject() override;
+
+protected:
+    // The failure being handled as an error snack: `what` ("Failed to save task: ") and its
+    // text.
+    void snackFailure(const QString &what);
+    // Shows the dialog until it closes; `read` runs as it closes, while the dialog is whole.
+    QCoro::Task<> showUntilClosed(std::function<void()> read);
 
 private:
     QVBoxLayout *m_form = nullptr;

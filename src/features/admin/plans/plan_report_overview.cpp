@@ -437,10 +437,7 @@ QWidget *tasksOverviewReport(const PlanReportStats &stats, bool canManage,
     titleRow->addWidget(cardTitle(QStringLiteral("Tasks Overview"), frame), 1);
     if (canManage) titleRow->addWidget(miniActionButton(QStringLiteral("Task"), add, frame));
     column->addLayout(titleRow);
-    auto *divider = new QFrame(frame);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+    QWidget *divider = module_kit::divider(frame);
     column->addWidget(divider);
     const auto s = std::make_shared<const PlanReportStats>(stats);
     column->addWidget(new ui::ResponsiveBox(
@@ -491,24 +488,7 @@ QWidget *tasksOverviewReport(const PlanReportStats &stats, bool canManage,
                         QStringLiteral("%1/%2").arg(s->doneTicks(task)).arg(s->expectedTicks(task)),
                         11.5, 400, ui::muted(), box));
                     col->addLayout(figures);
-                    auto *track = new QFrame(box);
-                    track->setFixedHeight(4);
-                    auto *trackRow = new QHBoxLayout(track);
-                    trackRow->setContentsMargins(0, 0, 0, 0);
-                    trackRow->setSpacing(0);
-                    const int share =
-                        int(std::round(std::clamp(s->taskProgress(task) / 100.0, 0.0, 1.0) * 1000));
-                    auto *fill = new QFrame(track);
-                    fill->setStyleSheet(
-                        QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
-                    auto *rest = new QFrame(track);
-                    rest->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                                            .arg(ui::border().name()));
-                    trackRow->addWidget(fill, share);
-                    trackRow->addWidget(rest, 1000 - share);
-                    if (share == 0) fill->hide();
-                    if (share == 1000) rest->hide();
-                    col->addWidget(track);
+                    col->addWidget(ui::shareBar(s->taskProgress(task) / 100.0, color, 4, box));
                     col->addSpacing(1);
                     col->addWidget(
                         new DayDotsView(*s, task, color, DayDotsView::Form::Wrapped, 9, box));

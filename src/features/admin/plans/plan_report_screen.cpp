@@ -12,6 +12,7 @@
 #include "platform/navigator.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -46,11 +47,18 @@ PlanReportScreen::PlanReportScreen(qint64 businessId, qint64 planId, QWidget *pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }")
-                                .arg(OperationsThemeColors::operationsBackground().name()));
     m_layout->addWidget(m_scroll, 1);
+    // The background is the theme's now, and again after each change of it.
+    const auto paintBackground = [this] {
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }")
+                                    .arg(OperationsThemeColors::operationsBackground().name()));
+    };
+    paintBackground();
     render();
-    followTheme(this, [this] { render(); });
+    followTheme(this, [this, paintBackground] {
+        paintBackground();
+        render();
+    });
     QPointer<PlanReportScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->load();
@@ -194,13 +202,8 @@ QCoro::Task<> PlanReportScreen::ensureAssignableUsers()
 {
     if (m_usersLoaded) co_return;
     QPointer<PlanReportScreen> self(this);
-    PlanAssignableUsersResult result;
-    try {
-        QCoro::Task<PlanAssignableUsersResult> asking = m_service.listAssignableUsers(m_businessId);
-        result = co_await std::move(asking);
-    } catch (...) {
-        result = PlanAssignableUsersResult{};
-    }
+    QCoro::Task<PlanAssignableUsersResult> asking = m_service.assignableUsersOrNone(m_businessId);
+    const PlanAssignableUsersResult result = co_await std::move(asking);
     if (!self) co_return;
     m_assignable = result.users;
     m_canAssign = result.allowed;
@@ -262,18 +265,17 @@ void PlanReportScreen::render()
     column->setSpacing(0);
     if (m_loading) {
         column->addStretch(1);
-        column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignCenter);
+        column->addWidget(ui::spinner(36, body), 0, Qt::AlignCenter);
         column->addStretch(1);
     } else if (m_error || !m_plan) {
-        column->addStretch(1);
-        column->addWidget(plan_report::errorView(
-                              m_error.value_or(QStringLiteral("Plan not found")),
-                              [self] {
-                                  if (self) self->load();
-                              },
-                              body),
-                          0, Qt::AlignCenter);
-        column->addStretch(1);
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Failed to load plan report"), 160, body);
+        failed->setObjectName(QStringLiteral("reportError"));
+        failed->setMessage(m_error.value_or(QStringLiteral("Plan not found")));
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed, 1);
     } else {
         const PlanReportStats stats(*m_plan, m_tasks, m_today);
         const bool canManage = m_plan->canManageTasks;

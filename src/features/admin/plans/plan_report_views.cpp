@@ -275,25 +275,8 @@ QWidget *metricCard(const MetricSpec &m, bool compact, QWidget *parent)
     ui::elide(v);
     texts->addWidget(v);
     if (m.progress) {
-        const int h = compact ? 3 : 4;
-        auto *track = new QFrame(frame);
+        QFrame *track = ui::shareBar(*m.progress, m.color, compact ? 3 : 4, frame);
         track->setObjectName(QStringLiteral("reportMetricBar"));
-        track->setFixedHeight(h);
-        auto *bar = new QHBoxLayout(track);
-        bar->setContentsMargins(0, 0, 0, 0);
-        bar->setSpacing(0);
-        const int share = int(std::round(std::clamp(*m.progress, 0.0, 1.0) * 1000));
-        auto *fill = new QFrame(track);
-        fill->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: %2px;").arg(m.color.name()).arg(h / 2));
-        auto *rest = new QFrame(track);
-        rest->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(ui::border().name())
-                                .arg(h / 2));
-        bar->addWidget(fill, share);
-        bar->addWidget(rest, 1000 - share);
-        if (share == 0) fill->hide();
-        if (share == 1000) rest->hide();
         texts->addSpacing(3);
         texts->addWidget(track);
     } else {
@@ -370,32 +353,6 @@ QWidget *tabsBar(Tab selected, std::function<void(Tab)> change, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(strip->sizeHint().height() + 6);
     column->addWidget(scroll);
-    return frame;
-}
-
-QWidget *errorView(const QString &message, std::function<void()> retry, QWidget *parent)
-{
-    QVBoxLayout *column = nullptr;
-    auto *frame = card(QStringLiteral("reportError"), 14, &column, parent);
-    frame->setMaximumWidth(520);
-    auto *title = ui::label(QStringLiteral("Failed to load plan report"), 16, 700, {}, frame);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addSpacing(8);
-    auto *text = ui::label(message, 13, 400, ui::muted(), frame);
-    text->setObjectName(QStringLiteral("reportErrorText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(12);
-    auto *b = new QPushButton(QStringLiteral("Retry"), frame);
-    b->setObjectName(QStringLiteral("reportRetry"));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                    "border-radius: 10px; padding: 8px 18px; font-weight: 600; }")
-                         .arg(ui::primary().name()));
-    QObject::connect(b, &QPushButton::clicked, b, [retry = std::move(retry)] { retry(); });
-    column->addWidget(b, 0, Qt::AlignHCenter);
     return frame;
 }
 
@@ -512,10 +469,7 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
     legend->addWidget(legendLine(QColor(0xFFFF8A1F), s.onceTasks(), QStringLiteral("Once"), band));
     bandRow->addLayout(legend);
     summary->addWidget(band);
-    auto *divider = new QFrame(summaryCard);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+    QWidget *divider = module_kit::divider(summaryCard);
     summary->addWidget(divider);
     summary->addWidget(detailRow(
         QStringLiteral("Completed Tasks"),

@@ -56,7 +56,6 @@ struct MetricSpec
 QList<MetricSpec> metricSpecs(const PlanReportStats &stats);
 QWidget *metricsGrid(const PlanReportStats &stats, bool compact, QWidget *parent = nullptr);
 QWidget *tabsBar(Tab selected, std::function<void(Tab)> change, QWidget *parent = nullptr);
-QWidget *errorView(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
 
 QWidget *progressOverTimeCard(const PlanReportStats &stats, QWidget *parent = nullptr);
 QWidget *reportsSummary(const PlanReportStats &stats, QWidget *parent = nullptr);

@@ -6,17 +6,22 @@
 #include "features/admin/plans/new_plan_form.h"
 #include "features/admin/plans/plan_card.h"
 #include "features/admin/plans/plan_report_screen.h"
+#include "features/admin/plans/plans_navigation.h"
 #include "features/admin/plans/plans_ui.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -41,16 +46,21 @@ PlansScreen::ReportOpener &reportOpener()
 QFrame *overviewCard(const QString &label, int value, const QColor &color, bool compact,
                      QWidget *parent)
 {
-    auto *card = ui::box(QStringLiteral("plansOverviewCard"), 14, {}, {}, parent);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = QStringLiteral("plansOverviewCard");
+    spec.label = label;
+    spec.value = QString::number(value);
+    spec.valueFirst = true;
+    spec.withDetail = false;
+    spec.linesAtTop = false;
+    spec.radius = 14;
+    spec.lineSpacing = 2;
+    spec.margins = compact ? QMargins(12, 10, 12, 10) : QMargins(18, 16, 18, 16);
+    spec.valueLine = {compact ? 20.0 : 28.0, 800, color, false,
+                      QStringLiteral("plansOverviewValue")};
+    spec.labelLine = {compact ? 12.0 : 13.0, 500, ui::muted()};
+    QFrame *card = module_kit::metricTile(spec, parent);
     card->setProperty("label", label);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(compact ? 12 : 18, compact ? 10 : 16, compact ? 12 : 18,
-                               compact ? 10 : 16);
-    column->setSpacing(2);
-    auto *number = ui::label(QString::number(value), compact ? 20 : 28, 800, color, card);
-    number->setObjectName(QStringLiteral("plansOverviewValue"));
-    column->addWidget(number);
-    column->addWidget(ui::label(label, compact ? 12 : 13, 500, ui::muted(), card));
     return card;
 }
 
@@ -70,31 +80,6 @@ QFrame *emptySection(const QString &title, const QString &message, QWidget *pare
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);
     column->addWidget(m);
-    return panel;
-}
-
-QFrame *errorCard(const QString &message, std::function<void()> retry, QWidget *parent)
-{
-    auto *panel = ui::box(QStringLiteral("plansErrorCard"), 18, {}, {}, parent);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(24, 28, 24, 28);
-    column->setSpacing(8);
-    column->addWidget(ui::glyph(QStringLiteral("error_outline"), QColor(0xFFDC2626), 40, panel), 0,
-                      Qt::AlignHCenter);
-    auto *t = ui::label(QStringLiteral("Something went wrong"), 16, 700, {}, panel);
-    t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
-    auto *m = ui::label(message, 13, 400, ui::muted(), panel);
-    m->setObjectName(QStringLiteral("plansErrorText"));
-    m->setAlignment(Qt::AlignCenter);
-    m->setWordWrap(true);
-    column->addWidget(m);
-    auto *button =
-        new TilloraButton(QStringLiteral("Try Again"), std::move(retry),
-                          TilloraButtonVariant::primary, QStringLiteral("refresh"), panel);
-    button->setObjectName(QStringLiteral("plansTryAgain"));
-    button->setButtonHeight(40);
-    column->addWidget(button, 0, Qt::AlignHCenter);
     return panel;
 }
 
@@ -122,16 +107,8 @@ PlansScreen::PlansScreen(PlansLinks links, const QString &section, QWidget *pare
     else if (section == QStringLiteral("completed"))
         m_section = Section::Completed;
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("plans");
-    options.sidebarTitle = QStringLiteral("Plans");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("plans"), QStringLiteral("Plans"),
+                                    kSidebarWidth, kWideFrom);
 
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("plansPage"));
@@ -264,14 +241,9 @@ QCoro::Task<> PlansScreen::ensureAssignableUsers()
 {
     if (m_assignableLoaded) co_return;
     QPointer<PlansScreen> self(this);
-    PlanAssignableUsersResult result;
-    try {
-        QCoro::Task<PlanAssignableUsersResult> asking =
-            m_service.listAssignableUsers(m_links.businessId);
-        result = co_await std::move(asking);
-    } catch (...) {
-        result = PlanAssignableUsersResult{};
-    }
+    QCoro::Task<PlanAssignableUsersResult> asking =
+        m_service.assignableUsersOrNone(m_links.businessId);
+    const PlanAssignableUsersResult result = co_await std::move(asking);
     if (!self) co_return;
     m_assignable = result.users;
     m_canAssign = result.allowed;
@@ -316,35 +288,20 @@ void PlansScreen::openTasksDashboard()
     nav->push(m_links.tasksDashboardRoute, m_links.arguments());
 }
 
-void PlansScreen::goHome()
-{
-    Navigator *nav = Navigator::of(this);
-    if (!nav) return;
-    if (nav->hasRoute(m_links.homeRoute)) {
-        nav->push(m_links.homeRoute);
-        return;
-    }
-    while (nav->depth() > 1 && nav->pop()) {
-    }
-}
-
 void PlansScreen::rebuildSidebar()
 {
     QPointer<PlansScreen> self(this);
-    QList<TilloraSidebarItem> items;
-    items.append(sidebarItem(
-        QStringLiteral("dashboard"), QStringLiteral("Plans"),
+    m_frame->setEntries(plans_navigation::sidebar(
+        this, m_links,
         [self] {
             if (self) self->selectSection(Section::Overview);
         },
-        m_section == Section::Overview));
-    items.append(sidebarItem(QStringLiteral("task_alt"), QStringLiteral("Tasks Dashboard"), [self] {
-        if (self) self->openTasksDashboard();
-    }));
-    items.append(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [self] {
-        if (self) self->goHome();
-    }));
-    m_frame->setEntries(items);
+        [self] {
+            if (self) self->openTasksDashboard();
+        },
+        m_section == Section::Overview
+            ? std::optional<plans_navigation::Screen>(plans_navigation::Screen::Plans)
+            : std::nullopt));
 }
 
 void PlansScreen::rebuildHeader()
@@ -353,20 +310,11 @@ void PlansScreen::rebuildHeader()
     fields.title = m_section == Section::Running     ? QStringLiteral("Running Plans")
                    : m_section == Section::Completed ? QStringLiteral("Completed Plans")
                                                      : QStringLiteral("Plans Overview");
-    fields.desktop = m_frame->isWide();
     QPointer<PlansScreen> self(this);
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
     fields.onRefresh = [self] {
         if (self) self->load();
     };
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("plansHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("plansHeader"), std::move(fields));
     if (m_fab)
         m_fab->setLabel(m_frame->isWide() ? QStringLiteral("New Plan") : QStringLiteral("New"));
 }
@@ -408,14 +356,17 @@ void PlansScreen::render()
 
     if (m_loading) {
         column->addSpacing(80);
-        column->addWidget(new ui::Spinner(36, body), 0, Qt::AlignHCenter);
+        column->addWidget(ui::spinner(36, body), 0, Qt::AlignHCenter);
     } else if (m_error) {
-        column->addWidget(errorCard(
-            *m_error,
-            [self] {
-                if (self) self->load();
-            },
-            body));
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Something went wrong"), 160, body);
+        failed->setObjectName(QStringLiteral("plansErrorCard"));
+        failed->setMessage(*m_error);
+        failed->retryButton()->setLabel(QStringLiteral("Try Again"));
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed);
     } else {
         const QList<PlanItem> shown =
             m_section == Section::Completed ? completedPlans() : runningPlans();

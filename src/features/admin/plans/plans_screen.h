@@ -77,7 +77,6 @@ private:
     void render();
     void placeFab();
     void openTasksDashboard();
-    void goHome();
     int contentWidth() const;
 
     PlansLinks m_links;

@@ -142,6 +142,16 @@ QCoro::Task<PlanAssignableUsersResult> PlansService::listAssignableUsers(qint64 
     co_return result;
 }
 
+QCoro::Task<PlanAssignableUsersResult> PlansService::assignableUsersOrNone(qint64 businessId) const
+{
+    try {
+        QCoro::Task<PlanAssignableUsersResult> asking = listAssignableUsers(businessId);
+        co_return co_await std::move(asking);
+    } catch (...) {
+    }
+    co_return PlanAssignableUsersResult{};
+}
+
 QCoro::Task<QList<TaskItem>> PlansService::listTasks(qint64 planId) const
 {
     QUrlQuery query;

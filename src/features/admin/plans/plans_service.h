@@ -31,6 +31,9 @@ public:
     QCoro::Task<PlanItem> updatePlan(qint64 planId, QJsonObject body) const;
     // A 403 reply means "not allowed" (no users); every other failure is passed on.
     QCoro::Task<PlanAssignableUsersResult> listAssignableUsers(qint64 businessId) const;
+    // listAssignableUsers, with any failure read as "not allowed": the forms then keep to
+    // personal plans.
+    QCoro::Task<PlanAssignableUsersResult> assignableUsersOrNone(qint64 businessId) const;
     // Sorted by sort order.
     QCoro::Task<QList<TaskItem>> listTasks(qint64 planId) const;
     QCoro::Task<TaskItem> createTask(QJsonObject body) const;

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/document_editor/document_spinner.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -33,44 +34,6 @@ bool darkAppearance()
     return TilloraKitColors::current().dark;
 }
 
-namespace {
-
-// Keeps a label's full text and shows it elided to the label's width.
-class Elider : public QObject
-{
-public:
-    Elider(QLabel *label)
-        : QObject(label)
-        , m_full(label->text())
-    {
-        label->installEventFilter(this);
-        label->setMinimumWidth(12);
-        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-        label->setToolTip(m_full);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            auto *l = static_cast<QLabel *>(watched);
-            const int width = static_cast<QResizeEvent *>(event)->size().width();
-            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, width));
-        }
-        return false;
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
-
-void elide(QLabel *label)
-{
-    new Elider(label);
-}
-
 int percentOf(double fraction)
 {
     if (!std::isfinite(fraction)) return 0;
@@ -80,6 +43,28 @@ int percentOf(double fraction)
 QString percentText(double fraction)
 {
     return QString::number(percentOf(fraction)) + QLatin1Char('%');
+}
+
+QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *parent)
+{
+    auto *track = new QFrame(parent);
+    track->setFixedHeight(height);
+    auto *bar = new QHBoxLayout(track);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    const int share = int(std::round(std::clamp(fraction, 0.0, 1.0) * 1000));
+    auto *fill = new QFrame(track);
+    fill->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(height / 2));
+    auto *rest = new QFrame(track);
+    rest->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                            .arg(border().name())
+                            .arg(height / 2));
+    bar->addWidget(fill, share);
+    bar->addWidget(rest, 1000 - share);
+    if (share == 0) fill->hide();
+    if (share == 1000) rest->hide();
+    return track;
 }
 
 void snack(QWidget *context, const QString &text, bool error)
@@ -334,31 +319,11 @@ void ResponsiveBox::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
-Spinner::Spinner(int side, QWidget *parent)
-    : QWidget(parent)
+QWidget *spinner(int side, QWidget *parent)
 {
-    setObjectName(QStringLiteral("plansSpinner"));
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TranslucentBackground);
-    startTimer(40);
-}
-
-void Spinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = std::max(2.0, width() / 9.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(withAlpha(primary(), 0.18), w));
-    p.drawEllipse(r);
-    p.setPen(QPen(primary(), w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -m_angle * 16, 100 * 16);
-}
-
-void Spinner::timerEvent(QTimerEvent *)
-{
-    m_angle = (m_angle + 12) % 360;
-    if (isVisible()) update();
+    auto *turning = new DocumentSpinner(side, side, std::max(2.0, side / 9.0), &primary, parent);
+    turning->setObjectName(QStringLiteral("plansSpinner"));
+    return turning;
 }
 
 QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message,

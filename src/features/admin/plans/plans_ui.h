@@ -23,6 +23,7 @@ namespace plans_ui {
 
 using module_kit::border;
 using module_kit::box;
+using module_kit::elide;
 using module_kit::glyph;
 using module_kit::label;
 using module_kit::muted;
@@ -34,13 +35,14 @@ using module_kit::text;
 using module_kit::withAlpha;
 bool darkAppearance();
 
-// Elides `label`'s text to its width whenever it is resized.
-void elide(QLabel *label);
-
 // The nearest whole percent of a fraction, halves away from zero: 1/8 gives 13.
 int percentOf(double fraction);
 // percentOf followed by "%".
 QString percentText(double fraction);
+
+// A bar `height` px tall, `color` over `fraction` of its width (held in 0..1) and the border
+// colour over the rest, both parts with rounded ends.
+QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *parent = nullptr);
 
 // Shows the snack bar at the bottom of `context`'s window.
 void snack(QWidget *context, const QString &text, bool error = true);
@@ -100,19 +102,8 @@ private:
     QWidget *m_content = nullptr;
 };
 
-// A turning arc in the accent colour.
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(int side, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_angle = 0;
-};
+// The kit's turning circle in the accent colour, `side` px square, named "plansSpinner".
+QWidget *spinner(int side, QWidget *parent = nullptr);
 
 // Asks a question with "Cancel" and a red confirm button; true only for the confirm button.
 // Dialog "plansConfirmDialog", buttons "plansConfirmCancel" and "plansConfirmOk".

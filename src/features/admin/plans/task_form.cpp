@@ -366,9 +366,7 @@ QCoro::Task<> TaskForm::save()
         co_return;
     } catch (...) {
         if (!self) co_return;
-        ui::snack(this, QStringLiteral("Failed to save task: ") +
-                            tilloraErrorMessage(std::current_exception(),
-                                                QStringLiteral("Unknown error")));
+        snackFailure(QStringLiteral("Failed to save task: "));
     }
     setSaving(false);
 }
@@ -376,10 +374,7 @@ QCoro::Task<> TaskForm::save()
 QCoro::Task<std::optional<TaskItem>> TaskForm::run()
 {
     std::optional<TaskItem> saved;
-    DialogFinishedHook read = [&saved](QDialog *dialog, int) {
-        saved = static_cast<TaskForm *>(dialog)->m_saved;
-    };
-    QCoro::Task<int> showing = awaitDialog(this, std::move(read));
+    QCoro::Task<> showing = showUntilClosed([this, &saved] { saved = m_saved; });
     co_await std::move(showing);
     co_return saved;
 }

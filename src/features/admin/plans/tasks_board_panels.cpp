@@ -5,12 +5,14 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_metric_tile.h"
 #include "shared/widgets/tillora_module_header.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLocale>
+#include <QMargins>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,7 +115,9 @@ private:
     bool m_done;
 };
 
-QLabel *statusPill(const std::optional<QString> &status, bool compact, QWidget *parent)
+// The task's status as a coloured word, elided to its cell (not a pill: the board's rows
+// keep the status plain).
+QLabel *statusWord(const std::optional<QString> &status, bool compact, QWidget *parent)
 {
     auto *pill = ui::label(statusLabel(status), 12, 600, statusColor(status), parent);
     pill->setObjectName(QStringLiteral("boardTaskStatus"));
@@ -140,7 +144,7 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
     layout->setSpacing(10);
     const bool done = status == QStringLiteral("DONE");
     if (busy) {
-        layout->addWidget(new ui::Spinner(18, row));
+        layout->addWidget(ui::spinner(18, row));
     } else {
         auto *box = new TaskCheckbox(done, row);
         QObject::connect(box, &QAbstractButton::clicked, box, [task, done, actions] {
@@ -169,12 +173,12 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
         auto *statusCell = bare(row);
         auto *statusLayout = new QHBoxLayout(statusCell);
         statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addWidget(statusPill(status, false, statusCell));
+        statusLayout->addWidget(statusWord(status, false, statusCell));
         statusLayout->addStretch(1);
         layout->addWidget(statusCell, 2);
     } else {
         layout->addWidget(title, 1);
-        layout->addWidget(statusPill(status, true, row));
+        layout->addWidget(statusWord(status, true, row));
     }
     auto *menuButton = new QToolButton(row);
     menuButton->setObjectName(QStringLiteral("boardTaskMenu"));
@@ -310,54 +314,47 @@ private:
     double m_fraction;
 };
 
+// The bar under a figure, filled to `fraction` of its width.
+QFrame *progressTrack(double fraction)
+{
+    auto *track = new QFrame;
+    track->setObjectName(QStringLiteral("boardMetricBar"));
+    track->setFixedHeight(5);
+    track->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name()));
+    auto *fill = new QFrame(track);
+    fill->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(ui::primary().name()));
+    fill->setGeometry(0, 0, 0, 5);
+    track->installEventFilter(new FollowWidth(fill, std::clamp(fraction, 0.0, 1.0), track));
+    return track;
+}
+
 QWidget *metricCard(const QString &objectName, const QString &title, const QString &value,
                     const QString &subtitle, const QString &icon, const QColor &color,
                     std::optional<double> progress, bool compact, QWidget *parent)
 {
-    auto *card = ui::box(objectName, 14, {}, {}, parent);
+    module_kit::MetricTileSpec spec;
+    spec.objectName = objectName;
+    spec.label = title;
+    spec.value = value;
+    spec.detail = subtitle;
+    spec.linesAtTop = false;
+    spec.radius = 14;
+    spec.lineSpacing = compact ? 3 : 6;
+    spec.margins = compact ? QMargins(10, 8, 10, 8) : QMargins(16, 14, 16, 14);
+    spec.labelLine = {compact ? 11.0 : 12.0, 500, ui::muted(), false, {}, 0, true};
+    spec.valueLine = {compact ? 17.0 : 22.0, 800, {}, false, QStringLiteral("boardMetricValue")};
+    spec.detailLine = {
+        compact ? 11.0 : 12.0, 600, color, false, QStringLiteral("boardMetricSubtitle"), 0, true};
+    spec.badgeIcon = icon;
+    spec.badgeColor = color;
+    spec.badgeSide = compact ? 28 : 38;
+    spec.badgeGlyph = compact ? 16 : 20;
+    if (progress) spec.extra = progressTrack(*progress);
+    QFrame *card = module_kit::metricTile(spec, parent);
     card->setProperty("title", title);
     if (compact) card->setFixedHeight(88);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(compact ? 10 : 16, compact ? 8 : 14, compact ? 10 : 16,
-                               compact ? 8 : 14);
-    column->setSpacing(compact ? 3 : 6);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
-    const int circle = compact ? 28 : 38;
-    auto *dot = ui::box(objectName + QStringLiteral("Icon"), circle / 2, color, color, card);
-    dot->setFixedSize(circle, circle);
-    auto *dotLayout = new QVBoxLayout(dot);
-    dotLayout->setContentsMargins(0, 0, 0, 0);
-    dotLayout->addWidget(ui::glyph(icon, Qt::white, compact ? 16 : 20, dot), 0, Qt::AlignCenter);
-    top->addWidget(dot);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *t = ui::label(title, compact ? 11 : 12, 500, ui::muted(), card);
-    ui::elide(t);
-    texts->addWidget(t);
-    auto *v = ui::label(value, compact ? 17 : 22, 800, {}, card);
-    v->setObjectName(QStringLiteral("boardMetricValue"));
-    texts->addWidget(v);
-    top->addLayout(texts, 1);
-    column->addLayout(top);
-    if (progress) {
-        auto *track = new QFrame(card);
-        track->setObjectName(QStringLiteral("boardMetricBar"));
-        track->setFixedHeight(5);
-        track->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name()));
-        auto *fill = new QFrame(track);
-        fill->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 2px;").arg(ui::primary().name()));
-        const double f = std::clamp(*progress, 0.0, 1.0);
-        fill->setGeometry(0, 0, 0, 5);
-        track->installEventFilter(new FollowWidth(fill, f, track));
-        column->addWidget(track);
-    }
-    auto *s = ui::label(subtitle, compact ? 11 : 12, 600, color, card);
-    s->setObjectName(QStringLiteral("boardMetricSubtitle"));
-    ui::elide(s);
-    column->addWidget(s);
     return card;
 }
 
@@ -673,26 +670,7 @@ QWidget *loadingBlock(QWidget *parent)
     auto *box = ui::box(QStringLiteral("boardLoading"), 14, {}, {}, parent);
     box->setFixedHeight(180);
     auto *layout = new QVBoxLayout(box);
-    layout->addWidget(new ui::Spinner(32, box), 0, Qt::AlignCenter);
-    return box;
-}
-
-QWidget *errorBlock(const QString &error, std::function<void()> retry, QWidget *parent)
-{
-    auto *box = ui::box(QStringLiteral("boardError"), 14, {}, QColor(0x40DC2626), parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(6);
-    layout->addWidget(ui::label(QStringLiteral("Failed to load tasks"), 15, 700, {}, box));
-    auto *text = ui::label(error, 13, 400, ui::muted(), box);
-    text->setObjectName(QStringLiteral("boardErrorText"));
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *button = new TilloraButton(QStringLiteral("Retry"), std::move(retry),
-                                     TilloraButtonVariant::primary, QStringLiteral("refresh"), box);
-    button->setObjectName(QStringLiteral("boardRetry"));
-    button->setButtonHeight(38);
-    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addWidget(ui::spinner(32, box), 0, Qt::AlignCenter);
     return box;
 }
 

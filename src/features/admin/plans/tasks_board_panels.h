@@ -60,7 +60,6 @@ QWidget *tasksWorkspace(const QList<Group> &groups, const QDate &date, const QSt
                         const WorkspaceActions &actions, QWidget *parent);
 
 QWidget *loadingBlock(QWidget *parent);
-QWidget *errorBlock(const QString &error, std::function<void()> retry, QWidget *parent);
 QWidget *emptyState(std::function<void()> openSettings, QWidget *parent);
 
 } // namespace tasks_board

@@ -2,12 +2,15 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/plans/plans_navigation.h"
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/plans/task_status_overrides.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_module_page_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QBoxLayout>
@@ -40,16 +43,8 @@ TasksDashboardScreen::TasksDashboardScreen(PlansLinks links, QWidget *parent)
     , m_selectedDate(QDate::currentDate())
 {
     setObjectName(QStringLiteral("tasksDashboardScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options options;
-    options.name = QStringLiteral("tasksBoard");
-    options.sidebarTitle = QStringLiteral("Plans");
-    options.wideBreakpoint = kWideFrom;
-    options.sidebarWidth = kSidebarWidth;
-    options.background = OperationsThemeColors::operationsBackground();
-    m_frame = new TilloraModuleFrame(options, this);
-    outer->addWidget(m_frame);
+    m_frame = module_page::addFrame(this, QStringLiteral("tasksBoard"), QStringLiteral("Plans"),
+                                    kSidebarWidth, kWideFrom);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("tasksBoardScroll"));
     m_scroll->setWidgetResizable(true);
@@ -268,18 +263,6 @@ void TasksDashboardScreen::togglePlan(const QString &title)
     render();
 }
 
-void TasksDashboardScreen::goHome()
-{
-    Navigator *nav = Navigator::of(this);
-    if (!nav) return;
-    if (nav->hasRoute(m_links.homeRoute)) {
-        nav->push(m_links.homeRoute);
-        return;
-    }
-    while (nav->depth() > 1 && nav->pop()) {
-    }
-}
-
 void TasksDashboardScreen::openPlansSection()
 {
     Navigator *nav = Navigator::of(this);
@@ -292,36 +275,23 @@ void TasksDashboardScreen::openPlansSection()
 void TasksDashboardScreen::rebuildSidebar()
 {
     QPointer<TasksDashboardScreen> self(this);
-    QList<TilloraSidebarItem> items;
-    items.append(sidebarItem(QStringLiteral("dashboard"), QStringLiteral("Plans"), [self] {
-        if (self) self->openPlansSection();
-    }));
-    items.append(sidebarItem(
-        QStringLiteral("task_alt"), QStringLiteral("Tasks Dashboard"), [] {}, true));
-    items.append(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [self] {
-        if (self) self->goHome();
-    }));
-    m_frame->setEntries(items);
+    m_frame->setEntries(plans_navigation::sidebar(
+        this, m_links,
+        [self] {
+            if (self) self->openPlansSection();
+        },
+        [] {}, plans_navigation::Screen::TasksBoard));
 }
 
 void TasksDashboardScreen::rebuildHeader()
 {
     TilloraModuleHeader::Fields fields;
     fields.title = QStringLiteral("Tasks Dashboard");
-    fields.desktop = m_frame->isWide();
     QPointer<TasksDashboardScreen> self(this);
-    if (!fields.desktop) {
-        QPointer<TilloraModuleFrame> frame(m_frame);
-        fields.onMenu = [frame] {
-            if (frame) frame->openDrawer();
-        };
-    }
     fields.onRefresh = [self] {
         if (self) self->load();
     };
-    auto *header = new TilloraModuleHeader(fields);
-    header->setObjectName(QStringLiteral("tasksBoardHeader"));
-    m_frame->setHeader(header);
+    module_page::setHeader(m_frame, QStringLiteral("tasksBoardHeader"), std::move(fields));
 }
 
 bool TasksDashboardScreen::compact() const
@@ -365,12 +335,14 @@ void TasksDashboardScreen::render()
     if (m_loading) {
         column->addWidget(tasks_board::loadingBlock(body));
     } else if (m_error) {
-        column->addWidget(tasks_board::errorBlock(
-            *m_error,
-            [self] {
-                if (self) self->load();
-            },
-            body));
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Failed to load tasks"), 160, body);
+        failed->setObjectName(QStringLiteral("boardError"));
+        failed->setMessage(*m_error);
+        failed->setOnRetry([self] {
+            if (self) self->load();
+        });
+        column->addWidget(failed);
     } else if (m_tasks.isEmpty()) {
         column->addWidget(tasks_board::emptyState(
             [self] {

@@ -67,7 +67,6 @@ private:
     void rebuildSidebar();
     void rebuildHeader();
     void render();
-    void goHome();
     void openPlansSection();
     bool compact() const;
 

@@ -1,5 +1,15 @@
 #include "features/admin/accounting/models/accounting_closing_report.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLatin1String>
+#include <QTime>
+
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
 namespace mirvanto {
 
 using namespace accounting_read;
@@ -33,6 +43,57 @@ template <typename Row, typename Read> QList<Row> rowsOf(const AccountingJson &v
 QDateTime epochStart()
 {
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
+}
+
+// How a text member of a flat row is read: as text, as an amount ("0" when null), or as a
+// currency code that falls back to the base currency.
+enum class As { Text, Amount, Currency };
+
+// One member of a flat row and the key it is read from.
+template <typename Row> struct Member
+{
+    Member(const char *key, QString Row::*text, As as = As::Text)
+        : key(key)
+        , member(text)
+        , as(as)
+    {}
+    Member(const char *key, int Row::*count)
+        : key(key)
+        , member(count)
+    {}
+    Member(const char *key, std::optional<QDateTime> Row::*when)
+        : key(key)
+        , member(when)
+    {}
+
+    const char *key;
+    std::variant<QString Row::*, int Row::*, std::optional<QDateTime> Row::*> member;
+    As as = As::Text;
+};
+
+// A row whose members are each read from their own key of `v`.
+template <typename Row>
+Row flatRow(const AccountingJson &v, const QString &base,
+            std::initializer_list<Member<Row>> members)
+{
+    Row row;
+    for (const Member<Row> &m : members) {
+        const AccountingJson value = v[QLatin1String(m.key)];
+        std::visit(
+            [&](auto pointer) {
+                using Value = std::remove_cvref_t<decltype(row.*pointer)>;
+                if constexpr (std::is_same_v<Value, int>)
+                    row.*pointer = asInt(value);
+                else if constexpr (std::is_same_v<Value, QString>)
+                    row.*pointer = m.as == As::Amount     ? asAmount(value)
+                                   : m.as == As::Currency ? asText(value, base)
+                                                          : asText(value);
+                else
+                    row.*pointer = asDateTime(value);
+            },
+            m.member);
+    }
+    return row;
 }
 
 } // namespace
@@ -123,116 +184,112 @@ AccountingProfitAndLoss AccountingProfitAndLoss::fromJson(const AccountingJson &
     return p;
 }
 
-// The row readers below look alike, one member per line, because the rows are flat records
-// of their own keys; what they share, reading a member as text, amount, count or date, is
-// accounting_read's.
+// The detail rows are flat records: each member is read from its own key.
 AccountingAccountMovement AccountingAccountMovement::fromJson(const AccountingJson &v,
                                                               const QString &base)
 {
-    AccountingAccountMovement m;
-    m.accountName = asText(v[QStringLiteral("account_name")]);
-    m.accountType = asText(v[QStringLiteral("account_type")]);
-    m.currency = asText(v[QStringLiteral("currency")], base);
-    m.openingBalance = asAmount(v[QStringLiteral("opening_balance")]);
-    m.receipts = asAmount(v[QStringLiteral("receipts")]);
-    m.payments = asAmount(v[QStringLiteral("payments")]);
-    m.transfersIn = asAmount(v[QStringLiteral("transfers_in")]);
-    m.transfersOut = asAmount(v[QStringLiteral("transfers_out")]);
-    m.netMovement = asAmount(v[QStringLiteral("net_movement")]);
-    m.closingBalance = asAmount(v[QStringLiteral("closing_balance")]);
-    return m;
+    using R = AccountingAccountMovement;
+    return flatRow<R>(v, base,
+                      {{"account_name", &R::accountName},
+                       {"account_type", &R::accountType},
+                       {"currency", &R::currency, As::Currency},
+                       {"opening_balance", &R::openingBalance, As::Amount},
+                       {"receipts", &R::receipts, As::Amount},
+                       {"payments", &R::payments, As::Amount},
+                       {"transfers_in", &R::transfersIn, As::Amount},
+                       {"transfers_out", &R::transfersOut, As::Amount},
+                       {"net_movement", &R::netMovement, As::Amount},
+                       {"closing_balance", &R::closingBalance, As::Amount}});
 }
 
 AccountingMoneyTransactionRow AccountingMoneyTransactionRow::fromJson(const AccountingJson &v)
 {
-    AccountingMoneyTransactionRow r;
-    r.date = asDateTime(v[QStringLiteral("date")]);
-    r.type = asText(v[QStringLiteral("type")]);
-    r.fromAccount = asText(v[QStringLiteral("from_account")]);
-    r.fromCurrency = asText(v[QStringLiteral("from_currency")]);
-    r.amountFrom = asAmount(v[QStringLiteral("amount_from")]);
-    r.toAccount = asText(v[QStringLiteral("to_account")]);
-    r.toCurrency = asText(v[QStringLiteral("to_currency")]);
-    r.amountTo = asAmount(v[QStringLiteral("amount_to")]);
-    r.reference = asText(v[QStringLiteral("reference")]);
-    return r;
+    using R = AccountingMoneyTransactionRow;
+    return flatRow<R>(v, {},
+                      {{"date", &R::date},
+                       {"type", &R::type},
+                       {"from_account", &R::fromAccount},
+                       {"from_currency", &R::fromCurrency},
+                       {"amount_from", &R::amountFrom, As::Amount},
+                       {"to_account", &R::toAccount},
+                       {"to_currency", &R::toCurrency},
+                       {"amount_to", &R::amountTo, As::Amount},
+                       {"reference", &R::reference}});
 }
 
 AccountingInventoryValuationRow AccountingInventoryValuationRow::fromJson(const AccountingJson &v)
 {
-    AccountingInventoryValuationRow r;
-    r.warehouseName = asText(v[QStringLiteral("warehouse_name")]);
-    r.productName = asText(v[QStringLiteral("product_name")]);
-    r.qty = asAmount(v[QStringLiteral("qty")]);
-    r.avgCost = asAmount(v[QStringLiteral("avg_cost")]);
-    r.valuationUsd = asAmount(v[QStringLiteral("valuation_usd")]);
-    return r;
+    using R = AccountingInventoryValuationRow;
+    return flatRow<R>(v, {},
+                      {{"warehouse_name", &R::warehouseName},
+                       {"product_name", &R::productName},
+                       {"qty", &R::qty, As::Amount},
+                       {"avg_cost", &R::avgCost, As::Amount},
+                       {"valuation_usd", &R::valuationUsd, As::Amount}});
 }
 
 AccountingInventoryMovementSummary
 AccountingInventoryMovementSummary::fromJson(const AccountingJson &v)
 {
-    AccountingInventoryMovementSummary r;
-    r.type = asText(v[QStringLiteral("type")]);
-    r.count = asInt(v[QStringLiteral("count")]);
-    r.qty = asAmount(v[QStringLiteral("qty")]);
-    return r;
+    using R = AccountingInventoryMovementSummary;
+    return flatRow<R>(v, {},
+                      {{"type", &R::type}, {"count", &R::count}, {"qty", &R::qty, As::Amount}});
 }
 
 AccountingInventoryAdjustmentRow AccountingInventoryAdjustmentRow::fromJson(const AccountingJson &v)
 {
-    AccountingInventoryAdjustmentRow r;
-    r.date = asDateTime(v[QStringLiteral("date")]);
-    r.warehouse = asText(v[QStringLiteral("warehouse")]);
-    r.reason = asText(v[QStringLiteral("reason")]);
-    r.note = asText(v[QStringLiteral("note")]);
-    r.itemCount = asInt(v[QStringLiteral("item_count")]);
-    r.gainUsd = asAmount(v[QStringLiteral("gain_usd")]);
-    r.lossUsd = asAmount(v[QStringLiteral("loss_usd")]);
-    return r;
+    using R = AccountingInventoryAdjustmentRow;
+    return flatRow<R>(v, {},
+                      {{"date", &R::date},
+                       {"warehouse", &R::warehouse},
+                       {"reason", &R::reason},
+                       {"note", &R::note},
+                       {"item_count", &R::itemCount},
+                       {"gain_usd", &R::gainUsd, As::Amount},
+                       {"loss_usd", &R::lossUsd, As::Amount}});
 }
 
 AccountingPartyBalanceRow AccountingPartyBalanceRow::fromJson(const AccountingJson &v)
 {
-    AccountingPartyBalanceRow r;
-    r.fullName = asText(v[QStringLiteral("full_name")]);
-    r.balanceUsd = asAmount(v[QStringLiteral("balance_usd")]);
-    r.creditUsd = asAmount(v[QStringLiteral("credit_usd")]);
-    return r;
+    using R = AccountingPartyBalanceRow;
+    return flatRow<R>(v, {},
+                      {{"full_name", &R::fullName},
+                       {"balance_usd", &R::balanceUsd, As::Amount},
+                       {"credit_usd", &R::creditUsd, As::Amount}});
 }
 
 AccountingPayableRow AccountingPayableRow::fromJson(const AccountingJson &v, const QString &base)
 {
-    AccountingPayableRow r;
-    r.supplierName = asText(v[QStringLiteral("supplier_name")]);
-    r.purchaseId = asText(v[QStringLiteral("purchase_id")]);
-    r.currency = asText(v[QStringLiteral("currency")], base);
-    r.remainingAmount = asAmount(v[QStringLiteral("remaining_amount")]);
-    return r;
+    using R = AccountingPayableRow;
+    return flatRow<R>(v, base,
+                      {{"supplier_name", &R::supplierName},
+                       {"purchase_id", &R::purchaseId},
+                       {"currency", &R::currency, As::Currency},
+                       {"remaining_amount", &R::remainingAmount, As::Amount}});
 }
 
 AccountingExpenseDetailRow AccountingExpenseDetailRow::fromJson(const AccountingJson &v,
                                                                 const QString &base)
 {
-    AccountingExpenseDetailRow r;
-    r.date = asDateTime(v[QStringLiteral("date")]);
-    r.category = asText(v[QStringLiteral("category")]);
-    r.description = asText(v[QStringLiteral("description")]);
-    r.account = asText(v[QStringLiteral("account")]);
-    r.currency = asText(v[QStringLiteral("currency")], base);
-    r.amount = asAmount(v[QStringLiteral("amount")]);
-    r.amountUsd = asAmount(v[QStringLiteral("amount_usd")]);
-    return r;
+    using R = AccountingExpenseDetailRow;
+    return flatRow<R>(v, base,
+                      {{"date", &R::date},
+                       {"category", &R::category},
+                       {"description", &R::description},
+                       {"account", &R::account},
+                       {"currency", &R::currency, As::Currency},
+                       {"amount", &R::amount, As::Amount},
+                       {"amount_usd", &R::amountUsd, As::Amount}});
 }
 
 AccountingAuditEventRow AccountingAuditEventRow::fromJson(const AccountingJson &v)
 {
-    AccountingAuditEventRow r;
-    r.type = asText(v[QStringLiteral("type")]);
-    r.actor = asText(v[QStringLiteral("actor")]);
-    r.createdAt = asDateTime(v[QStringLiteral("created_at")]);
-    r.note = asText(v[QStringLiteral("note")]);
-    return r;
+    using R = AccountingAuditEventRow;
+    return flatRow<R>(v, {},
+                      {{"type", &R::type},
+                       {"actor", &R::actor},
+                       {"created_at", &R::createdAt},
+                       {"note", &R::note}});
 }
 
 AccountingReportDetails AccountingReportDetails::fromJson(const AccountingJson &v,
