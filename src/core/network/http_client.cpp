@@ -304,13 +304,11 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     } else {
         reply = manager->sendCustomRequest(request, req.method, req.body);
     }
-    // The manager starts a request with a body from the event loop, so it would wait for whatever
-    // the caller does next (a redraw, a paint): it is handed to the network thread now. The read
-    // buffer follows at once: Qt's network thread learns its size from a queued call that only a
-    // started request receives, and an answer already streaming keeps that thread reading without
-    // taking its calls.
-    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-    reply->setReadBufferSize(kReadBufferBytes);
+    // Qt's network thread learns the read buffer's size from a queued call that only a started
+    // request receives, and an answer already streaming keeps that thread reading without taking
+    // its calls: so the size goes as soon as the request has started. A GET has started by now.
+    const bool startedAlready = req.method == "GET" && req.body.isEmpty();
+    if (startedAlready) reply->setReadBufferSize(kReadBufferBytes);
 
     // Connect limit until the first byte moves, then the receive limit between bytes.
     // Shared, not on the frame: a late signal must never write into a finished coroutine.
@@ -399,6 +397,12 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         });
     }
 
+    // The manager starts a request with a body from the event loop, so it would wait for whatever
+    // the caller does next (a redraw, a paint): it is handed to the network thread now. This
+    // also delivers what the network thread has already answered (a GET's redirect, its first
+    // bytes), so it comes only once every handler above is connected.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    if (!startedAlready) reply->setReadBufferSize(kReadBufferBytes);
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
     timer->stop();
     if (prepared.cancel) QObject::disconnect(prepared.cancel.get(), nullptr, reply, nullptr);
