@@ -924,6 +924,8 @@ private Q_SLOTS:
                  QStringLiteral("7"));
         QCOMPARE(shown->findChild<TilloraTextField *>(QStringLiteral("countItemNote"))->text(),
                  QStringLiteral("shelf"));
+        // The second try is answered: it gets the usual wait, which a loaded machine needs.
+        CountDetailPage::setWriteWaitForTests(25000);
         m_harness.server().on("POST", add, FakeReply::json(201, countLine(5)));
         click(confirm);
         waitForTask(std::move(task));

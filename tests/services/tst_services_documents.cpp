@@ -1005,8 +1005,8 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("Your account cannot create service expenses."));
         m_server.clearRequests();
         auto *none = host(new ServicesDashboardTab(std::nullopt, ServicesAccess::admin()));
-        QTest::qWait(100);
-        QVERIFY(showsText(none, QStringLiteral("Please select a Business first.")));
+        // Without a business the tab asks for none and says so, once its body shows.
+        QTRY_VERIFY(showsText(none, QStringLiteral("Please select a Business first.")));
         QVERIFY(m_server.requestsTo("GET", "dashboard/overview/").isEmpty());
     }
 };

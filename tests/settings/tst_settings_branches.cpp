@@ -396,7 +396,7 @@ private Q_SLOTS:
         QTRY_VERIFY(section->busyKeys().contains("branch:3"));
         waitForTask(std::move(task));
         QVERIFY(section->busyKeys().isEmpty());
-        QVERIFY(section->branches().at(2).isActive);
+        QVERIFY2(section->branches().at(2).isActive, qPrintable(toastText()));
         QCOMPARE(toastText(), QStringLiteral("Branch activated."));
     }
 

@@ -11,9 +11,22 @@ namespace mirvanto::test {
 
 NetworkWatch::NetworkWatch()
 {
+    // A coroutine awaiting a reply resumes through a queued call that the reply's end posts, and
+    // the manager may tell of the end before that call is posted: the count waits two turns of
+    // the queue, so what awaited the reply has it by the time the reply counts here.
     m_connection =
         QObject::connect(HttpClient::networkManager(), &QNetworkAccessManager::finished,
-                         [this](QNetworkReply *reply) { m_paths.append(reply->url().path()); });
+                         m_context.get(), [this](QNetworkReply *reply) {
+                             const QString path = reply->url().path();
+                             QMetaObject::invokeMethod(
+                                 m_context.get(),
+                                 [this, path] {
+                                     QMetaObject::invokeMethod(
+                                         m_context.get(), [this, path] { m_paths.append(path); },
+                                         Qt::QueuedConnection);
+                                 },
+                                 Qt::QueuedConnection);
+                         });
 }
 
 NetworkWatch::~NetworkWatch()

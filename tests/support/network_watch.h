@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace mirvanto::test {
 
@@ -26,6 +29,8 @@ public:
     static bool idle();
 
 private:
+    // What the watch queues its counts on: gone with the watch, and they with it.
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     QMetaObject::Connection m_connection;
     QStringList m_paths;
 };
