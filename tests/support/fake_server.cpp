@@ -312,10 +312,11 @@ bool FakeServer::start()
     m_server = std::make_unique<httplib::Server>();
     // Keep-alive connections would make stop() wait out their time-out.
     m_server->set_keep_alive_max_count(1);
-    // A client whose network thread is slow to write (a loaded machine, a sanitized build) is
-    // waited for too: a connection closed before its request arrives fails a POST or PATCH,
-    // which the client rightly does not send again.
-    m_server->set_keep_alive_timeout(30);
+    // A client whose network thread is slow to write the rest of a request (a loaded machine, a
+    // sanitized build) is waited for: a connection closed under a request fails a POST or PATCH,
+    // which the client rightly does not send again. The wait for a connection's first request
+    // stays httplib's five seconds: a stop waits that long for every connection the client
+    // opened and has not used, and the client cannot be asked to let go of those alone.
     m_server->set_read_timeout(30);
     // A client that holds back its reads (its GUI thread busy) on a loaded machine is waited
     // for, not dropped after httplib's five seconds.
