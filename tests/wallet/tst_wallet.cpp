@@ -891,7 +891,8 @@ private Q_SLOTS:
         QVERIFY(!page->transactions()->errorText().isEmpty());
         QVERIFY(!page->approvals()->errorText().isEmpty());
         auto *failure = findByName<TilloraLoadFailurePanel>(page->home(), "walletHomeError");
-        QVERIFY(failure->isVisible());
+        // The panel is on screen once the page is: wait for it rather than read it at once.
+        QTRY_VERIFY(failure->isVisible());
         QCOMPARE(failure->message(), page->home()->errorText());
         clock.advance(3000); // still down: nothing changes
         QTRY_VERIFY(!page->home()->isRefreshing() && !page->transactions()->isRefreshing() &&
