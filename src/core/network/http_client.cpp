@@ -293,7 +293,9 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
 
     QNetworkAccessManager *manager = HttpClient::networkManager();
     QNetworkReply *reply = nullptr;
-    if (req.method == "GET" && req.body.isEmpty()) {
+    // A GET without a body starts at once; a request with one starts from the event loop.
+    const bool startedAlready = req.method == "GET" && req.body.isEmpty();
+    if (startedAlready) {
         reply = manager->get(request);
     } else if (sentOnlyOnce(req.method)) {
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -306,8 +308,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     }
     // Qt's network thread learns the read buffer's size from a queued call that only a started
     // request receives, and an answer already streaming keeps that thread reading without taking
-    // its calls: so the size goes as soon as the request has started. A GET has started by now.
-    const bool startedAlready = req.method == "GET" && req.body.isEmpty();
+    // its calls: so the size goes as soon as the request has started.
     if (startedAlready) reply->setReadBufferSize(kReadBufferBytes);
 
     // Connect limit until the first byte moves, then the receive limit between bytes.
