@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -179,6 +181,57 @@ private Q_SLOTS:
         server.join();
         QVERIFY(startedAtOnce);
         QCOMPARE(status, 200);
+    }
+
+    // However fast the answer, it reaches the caller from the event loop, never inside the call
+    // that asked: a page asking from its constructor is not yet where the answer must find it.
+    void anAnswerNeverArrivesInsideTheCall()
+    {
+        m_server.on("GET", "ping/", FakeReply::json(200, QJsonObject{}));
+        // A manager that, once it has handed the request on, waits for the answer to be in:
+        // the slowest a caller's thread can be between asking and returning.
+        class SlowCaller : public QNetworkAccessManager
+        {
+        public:
+            explicit SlowCaller(FakeServer &server)
+                : m_server(server)
+            {}
+
+        protected:
+            QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
+                                         QIODevice *data) override
+            {
+                QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+                waitForTheAnswer();
+                return reply;
+            }
+
+        private:
+            void waitForTheAnswer()
+            {
+                QElapsedTimer waited;
+                waited.start();
+                while (m_server.requestCount() == 0 && waited.elapsed() < 3000)
+                    QThread::msleep(2);
+                QThread::msleep(test::scaledMs(150));
+            }
+            FakeServer &m_server;
+        };
+        SlowCaller manager(m_server);
+        manager.setAutoDeleteReplies(false);
+        HttpClient::setNetworkManagerForTests(&manager);
+        const auto restore = qScopeGuard([] { HttpClient::setNetworkManagerForTests(nullptr); });
+        HttpClient c = client();
+        bool answered = false;
+        auto ask = [&]() -> QCoro::Task<> {
+            co_await c.get("ping/");
+            answered = true;
+        };
+        QCoro::Task<> pending = ask();
+        const bool answeredInside = answered;
+        test::waitForTask(std::move(pending));
+        QVERIFY(!answeredInside);
+        QVERIFY(answered);
     }
 
     void interceptorSeesFinalRequest()

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -123,9 +125,28 @@ QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const
     return url;
 }
 
-QNetworkAccessManager *HttpClient::networkManager()
+namespace {
+QPointer<QNetworkAccessManager> &sharedManager()
 {
     static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+QPointer<QNetworkAccessManager> &managerForTests()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+} // namespace
+
+void HttpClient::setNetworkManagerForTests(QNetworkAccessManager *manager)
+{
+    managerForTests() = manager;
+}
+
+QNetworkAccessManager *HttpClient::networkManager()
+{
+    if (managerForTests()) return managerForTests();
+    QPointer<QNetworkAccessManager> &manager = sharedManager();
     if (!manager) {
         manager = new QNetworkAccessManager();
         manager->setAutoDeleteReplies(false);
@@ -404,7 +425,13 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     // bytes), so it comes only once every handler above is connected.
     QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     if (!startedAlready) reply->setReadBufferSize(kReadBufferBytes);
-    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+    // An answer never arrives inside the call that asked for it, however fast it came: the
+    // caller may still be setting itself up (a page asking from its constructor, before it is
+    // placed anywhere).
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    else
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     timer->stop();
     if (prepared.cancel) QObject::disconnect(prepared.cancel.get(), nullptr, reply, nullptr);
 

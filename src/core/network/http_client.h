@@ -214,6 +214,8 @@ public:
 
     static QByteArray encodeJson(const QJsonValue &value);
     static QNetworkAccessManager *networkManager();
+    // Replaces the shared manager (null goes back to the client's own); the caller keeps it.
+    static void setNetworkManagerForTests(QNetworkAccessManager *manager);
 
 private:
     QUrl m_baseUrl;
