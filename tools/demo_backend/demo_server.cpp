@@ -54,11 +54,15 @@ std::optional<int> positiveInt(const QString &text)
 
 DemoServer::DemoServer()
 {
-    // Idle connections are kept 5 s, as servers commonly keep them. A short keep-alive closed
-    // them under clients about to send on them: a request written as the server hung up fails
-    // ("the server closed the connection"), and the client does not send a write twice. On a
-    // stop the server waits for its idle connections, so clients close theirs first.
-    m_http.set_keep_alive_timeout(5);
+    // Idle connections are kept half a minute, as many servers keep them. A server that closes
+    // an idle connection races a client about to send on it: a write that goes out as the
+    // server hangs up fails ("the server closed the connection"), and the client rightly does
+    // not send a write twice. With 5 s, a walkthrough on a loaded machine pausing about that
+    // long for its screenshots before a save lost that race now and then.
+    m_http.set_keep_alive_timeout(30);
+    // Each idle kept-alive connection holds a worker: enough for several clients of six
+    // connections each (httplib's default is eight on a two-core machine).
+    m_http.new_task_queue = [] { return new httplib::ThreadPool(48); };
     // Every write goes out at once. With Nagle's algorithm on, a reply whose head and body are
     // written apart on a kept-alive connection waits for the client's delayed acknowledgement
     // of the head: about 40 ms, for a read the server answered in a millisecond.

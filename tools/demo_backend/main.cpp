@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <thread>
 
@@ -91,6 +92,13 @@ int main(int argc, char **argv)
         while (!server.http().is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.stop();
+        // The server then waits for every kept-alive connection to go idle past its keep-alive
+        // (half a minute). Nothing is kept on disk: requests under way get a moment to finish,
+        // and idle connections are not waited for.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::printf("demo backend stopped\n");
+        std::fflush(stdout);
+        std::_Exit(0);
     }).detach();
 
     std::printf("demo backend listening on http://127.0.0.1:%d\n", bound);
