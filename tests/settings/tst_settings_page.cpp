@@ -1,7 +1,8 @@
 // The business settings page: who opens what, the wizard, reading the stored settings (the
-// currency and document-theme rules), each panel's body, the shared save, the appearance save
-// and the failure texts; screenshots of the panels.
+// currency and document-theme rules), each panel's body, the shared save, the appearance save,
+// the failure texts and option lists that failed to load; screenshots of the panels.
 
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/theme/theme_controller.h"
@@ -16,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -25,11 +27,14 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace mirvanto;
@@ -62,6 +67,25 @@ QString toastText()
 {
     QWidget *toast = TilloraToasts::activeToast();
     return toast ? toast->property("message").toString() : QString();
+}
+
+// The visible descendant of that name: a redrawn view leaves its old, hidden widgets behind
+// until they are deleted.
+template <typename T = QWidget> T *shown(const QWidget *parent, const QString &name)
+{
+    for (T *w : parent->findChildren<T *>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// Answers `rows`, or a 500 with a detail while `failNext` is set (which the answer clears).
+FakeServer::Handler failingOnce(std::shared_ptr<std::atomic<bool>> failNext, QJsonArray rows)
+{
+    return [failNext, rows](const FakeRequest &) {
+        if (failNext->exchange(false))
+            return FakeReply::json(500, QJsonObject{{"detail", "List unavailable."}});
+        return FakeReply::json(200, rows);
+    };
 }
 
 } // namespace
@@ -545,6 +569,127 @@ private Q_SLOTS:
         auto *failure = tab->findChild<TilloraLoadFailurePanel *>();
         QVERIFY(failure && failure->isVisible());
         saveScreenshot(page, QStringLiteral("settings_money_accounts_failure"));
+    }
+
+    // A warehouse or money-account list that fails to load: each branch's defaults say so with
+    // Retry, the list's selects keep the stored choice, disabled, and "Save Defaults" sends it;
+    // a Retry that fails again keeps the failure, one that loads offers the list.
+    void failedOptionListKeepsStoredDefaults_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("warehouses") << "inventory/warehouses/"
+                                    << "defaultsWarehouses"
+                                    << "Unable to load warehouses."
+                                    << "defaultSalesWarehouse_1" << 3 << "Main";
+        QTest::newRow("accounts") << "payments/accounts/"
+                                  << "defaultsAccounts"
+                                  << "Unable to load money accounts."
+                                  << "defaultSalesAccount_1" << 9 << "Cash";
+    }
+    void failedOptionListKeepsStoredDefaults()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, prefix);
+        QFETCH(QString, title);
+        QFETCH(QString, select);
+        QFETCH(int, stored);
+        QFETCH(QString, loaded);
+        signIn(QStringLiteral("business_owner"));
+        const QJsonObject settings{{"base_currency", "USD"},
+                                   {"enabled_currencies", QJsonArray{"USD"}},
+                                   {"default_language", "english"},
+                                   {"default_sales_warehouse", 3},
+                                   {"default_sales_receipt_account", 9}};
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, settings));
+        m_server.on("PATCH", "business-settings/me/", FakeReply::json(200, settings));
+        m_server.on("GET", "branches/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Head Office"},
+                                                                {"is_head_office", true},
+                                                                {"is_active", true}}}));
+        m_server.on("GET", "hr/employees/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(
+                        200, QJsonArray{QJsonObject{{"id", 3}, {"name", "Main"}, {"branch", 1}}}));
+        // The page's own request of the list fails; the branches section's list loads.
+        auto failNext = std::make_shared<std::atomic<bool>>(true);
+        m_server.on("GET", path,
+                    failingOnce(failNext, path == "payments/accounts/"
+                                              ? QJsonArray{QJsonObject{{"id", 9}, {"name", "Cash"}}}
+                                              : QJsonArray{QJsonObject{
+                                                    {"id", 3}, {"name", "Main"}, {"branch", 1}}}));
+        auto *page = open(2);
+        QVERIFY(!page->loadError());
+        QWidget *section = page->branchesSectionWidget();
+        QVERIFY(section);
+        const QString failureName = prefix + QStringLiteral("Failure_1");
+        const QString retryName = prefix + QStringLiteral("Retry_1");
+        QTRY_VERIFY(shown(section, failureName));
+        QWidget *failure = shown(section, failureName);
+        QVERIFY(showsText(failure, title));
+        QVERIFY(showsText(failure, QStringLiteral("List unavailable.")));
+        QVERIFY(!showsText(section, QStringLiteral("No warehouses assigned to this branch.")));
+        auto *combo = shown<QComboBox>(section, select);
+        QVERIFY(combo);
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->currentData().toInt(), stored);
+        QVERIFY(combo->currentText() != QStringLiteral("None"));
+        saveScreenshot(shown(section, QStringLiteral("branchCard_1")),
+                       QStringLiteral("settings_branch_defaults_%1_failed")
+                           .arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        // Nothing the user did not clear is sent cleared.
+        click(shown(section, QStringLiteral("saveDefaults_1")));
+        QTRY_COMPARE(m_server.requestsTo("PATCH", "business-settings/me/").size(), 1);
+        const QJsonObject sent =
+            m_server.requestsTo("PATCH", "business-settings/me/").first().jsonObject();
+        QCOMPARE(sent.value("default_sales_warehouse").toInt(), 3);
+        QCOMPARE(sent.value("default_sales_receipt_account").toInt(), 9);
+        QTRY_VERIFY(!page->isSaving());
+
+        const int before = int(m_server.requestsTo("GET", path).size());
+        failNext->store(true);
+        QTRY_VERIFY(shown(section, retryName));
+        click(shown(section, retryName));
+        QTRY_COMPARE(int(m_server.requestsTo("GET", path).size()), before + 1);
+        QTRY_VERIFY(shown<TilloraButton>(section, retryName) &&
+                    !shown<TilloraButton>(section, retryName)->isLoading());
+        QVERIFY(!shown<QComboBox>(section, select)->isEnabled());
+        QCOMPARE(shown<QComboBox>(section, select)->currentData().toInt(), stored);
+
+        click(shown(section, retryName));
+        QTRY_VERIFY(shown<QComboBox>(section, select) &&
+                    shown<QComboBox>(section, select)->isEnabled());
+        QVERIFY(!shown(section, failureName));
+        combo = shown<QComboBox>(section, select);
+        QCOMPARE(combo->currentText(), loaded);
+        QCOMPARE(combo->currentData().toInt(), stored);
+        QCOMPARE(combo->findText(QStringLiteral("None")), 0);
+        QVERIFY(!page->loadError());
+    }
+
+    // Without the payments module's list the Money section names the accounts; a failed list
+    // says so with Retry, never "No money accounts yet.".
+    void moneyAccountNamesWhenTheListFailed()
+    {
+        const auto restore = qScopeGuard([] { installModuleSeams(); });
+        BusinessSettingsPage::setMoneyAccountsFactory({});
+        signIn(QStringLiteral("business_owner"));
+        auto failNext = std::make_shared<std::atomic<bool>>(true);
+        m_server.on("GET", "payments/accounts/",
+                    failingOnce(failNext, QJsonArray{QJsonObject{{"id", 9}, {"name", "Cash"}}}));
+        auto *page = open(3);
+        QTRY_VERIFY(shown(page, QStringLiteral("moneyAccountsFailure")));
+        QVERIFY(showsText(page, QStringLiteral("Unable to load money accounts.")));
+        QVERIFY(!showsText(page, QStringLiteral("No money accounts yet.")));
+        click(shown(page, QStringLiteral("moneyAccountsRetry")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("Cash")));
+        QVERIFY(!shown(page, QStringLiteral("moneyAccountsFailure")));
     }
 
     // A settings reply of the wrong shape is a failed load with Retry, never the defaults.

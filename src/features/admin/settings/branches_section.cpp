@@ -874,10 +874,23 @@ QWidget *BranchesSettingsSection::defaultsPanel(const BranchModel &branch, QWidg
     QList<SettingsOption> own;
     for (const SettingsOption &o : m_inputs.warehouseOptions)
         if (o.branchId == branchId) own << o;
+    const std::optional<OptionsFailure> &warehousesFailed = m_inputs.warehouseOptionsFailure;
+    const std::optional<OptionsFailure> &accountsFailed = m_inputs.accountOptionsFailure;
     const auto idCombo = [&](const QString &label, const QString &name,
                              const QList<SettingsOption> &options, std::optional<qint64> current,
-                             std::optional<qint64> BranchDefaultsValue::*member) {
+                             std::optional<qint64> BranchDefaultsValue::*member,
+                             const std::optional<OptionsFailure> &failed, const QString &kept) {
         auto *c = combo(name, box);
+        if (failed) {
+            // Without the list the stored choice stays as it is: shown, not changeable.
+            if (current)
+                c->addItem(kept.arg(*current), *current);
+            else
+                c->addItem(QStringLiteral("None"), QVariant());
+            c->setEnabled(false);
+            fields << labelled(label, c);
+            return;
+        }
         c->addItem(QStringLiteral("None"), QVariant());
         for (const SettingsOption &o : options)
             c->addItem(o.name, o.id);
@@ -890,27 +903,47 @@ QWidget *BranchesSettingsSection::defaultsPanel(const BranchModel &branch, QWidg
         });
         fields << labelled(label, c);
     };
+    const QString keptWarehouse = QStringLiteral("Saved warehouse #%1");
+    const QString keptAccount = QStringLiteral("Saved account #%1");
     idCombo(QStringLiteral("Sales Warehouse"),
             QStringLiteral("defaultSalesWarehouse_%1").arg(branchId), own, value.salesWarehouse,
-            &BranchDefaultsValue::salesWarehouse);
+            &BranchDefaultsValue::salesWarehouse, warehousesFailed, keptWarehouse);
     idCombo(QStringLiteral("Service Warehouse"),
             QStringLiteral("defaultServiceWarehouse_%1").arg(branchId), own, value.serviceWarehouse,
-            &BranchDefaultsValue::serviceWarehouse);
+            &BranchDefaultsValue::serviceWarehouse, warehousesFailed, keptWarehouse);
     idCombo(QStringLiteral("Sales Receipt Account"),
             QStringLiteral("defaultSalesAccount_%1").arg(branchId), m_inputs.accountOptions,
-            value.salesReceiptAccount, &BranchDefaultsValue::salesReceiptAccount);
+            value.salesReceiptAccount, &BranchDefaultsValue::salesReceiptAccount, accountsFailed,
+            keptAccount);
     idCombo(QStringLiteral("Service Receipt Account"),
             QStringLiteral("defaultServiceAccount_%1").arg(branchId), m_inputs.accountOptions,
-            value.serviceReceiptAccount, &BranchDefaultsValue::serviceReceiptAccount);
+            value.serviceReceiptAccount, &BranchDefaultsValue::serviceReceiptAccount,
+            accountsFailed, keptAccount);
     idCombo(QStringLiteral("Purchase Payment Account"),
             QStringLiteral("defaultPurchaseAccount_%1").arg(branchId), m_inputs.accountOptions,
-            value.purchasePaymentAccount, &BranchDefaultsValue::purchasePaymentAccount);
+            value.purchasePaymentAccount, &BranchDefaultsValue::purchasePaymentAccount,
+            accountsFailed, keptAccount);
     for (int i = 0; i < fields.size(); ++i)
         grid->addWidget(fields.at(i), i / columns, i % columns);
     column->addLayout(grid);
-    if (own.isEmpty())
+    // A list that failed says so, never that there is nothing to choose.
+    const auto failureLine = [&](const std::optional<OptionsFailure> &failed, const QString &what,
+                                 const QString &title,
+                                 const std::function<QCoro::Task<>()> &retry) {
+        column->addWidget(settings_ui::loadFailureLine(
+            QStringLiteral("defaults%1Failure_%2").arg(what).arg(branchId),
+            QStringLiteral("defaults%1Retry_%2").arg(what).arg(branchId), title, failed->message,
+            failed->retrying, retry ? std::function<void()>([retry] { retry(); }) : nullptr, box));
+    };
+    if (warehousesFailed)
+        failureLine(warehousesFailed, QStringLiteral("Warehouses"),
+                    QStringLiteral("Unable to load warehouses."), m_inputs.retryWarehouseOptions);
+    else if (own.isEmpty())
         column->addWidget(
             text(QStringLiteral("No warehouses assigned to this branch."), 12, 400, true, box));
+    if (accountsFailed)
+        failureLine(accountsFailed, QStringLiteral("Accounts"),
+                    QStringLiteral("Unable to load money accounts."), m_inputs.retryAccountOptions);
     auto *save = new TilloraButton(
         m_inputs.saving ? QStringLiteral("Saving...") : QStringLiteral("Save Defaults"), box);
     save->setObjectName(QStringLiteral("saveDefaults_%1").arg(branchId));

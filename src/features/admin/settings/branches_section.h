@@ -26,6 +26,12 @@ struct BranchesSectionInputs
     BranchDefaultsValue defaults;
     QList<SettingsOption> warehouseOptions;
     QList<SettingsOption> accountOptions;
+    // Set while that list failed to load: its selects keep the stored value and cannot change
+    // it, and the defaults offer the retry action, which loads that list alone.
+    std::optional<OptionsFailure> warehouseOptionsFailure;
+    std::optional<OptionsFailure> accountOptionsFailure;
+    std::function<QCoro::Task<>()> retryWarehouseOptions;
+    std::function<QCoro::Task<>()> retryAccountOptions;
     bool saving = false;
     std::function<QCoro::Task<>(BranchDefaultsValue)> saveDefaults;
     std::function<QCoro::Task<>()> warehousesChanged;

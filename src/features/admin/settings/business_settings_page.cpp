@@ -396,8 +396,20 @@ QWidget *BusinessSettingsPage::branchesSection()
     inputs.businessId = lenient::serverIdOf(m_business.value(QStringLiteral("id")));
     if (!inputs.businessId) inputs.businessId = ApiClient::currentBusinessId();
     inputs.defaults = m_values.defaults;
-    inputs.warehouseOptions = m_warehouses;
-    inputs.accountOptions = m_accounts;
+    inputs.warehouseOptions = m_warehouses.rows;
+    inputs.accountOptions = m_accounts.rows;
+    inputs.warehouseOptionsFailure = m_warehouses.failure();
+    inputs.accountOptionsFailure = m_accounts.failure();
+    inputs.retryWarehouseOptions = [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        QCoro::Task<> reloading = self->reloadWarehouseOptions();
+        co_await reloading;
+    };
+    inputs.retryAccountOptions = [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        QCoro::Task<> reloading = self->reloadMoneyAccountOptions();
+        co_await reloading;
+    };
     inputs.saving = m_saving;
     inputs.saveDefaults = [self](BranchDefaultsValue value) -> QCoro::Task<> {
         if (!self) co_return;
@@ -484,8 +496,8 @@ QCoro::Task<> BusinessSettingsPage::load()
         if (!self) co_return;
         QJsonObject business;
         QJsonObject settings;
-        QList<SettingsOption> warehouses;
-        QList<SettingsOption> accounts;
+        OptionList warehouses;
+        OptionList accounts;
         QList<TilloraCurrencyOption> currencies;
         bool currenciesFailed = false;
         if (access.needsBusinessSettings()) {
@@ -504,23 +516,27 @@ QCoro::Task<> BusinessSettingsPage::load()
             } catch (...) {
                 currenciesFailed = true;
             }
+            // A list that fails leaves the rest of the page working; the choices say why.
             if (warehouseLoad) {
                 try {
-                    warehouses = co_await *warehouseLoad;
+                    warehouses.rows = co_await *warehouseLoad;
                 } catch (...) {
+                    warehouses.error = SettingsApi::message(std::current_exception());
                 }
             }
             if (accountLoad) {
                 try {
-                    accounts = co_await *accountLoad;
+                    accounts.rows = co_await *accountLoad;
                 } catch (...) {
+                    accounts.error = SettingsApi::message(std::current_exception());
                 }
             }
         } else if (access.canManageWarehouses()) {
             try {
                 QCoro::Task<QList<SettingsOption>> warehouseLoad = SettingsApi::warehouses();
-                warehouses = co_await warehouseLoad;
+                warehouses.rows = co_await warehouseLoad;
             } catch (...) {
+                warehouses.error = SettingsApi::message(std::current_exception());
             }
         }
         if (!self) co_return;
@@ -625,31 +641,55 @@ QCoro::Task<> BusinessSettingsPage::saveBranchDefaults(BranchDefaultsValue value
     co_await saving;
 }
 
-QCoro::Task<> BusinessSettingsPage::reloadWarehouseOptions()
+std::optional<OptionsFailure> BusinessSettingsPage::OptionList::failure() const
+{
+    if (!error) return std::nullopt;
+    OptionsFailure failed;
+    failed.message = *error;
+    failed.retrying = reloading;
+    return failed;
+}
+
+QCoro::Task<> BusinessSettingsPage::reloadOptions(OptionList BusinessSettingsPage::*list,
+                                                  QCoro::Task<QList<SettingsOption>> (*fetch)())
 {
     QPointer<BusinessSettingsPage> self(this);
-    try {
-        QCoro::Task<QList<SettingsOption>> loading = SettingsApi::warehouses();
-        const QList<SettingsOption> options = co_await loading;
-        if (!self) co_return;
-        m_warehouses = options;
+    const bool failed = (this->*list).error.has_value();
+    if (failed) {
+        if ((this->*list).reloading) co_return;
+        (this->*list).reloading = true;
         render();
-    } catch (...) {
-        if (self) message(SettingsApi::message(std::current_exception()), true);
     }
+    try {
+        QCoro::Task<QList<SettingsOption>> loading = fetch();
+        QList<SettingsOption> rows = co_await loading;
+        if (!self) co_return;
+        (this->*list).rows = std::move(rows);
+        (this->*list).error.reset();
+    } catch (...) {
+        if (!self) co_return;
+        const QString text = SettingsApi::message(std::current_exception());
+        if ((this->*list).error)
+            (this->*list).error = text;
+        else
+            message(text, true);
+    }
+    (this->*list).reloading = false;
+    render();
+}
+
+QCoro::Task<> BusinessSettingsPage::reloadWarehouseOptions()
+{
+    QCoro::Task<> reloading =
+        reloadOptions(&BusinessSettingsPage::m_warehouses, &SettingsApi::warehouses);
+    co_await reloading;
 }
 
 QCoro::Task<> BusinessSettingsPage::reloadMoneyAccountOptions()
 {
-    QPointer<BusinessSettingsPage> self(this);
-    try {
-        QCoro::Task<QList<SettingsOption>> loading = SettingsApi::accounts();
-        const QList<SettingsOption> options = co_await loading;
-        if (!self) co_return;
-        m_accounts = options;
-    } catch (...) {
-        if (self) message(SettingsApi::message(std::current_exception()), true);
-    }
+    QCoro::Task<> reloading =
+        reloadOptions(&BusinessSettingsPage::m_accounts, &SettingsApi::accounts);
+    co_await reloading;
 }
 
 QCoro::Task<> BusinessSettingsPage::addCurrency()
@@ -943,9 +983,19 @@ QWidget *BusinessSettingsPage::moneySection(QWidget *parent)
         }
         m_accountsSection->show();
         accountsColumn->addWidget(m_accountsSection);
+    } else if (m_accounts.error) {
+        QPointer<BusinessSettingsPage> self(this);
+        accountsColumn->addWidget(settings_ui::loadFailureLine(
+            QStringLiteral("moneyAccountsFailure"), QStringLiteral("moneyAccountsRetry"),
+            QStringLiteral("Unable to load money accounts."), *m_accounts.error,
+            m_accounts.reloading,
+            [self] {
+                if (self) self->reloadMoneyAccountOptions();
+            },
+            accounts));
     } else {
         QStringList names;
-        for (const SettingsOption &o : m_accounts)
+        for (const SettingsOption &o : m_accounts.rows)
             names << o.name;
         accountsColumn->addWidget(text(names.isEmpty() ? QStringLiteral("No money accounts yet.")
                                                        : names.join(QStringLiteral(" • ")),

@@ -56,8 +56,11 @@ public:
     const QJsonObject &business() const { return m_business; }
     std::optional<QString> loadError() const { return m_loadError; }
     bool currenciesFailed() const { return m_currenciesFailed; }
-    const QList<SettingsOption> &warehouseOptions() const { return m_warehouses; }
-    const QList<SettingsOption> &accountOptions() const { return m_accounts; }
+    const QList<SettingsOption> &warehouseOptions() const { return m_warehouses.rows; }
+    const QList<SettingsOption> &accountOptions() const { return m_accounts.rows; }
+    // Why the warehouse or money-account choices could not be loaded; none once they were.
+    std::optional<QString> warehouseOptionsError() const { return m_warehouses.error; }
+    std::optional<QString> accountOptionsError() const { return m_accounts.error; }
 
     // The wizard.
     QList<int> wizardSteps() const { return m_access.openSections(); }
@@ -75,6 +78,8 @@ public:
     QCoro::Task<> saveSettings(QJsonObject body);
     QCoro::Task<> saveAppearance();
     QCoro::Task<> saveBranchDefaults(BranchDefaultsValue value);
+    // Load one list of choices again and redraw. A list that had loaded keeps its choices when
+    // this fails (a toast says why); one that had failed stays failed with the new reason.
     QCoro::Task<> reloadWarehouseOptions();
     QCoro::Task<> reloadMoneyAccountOptions();
     QCoro::Task<> addCurrency();
@@ -116,6 +121,17 @@ private:
     QWidget *operationsSection(QWidget *parent);
     QWidget *appearanceSection(QWidget *parent);
     QWidget *notice(const QString &title, const QString &text, QWidget *parent);
+    // One list of choices: its rows, why it could not be loaded, and whether a reload runs.
+    struct OptionList
+    {
+        QList<SettingsOption> rows;
+        std::optional<QString> error;
+        bool reloading = false;
+
+        std::optional<OptionsFailure> failure() const;
+    };
+    QCoro::Task<> reloadOptions(OptionList BusinessSettingsPage::*list,
+                                QCoro::Task<QList<SettingsOption>> (*fetch)());
     QWidget *wizardFooter(QWidget *parent);
 
     int m_section = 0;
@@ -129,8 +145,8 @@ private:
     SettingsAccess m_access;
     QJsonObject m_business;
     QJsonObject m_settings;
-    QList<SettingsOption> m_warehouses;
-    QList<SettingsOption> m_accounts;
+    OptionList m_warehouses;
+    OptionList m_accounts;
     BusinessSettingsValues m_values;
     CompanyProfileValues m_profile;
     QPointer<QWidget> m_shiftsSection;

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
 
@@ -107,6 +108,32 @@ void ErrorBox::setMessage(const std::optional<QString> &message)
 QString ErrorBox::message() const
 {
     return isHidden() ? QString() : m_label->plainText();
+}
+
+QWidget *loadFailureLine(const QString &name, const QString &retryName, const QString &title,
+                         const QString &reason, bool retrying, std::function<void()> retry,
+                         QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(name);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new TilloraIcon(QStringLiteral("error_outline"), 20, false, line), 0,
+                   Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(title, 13, 500, false, line));
+    const QString why = reason.trimmed();
+    if (!why.isEmpty() && why != title) texts->addWidget(text(why, 12, 400, true, line));
+    row->addLayout(texts, 1);
+    auto *button =
+        new TilloraButton(QStringLiteral("Retry"), std::move(retry), TilloraButtonVariant::outline,
+                          QStringLiteral("refresh"), line);
+    button->setObjectName(retryName);
+    button->setLoading(retrying);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    return line;
 }
 
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent)

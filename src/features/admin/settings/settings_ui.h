@@ -78,6 +78,13 @@ private:
     TilloraLabel *m_label = nullptr;
 };
 
+// A list of choices that could not be loaded, as one line: what failed (`title`), the reason
+// under it when it says more, and "Retry" (busy while `retrying`). Object names `name` and
+// `retryName`.
+QWidget *loadFailureLine(const QString &name, const QString &retryName, const QString &title,
+                         const QString &reason, bool retrying, std::function<void()> retry,
+                         QWidget *parent);
+
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent);
 // A label in a fixed colour.
 TilloraLabel *coloured(const QString &value, int size, int weight, const QColor &color,

@@ -21,6 +21,13 @@ struct SettingsOption
     std::optional<qint64> branchId;
 };
 
+// A list of choices that could not be loaded: why, and whether it is being loaded again.
+struct OptionsFailure
+{
+    QString message;
+    bool retrying = false;
+};
+
 // The business-wide defaults the branches section shows and saves.
 struct BranchDefaultsValue
 {
