@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
+#include "support/session_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -85,6 +86,7 @@ private Q_SLOTS:
         typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), "demo-owner");
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/admin"}, 10000);
+        QVERIFY(waitForTheSignedInBranch());
         QTRY_VERIFY(visiblePage("adminHomePage"));
     }
 
@@ -166,6 +168,7 @@ private Q_SLOTS:
         typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), "demo-cashier");
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/employee"}, 10000);
+        QVERIFY(waitForTheSignedInBranch());
         nav()->push(QStringLiteral("/employee/sales"));
         EmployeeSalesModule *entry = nullptr;
         QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()));

@@ -40,6 +40,7 @@
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
+#include "support/session_wait.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -236,6 +237,7 @@ private:
         typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), password);
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{home}, kSlow);
+        QVERIFY(waitForTheSignedInBranch());
     }
 
     // A sidebar entry of the module shown, by its title.

@@ -20,6 +20,7 @@
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
+#include "support/session_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -81,6 +82,7 @@ private:
         typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), password);
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{home}, 10000);
+        QVERIFY(waitForTheSignedInBranch());
     }
 
     EmployeeDashboardScreen *dashboard() const

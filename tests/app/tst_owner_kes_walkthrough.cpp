@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
+#include "support/session_wait.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
         typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), "demo-owner");
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/admin"}, 15000);
+        QVERIFY(waitForTheSignedInBranch());
     }
 
     void cleanupTestCase()

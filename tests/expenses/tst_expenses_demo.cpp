@@ -29,6 +29,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
+#include "support/session_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -79,6 +80,7 @@ private:
                  QStringLiteral("demo-") + user);
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{home}, 10000);
+        QVERIFY(waitForTheSignedInBranch());
     }
 
     static void openEntry(ExpensesScreen *screen, const QString &title)
