@@ -1,11 +1,29 @@
 #include "features/admin/settings/models/create_once.h"
 
 #include "core/network/http_client.h"
+#include "core/network/http_failure.h"
 #include "core/network/limited_wait.h"
 
 #include <memory>
 
 namespace mirvanto::create_once {
+
+namespace {
+
+// A connection that dropped without a reply may have carried the request to the server first;
+// a refused connection or an unknown host never reached it.
+bool answerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Connection;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
 
 int defaultLimitMs()
 {
@@ -42,7 +60,7 @@ QCoro::Task<Result> send(Create create, Lookup lookup, int limitMs)
         made.record = *reply;
         co_return made;
     }
-    if (wait.outcome == LimitedWait::Outcome::Failed) {
+    if (wait.outcome == LimitedWait::Outcome::Failed && !answerLost(wait.error)) {
         Result failed;
         failed.error = wait.error;
         co_return failed;
