@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -172,7 +173,7 @@ protected:
         PlansScreen *plans = nullptr;
         PlanReportScreen *report = nullptr;
         QPointer<QDialog> form;
-        QPushButton *send = nullptr;
+        QPointer<QPushButton> send;
         QLineEdit *field = nullptr;
 
         bool closed() const { return !form || !form->isVisible(); }
@@ -726,6 +727,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(c.send->isEnabled(), 15000);
         QVERIFY(!c.closed());
         QVERIFY(activeTilloraSnackBar(c.form)->property("text").toString().contains("not known"));
+        shot(c.form, post == "plans/" ? QStringLiteral("plans_new_plan_unsure")
+                                      : QStringLiteral("plans_task_unsure"));
         QCOMPARE(c.field->text(), QString(post == "plans/" ? "Mine" : "Stretch"));
 
         *c.listFails = false;
