@@ -84,12 +84,12 @@ QString lostAnswerText(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::NotMade:
-        return QStringLiteral("The server did not answer in time and nothing was saved. You can "
-                              "save again.");
+        return QStringLiteral("The server did not answer and nothing was saved. You can save "
+                              "again.");
     case Outcome::Unknown:
-        return QStringLiteral("The server did not answer in time and the records could not be "
-                              "read back, so it is not known whether it was saved. Saving again "
-                              "looks first.");
+        return QStringLiteral("The server did not answer and the records could not be read "
+                              "back, so it is not known whether it was saved. Saving again looks "
+                              "first.");
     default:
         return {};
     }
