@@ -1,8 +1,11 @@
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/plans/new_plan_form.h"
 #include "features/admin/plans/plan_card.h"
+#include "features/admin/plans/plan_report_screen.h"
 #include "features/admin/plans/plans_screen.h"
 #include "features/admin/plans/plans_ui.h"
+#include "features/admin/plans/task_form.h"
 #include "features/admin/plans/task_status_overrides.h"
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/auth/session_hooks.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -30,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 using namespace mirvanto;
@@ -150,6 +156,119 @@ protected:
         return {plan(1, "  Shop floor ", t.addDays(-5), t.addDays(5), "ACTIVE"),
                 plan(2, "Back office", t.addDays(-5), t.addDays(5), "ACTIVE"),
                 plan(3, "Shop floor", t.addDays(-5), t.addDays(5), "ACTIVE")};
+    }
+
+    // A create form of either kind ("plan" or "task") open on its screen, with a record typed
+    // that the server already holds one of, made earlier with the same values. A create that
+    // reaches the server adds `made` to its list; its answer comes too late for the client, or
+    // the connection drops instead. `listFails` makes the read-back fail.
+    struct LostCreate
+    {
+        QString post;
+        QString list;
+        std::shared_ptr<std::atomic<bool>> saved = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::atomic<bool>> listFails = std::make_shared<std::atomic<bool>>(false);
+        QJsonObject made;
+        std::unique_ptr<Host> host = std::make_unique<Host>(1280);
+        PlansScreen *plans = nullptr;
+        PlanReportScreen *report = nullptr;
+        QPointer<QDialog> form;
+        QPointer<QPushButton> send;
+        QLineEdit *field = nullptr;
+
+        bool closed() const { return !form || !form->isVisible(); }
+        // How many records like the typed one the screen shows.
+        int shown() const
+        {
+            int n = 0;
+            if (plans)
+                for (const PlanItem &p : plans->plans())
+                    n += p.name == QStringLiteral("Mine");
+            if (report)
+                for (const TaskItem &t : report->tasks())
+                    n += t.title == QStringLiteral("Stretch");
+            return n;
+        }
+    };
+
+    void serveLostCreate(LostCreate &c, bool arrives, bool dropped)
+    {
+        const QDate t = QDate::currentDate();
+        QJsonObject earlier;
+        if (c.post == QStringLiteral("plans/")) {
+            c.list = QStringLiteral("plans/");
+            earlier = plan(7, "Mine", t, t.addDays(30), "ACTIVE");
+            c.made = plan(8, "Mine", t, t.addDays(30), "ACTIVE");
+            m_server.on("GET", "plans/assignable-users/", FakeReply::json(403, QJsonObject()));
+        } else {
+            c.list = QStringLiteral("tasks/?plan=9");
+            m_server.on(
+                "GET", "plans/9/",
+                FakeReply::json(200, plan(9, "Spring", t.addDays(-5), t.addDays(30), "ACTIVE")));
+            const QJsonArray week{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+            earlier = QJsonObject{{"id", 4},
+                                  {"plan", 9},
+                                  {"title", "Stretch"},
+                                  {"task_type", "DAILY"},
+                                  {"status", "ACTIVE"},
+                                  {"priority", "MEDIUM"},
+                                  {"sort_order", 3},
+                                  {"days_of_week", week}};
+            c.made = earlier;
+            c.made["id"] = 5;
+        }
+        // The plan holds another task too: the new one is third in order, like the earlier one.
+        QJsonArray before{earlier};
+        if (c.post == QStringLiteral("tasks/")) before.prepend(task(3, 9, "Walk"));
+        m_server.on(
+            "GET", c.list,
+            [before, saved = c.saved, fails = c.listFails, made = c.made](const FakeRequest &) {
+                QJsonArray rows = before;
+                if (*saved) rows.append(made);
+                return *fails ? FakeReply::json(500, QJsonObject()) : FakeReply::json(200, rows);
+            });
+        m_server.on("POST", c.post,
+                    [arrives, dropped, saved = c.saved, made = c.made](const FakeRequest &) {
+                        if (arrives) *saved = true;
+                        return dropped ? FakeReply::dropped()
+                                       : FakeReply::json(201, made).delayed(6000);
+                    });
+    }
+
+    void openLostCreate(LostCreate &c)
+    {
+        if (c.post == QStringLiteral("plans/")) {
+            c.plans = c.host->put(new PlansScreen(PlansLinks::admin(1), QString()));
+            QTRY_VERIFY(!c.plans->isLoading());
+            c.plans->showPlanForm();
+            NewPlanForm *form = nullptr;
+            QTRY_VERIFY((form = c.host->window.findChild<NewPlanForm *>()) && form->isVisible());
+            c.form = form;
+            c.send = findByName<QPushButton>(form, "planCreate");
+            c.field = findByName<QLineEdit>(form, "planNameField");
+            c.field->setText("Mine");
+        } else {
+            c.report = c.host->put(new PlanReportScreen(1, 9));
+            QTRY_VERIFY(!c.report->isLoading());
+            QCOMPARE(c.report->tasks().size(), 2);
+            c.report->showTaskForm();
+            TaskForm *form = nullptr;
+            QTRY_VERIFY((form = c.host->window.findChild<TaskForm *>()) && form->isVisible());
+            c.form = form;
+            c.send = form->primaryButton();
+            c.field = form->titleField();
+            c.field->setText("Stretch");
+        }
+    }
+
+    // The client gives up on a create after two seconds (its own time-out); the read-back after
+    // it is answered within the same limit.
+    void shortenTheClientsDeadline()
+    {
+        HttpClient::setDefaultDeadlineMs(2000);
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
     }
 
 private Q_SLOTS:
@@ -530,6 +649,102 @@ private Q_SLOTS:
         QTRY_COMPARE(int(m_server.requestsTo("GET", "plans/").size()), before + 1);
         // Asked once per screen.
         QCOMPARE(m_server.requestsTo("GET", "plans/assignable-users/").size(), 1);
+    }
+
+    // A create whose answer is lost (the client's time-out, a dropped connection) is read back
+    // before anything may be sent again: when it reached the server the form closes once as a
+    // success and the screen shows the one record it made, never the like record made earlier;
+    // when it did not, the form keeps what was typed, says nothing was saved, and the next
+    // press sends once more.
+    void lostCreateIsReadBack_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("dropped");
+        for (const char *post : {"plans/", "tasks/"}) {
+            QTest::addRow("%s made, answered too late", post) << QString(post) << true << false;
+            QTest::addRow("%s made, connection dropped", post) << QString(post) << true << true;
+            QTest::addRow("%s never arrived", post) << QString(post) << false << false;
+        }
+    }
+    void lostCreateIsReadBack()
+    {
+        QFETCH(QString, post);
+        QFETCH(bool, arrives);
+        QFETCH(bool, dropped);
+        shortenTheClientsDeadline();
+        LostCreate c;
+        c.post = post;
+        serveLostCreate(c, arrives, dropped);
+        openLostCreate(c);
+        QCOMPARE(c.shown(), 1);
+        click(c.send);
+        if (arrives) {
+            QTRY_VERIFY_WITH_TIMEOUT(c.closed(), 15000);
+            QTRY_COMPARE(c.shown(), 2);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(c.send->isEnabled(), 15000);
+            QVERIFY(!c.closed());
+            QVERIFY(activeTilloraSnackBar(c.form)->property("text").toString().contains(
+                "nothing was saved"));
+            QCOMPARE(c.field->text(), QString(post == "plans/" ? "Mine" : "Stretch"));
+            m_server.on("POST", post, [saved = c.saved, made = c.made](const FakeRequest &) {
+                *saved = true;
+                return FakeReply::json(201, made);
+            });
+            click(c.send);
+            QTRY_VERIFY(c.closed());
+            QTRY_COMPARE(c.shown(), 2);
+        }
+        QCOMPARE(m_server.requestsTo("POST", post).size(), arrives ? 1 : 2);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+    }
+
+    // When the read-back fails too, the form stays open and says it is not known whether the
+    // record was saved; the next press reads back first and sends only when the record is not
+    // there.
+    void unknownCreateIsReadBackBeforeSending_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<bool>("arrives");
+        for (const char *post : {"plans/", "tasks/"}) {
+            QTest::addRow("%s on the server", post) << QString(post) << true;
+            QTest::addRow("%s not there", post) << QString(post) << false;
+        }
+    }
+    void unknownCreateIsReadBackBeforeSending()
+    {
+        QFETCH(QString, post);
+        QFETCH(bool, arrives);
+        shortenTheClientsDeadline();
+        LostCreate c;
+        c.post = post;
+        serveLostCreate(c, arrives, false);
+        openLostCreate(c);
+        *c.listFails = true;
+        click(c.send);
+        QTRY_VERIFY(!c.send->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(c.send->isEnabled(), 15000);
+        QVERIFY(!c.closed());
+        QVERIFY(activeTilloraSnackBar(c.form)->property("text").toString().contains("not known"));
+        shot(c.form, post == "plans/" ? QStringLiteral("plans_new_plan_unsure")
+                                      : QStringLiteral("plans_task_unsure"));
+        QCOMPARE(c.field->text(), QString(post == "plans/" ? "Mine" : "Stretch"));
+
+        *c.listFails = false;
+        m_server.on("POST", post, [saved = c.saved, made = c.made](const FakeRequest &) {
+            *saved = true;
+            return FakeReply::json(201, made);
+        });
+        m_server.clearRequests();
+        click(c.send);
+        QTRY_VERIFY_WITH_TIMEOUT(c.closed(), 10000);
+        QTRY_COMPARE(c.shown(), 2);
+        const QList<FakeRequest> sent = m_server.requests();
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.first().method, QByteArray("GET"));
+        QCOMPARE(m_server.requestsTo("POST", post).size(), arrives ? 0 : 1);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
     }
 
     // ---- Tasks board --------------------------------------------------------------------

@@ -449,6 +449,89 @@ private Q_SLOTS:
         QCOMPARE(result.users.at(0).label(), QStringLiteral("ann"));
         QCOMPARE(result.users.at(1).id, 5);
     }
+
+    // A record read back after a lost create is the one the body made: every field the body
+    // sent, the days in any order, the users sent among those the server assigned.
+    void createdRecordHoldsTheBody_data()
+    {
+        QTest::addColumn<bool>("isPlan");
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("holds");
+        const auto plan = [](const char *tail) {
+            return j("{'id':8,'business':1,'name':' Shop ','start_date':'2025-03-01T00:00:00',"
+                     "'end_date':'2025-03-10','status':'ACTIVE',") +
+                   j(tail);
+        };
+        QTest::newRow("plan as sent, the maker assigned too")
+            << true << plan("'scope':'SHARED','assigned_users':[9,4]}") << true;
+        QTest::newRow("plan without a user sent")
+            << true << plan("'scope':'SHARED','assigned_users':[9]}") << false;
+        QTest::newRow("personal plan") << true << plan("'assigned_users':[4]}") << false;
+        QTest::newRow("plan of another business")
+            << true << plan("'scope':'SHARED','assigned_users':[4],'business':2}") << false;
+        QTest::newRow("plan described")
+            << true << plan("'scope':'SHARED','assigned_users':[4],'description':'x'}") << false;
+        const auto task = [](const char *tail) {
+            return j("{'id':8,'plan':7,'title':'Walk','task_type':'WEEKLY','status':'ACTIVE',"
+                     "'priority':'HIGH','sort_order':2,") +
+                   j(tail);
+        };
+        QTest::newRow("task with the days in week order")
+            << false << task("'days_of_week':['TUE','FRI'],'times_per_week':2}") << true;
+        QTest::newRow("task on another day")
+            << false << task("'days_of_week':['TUE','SAT'],'times_per_week':2}") << false;
+        QTest::newRow("task of another count")
+            << false << task("'days_of_week':['FRI','TUE'],'times_per_week':3}") << false;
+        QTest::newRow("task with a due date")
+            << false
+            << task("'days_of_week':['FRI','TUE'],'times_per_week':2,'due_date':'2025-03-04'}")
+            << false;
+        QTest::newRow("task of another plan")
+            << false << task("'days_of_week':['FRI','TUE'],'times_per_week':2,'plan':6}") << false;
+    }
+    void createdRecordHoldsTheBody()
+    {
+        QFETCH(bool, isPlan);
+        QFETCH(QByteArray, record);
+        QFETCH(bool, holds);
+        const QJsonObject row = QJsonDocument::fromJson(record).object();
+        QVERIFY(!row.isEmpty());
+        if (isPlan) {
+            const QJsonObject body = obj("{'business':1,'name':'Shop','description':'',"
+                                         "'start_date':'2025-03-01','end_date':'2025-03-10',"
+                                         "'status':'ACTIVE','scope':'SHARED','is_active':true,"
+                                         "'assigned_users':[4]}");
+            QCOMPARE(PlansService::holdsPlanBody(PlanItem::fromMap(row), body), holds);
+        } else {
+            const QJsonObject body =
+                obj("{'plan':7,'title':'Walk','description':'','task_type':'WEEKLY',"
+                    "'status':'ACTIVE','priority':'HIGH','sort_order':2,'start_date':null,"
+                    "'end_date':null,'days_of_week':['FRI','TUE'],'times_per_week':2,"
+                    "'due_date':null,'target_total_ticks':null}");
+            QCOMPARE(PlansService::holdsTaskBody(TaskItem::fromMap(row), body), holds);
+        }
+    }
+
+    // Of several plans that hold the body, the newest not known before the send.
+    void findCreatedPlanSkipsKnownPlans()
+    {
+        m_server.on("GET", "plans/",
+                    FakeReply::json(200, j("[{'id':12,'business':1,'name':'Shop','start_date':"
+                                           "'2025-03-01','end_date':'2025-03-10','status':"
+                                           "'ACTIVE'},") +
+                                             j(kPlan) + "," +
+                                             j("{'id':9,'business':1,'name':'Shop','start_date':"
+                                               "'2025-03-01','end_date':'2025-03-10','status':"
+                                               "'ACTIVE'}]")));
+        const QJsonObject body = obj("{'business':1,'name':'Shop','start_date':'2025-03-01',"
+                                     "'end_date':'2025-03-10','status':'ACTIVE',"
+                                     "'scope':'PERSONAL'}");
+        auto found = waitForTask(PlansService().findCreatedPlan(body, {12}));
+        QVERIFY(found);
+        QCOMPARE(found->id, 9);
+        found = waitForTask(PlansService().findCreatedPlan(body, {7, 9, 12}));
+        QVERIFY(!found);
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestPlansService)

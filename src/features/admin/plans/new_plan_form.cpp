@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "features/admin/plans/plans_ui.h"
+#include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -17,6 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <memory>
+#include <optional>
 
 namespace mirvanto {
 
@@ -61,6 +65,27 @@ QString fieldStyle()
 QLabel *heading(const QString &text, QWidget *parent)
 {
     return ui::label(text, 13, 600, {}, parent);
+}
+
+using PlanSlot = std::shared_ptr<std::optional<PlanItem>>;
+
+// The create and its read-back, each leaving the plan it got in `slot`.
+QCoro::Task<QJsonObject> createPlan(PlansService service, QJsonObject body, PlanSlot slot)
+{
+    QCoro::Task<PlanItem> creating = service.createPlan(std::move(body));
+    *slot = co_await std::move(creating);
+    co_return QJsonObject{};
+}
+
+QCoro::Task<std::optional<QJsonObject>> findPlan(PlansService service, QJsonObject body,
+                                                 QSet<qint64> seen, PlanSlot slot)
+{
+    QCoro::Task<std::optional<PlanItem>> reading =
+        service.findCreatedPlan(std::move(body), std::move(seen));
+    const std::optional<PlanItem> found = co_await std::move(reading);
+    if (!found) co_return std::nullopt;
+    *slot = found;
+    co_return QJsonObject{};
 }
 
 } // namespace
@@ -329,21 +354,27 @@ QCoro::Task<> NewPlanForm::save()
     QPointer<NewPlanForm> self(this);
     m_saving = true;
     refresh();
-    try {
-        QCoro::Task<PlanItem> creating = m_service.createPlan(body());
-        co_await std::move(creating);
-        if (!self) co_return;
-        m_saving = false;
+    const QJsonObject request = body();
+    const PlanSlot made = std::make_shared<std::optional<PlanItem>>();
+    const PlansService service = m_service;
+    const QSet<qint64> seen = m_context.knownPlans;
+    QCoro::Task<create_once::Result> sending = create_once::retry(
+        m_createUnsure, [service, request, made] { return createPlan(service, request, made); },
+        [service, request, seen, made] { return findPlan(service, request, seen, made); });
+    const create_once::Result created = co_await std::move(sending);
+    if (!self) co_return;
+    m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+    m_saving = false;
+    if (created.saved()) {
         m_created = true;
         accept();
         co_return;
-    } catch (...) {
-        if (!self) co_return;
-        ui::snack(this, QStringLiteral("Failed to save plan: ") +
-                            tilloraErrorMessage(std::current_exception(),
-                                                QStringLiteral("Unknown error")));
     }
-    m_saving = false;
+    if (created.outcome == create_once::Outcome::Failed)
+        ui::snack(this, QStringLiteral("Failed to save plan: ") +
+                            tilloraErrorMessage(created.error, QStringLiteral("Unknown error")));
+    else
+        ui::snack(this, create_once::lostAnswerText(created.outcome));
     refresh();
 }
 

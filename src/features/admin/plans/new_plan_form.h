@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 
 #include <QCoroTask>
 
@@ -21,8 +22,9 @@ class QVBoxLayout;
 namespace mirvanto {
 
 // The dialog that creates a plan: name, description, duration or dates, status and, for a user
-// who may assign users, personal or shared with chosen users. It sends the plan and closes;
-// the plans screen then reloads.
+// who may assign users, personal or shared with chosen users. It sends the plan once and
+// closes; the plans screen then reloads. When the server's answer is lost, the plan is looked
+// for on the server before it may be sent again.
 class NewPlanForm : public TilloraDialogShell
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
         bool canAssign = false;
         QList<PlanUserItem> users;
         QDate today = QDate::currentDate();
+        // The plans the screen holds: a plan read back after a lost answer is never one of them.
+        QSet<qint64> knownPlans;
     };
 
     NewPlanForm(Context context, QWidget *parent);
@@ -76,6 +80,9 @@ private:
     PlanDraft m_draft;
     bool m_saving = false;
     bool m_created = false;
+    // The last create's answer was lost and the plans could not be read back: look before
+    // sending again.
+    bool m_createUnsure = false;
 
     QLineEdit *m_name = nullptr;
     QLabel *m_nameError = nullptr;

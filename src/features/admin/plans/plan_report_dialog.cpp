@@ -223,10 +223,9 @@ QLabel *PlanReportDialog::fieldError(const QString &objectName, const QString &t
     return l;
 }
 
-void PlanReportDialog::snackFailure(const QString &what)
+void PlanReportDialog::snackFailure(const QString &what, std::exception_ptr error)
 {
-    ui::snack(this, what + tilloraErrorMessage(std::current_exception(),
-                                               QStringLiteral("Unknown error")));
+    ui::snack(this, what + tilloraErrorMessage(error, QStringLiteral("Unknown error")));
 }
 
 QCoro::Task<> PlanReportDialog::showUntilClosed(std::function<void()> read)

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -55,9 +56,9 @@ public Q_SLOTS:
     void reject() override;
 
 protected:
-    // The failure being handled as an error snack: `what` ("Failed to save task: ") and its
-    // text.
-    void snackFailure(const QString &what);
+    // A failure, by default the one being handled, as an error snack: `what` ("Failed to save
+    // task: ") and its text.
+    void snackFailure(const QString &what, std::exception_ptr error = std::current_exception());
     // Shows the dialog until it closes; `read` runs as it closes, while the dialog is whole.
     QCoro::Task<> showUntilClosed(std::function<void()> read);
 

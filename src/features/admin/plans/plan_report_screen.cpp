@@ -19,9 +19,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvanto {
 
@@ -160,6 +162,10 @@ QCoro::Task<> PlanReportScreen::showTaskForm(std::optional<TaskItem> task)
     }
     QPointer<PlanReportScreen> self(this);
     auto *form = new TaskForm(*m_plan, int(m_tasks.size()), std::move(task), this);
+    QSet<qint64> known;
+    for (const TaskItem &t : std::as_const(m_tasks))
+        known.insert(t.id);
+    form->setKnownTasks(std::move(known));
     QCoro::Task<std::optional<TaskItem>> showing = form->run();
     const std::optional<TaskItem> saved = co_await std::move(showing);
     if (!self || !saved) co_return;

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvanto {
 
@@ -275,6 +276,8 @@ QCoro::Task<bool> PlansScreen::runPlanForm()
     context.businessId = m_links.businessId;
     context.canAssign = m_canAssign;
     context.users = m_assignable;
+    for (const PlanItem &plan : std::as_const(m_plans))
+        context.knownPlans.insert(plan.id);
     auto *form = new NewPlanForm(context, this);
     QCoro::Task<bool> showing = form->run();
     const bool created = co_await std::move(showing);

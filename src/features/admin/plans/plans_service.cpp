@@ -5,6 +5,7 @@
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -56,6 +57,39 @@ template <typename T> QList<T> recordsOf(const HttpResponse &reply)
 QString idPath(const QString &base, qint64 id, const QString &tail = {})
 {
     return base + QString::number(id) + QLatin1Char('/') + tail;
+}
+
+bool sameText(const QString &a, const QJsonValue &b)
+{
+    return a.trimmed() == b.toString().trimmed();
+}
+
+bool sameWord(const QString &a, const QJsonValue &b)
+{
+    return a.compare(b.toString(), Qt::CaseInsensitive) == 0;
+}
+
+// A body's day ("yyyy-MM-dd" or null) against a date as read (invalid when none).
+bool sameDay(const QDateTime &a, const QJsonValue &b)
+{
+    if (b.isNull() || b.isUndefined()) return !a.isValid();
+    return a.isValid() && PlansService::dayForm(a.date()) == b.toString();
+}
+
+bool sameNumber(const std::optional<qint64> &a, const QJsonValue &b)
+{
+    if (b.isNull() || b.isUndefined()) return !a.has_value();
+    return a.has_value() && *a == b.toInteger();
+}
+
+// The newest record that holds `body` and was not there before the send.
+template <typename T, typename Holds>
+std::optional<T> newestUnseen(const QList<T> &rows, const QSet<qint64> &seen, Holds holds)
+{
+    std::optional<T> found;
+    for (const T &row : rows)
+        if (!seen.contains(row.id) && holds(row) && (!found || row.id > found->id)) found = row;
+    return found;
 }
 
 } // namespace
@@ -189,6 +223,67 @@ QCoro::Task<QList<TaskItem>> PlansService::listTodayTasks(std::optional<QDate> d
     QList<TaskItem> tasks = recordsOf<TaskItem>(reply);
     sortDayOrder(tasks, date.value_or(QDate::currentDate()));
     co_return tasks;
+}
+
+bool PlansService::holdsPlanBody(const PlanItem &plan, const QJsonObject &body)
+{
+    if (plan.business != body.value(QStringLiteral("business")).toInteger() ||
+        !sameText(plan.name, body.value(QStringLiteral("name"))) ||
+        !sameText(plan.description, body.value(QStringLiteral("description"))) ||
+        !sameDay(plan.startDate, body.value(QStringLiteral("start_date"))) ||
+        !sameDay(plan.endDate, body.value(QStringLiteral("end_date"))) ||
+        !sameWord(plan.status, body.value(QStringLiteral("status"))) ||
+        !sameWord(plan.scope, body.value(QStringLiteral("scope"))))
+        return false;
+    // The server may assign the plan's maker as well; every user sent must be there.
+    for (const QJsonValue &user : body.value(QStringLiteral("assigned_users")).toArray())
+        if (!plan.assignedUsers.contains(user.toInteger())) return false;
+    return true;
+}
+
+bool PlansService::holdsTaskBody(const TaskItem &task, const QJsonObject &body)
+{
+    QStringList sentDays;
+    for (const QJsonValue &day : body.value(QStringLiteral("days_of_week")).toArray())
+        sentDays.push_back(day.toString().toUpper());
+    QStringList heldDays;
+    for (const QString &day : task.daysOfWeek)
+        heldDays.push_back(day.toUpper());
+    // The server may keep the days in week order rather than in the order they were picked.
+    sentDays.sort();
+    heldDays.sort();
+    return task.plan == body.value(QStringLiteral("plan")).toInteger() &&
+           sameText(task.title, body.value(QStringLiteral("title"))) &&
+           sameText(task.description, body.value(QStringLiteral("description"))) &&
+           sameWord(task.taskType, body.value(QStringLiteral("task_type"))) &&
+           sameWord(task.status, body.value(QStringLiteral("status"))) &&
+           sameWord(task.priority, body.value(QStringLiteral("priority"))) &&
+           task.sortOrder == body.value(QStringLiteral("sort_order")).toInteger() &&
+           sameDay(task.startDate, body.value(QStringLiteral("start_date"))) &&
+           sameDay(task.endDate, body.value(QStringLiteral("end_date"))) &&
+           sameDay(task.dueDate, body.value(QStringLiteral("due_date"))) &&
+           sameNumber(task.timesPerWeek, body.value(QStringLiteral("times_per_week"))) &&
+           sameNumber(task.targetTotalTicks, body.value(QStringLiteral("target_total_ticks"))) &&
+           sentDays == heldDays;
+}
+
+QCoro::Task<std::optional<PlanItem>> PlansService::findCreatedPlan(QJsonObject body,
+                                                                   QSet<qint64> seen) const
+{
+    QCoro::Task<QList<PlanItem>> reading = listPlans();
+    const QList<PlanItem> plans = co_await std::move(reading);
+    co_return newestUnseen(plans, seen,
+                           [&body](const PlanItem &plan) { return holdsPlanBody(plan, body); });
+}
+
+QCoro::Task<std::optional<TaskItem>> PlansService::findCreatedTask(QJsonObject body,
+                                                                   QSet<qint64> seen) const
+{
+    QCoro::Task<QList<TaskItem>> reading =
+        listTasks(body.value(QStringLiteral("plan")).toInteger());
+    const QList<TaskItem> tasks = co_await std::move(reading);
+    co_return newestUnseen(tasks, seen,
+                           [&body](const TaskItem &task) { return holdsTaskBody(task, body); });
 }
 
 QCoro::Task<> PlansService::tickTask(qint64 taskId, QDate date, QString status) const

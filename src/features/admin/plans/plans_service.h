@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -42,6 +43,15 @@ public:
     // The day's tasks (today when no date is given, sending no query), in day order.
     QCoro::Task<QList<TaskItem>> listTodayTasks(std::optional<QDate> date = std::nullopt) const;
     QCoro::Task<> tickTask(qint64 taskId, QDate date, QString status) const;
+
+    // Read back after a create whose answer was lost: the record on the server that holds what
+    // `body` sent and whose id is not in `seen` (the ids known before the send), the newest
+    // when several do; none when none does. Fails as the list it reads.
+    QCoro::Task<std::optional<PlanItem>> findCreatedPlan(QJsonObject body, QSet<qint64> seen) const;
+    QCoro::Task<std::optional<TaskItem>> findCreatedTask(QJsonObject body, QSet<qint64> seen) const;
+    // Whether a record holds what a create body sent.
+    static bool holdsPlanBody(const PlanItem &plan, const QJsonObject &body);
+    static bool holdsTaskBody(const TaskItem &task, const QJsonObject &body);
 
     // "yyyy-MM-dd", the year padded to four digits.
     static QString dayForm(const QDate &date);

@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "features/admin/plans/plans_ui.h"
+#include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_flow_layout.h"
 
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+
+#include <memory>
 
 namespace mirvanto {
 
@@ -35,6 +38,27 @@ QJsonValue dayOrNull(const std::optional<QDate> &d)
 std::optional<QDate> dayOf(const QDateTime &dt)
 {
     return dt.isValid() ? std::optional<QDate>(dt.date()) : std::nullopt;
+}
+
+using TaskSlot = std::shared_ptr<std::optional<TaskItem>>;
+
+// The create and its read-back, each leaving the task it got in `slot`.
+QCoro::Task<QJsonObject> createTask(PlansService service, QJsonObject body, TaskSlot slot)
+{
+    QCoro::Task<TaskItem> creating = service.createTask(std::move(body));
+    *slot = co_await std::move(creating);
+    co_return QJsonObject{};
+}
+
+QCoro::Task<std::optional<QJsonObject>> findTask(PlansService service, QJsonObject body,
+                                                 QSet<qint64> seen, TaskSlot slot)
+{
+    QCoro::Task<std::optional<TaskItem>> reading =
+        service.findCreatedTask(std::move(body), std::move(seen));
+    const std::optional<TaskItem> found = co_await std::move(reading);
+    if (!found) co_return std::nullopt;
+    *slot = found;
+    co_return QJsonObject{};
 }
 
 QBoxLayout *pair(bool compact)
@@ -351,14 +375,31 @@ QCoro::Task<> TaskForm::save()
     }
     QPointer<TaskForm> self(this);
     setSaving(true);
+    const QJsonObject request = body();
+    if (!m_task) {
+        const TaskSlot made = std::make_shared<std::optional<TaskItem>>();
+        const PlansService service = m_service;
+        const QSet<qint64> seen = m_knownTasks;
+        QCoro::Task<create_once::Result> sending = create_once::retry(
+            m_createUnsure, [service, request, made] { return createTask(service, request, made); },
+            [service, request, seen, made] { return findTask(service, request, seen, made); });
+        const create_once::Result created = co_await std::move(sending);
+        if (!self) co_return;
+        m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+        setSaving(false);
+        if (created.saved()) {
+            m_saved = *made;
+            accept();
+        } else if (created.outcome == create_once::Outcome::Failed) {
+            snackFailure(QStringLiteral("Failed to save task: "), created.error);
+        } else {
+            ui::snack(this, create_once::lostAnswerText(created.outcome));
+        }
+        co_return;
+    }
     try {
-        const QJsonObject request = body();
-        std::optional<QCoro::Task<TaskItem>> sending;
-        if (m_task)
-            sending.emplace(m_service.updateTask(m_task->id, request));
-        else
-            sending.emplace(m_service.createTask(request));
-        TaskItem saved = co_await std::move(*sending);
+        QCoro::Task<TaskItem> sending = m_service.updateTask(m_task->id, request);
+        TaskItem saved = co_await std::move(sending);
         if (!self) co_return;
         m_saved = std::move(saved);
         setSaving(false);

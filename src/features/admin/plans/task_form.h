@@ -7,12 +7,14 @@
 
 #include <QDate>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
 #include <QCoroTask>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -23,7 +25,8 @@ class QPushButton;
 namespace mirvanto {
 
 // The dialog that creates a task in a plan or edits one: texts, type, priority, status, order,
-// dates and the schedule of its type. It sends one request and gives the saved task back.
+// dates and the schedule of its type. It sends one request and gives the saved task back. A
+// create whose answer is lost is looked for among the plan's tasks before it may be sent again.
 class TaskForm : public PlanReportDialog
 {
     Q_OBJECT
@@ -49,6 +52,9 @@ public:
     QLineEdit *timesPerWeekField() const { return m_timesPerWeek; }
     QLineEdit *targetTicksField() const { return m_targetTicks; }
     bool isEditing() const { return m_task.has_value(); }
+    // The plan's tasks known before a create: a task read back after a lost answer is never one
+    // of them.
+    void setKnownTasks(QSet<qint64> ids) { m_knownTasks = std::move(ids); }
 
     // The message that stops a save, or empty.
     QString check();
@@ -73,6 +79,10 @@ private:
     std::optional<QDate> m_due;
     QStringList m_days;
     std::optional<TaskItem> m_saved;
+    QSet<qint64> m_knownTasks;
+    // The last create's answer was lost and the tasks could not be read back: look before
+    // sending again.
+    bool m_createUnsure = false;
 
     QLineEdit *m_title = nullptr;
     QLabel *m_titleError = nullptr;

@@ -1,11 +1,29 @@
 #include "features/admin/settings/models/create_once.h"
 
 #include "core/network/http_client.h"
+#include "core/network/http_failure.h"
 #include "core/network/limited_wait.h"
 
 #include <memory>
 
 namespace mirvanto::create_once {
+
+namespace {
+
+// A connection that dropped without a reply may have carried the request to the server first;
+// a refused connection or an unknown host never reached it.
+bool answerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Connection;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
 
 int defaultLimitMs()
 {
@@ -42,7 +60,7 @@ QCoro::Task<Result> send(Create create, Lookup lookup, int limitMs)
         made.record = *reply;
         co_return made;
     }
-    if (wait.outcome == LimitedWait::Outcome::Failed) {
+    if (wait.outcome == LimitedWait::Outcome::Failed && !answerLost(wait.error)) {
         Result failed;
         failed.error = wait.error;
         co_return failed;
@@ -66,12 +84,12 @@ QString lostAnswerText(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::NotMade:
-        return QStringLiteral("The server did not answer in time and nothing was saved. You can "
-                              "save again.");
+        return QStringLiteral("The server did not answer and nothing was saved. You can save "
+                              "again.");
     case Outcome::Unknown:
-        return QStringLiteral("The server did not answer in time and the records could not be "
-                              "read back, so it is not known whether it was saved. Saving again "
-                              "looks first.");
+        return QStringLiteral("The server did not answer and the records could not be read "
+                              "back, so it is not known whether it was saved. Saving again looks "
+                              "first.");
     default:
         return {};
     }

@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 
-// A create sent once: when its answer is lost (the server did not answer in time), what it
-// would have made is read back before the user may send it again, so a retry never makes a
-// second record.
+// A create sent once: when its answer is lost (the server did not answer in time, or the
+// connection dropped without a reply), what it would have made is read back before the user may
+// send it again, so a retry never makes a second record.
 namespace mirvanto::create_once {
 
 enum class Outcome {
@@ -39,7 +39,8 @@ using Lookup = std::function<QCoro::Task<std::optional<QJsonObject>>()>;
 // client's time-out (which counts as no answer) comes first.
 int defaultLimitMs();
 
-// Sends `create`, waiting at most `limitMs`; without an answer, runs `lookup`.
+// Sends `create`, waiting at most `limitMs`; without an answer (the limit, the client's time-out,
+// a dropped connection), runs `lookup`.
 QCoro::Task<Result> send(Create create, Lookup lookup, int limitMs = defaultLimitMs());
 // Only the read-back (a retry after Unknown): Found, NotMade or Unknown.
 QCoro::Task<Result> lookUp(Lookup lookup);
