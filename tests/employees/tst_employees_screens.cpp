@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
+#include <QTime>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -771,10 +772,15 @@ private Q_SLOTS:
         waitForTask(access->loadEmployees());
         waitForTask(access->changeEmployee(*id));
         access->setMode(QStringLiteral("SCHEDULED"));
+        // Every day from two hours before now to two hours after (across midnight when it comes
+        // to that): a whole-day window still leaves out its last minute.
+        const QTime now = QTime::currentTime();
+        const QString opens = now.addSecs(-2 * 3600).toString(QStringLiteral("HH:mm"));
+        const QString closes = now.addSecs(2 * 3600).toString(QStringLiteral("HH:mm"));
         for (int day = 0; day < 7; ++day) {
             access->schedule().workingDays.insert(day);
-            access->schedule().start[day] = QStringLiteral("00:00");
-            access->schedule().end[day] = QStringLiteral("23:59");
+            access->schedule().start[day] = opens;
+            access->schedule().end[day] = closes;
         }
         waitForTask(access->saveAccessRule());
         QCOMPARE(toastText(), QStringLiteral("Weekly access schedule saved."));

@@ -269,8 +269,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!first->isLoading());
         first->setRangeDays(30);
         QTRY_COMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 2);
+        // Choosing another branch moves the change counter once, as the branch controller does.
         ApiClient::setBranchId(9);
-        ApiClient::branchChanges().bump();
         auto *second = qobject_cast<InventoryDashboard *>(layout->currentPage());
         QVERIFY(second && second != first);
         QCOMPARE(second->rangeDays(), 7); // back to the defaults

@@ -1,6 +1,7 @@
 #include "features/admin/plans/new_plan_form.h"
 
 #include "core/network/error_message.h"
+#include "features/admin/plans/plans_created_slot.h"
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
@@ -65,27 +66,6 @@ QString fieldStyle()
 QLabel *heading(const QString &text, QWidget *parent)
 {
     return ui::label(text, 13, 600, {}, parent);
-}
-
-using PlanSlot = std::shared_ptr<std::optional<PlanItem>>;
-
-// The create and its read-back, each leaving the plan it got in `slot`.
-QCoro::Task<QJsonObject> createPlan(PlansService service, QJsonObject body, PlanSlot slot)
-{
-    QCoro::Task<PlanItem> creating = service.createPlan(std::move(body));
-    *slot = co_await std::move(creating);
-    co_return QJsonObject{};
-}
-
-QCoro::Task<std::optional<QJsonObject>> findPlan(PlansService service, QJsonObject body,
-                                                 QSet<qint64> seen, PlanSlot slot)
-{
-    QCoro::Task<std::optional<PlanItem>> reading =
-        service.findCreatedPlan(std::move(body), std::move(seen));
-    const std::optional<PlanItem> found = co_await std::move(reading);
-    if (!found) co_return std::nullopt;
-    *slot = found;
-    co_return QJsonObject{};
 }
 
 } // namespace
@@ -355,12 +335,19 @@ QCoro::Task<> NewPlanForm::save()
     m_saving = true;
     refresh();
     const QJsonObject request = body();
-    const PlanSlot made = std::make_shared<std::optional<PlanItem>>();
+    const auto made = std::make_shared<std::optional<PlanItem>>();
     const PlansService service = m_service;
     const QSet<qint64> seen = m_context.knownPlans;
     QCoro::Task<create_once::Result> sending = create_once::retry(
-        m_createUnsure, [service, request, made] { return createPlan(service, request, made); },
-        [service, request, seen, made] { return findPlan(service, request, seen, made); });
+        m_createUnsure,
+        [service, request, made] {
+            return plans_created::keepMade<PlanItem>(
+                [service, request] { return service.createPlan(request); }, made);
+        },
+        [service, request, seen, made] {
+            return plans_created::keepFound<PlanItem>(
+                [service, request, seen] { return service.findCreatedPlan(request, seen); }, made);
+        });
     const create_once::Result created = co_await std::move(sending);
     if (!self) co_return;
     m_createUnsure = created.outcome == create_once::Outcome::Unknown;

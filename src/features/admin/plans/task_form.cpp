@@ -1,6 +1,7 @@
 #include "features/admin/plans/task_form.h"
 
 #include "core/network/error_message.h"
+#include "features/admin/plans/plans_created_slot.h"
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
@@ -38,27 +39,6 @@ QJsonValue dayOrNull(const std::optional<QDate> &d)
 std::optional<QDate> dayOf(const QDateTime &dt)
 {
     return dt.isValid() ? std::optional<QDate>(dt.date()) : std::nullopt;
-}
-
-using TaskSlot = std::shared_ptr<std::optional<TaskItem>>;
-
-// The create and its read-back, each leaving the task it got in `slot`.
-QCoro::Task<QJsonObject> createTask(PlansService service, QJsonObject body, TaskSlot slot)
-{
-    QCoro::Task<TaskItem> creating = service.createTask(std::move(body));
-    *slot = co_await std::move(creating);
-    co_return QJsonObject{};
-}
-
-QCoro::Task<std::optional<QJsonObject>> findTask(PlansService service, QJsonObject body,
-                                                 QSet<qint64> seen, TaskSlot slot)
-{
-    QCoro::Task<std::optional<TaskItem>> reading =
-        service.findCreatedTask(std::move(body), std::move(seen));
-    const std::optional<TaskItem> found = co_await std::move(reading);
-    if (!found) co_return std::nullopt;
-    *slot = found;
-    co_return QJsonObject{};
 }
 
 QBoxLayout *pair(bool compact)
@@ -377,12 +357,20 @@ QCoro::Task<> TaskForm::save()
     setSaving(true);
     const QJsonObject request = body();
     if (!m_task) {
-        const TaskSlot made = std::make_shared<std::optional<TaskItem>>();
+        const auto made = std::make_shared<std::optional<TaskItem>>();
         const PlansService service = m_service;
         const QSet<qint64> seen = m_knownTasks;
         QCoro::Task<create_once::Result> sending = create_once::retry(
-            m_createUnsure, [service, request, made] { return createTask(service, request, made); },
-            [service, request, seen, made] { return findTask(service, request, seen, made); });
+            m_createUnsure,
+            [service, request, made] {
+                return plans_created::keepMade<TaskItem>(
+                    [service, request] { return service.createTask(request); }, made);
+            },
+            [service, request, seen, made] {
+                return plans_created::keepFound<TaskItem>(
+                    [service, request, seen] { return service.findCreatedTask(request, seen); },
+                    made);
+            });
         const create_once::Result created = co_await std::move(sending);
         if (!self) co_return;
         m_createUnsure = created.outcome == create_once::Outcome::Unknown;
