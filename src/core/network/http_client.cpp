@@ -126,11 +126,6 @@ QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const
 }
 
 namespace {
-QPointer<QNetworkAccessManager> &sharedManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    return manager;
-}
 QPointer<QNetworkAccessManager> &managerForTests()
 {
     static QPointer<QNetworkAccessManager> manager;
@@ -146,7 +141,7 @@ void HttpClient::setNetworkManagerForTests(QNetworkAccessManager *manager)
 QNetworkAccessManager *HttpClient::networkManager()
 {
     if (managerForTests()) return managerForTests();
-    QPointer<QNetworkAccessManager> &manager = sharedManager();
+    static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
         manager = new QNetworkAccessManager();
         manager->setAutoDeleteReplies(false);

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <memory>
 #include <optional>
 
 namespace mirvanto {
@@ -335,18 +334,18 @@ QCoro::Task<> NewPlanForm::save()
     m_saving = true;
     refresh();
     const QJsonObject request = body();
-    const auto made = std::make_shared<std::optional<PlanItem>>();
     const PlansService service = m_service;
     const QSet<qint64> seen = m_context.knownPlans;
+    // The form reports only that a plan was made: the record itself is not kept.
     QCoro::Task<create_once::Result> sending = create_once::retry(
         m_createUnsure,
-        [service, request, made] {
+        [service, request] {
             return plans_created::keepMade<PlanItem>(
-                [service, request] { return service.createPlan(request); }, made);
+                [service, request] { return service.createPlan(request); });
         },
-        [service, request, seen, made] {
+        [service, request, seen] {
             return plans_created::keepFound<PlanItem>(
-                [service, request, seen] { return service.findCreatedPlan(request, seen); }, made);
+                [service, request, seen] { return service.findCreatedPlan(request, seen); });
         });
     const create_once::Result created = co_await std::move(sending);
     if (!self) co_return;
