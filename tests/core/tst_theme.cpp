@@ -198,6 +198,17 @@ private Q_SLOTS:
         QCOMPARE(module.cardRadius, AppRadii::menuItem);
         QCOMPARE(module.dividerColor, C::operationsBorder(dark));
         QCOMPARE(module.textTheme, dark.textTheme);
+        QCOMPARE(module.cardBorderColor, C::operationsBorder(dark));
+        QCOMPARE(module.cardBorderWidth, 1);
+        QCOMPARE(module.dialogSurfaceTint, C::operationsSurface(dark));
+        QCOMPARE(module.listTileTextColor, C::operationsText(dark));
+        QCOMPARE(module.listTileTitleStyle,
+                 std::optional(
+                     AppTextStyles::body().withColor(C::operationsText(dark)).withWeight(600)));
+        QCOMPARE(module.listTileSubtitleStyle,
+                 std::optional(AppTextStyles::caption().withColor(C::operationsMuted(dark))));
+        // The ambient theme has no card border of its own.
+        QCOMPARE(dark.cardBorderWidth, 0);
     }
 
     void applyThemeStoresCanonicalKeys()

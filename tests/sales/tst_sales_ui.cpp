@@ -228,6 +228,34 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return SalesChrome::instance()->title() == "Dashboard"; }));
     }
 
+    // The service-usage pages check the services rights themselves: a user without them, who
+    // reaches one from a page in front, is sent to the preferred route.
+    void serviceUsagePagesRedirectTheUnentitled_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("list without services") << "/service-usage" << QStringList{};
+        QTest::newRow("create without services.usage.create")
+            << "/service-usage/new" << QStringList{"services.view"};
+    }
+    void serviceUsagePagesRedirectTheUnentitled()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, codes);
+        codes << "sales.view"
+              << "reports.view";
+        SalesModule module(SalesAccess::fromPermissionCodes(false, {codes.begin(), codes.end()}),
+                           QStringLiteral("/dashboard"));
+        module.resize(1280, 800);
+        module.show();
+        module.navigator()->push(QStringLiteral("/sales"));
+        QTRY_COMPARE(module.navigator()->currentRouteName(), QStringLiteral("/sales"));
+        QWidget *page = createSalesServiceUsagePage(route, {}, module.navigator()->currentPage());
+        page->show();
+        QTRY_COMPARE(module.navigator()->currentRouteName(), QStringLiteral("/dashboard"));
+        QCOMPARE(module.navigator()->depth(), 1);
+    }
+
     // A branch change reopens the page in front from scratch with its arguments, or the
     // preferred route when that page, asked without its ids, is not allowed.
     void branchChangeReopensThePage_data()

@@ -119,19 +119,22 @@ void MoneyAccountsTest::isSharedAndBranch()
 void MoneyAccountsTest::balance_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("grouped text") << QByteArray(R"({"balance":"1,250.75"})") << 1250.75;
-    QTest::newRow("amount") << QByteArray(R"({"amount":10})") << 10.0;
-    QTest::newRow("null falls through") << QByteArray(R"({"balance":null,"amount":5})") << 5.0;
-    QTest::newRow("unreadable") << QByteArray(R"({"balance":"n/a","amount":5})") << 0.0;
-    QTest::newRow("missing") << QByteArray("{}") << 0.0;
-    QTest::newRow("available") << QByteArray(R"({"available_balance":"-3.5"})") << -3.5;
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("grouped text") << QByteArray(R"({"balance":"1,250.75"})") << "1250.75";
+    QTest::newRow("amount") << QByteArray(R"({"amount":10})") << "10.00";
+    QTest::newRow("null falls through") << QByteArray(R"({"balance":null,"amount":5})") << "5.00";
+    QTest::newRow("unreadable") << QByteArray(R"({"balance":"n/a","amount":5})") << "0.00";
+    QTest::newRow("missing") << QByteArray("{}") << "0.00";
+    QTest::newRow("available") << QByteArray(R"({"available_balance":"-3.5"})") << "-3.50";
+    // Every digit of a large balance is kept.
+    QTest::newRow("large exact") << QByteArray(R"({"balance":"12,345,678,901,234.57"})")
+                                 << "12345678901234.57";
 }
 
 void MoneyAccountsTest::balance()
 {
     QFETCH(QByteArray, json);
-    QTEST(TilloraMoneyAccounts::balance(obj(json)), "expected");
+    QTEST(TilloraMoneyAccounts::balance(obj(json)).fixed(2), "expected");
 }
 
 void MoneyAccountsTest::savingOrVault_data()
@@ -194,7 +197,7 @@ void MoneyAccountsTest::noAccount()
     QCOMPARE(TilloraMoneyAccounts::currencyCode(std::nullopt, u"kes"_qs), u"KES"_qs);
     QVERIFY(!TilloraMoneyAccounts::isActive(std::nullopt));
     QVERIFY(!TilloraMoneyAccounts::isShared(std::nullopt));
-    QCOMPARE(TilloraMoneyAccounts::balance(std::nullopt), 0.0);
+    QCOMPARE(TilloraMoneyAccounts::balance(std::nullopt).fixed(2), u"0.00"_qs);
 }
 
 MIRVANTO_TEST_MAIN(MoneyAccountsTest)

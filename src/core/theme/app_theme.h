@@ -68,9 +68,16 @@ struct TilloraTheme
     double cardElevation = 1.5;
     int cardMargin = 10;
     int cardRadius = AppRadii::card;
+    QColor cardBorderColor; // none: no border
+    int cardBorderWidth = 0;
 
     QColor dialogBackground;
-    QColor listTileSelected; // selected row fill
+    QColor dialogSurfaceTint; // none: the dialog background is painted untinted
+    QColor listTileSelected;  // selected row fill
+    // List rows: the text colour and the title and subtitle styles; none keeps the text theme's.
+    QColor listTileTextColor;
+    std::optional<TilloraTextStyle> listTileTitleStyle;
+    std::optional<TilloraTextStyle> listTileSubtitleStyle;
     QColor chipSelected;
     QColor hoverOverlay; // icon-button hover
     bool compactDensity = false;

@@ -86,9 +86,16 @@ TilloraTheme operationsModuleTheme(const TilloraTheme &theme)
     t.cardElevation = 0;
     t.cardMargin = 0;
     t.cardRadius = AppRadii::menuItem;
+    t.cardBorderColor = C::operationsBorder(theme);
+    t.cardBorderWidth = 1;
     t.dialogBackground = C::operationsSurface(theme);
+    t.dialogSurfaceTint = C::operationsSurface(theme);
     t.dividerColor = C::operationsBorder(theme);
     t.primaryIconColor = theme.palette.icon;
+    t.listTileTextColor = C::operationsText(theme);
+    t.listTileTitleStyle =
+        AppTextStyles::body().withColor(C::operationsText(theme)).withWeight(600);
+    t.listTileSubtitleStyle = AppTextStyles::caption().withColor(C::operationsMuted(theme));
     return t;
 }
 

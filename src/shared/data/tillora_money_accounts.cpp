@@ -115,15 +115,15 @@ std::optional<qint64> TilloraMoneyAccounts::branchId(const QJsonObject &account)
     return std::nullopt;
 }
 
-double TilloraMoneyAccounts::balance(const std::optional<QJsonObject> &account)
+Decimal TilloraMoneyAccounts::balance(const std::optional<QJsonObject> &account)
 {
-    if (!account) return 0;
+    if (!account) return {};
     for (const char *key : {"balance", "amount", "current_balance", "available_balance"}) {
         const QJsonValue v = account->value(QLatin1String(key));
         if (isNone(v)) continue;
-        return lenient::toDoubleStrippingCommas(v, 0.0);
+        return lenient::toDecimalStrippingCommas(v);
     }
-    return 0;
+    return {};
 }
 
 bool TilloraMoneyAccounts::isSavingOrVault(const QJsonObject &account)

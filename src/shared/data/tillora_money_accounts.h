@@ -4,6 +4,8 @@
 // "payments/accounts/", a cash-count bucket, an account nested in a payment line), and the rule
 // for the accounts that may receive an invoice's payment.
 
+#include "core/money/decimal.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -38,8 +40,8 @@ public:
     // more, or none.
     static std::optional<qint64> branchId(const QJsonObject &account);
     // "balance", "amount", "current_balance", "available_balance": a number, or a text with ","
-    // removed; 0 when there is none or it does not parse.
-    static double balance(const std::optional<QJsonObject> &account);
+    // removed, read exactly; 0 when there is none or it does not parse.
+    static Decimal balance(const std::optional<QJsonObject> &account);
     // Safes, vaults and saving accounts, whatever the case, blanks or hyphens of the type.
     static bool isSavingOrVault(const QJsonObject &account);
     // Active, bound to a branch and not shared, not a safe or saving account, with a currency.

@@ -21,7 +21,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,6 +61,16 @@ QWidget *accessPanel(const QString &icon, const QString &title, const QString &m
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     return panel;
+}
+
+// A page the access in scope may not open: after the frame, while the page stands, the sales
+// navigator starts over on the access's preferred route. A redirect asks no page to leave.
+void redirectToPreferredRoute(QWidget *page, const SalesAccessPtr &access)
+{
+    const QString route = access->preferredInitialRoute();
+    QTimer::singleShot(0, page, [route] {
+        if (Navigator *nav = SalesNav::nav()) nav->replaceAll(route);
+    });
 }
 
 } // namespace
@@ -166,7 +175,8 @@ void EmployeeSalesModule::selectEmployeeBranch()
 namespace {
 
 // "/service-usage": the services product expense list once the services module installed it,
-// with the sales access turned into services rights; without any services right, the message.
+// with the sales access turned into services rights; without any services right, the sales
+// module's first page.
 class SalesServiceUsageListPage : public QWidget
 {
 public:
@@ -189,30 +199,26 @@ private:
         const SalesAccessPtr access = SalesAccessScope::of(this);
         const auto services = ServicesAccess::fromPermissionCodes(
             access->codes(), access->fullAccess(), access->homeRoute());
-        QWidget *content = nullptr;
         if (!services.hasModuleAccess()) {
-            auto *label = new QLabel(QStringLiteral("Your account cannot open services."), this);
-            label->setObjectName(QStringLiteral("salesServicesDenied"));
-            label->setAlignment(Qt::AlignCenter);
-            content = label;
-        } else {
-            SalesServiceUsageArgs args;
-            args.businessId = m_businessId;
-            args.codes = access->codes();
-            args.fullAccess = access->fullAccess();
-            args.homeRoute = access->homeRoute();
-            args.openProductExpense = [](std::optional<qint64> usageId) -> QCoro::Task<> {
-                QVariantMap arguments;
-                if (usageId) arguments.insert(QStringLiteral("usageId"), *usageId);
-                QCoro::Task<QVariant> pushing =
-                    SalesNav::go(QStringLiteral("/service-usage/new"), arguments);
-                co_await std::move(pushing);
-            };
-            content = SalesServiceUsageHooks::list(args, this);
-            if (!content)
-                content = unwiredSalesPage(QStringLiteral("Services"),
-                                           QStringLiteral("/service-usage"), this);
+            redirectToPreferredRoute(this, access);
+            return;
         }
+        SalesServiceUsageArgs args;
+        args.businessId = m_businessId;
+        args.codes = access->codes();
+        args.fullAccess = access->fullAccess();
+        args.homeRoute = access->homeRoute();
+        args.openProductExpense = [](std::optional<qint64> usageId) -> QCoro::Task<> {
+            QVariantMap arguments;
+            if (usageId) arguments.insert(QStringLiteral("usageId"), *usageId);
+            QCoro::Task<QVariant> pushing =
+                SalesNav::go(QStringLiteral("/service-usage/new"), arguments);
+            co_await std::move(pushing);
+        };
+        QWidget *content = SalesServiceUsageHooks::list(args, this);
+        if (!content)
+            content = unwiredSalesPage(QStringLiteral("Services"), QStringLiteral("/service-usage"),
+                                       this);
         layout()->addWidget(content);
     }
 
@@ -245,8 +251,7 @@ private:
     {
         const SalesAccessPtr access = SalesAccessScope::of(this);
         if (!access->canCreateServiceUsage()) {
-            const QString home = access->preferredInitialRoute();
-            QTimer::singleShot(0, [home] { SalesNav::goRoot(home); });
+            redirectToPreferredRoute(this, access);
             return;
         }
         SalesServiceUsageArgs args;
