@@ -652,6 +652,76 @@ private Q_SLOTS:
         QCOMPARE(values.at(8), QStringLiteral("Edit permissions (2)"));
     }
 
+    // "Access Rules" names whose rules they are under its title; a row without an id gets the
+    // missing-id text in place of the editor.
+    void accessRulesDialog_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("missingId");
+        QTest::newRow("named") << QJsonObject{{"id", 7}, {"full_name", "Hodan Ahmed"}}
+                               << QStringLiteral("Hodan Ahmed") << false;
+        QTest::newRow("no name") << QJsonObject{{"id", 8}} << QStringLiteral("Employee") << false;
+        QTest::newRow("no id") << QJsonObject{{"full_name", "Ali"}} << QStringLiteral("Ali")
+                               << true;
+    }
+    void accessRulesDialog()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, missingId);
+        auto *section = open();
+        QString shown;
+        bool missingShown = false;
+        int seen = 0;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != "employeeAccessRulesDialog") return;
+            ++seen;
+            QVERIFY(showsText(d, QStringLiteral("Access Rules")));
+            shown = findByName<QLabel>(d, "employeeAccessRulesSubtitle")->toolTip();
+            missingShown = d->findChild<QLabel *>("employeeAccessRulesMissingId") != nullptr;
+            if (missingShown)
+                QCOMPARE(findByName<QLabel>(d, "employeeAccessRulesMissingId")->text(),
+                         QStringLiteral("Employee record is missing an ID."));
+            d->reject();
+        });
+        waitForTask(section->openAccessRules(row));
+        DialogResponder::clear();
+        QCOMPARE(seen, 1);
+        QCOMPARE(shown, subtitle);
+        QCOMPARE(missingShown, missingId);
+    }
+
+    // A long permissions text wraps the manage links onto a second line inside the 290 px
+    // column instead of widening it.
+    void manageLinksWrap()
+    {
+        QJsonObject perms;
+        for (const char *code : {"sales.view", "sales.create", "inventory.view", "reports.view",
+                                 "expenses.create", "settings.view"})
+            perms.insert(QLatin1String(code), true);
+        m_server.on("GET", "hr/employees/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 7},
+                                                                {"full_name", "Hodan"},
+                                                                {"permissions", perms}},
+                                                    QJsonObject{{"id", 8}, {"full_name", "Ali"}}}));
+        for (int width : {900, 1400}) {
+            open(true, width);
+            QWidget *cell = findByName(m_host->widget(), "employeeManage_7");
+            QWidget *details = findByName(cell, "employeeDetails");
+            QWidget *rules = findByName(cell, "employeeAccessRules");
+            QTRY_VERIFY(rules->geometry().top() > details->geometry().bottom());
+            QVERIFY(cell->width() < 400);
+            QVERIFY(rules->geometry().bottom() <= cell->height());
+            QWidget *plain = findByName(m_host->widget(), "employeeManage_8");
+            QCOMPARE(findByName(plain, "employeeAccessRules")->geometry().top(),
+                     findByName(plain, "employeeDetails")->geometry().top());
+            saveScreenshot(findByName(m_host->widget(), "staffPanel"),
+                           QStringLiteral("settings_branches_manage_links_%1").arg(width));
+            m_host.reset();
+        }
+    }
+
     void creatorChecksAndNoLogin()
     {
         m_server.on("GET", "hr/employees/permissions/catalog/",

@@ -66,6 +66,7 @@ int TilloraFlowLayout::doLayout(const QRect &rect, bool apply) const
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const int gap = spacing();
+    const int lineGap = m_lineSpacing < 0 ? gap : m_lineSpacing;
     int y = area.top();
     int i = 0;
     while (i < m_items.size()) {
@@ -91,10 +92,10 @@ int TilloraFlowLayout::doLayout(const QRect &rect, bool apply) const
                 x += s.width() + gap;
             }
         }
-        y += rowHeight + gap;
+        y += rowHeight + lineGap;
         i = j;
     }
-    return std::max(0, y - gap - area.top()) + m.top() + m.bottom();
+    return std::max(0, y - lineGap - area.top()) + m.top() + m.bottom();
 }
 
 } // namespace mirvanto

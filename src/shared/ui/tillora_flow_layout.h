@@ -5,8 +5,9 @@
 
 namespace mirvanto {
 
-// Lays its items out in rows that wrap, `spacing` apart in both directions, each row aligned
-// left (or right with Qt::AlignRight).
+// Lays its items out in rows that wrap, `spacing` apart in both directions (rows may be set
+// apart by another gap with setLineSpacing), each row aligned left (or right with
+// Qt::AlignRight).
 class TilloraFlowLayout : public QLayout
 {
 public:
@@ -14,6 +15,7 @@ public:
     ~TilloraFlowLayout() override;
 
     void setRowAlignment(Qt::Alignment alignment) { m_rowAlignment = alignment; }
+    void setLineSpacing(int lineSpacing) { m_lineSpacing = lineSpacing; }
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(m_items.size()); }
@@ -31,6 +33,7 @@ private:
 
     QList<QLayoutItem *> m_items;
     Qt::Alignment m_rowAlignment = Qt::AlignLeft;
+    int m_lineSpacing = -1; // below zero: the same as spacing()
 };
 
 } // namespace mirvanto

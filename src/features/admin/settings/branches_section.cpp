@@ -699,7 +699,6 @@ QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
 QCoro::Task<> BranchesSettingsSection::openAccessRules(QJsonObject row)
 {
     const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
-    if (!id) co_return;
     TilloraTitledDialog::Options o;
     o.title = QStringLiteral("Access Rules");
     o.icon = QStringLiteral("schedule");
@@ -707,7 +706,22 @@ QCoro::Task<> BranchesSettingsSection::openAccessRules(QJsonObject row)
     o.content = new QWidget;
     auto *column = new QVBoxLayout(o.content);
     column->setContentsMargins(0, 0, 0, 0);
-    if (QWidget *editor = SettingsSeams::accessRules(*id, nullptr)) {
+    column->setSpacing(10);
+    // Whose rules these are, under the title, on one line.
+    const QString fullName = branch_rows::textOrDash(row.value(QStringLiteral("full_name")));
+    QLabel *subtitle = text(fullName == QLatin1String("-") ? QStringLiteral("Employee") : fullName,
+                            13, 500, true, o.content);
+    subtitle->setObjectName(QStringLiteral("employeeAccessRulesSubtitle"));
+    subtitle->setWordWrap(false);
+    module_kit::elide(subtitle);
+    column->addWidget(subtitle);
+    if (!id) {
+        auto *missing =
+            text(QStringLiteral("Employee record is missing an ID."), 13, 500, false, o.content);
+        missing->setObjectName(QStringLiteral("employeeAccessRulesMissingId"));
+        missing->setAlignment(Qt::AlignCenter);
+        column->addWidget(missing, 1);
+    } else if (QWidget *editor = SettingsSeams::accessRules(*id, nullptr)) {
         auto *scroll = new QScrollArea(o.content);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -1243,7 +1257,7 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
                      : branch_rows::textOrDash(e.value(QStringLiteral("full_name"))),
                  13, 600, false, who));
         whoColumn->addWidget(text(branch_rows::contactText(e), 12, 400, true, who));
-        grid->addWidget(who, r, 0);
+        grid->addWidget(who, r, 0, Qt::AlignVCenter);
         grid->addWidget(text(branch_rows::roleText(e), 12, 400, false, table), r, 1);
         const QJsonObject copy = e;
         grid->addWidget(branchChoice(
@@ -1257,17 +1271,21 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
                             table),
                         r, 2);
         grid->addWidget(text(branch_rows::statusText(e), 12, 400, false, table), r, 3);
+        // The links wrap inside the column's width, 4 px apart and 2 px between lines.
         auto *manage = new QWidget(table);
-        auto *links = new QHBoxLayout(manage);
-        links->setContentsMargins(0, 0, 0, 0);
-        links->setSpacing(4);
+        manage->setObjectName(QStringLiteral("employeeManage_%1").arg(id.value_or(0)));
+        manage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        manage->setMinimumHeight(58);
+        auto *links = new TilloraFlowLayout(manage, 4);
+        links->setLineSpacing(2);
         const auto link = [&](const QString &label, const QString &name,
                               std::function<void()> onTap) {
             // A compact text link; without an action it is shown disabled.
-            auto *b = new QPushButton(label, manage);
+            auto *b = new QPushButton(manage);
             b->setObjectName(name);
             b->setFlat(true);
             b->setFixedHeight(30);
+            b->setToolTip(label);
             b->setCursor(Qt::PointingHandCursor);
             b->setStyleSheet(
                 QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 12px; "
@@ -1275,6 +1293,11 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
                                "QPushButton:disabled { color: %2; }")
                     .arg(settings_ui::primary().name(),
                          OperationsThemeColors::operationsMuted().name()));
+            QFont font = b->font();
+            font.setPixelSize(12);
+            font.setWeight(QFont::DemiBold);
+            // One line, cut with an ellipsis inside the column, padding and spacing included.
+            b->setText(QFontMetrics(font).elidedText(label, Qt::ElideRight, 240));
             b->setEnabled(bool(onTap));
             if (onTap)
                 connect(b, &QPushButton::clicked, b, [onTap = std::move(onTap)] { onTap(); });
@@ -1293,7 +1316,6 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
                  if (self) self->openAccessRules(copy);
              })
                 : std::function<void()>());
-        links->addStretch(1);
         grid->addWidget(manage, r, 4);
         ++r;
     }
