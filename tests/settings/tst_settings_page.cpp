@@ -30,11 +30,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 using namespace mirvanto;
@@ -486,6 +488,47 @@ private Q_SLOTS:
         QVERIFY(ThemeController::isDark());
         QCOMPARE(PreferencesStore::getString("theme_name"), std::optional<QString>("ocean_blue"));
         useAppearance(false);
+    }
+
+    // The preview's halo holds the mode's icon (sun, moon, eye) in the accent colour, whatever
+    // the accent theme.
+    void previewModeIcon_data()
+    {
+        QTest::addColumn<TilloraAppearanceMode>("mode");
+        QTest::addColumn<TilloraThemeName>("theme");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("light") << TilloraAppearanceMode::light << TilloraThemeName::oceanBlue
+                               << QStringLiteral("light_mode");
+        QTest::newRow("dark") << TilloraAppearanceMode::dark << TilloraThemeName::emeraldGreen
+                              << QStringLiteral("dark_mode");
+        QTest::newRow("eye comfort") << TilloraAppearanceMode::eyeComfort
+                                     << TilloraThemeName::softRed << QStringLiteral("visibility");
+    }
+    void previewModeIcon()
+    {
+        QFETCH(TilloraAppearanceMode, mode);
+        QFETCH(TilloraThemeName, theme);
+        QFETCH(QString, icon);
+        QCOMPARE(ThemePreview::modeIconName(mode), icon);
+        ThemePreview preview(theme, mode, false);
+        preview.resize(360, 132);
+        const QImage image = preview.grab().toImage();
+        const QColor primary = AppColors::palette(theme).primary;
+        // The halo is the 34 px circle 12 px in from the top right corner; the halo itself is
+        // the accent at 14 %, so a pixel near the opaque accent is the icon.
+        int inked = 0;
+        const qreal ratio = image.devicePixelRatio();
+        for (int y = 12; y < 46; ++y)
+            for (int x = 360 - 12 - 34; x < 360 - 12; ++x) {
+                const QColor c = image.pixelColor(QPoint(x, y) * ratio);
+                if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                        std::abs(c.blue() - primary.blue()) <
+                    30)
+                    ++inked;
+            }
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+        saveScreenshot(&preview, QStringLiteral("settings_appearance_preview_%1")
+                                     .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
     }
 
     // The document colour dialog: Cancel keeps, Apply gives the tile.

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -105,6 +106,19 @@ ThemePreview::ThemePreview(TilloraThemeName theme, TilloraAppearanceMode mode, b
     setMinimumWidth(document ? 200 : 280);
 }
 
+QString ThemePreview::modeIconName(TilloraAppearanceMode mode)
+{
+    switch (mode) {
+    case TilloraAppearanceMode::dark:
+        return QStringLiteral("dark_mode");
+    case TilloraAppearanceMode::eyeComfort:
+        return QStringLiteral("visibility");
+    case TilloraAppearanceMode::light:
+        break;
+    }
+    return QStringLiteral("light_mode");
+}
+
 void ThemePreview::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -191,7 +205,12 @@ void ThemePreview::paintEvent(QPaintEvent *)
     halo.setAlphaF(0.14);
     p.setPen(Qt::NoPen);
     p.setBrush(halo);
-    p.drawEllipse(QRectF(main.right() - 34, main.top(), 34, 34));
+    const QRectF haloRect(main.right() - 34, main.top(), 34, 34);
+    p.drawEllipse(haloRect);
+    const QPixmap icon = TilloraIcons::pixmap(modeIconName(m_mode), colors.primary, 19);
+    if (!icon.isNull())
+        p.drawPixmap(QRectF(haloRect.center() - QPointF(9.5, 9.5), QSizeF(19, 19)), icon,
+                     QRectF(icon.rect()));
     const double cardsTop = main.top() + 46;
     const double cardW = (main.width() - 8) / 2;
     for (int i = 0; i < 2; ++i) {

@@ -45,6 +45,8 @@ public:
     {
         return QSize(m_document ? 240 : 360, m_document ? 110 : 132);
     }
+    // The icon of the workspace mode drawn in the header's halo: sun, moon or eye.
+    static QString modeIconName(TilloraAppearanceMode mode);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
