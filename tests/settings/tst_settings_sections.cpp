@@ -32,16 +32,20 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -458,6 +462,33 @@ private Q_SLOTS:
         } else {
             QVERIFY(files.isEmpty());
         }
+    }
+
+    // Changing tab fades the old tab's picture out over the new one; the owner password has
+    // its lock and is masked with bullets.
+    void backupTabsCrossFadeAndPasswordField()
+    {
+        auto *page = open(7);
+        auto *backup = page->backupSection();
+        QTRY_VERIFY(backup->isVisible());
+        QVERIFY(!backup->isCrossFading());
+        backup->setTab(1);
+        QVERIFY(backup->isCrossFading());
+        auto *ghost = findByName<QLabel>(backup, "backupTabGhost");
+        QVERIFY(!ghost->pixmap().isNull());
+        QVERIFY(backup->findChild<QLineEdit *>("ownerPassword"));
+        QTRY_VERIFY_WITH_TIMEOUT(!backup->isCrossFading(), BackupRestoreSection::kTabFadeMs * 20);
+        auto *password = findByName<QLineEdit>(backup, "ownerPassword");
+        const QList<QAction *> actions = password->actions();
+        QVERIFY(std::any_of(actions.begin(), actions.end(), [](const QAction *a) {
+            return a->objectName() == QLatin1String("ownerPasswordLock") && !a->icon().isNull();
+        }));
+        QCOMPARE(
+            password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+            0x2022);
+        backup->setTab(0);
+        QVERIFY(backup->isCrossFading());
+        QVERIFY(backup->findChild<QWidget *>("downloadBackup"));
     }
 
     // The checks in order, the confirmation, the parts sent, and what stays after a failure.

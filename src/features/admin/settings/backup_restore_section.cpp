@@ -1,5 +1,6 @@
 #include "features/admin/settings/backup_restore_section.h"
 
+#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/admin/settings/settings_api.h"
@@ -8,14 +9,20 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 
+#include <QAction>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace mirvanto {
 
@@ -88,6 +95,9 @@ BackupRestoreSection::BackupRestoreSection(BusinessSettingsPage *page)
 {
     setObjectName(QStringLiteral("backupRestoreSection"));
     setMaximumWidth(980);
+    // The owner password is masked with bullets; the field's own sheet follows the theme, so
+    // the rule lives here.
+    setStyleSheet(QStringLiteral("QLineEdit#ownerPassword { lineedit-password-character: 8226; }"));
     m_timer.setInterval(RestoreProgress::kTickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     auto *outer = new QVBoxLayout(this);
@@ -109,7 +119,35 @@ void BackupRestoreSection::setTab(int tab)
 {
     if (tab == m_tab || tab < 0 || tab > 1) return;
     m_tab = tab;
+    // The old tab's picture lies over the new one and fades out.
+    QPixmap before;
+    QRect where;
+    if (m_body && m_body->isVisible() && !m_body->size().isEmpty()) {
+        before = m_body->grab();
+        where = m_body->geometry();
+    }
+    if (m_ghost) delete m_ghost;
     rebuild();
+    if (before.isNull()) return;
+    auto *ghost = new QLabel(this);
+    ghost->setObjectName(QStringLiteral("backupTabGhost"));
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost->setPixmap(before);
+    ghost->setGeometry(where);
+    auto *effect = new QGraphicsOpacityEffect(ghost);
+    effect->setOpacity(1);
+    ghost->setGraphicsEffect(effect);
+    ghost->show();
+    ghost->raise();
+    m_ghost = ghost;
+    auto *fade = new QVariantAnimation(ghost);
+    fade->setDuration(kTabFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, ghost, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void BackupRestoreSection::resizeEvent(QResizeEvent *event)
@@ -335,6 +373,11 @@ void BackupRestoreSection::rebuild()
     password->setEchoMode(QLineEdit::Password);
     password->setMinimumHeight(44);
     styleTilloraInput(password, 14);
+    // A lock before the text (the bullets that mask it are the section's sheet).
+    QAction *lock = password->addAction(
+        TilloraIcons::icon(QStringLiteral("lock"), OperationsThemeColors::operationsMuted(), 18),
+        QLineEdit::LeadingPosition);
+    lock->setObjectName(QStringLiteral("ownerPasswordLock"));
     password->setText(m_password);
     password->setEnabled(!m_restoring);
     connect(password, &QLineEdit::textChanged, this, [this](const QString &t) { m_password = t; });

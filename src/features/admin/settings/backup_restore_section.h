@@ -33,8 +33,13 @@ public:
     explicit BackupRestoreSection(BusinessSettingsPage *page);
     ~BackupRestoreSection() override;
 
+    // A change of tab cross-fades from the old tab's content to the new one over this long.
+    static constexpr int kTabFadeMs = 160;
+
     int tab() const { return m_tab; }
     void setTab(int tab);
+    // The picture of the tab shown before, while it fades out.
+    bool isCrossFading() const { return m_ghost != nullptr; }
     bool isDownloading() const { return m_downloading; }
     bool isRestoring() const { return m_restoring; }
     const RestoreProgress &progress() const { return m_progress; }
@@ -71,6 +76,7 @@ private:
     QTimer m_timer;
     QWidget *m_body = nullptr;
     QPointer<QLineEdit> m_passwordEdit;
+    QPointer<QWidget> m_ghost;
     bool m_narrow = false;
 };
 
