@@ -28,6 +28,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -471,6 +474,38 @@ private Q_SLOTS:
         QCOMPARE(*page->data(), before);
         QCOMPARE(page->layoutShown(), shown);
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("salesDashboardLoadFailure")));
+    }
+
+    // A refresh (the button, F5) of a scrolled dashboard leaves it where the user was reading.
+    void refreshKeepsTheScrollPosition_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop") << 1280;
+        QTest::newRow("compact") << 700;
+        QTest::newRow("narrow") << 420;
+    }
+    void refreshKeepsTheScrollPosition()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, j("[]")));
+        SalesDashboardPage *page = openSales(QSize(width, 420));
+        QTRY_VERIFY(page->data().has_value() && !page->isRefreshing());
+        auto *scroll = findByName<QScrollArea>(page, "salesDashboardScroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        const int where = bar->maximum() / 2;
+        bar->setValue(where);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()).delayed(200));
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        page->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_VERIFY(page->isRefreshing());
+        QCOMPARE(bar->value(), where);
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(m_server.requestsTo("GET", "sales/dashboard/").size(), 2);
+        QTest::qWait(20);
+        QCOMPARE(bar->value(), where);
     }
 
     void desktopFigures()

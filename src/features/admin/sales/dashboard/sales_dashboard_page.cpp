@@ -37,7 +37,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -288,7 +290,12 @@ void SalesDashboardPage::resizeEvent(QResizeEvent *event)
 
 void SalesDashboardPage::render()
 {
+    const Layout previous = m_layout;
     m_layout = layoutFor(width(), m_loading, m_data.has_value());
+    // A redraw of the same layout (a refresh, F5, today's tasks arriving) stays where the user
+    // had scrolled to; only another layout starts at the top.
+    const int keepY =
+        m_scroll->widget() && previous == m_layout ? m_scroll->verticalScrollBar()->value() : 0;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("salesDashboardBody"));
     body->setStyleSheet(QStringLiteral("QWidget#salesDashboardBody { background: transparent; }"));
@@ -342,6 +349,17 @@ void SalesDashboardPage::render()
     }
     if (QWidget *old = m_scroll->takeWidget()) old->deleteLater();
     m_scroll->setWidget(body);
+    if (keepY > 0) {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(keepY);
+        // The new body may reach its full height a layout pass later (charts, wrapped texts).
+        if (bar->value() != keepY) {
+            QPointer<QScrollArea> scroll(m_scroll);
+            QTimer::singleShot(0, m_scroll, [scroll, keepY] {
+                if (scroll) scroll->verticalScrollBar()->setValue(keepY);
+            });
+        }
+    }
     if (m_mobileRefresh) m_mobileRefresh->setEnabled(!isRefreshing());
 }
 
