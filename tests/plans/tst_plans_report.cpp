@@ -17,6 +17,7 @@
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -509,6 +510,8 @@ private Q_SLOTS:
         }
         QVERIFY(QColor(image.pixel(32, 100)) != QColor(Qt::white));  // the axis
         QCOMPARE(QColor(image.pixel(104, 134)), QColor(0xFF6D28D9)); // the second point's dot
+        // The first test of a fresh build folder makes the screenshot folder itself.
+        QVERIFY(QDir().mkpath(screenshotFolder()));
         QVERIFY(image.save(screenshotFolder() + QStringLiteral("/plans_report_chart.png")));
 
         PlanTypeDonut donut(3, 1, 0, QColor(0xFF6D28D9), QColor(0xFFE5E7EB));

@@ -284,19 +284,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("left");
         QTest::addColumn<QString>("statusText");
-        QTest::newRow("over 100") << "ACTIVE" << -5 << 5 << 130.0 << 100.0 << 11 << 5 << "Running";
-        QTest::newRow("below 0") << "ACTIVE" << -5 << 5 << -5.0 << 0.0 << 11 << 5 << "Running";
+        QTest::newRow("over 100") << "ACTIVE" << -5 << 5 << 130.0 << 100.0 << 10 << 5 << "Running";
+        QTest::newRow("below 0") << "ACTIVE" << -5 << 5 << -5.0 << 0.0 << 10 << 5 << "Running";
         QTest::newRow("completed")
-            << "COMPLETED" << -5 << 5 << 20.0 << 100.0 << 11 << 0 << "Completed";
-        QTest::newRow("ends today") << "ACTIVE" << -9 << 0 << 10.0 << 10.0 << 10 << 0 << "Running";
-        QTest::newRow("ended") << "ACTIVE" << -9 << -2 << 10.0 << 10.0 << 8 << 0 << "Running";
+            << "COMPLETED" << -5 << 5 << 20.0 << 100.0 << 10 << 0 << "Completed";
+        QTest::newRow("ends today") << "ACTIVE" << -9 << 0 << 10.0 << 10.0 << 9 << 0 << "Running";
+        QTest::newRow("ended") << "ACTIVE" << -9 << -2 << 10.0 << 10.0 << 7 << 0 << "Running";
         QTest::newRow("one day before end")
-            << "ACTIVE" << -9 << 1 << 0.0 << 0.0 << 11 << 1 << "Running";
+            << "ACTIVE" << -9 << 1 << 0.0 << 0.0 << 10 << 1 << "Running";
         QTest::newRow("same day") << "ACTIVE" << 0 << 0 << 0.0 << 0.0 << 1 << 0 << "Running";
         QTest::newRow("end before start")
             << "ACTIVE" << 0 << -3 << 0.0 << 0.0 << 1 << 0 << "Running";
         QTest::newRow("starts in ten days")
-            << "ACTIVE" << 10 << 39 << 0.0 << 0.0 << 30 << 30 << "Running";
+            << "ACTIVE" << 10 << 40 << 0.0 << 0.0 << 30 << 30 << "Running";
     }
     void cardValues()
     {
@@ -321,7 +321,8 @@ private Q_SLOTS:
 
     void cardShowsItsFigures()
     {
-        QJsonObject json = plan(1, "Shop", QDate(2025, 3, 1), QDate(2025, 3, 30), "ACTIVE");
+        // A "30 Days" plan ends 30 days after its start and reads "of 30 days".
+        QJsonObject json = plan(1, "Shop", QDate(2025, 3, 1), QDate(2025, 3, 31), "ACTIVE");
         json["progress_percent"] = 12.5;
         json["description"] = "   ";
         const PlanItem p = PlanItem::fromMap(json);
@@ -330,10 +331,10 @@ private Q_SLOTS:
         QCOMPARE(findByName<QLabel>(&compact, "planCardLength")->text(),
                  QStringLiteral("13% of 30 days"));
         QCOMPARE(findByName<QLabel>(&compact, "planCardDaysLeft")->text(),
-                 QStringLiteral("10 days left"));
+                 QStringLiteral("11 days left"));
         QCOMPARE(findByName<QLabel>(&compact, "planCardStart")->text(), QStringLiteral("01 Mar"));
         QCOMPARE(findByName<QLabel>(&compact, "planCardEnd")->text(),
-                 QStringLiteral("30 Mar 2025"));
+                 QStringLiteral("31 Mar 2025"));
         QVERIFY(!compact.findChild<QLabel *>("planCardDescription"));
         PlanCard full(
             p, false, [] {}, nullptr, QDate(2025, 3, 20));

@@ -47,8 +47,10 @@ double PlanCard::shownProgress(const PlanItem &plan)
 
 int PlanCard::durationDays(const PlanItem &plan)
 {
+    // Whole days from the start to the end: a plan of 1 to 31 March is 30 days long. (The
+    // report counts both ends, its own figure.)
     const qint64 d = plan.startDate.date().daysTo(plan.endDate.date());
-    return d > 0 ? int(d + 1) : 1;
+    return d > 0 ? int(d) : 1;
 }
 
 int PlanCard::daysLeft(const PlanItem &plan, const QDate &today)

@@ -19,7 +19,7 @@ public:
 
     // 100 for a completed plan, else the server's progress held to 0..100.
     static double shownProgress(const PlanItem &plan);
-    // Calendar days from the start day to the end day, both counted; at least 1.
+    // Whole calendar days from the start day to the end day; at least 1.
     static int durationDays(const PlanItem &plan);
     // 0 for a completed plan; else calendar days from today to the end day, held to
     // 0..durationDays.
