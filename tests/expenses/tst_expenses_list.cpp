@@ -965,6 +965,8 @@ private Q_SLOTS:
         QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
         QCOMPARE(form->accountBox()->count(), 1);
         QVERIFY(showsText(form, QStringLiteral("Update Expense")));
+        // With an account chosen the editor says the approval takes the money from it.
+        QVERIFY(findByName<QWidget>(form, "expenseAccountNote")->isVisible());
         saveScreenshot(m_host.get(), QStringLiteral("expenses_editor_modal_light"));
         findByName<QLineEdit>(form, "expenseVendor")->clear();
         bool saved = false;
@@ -990,6 +992,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isLoading());
         QCOMPARE(form->currentCurrency(), QStringLiteral("KES"));
         QCOMPARE(form->selectedAccount(), std::nullopt);
+        QVERIFY(!findByName<QWidget>(form, "expenseAccountNote")->isVisible());
         waitForTask(form->save());
         QTRY_COMPARE(toastText(), QStringLiteral("Please select a KES account"));
         QVERIFY(m_server.requestsTo("POST", "expenses/").isEmpty());

@@ -385,6 +385,17 @@ void ExpensesNewPage::buildForm()
     m_grid->setVerticalSpacing(10);
     column->addLayout(m_grid);
     placeFields(false);
+    if (m_editor) {
+        // The list's editor says where the money goes once the expense is approved.
+        m_accountNote = expenses_ui::label(
+            QStringLiteral("The approved amount is deducted from the selected account "
+                           "immediately."),
+            12, 400, OperationsThemeColors::operationsMuted(), card);
+        m_accountNote->setObjectName(QStringLiteral("expenseAccountNote"));
+        m_accountNote->setWordWrap(true);
+        m_accountNote->setVisible(false);
+        column->addWidget(m_accountNote);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -438,6 +449,7 @@ void ExpensesNewPage::buildForm()
     connect(m_accountBox, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_accountBox->itemData(index);
         if (value.isValid()) m_account = value.toLongLong();
+        showAccountNote();
     });
 }
 
@@ -686,9 +698,15 @@ void ExpensesNewPage::refreshAccounts()
     m_accountBox->setCurrentIndex(m_account ? m_accountBox->findData(*m_account) : -1);
     if (QLabel *caption = m_accountCaption)
         caption->setText(QStringLiteral("Pay From Account (") + m_currency + QLatin1Char(')'));
+    showAccountNote();
     if (QLabel *caption = m_amountCaption)
         caption->setText(zeroDecimal() ? QStringLiteral("Amount (10,000)")
                                        : QStringLiteral("Amount (10.00)"));
+}
+
+void ExpensesNewPage::showAccountNote()
+{
+    if (m_accountNote) m_accountNote->setVisible(m_accountBox->currentIndex() >= 0);
 }
 
 void ExpensesNewPage::selectCategory(std::optional<qint64> id)
@@ -809,6 +827,11 @@ QCoro::Task<> ExpensesNewPage::pickDate()
 QCoro::Task<> ExpensesNewPage::addNewCategory()
 {
     QPointer self(this);
+    if (!m_access.canCategories()) {
+        showTilloraMessage(this, QStringLiteral("You do not have permission to manage categories."),
+                           TilloraMessageType::warning);
+        co_return;
+    }
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

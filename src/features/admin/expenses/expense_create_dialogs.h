@@ -107,6 +107,7 @@ private:
     void refreshCategories();
     void refreshCurrencies();
     void refreshAccounts();
+    void showAccountNote();
     void syncAmountPresentation(bool typing = true);
     void setSaving(bool saving);
     void toast(const QString &text);
@@ -133,6 +134,7 @@ private:
     QComboBox *m_currencyBox = nullptr;
     QComboBox *m_accountBox = nullptr;
     QLabel *m_accountCaption = nullptr;
+    QLabel *m_accountNote = nullptr; // the list's editor only
     QLabel *m_amountCaption = nullptr;
     QList<TilloraButton *> m_buttons;
     QWidget *m_errorText = nullptr;
