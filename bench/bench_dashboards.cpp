@@ -7,6 +7,7 @@
 // its workbook saved.
 
 #include "app/module_seams.h"
+#include "bench_check.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/accounting/accounting_periods_service.h"
 #include "features/admin/accounting/accounting_report_dialog.h"
@@ -40,12 +41,12 @@ namespace {
 
 constexpr int kIdleMs = 20000;
 
-DemoBackend &backend(benchmark::State &state)
+DemoBackend &backend(bench::LoopCheck &check)
 {
     static DemoBackend demo;
     static const QString error =
         demo.startSignedIn(QStringLiteral("owner"), DemoBackend::Reads::remembered);
-    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    if (!error.isEmpty()) check.fail(error.toStdString());
     return demo;
 }
 
@@ -80,15 +81,17 @@ void settle(benchmark::State &state)
 
 void BM_AdminHomeOpen(benchmark::State &state)
 {
-    backend(state);
+    bench::LoopCheck check(state);
+    backend(check);
     for (auto _ : state) {
+        if (check.failed()) continue;
         settle(state);
         auto screen = std::make_unique<AdminDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();
         QCoreApplication::processEvents();
         paint(screen.get());
-        if (!screen->tileLabels().size()) state.SkipWithError("the home has no tiles");
+        check.expect(!screen->tileLabels().isEmpty(), "the home has no tiles");
     }
 }
 BENCHMARK(BM_AdminHomeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -107,15 +110,17 @@ bool showsItsFigures(const AdminProDashboardScreen *screen)
 
 void BM_OwnerDashboardOpen(benchmark::State &state)
 {
-    backend(state);
+    bench::LoopCheck check(state);
+    backend(check);
     for (auto _ : state) {
+        if (check.failed()) continue;
         settle(state);
         auto screen = std::make_unique<AdminProDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();
         const bool loaded = waitUntil([&screen] { return showsItsFigures(screen.get()); });
         paint(screen.get());
-        if (!loaded) state.SkipWithError("the dashboard did not load");
+        check.expect(loaded, "the dashboard did not load");
     }
 }
 BENCHMARK(BM_OwnerDashboardOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -146,7 +151,8 @@ void idleCpu(benchmark::State &state, QWidget *widget)
 
 void BM_AdminHomeIdleCpu(benchmark::State &state)
 {
-    backend(state);
+    bench::LoopCheck check(state);
+    backend(check);
     AdminDashboardScreen screen;
     idleCpu(state, &screen);
 }
@@ -154,7 +160,8 @@ BENCHMARK(BM_AdminHomeIdleCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 void BM_WalletIdleCpu(benchmark::State &state)
 {
-    backend(state);
+    bench::LoopCheck check(state);
+    backend(check);
     WalletPage page;
     idleCpu(state, &page);
 }
@@ -162,11 +169,13 @@ BENCHMARK(BM_WalletIdleCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 void BM_StallClosingReport(benchmark::State &state)
 {
-    backend(state);
+    bench::LoopCheck check(state);
+    backend(check);
     QWidget context;
     context.resize(1280, 800);
     context.show();
     for (auto _ : state) {
+        if (check.failed()) continue;
         GapProbe probe;
         QString failure;
         bool done = false;
@@ -200,8 +209,7 @@ void BM_StallClosingReport(benchmark::State &state)
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
         delete shown.data();
         if (!finished || !failure.isEmpty())
-            state.SkipWithError(
-                qPrintable(QStringLiteral("the closing report failed: ") + failure));
+            check.fail(("the closing report failed: " + failure).toStdString());
     }
 }
 BENCHMARK(BM_StallClosingReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

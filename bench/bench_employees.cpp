@@ -1,6 +1,7 @@
 // The employee list: a reply of 30,000 employees to the first painted cards (the rows read, the
 // first page of cards built and the list painted once) against the bare parse of the reply.
 
+#include "bench_check.h"
 #include "features/admin/employees/employees_list_tab.h"
 #include "features/admin/employees/models/employee_rows.h"
 
@@ -55,9 +56,10 @@ void BM_EmployeesListFirstPaint30000(benchmark::State &state)
     EmployeesListTab tab;
     tab.resize(1280, 820);
     QImage frame(tab.size(), QImage::Format_ARGB32_Premultiplied);
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         QList<QJsonObject> rows = employeeRowsOf(QJsonDocument::fromJson(listReply()).array());
-        if (rows.size() != 30000) state.SkipWithError("the rows were not read");
+        check.expect(rows.size() == 30000, "the rows were not read");
         tab.showRows(std::move(rows), true);
         QPainter painter(&frame);
         static_cast<QWidget &>(tab).render(&painter);

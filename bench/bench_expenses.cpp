@@ -2,6 +2,7 @@
 // date, the key figures and the first page) against the bare parse; the CSV export of 10,000
 // rows against a hand loop writing the same rows' cells out raw.
 
+#include "bench_check.h"
 #include "core/utils/lenient.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
@@ -112,6 +113,7 @@ void BM_ExpensesListReplyToModel5000(benchmark::State &state)
     const ExpensesCurrencyData m = money();
     const ExpensesAccess access({}, true, QString());
     ExpenseRowsModel model;
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         const QList<QJsonObject> rows = readRows(listReply());
         benchmark::DoNotOptimize(keyFigures(rows, m));
@@ -122,7 +124,7 @@ void BM_ExpensesListReplyToModel5000(benchmark::State &state)
         for (int row = 0; row < model.rowCount(); ++row)
             for (int column = 0; column < ExpenseRowsModel::kColumns; ++column)
                 benchmark::DoNotOptimize(model.data(model.index(row, column)));
-        if (rows.size() != 5000) state.SkipWithError("the rows were not read");
+        check.expect(rows.size() == 5000, "the rows were not read");
     }
 }
 BENCHMARK(BM_ExpensesListReplyToModel5000)->Unit(benchmark::kMillisecond);
@@ -169,11 +171,12 @@ void BM_ExpensesCsvExport10000(benchmark::State &state)
 {
     const ExpenseLookups l = lookups();
     const ExpensesCurrencyData m = money();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         const QByteArray bytes = csvText(exportRows(), l, m).toUtf8();
         QFile file(exportFile());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            state.SkipWithError("the file was not written");
+        check.expect(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                     "the file was not written");
     }
 }
 BENCHMARK(BM_ExpensesCsvExport10000)->Unit(benchmark::kMillisecond);
@@ -192,6 +195,7 @@ void BM_ExpensesCsvRawWrite10000(benchmark::State &state)
     for (const QJsonObject &a : l.accounts)
         accounts.insert(a.value(QStringLiteral("id")).toInteger(),
                         a.value(QStringLiteral("name")).toString());
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         QString out = QStringLiteral("No,Date,Description,Category,Account,Amount,Native,Status\n");
         int number = 0;
@@ -210,8 +214,8 @@ void BM_ExpensesCsvRawWrite10000(benchmark::State &state)
         }
         const QByteArray bytes = out.toUtf8();
         QFile file(exportFile());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            state.SkipWithError("the file was not written");
+        check.expect(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                     "the file was not written");
     }
 }
 BENCHMARK(BM_ExpensesCsvRawWrite10000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // button to the saved file. The daily cash count list's Excel and PDF exports of 1,000 days,
 // and the sales invoice of 100 lines shared as PDF and PNG.
 
+#include "bench_check.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/daily_cash/daily_cash_count_exports.h"
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
@@ -61,7 +62,9 @@ void BM_StallDailyCashExports1000(benchmark::State &state)
     waitUntil([&context] { return context.windowHandle() && context.windowHandle()->isExposed(); });
     QCoreApplication::processEvents();
     const DailyCashCountExport data = countExport(1000);
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         GapProbe probe;
         int done = 0;
         auto run = [&](bool excel) -> QCoro::Task<> {
@@ -81,7 +84,7 @@ void BM_StallDailyCashExports1000(benchmark::State &state)
         auto pdf = run(false);
         finished = waitUntil([&done] { return done >= 2; }) && finished;
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        if (!finished || done != 2) state.SkipWithError("an export did not finish");
+        check.expect(finished && done == 2, "an export did not finish");
     }
 }
 BENCHMARK(BM_StallDailyCashExports1000)
@@ -113,7 +116,9 @@ void BM_StallInvoicePdfPng100Lines(benchmark::State &state)
 {
     const QJsonObject business{{"name", "Hargeisa Home Supplies"}, {"base_currency", "USD"}};
     const QJsonObject document = sale(100);
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         GapProbe probe;
         int done = 0;
         auto run = [&](bool png) -> QCoro::Task<> {
@@ -131,7 +136,7 @@ void BM_StallInvoicePdfPng100Lines(benchmark::State &state)
         auto png = run(true);
         const bool finished = waitUntil([&done] { return done >= 2; });
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        if (!finished || done != 2) state.SkipWithError("a document was not made");
+        check.expect(finished && done == 2, "a document was not made");
     }
 }
 BENCHMARK(BM_StallInvoicePdfPng100Lines)

@@ -3,6 +3,7 @@
 // them; the upload preview of a 50,000-row workbook against the bare workbook read, and the
 // longest the window goes without its events while the popup reads that workbook.
 
+#include "bench_check.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/inventory/documents/count_items_model.h"
 #include "features/admin/inventory/documents/count_items_table.h"
@@ -77,6 +78,7 @@ void BM_CountItemsReplyToModel5000(benchmark::State &state)
         const QJsonObject record = QJsonDocument::fromJson(countReply()).object();
         table.setLines(stock_document_text::itemsOf(record));
     }
+    // After the loop, which has run all its iterations.
     if (table.model()->rows().size() != kCountLines) state.SkipWithError("the lines were not read");
 }
 BENCHMARK(BM_CountItemsReplyToModel5000)->Unit(benchmark::kMillisecond);
@@ -123,10 +125,12 @@ BENCHMARK(BM_CountWorkbookBareRead50k)->Unit(benchmark::kMillisecond);
 
 void BM_CountUploadPreview50k(benchmark::State &state)
 {
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         const QList<QStringList> rows = CountUploadExcelPopup::previewOf(countWorkbook());
-        if (rows.size() != CountUploadExcelPopup::kPreviewRows)
-            state.SkipWithError("the preview is not of the first rows");
+        check.expect(rows.size() == CountUploadExcelPopup::kPreviewRows,
+                     "the preview is not of the first rows");
     }
 }
 BENCHMARK(BM_CountUploadPreview50k)->Unit(benchmark::kMillisecond);
@@ -139,7 +143,9 @@ void BM_StallCountUpload50k(benchmark::State &state)
     context.resize(1280, 800);
     context.show();
     const QByteArray &bytes = countWorkbook();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         auto *popup = new CountUploadExcelPopup(&context, 7);
         popup->show();
         GapProbe probe;
@@ -150,7 +156,7 @@ void BM_StallCountUpload50k(benchmark::State &state)
         });
         QCoreApplication::processEvents();
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        if (!read) state.SkipWithError("the preview did not show");
+        check.expect(read, "the preview did not show");
         popup->hide();
         popup->deleteLater();
         QCoreApplication::processEvents();

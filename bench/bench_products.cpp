@@ -2,6 +2,7 @@
 // (read, load, sort, filter) against parsing the same reply with QJsonDocument, and reading plus
 // checking a 5,000-row import workbook (the openpyxl yardstick reads the same file: scripts/bench).
 
+#include "bench_check.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "features/admin/products/models/product.h"
@@ -124,9 +125,11 @@ BENCHMARK(BM_ProductsModel10k)->Unit(benchmark::kMillisecond);
 void BM_ProductsReplyToModel10k(benchmark::State &state)
 {
     const HttpResponse reply(200, productsJson(), {}, QUrl(), "GET");
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         ProductPage page = ProductsService::readPage(reply);
-        if (page.results.size() != kProducts) state.SkipWithError("the reply was not read");
+        check.expect(page.results.size() == kProducts, "the reply was not read");
         ProductsTableModel model;
         model.setProducts(std::move(page.results));
         sortAndFilter(model);
@@ -195,10 +198,11 @@ const QByteArray &importWorkbook()
 void BM_ImportReadValidate5000(benchmark::State &state)
 {
     const QByteArray &bytes = importWorkbook();
+    bench::LoopCheck loop(state);
     for (auto _ : state) {
         ProductImportCheck check = ProductsImportValidator::readAndValidate(bytes, true);
-        if (check.rowCount != kImportRows || check.totalErrors != 0)
-            state.SkipWithError("the workbook did not check out");
+        loop.expect(check.rowCount == kImportRows && check.totalErrors == 0,
+                    "the workbook did not check out");
         benchmark::DoNotOptimize(check);
     }
 }
@@ -215,7 +219,9 @@ void BM_StallProductsImport5000(benchmark::State &state)
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
     const QByteArray &bytes = importWorkbook();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         ProductsExcelUploader uploader(true);
         uploader.resize(1000, 700);
         uploader.show();
@@ -238,7 +244,7 @@ void BM_StallProductsImport5000(benchmark::State &state)
         auto templating = saveTemplate();
         bench::waitUntil([&saved] { return saved; });
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        if (!checked || !uploaded) state.SkipWithError("the import did not go through");
+        check.expect(checked && uploaded, "the import did not go through");
     }
 }
 BENCHMARK(BM_StallProductsImport5000)

@@ -6,6 +6,7 @@
 // bench_sales_invoice.h), run here again so that each ratio compares two figures of one run.
 
 #include "app/module_seams.h"
+#include "bench_check.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/purchases/purchase_documents_model.h"
@@ -161,7 +162,9 @@ void BM_PurchaseEditorOpen200Lines(benchmark::State &state)
     ServerThread server(editorHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         PurchaseInvoiceCreateScreen::Args args;
         args.purchaseId = 7;
         args.onChanged = []() -> QCoro::Task<> { co_return; };
@@ -174,11 +177,7 @@ void BM_PurchaseEditorOpen200Lines(benchmark::State &state)
             [screen] { return !screen->isLoading() && screen->allLines().size() == 200; }, 10000);
         const QPixmap frame = scope->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
-        if (!opened || !screen->loadError().isEmpty()) {
-            state.SkipWithError("the purchase did not open");
-            delete scope;
-            break;
-        }
+        check.expect(opened && screen->loadError().isEmpty(), "the purchase did not open");
         delete scope;
     }
 }
@@ -232,7 +231,9 @@ void BM_StallPurchaseInvoicePdfPng100Lines(benchmark::State &state)
     const QList<QJsonObject> items = documentItems();
     const QList<QJsonObject> payments = documentPayments();
     const QJsonObject record = purchaseRecord();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         GapProbe probe;
         int done = 0;
         auto share = [&](bool png) -> QCoro::Task<> {
@@ -250,10 +251,7 @@ void BM_StallPurchaseInvoicePdfPng100Lines(benchmark::State &state)
         auto png = share(true);
         const bool finished = waitUntil([&done] { return done >= 2; });
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        if (!finished || done != 2) {
-            state.SkipWithError("a share did not finish");
-            break;
-        }
+        check.expect(finished && done == 2, "a share did not finish");
     }
 }
 BENCHMARK(BM_StallPurchaseInvoicePdfPng100Lines)

@@ -5,6 +5,7 @@
 // HTTP client.
 
 #include "app/module_seams.h"
+#include "bench_check.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_text_styles.h"
@@ -165,7 +166,9 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
     QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
                      [&saved] { ++saved; });
     int product = 5000;
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         state.PauseTiming();
         if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
         const int before = saved;
@@ -174,14 +177,12 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
         for (const QChar c : code)
             typeKey(screen, Qt::Key_0 + c.digitValue(), QString(c));
         typeKey(screen, Qt::Key_Return, QStringLiteral("\r"));
-        if (!runUntil([&saved, before] { return saved != before; }, screen->lineSaver(),
-                      &SaleEditorLineSaver::rowSaved)) {
-            state.SkipWithError("the scanned line was not saved");
-            break;
-        }
+        check.expect(runUntil([&saved, before] { return saved != before; }, screen->lineSaver(),
+                              &SaleEditorLineSaver::rowSaved),
+                     "the scanned line was not saved");
     }
-    if (screen->state()->rows.size() != 20 + qsizetype(state.iterations()))
-        state.SkipWithError("a scan did not add its own line");
+    check.expect(screen->state()->rows.size() == 20 + qsizetype(state.iterations()),
+                 "a scan did not add its own line");
 }
 
 // The yardstick of the scan: the same three requests the scan makes (the barcode search, the
@@ -212,7 +213,9 @@ void BM_ScanRequestsBare(benchmark::State &state)
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
     int product = 5000;
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         bool answered = false;
         bool done = false;
         QEventLoop loop;
@@ -223,10 +226,7 @@ void BM_ScanRequestsBare(benchmark::State &state)
         };
         auto task = run();
         if (!done) loop.exec();
-        if (!answered) {
-            state.SkipWithError("a bare request was not answered");
-            break;
-        }
+        check.expect(answered, "a bare request was not answered");
     }
 }
 

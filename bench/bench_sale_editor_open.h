@@ -5,6 +5,7 @@
 // runs beside the purchase editor's in the same run. Needs the module seams installed (as the
 // app does) and a signed-in API client aimed at nothing yet; it brings its own server.
 
+#include "bench_check.h"
 #include "core/network/api_client.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -36,7 +37,9 @@ inline void BM_SaleEditorOpen200Lines(benchmark::State &state)
     ServerThread server(saleEditorOpeningHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         SaleEditorScreen::Params params;
         params.saleId = 1;
         auto *screen = new SaleEditorScreen(params);
@@ -50,8 +53,7 @@ inline void BM_SaleEditorOpen200Lines(benchmark::State &state)
         // The first frame as the user sees it.
         const QPixmap frame = scope.grab();
         benchmark::DoNotOptimize(frame.cacheKey());
-        if (screen->editor()->inputs().lines.size() != 200)
-            state.SkipWithError("the invoice did not open");
+        check.expect(screen->editor()->inputs().lines.size() == 200, "the invoice did not open");
         scope.hide();
     }
 }

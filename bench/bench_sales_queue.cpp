@@ -1,5 +1,6 @@
 // The offline sales queue with 500 pending invoices: changing one invoice and reading them all.
 
+#include "bench_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "platform/preferences_store.h"
 
@@ -130,11 +131,12 @@ BENCHMARK(BM_QueueUpsertOneInMemory)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_QueueReadAll(benchmark::State &state)
 {
     fillQueue();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         SalesOfflineStore::resetForTests();
         const auto all = SalesOfflineStore::pendingInvoices();
         benchmark::DoNotOptimize(all.size());
-        if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
+        check.expect(all.size() == kInvoices, "queue is not complete");
     }
 }
 BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -147,10 +149,12 @@ void BM_QueueDiskWriteYardstick(benchmark::State &state)
     const QString path =
         QFileInfo(PreferencesStore::filePath()).absolutePath() + QStringLiteral("/yardstick.json");
     QDir().mkpath(QFileInfo(path).absolutePath());
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            state.SkipWithError("the yardstick file was not written");
+        check.expect(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                         file.commit(),
+                     "the yardstick file was not written");
     }
     QFile::remove(path);
 }
@@ -161,22 +165,23 @@ BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond)->Iterations
 void BM_QueueAppendYardstick(benchmark::State &state)
 {
     const QByteArray bytes = QJsonDocument(invoice(kInvoices / 2)).toJson(QJsonDocument::Compact);
-    const QByteArray path = QFile::encodeName(
-        QFileInfo(PreferencesStore::filePath()).absolutePath() + QStringLiteral("/yardstick.log"));
+    // The folder is made by the first benchmark that stores something: this one may run first.
+    const QString folder = QFileInfo(PreferencesStore::filePath()).absolutePath();
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/yardstick.log"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    if (fd < 0) {
-        state.SkipWithError("the yardstick file was not made");
-        return;
-    }
+    bench::LoopCheck check(state);
+    check.expect(fd >= 0, "the yardstick file was not made");
     int n = 0;
     for (auto _ : state) {
+        if (fd < 0) continue;
         // Started again now and then, as the queue's file is when it is rewritten.
-        if (++n % 1000 == 0 && ::ftruncate(fd, 0) != 0) state.SkipWithError("not cut");
-        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
-            ::fdatasync(fd) != 0)
-            state.SkipWithError("the yardstick file was not written");
+        if (++n % 1000 == 0) check.expect(::ftruncate(fd, 0) == 0, "not cut");
+        check.expect(::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+                         ::fdatasync(fd) == 0,
+                     "the yardstick file was not written");
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     QFile::remove(QFile::decodeName(path));
 }
 BENCHMARK(BM_QueueAppendYardstick)->Unit(benchmark::kMillisecond)->Iterations(120);
@@ -198,10 +203,11 @@ void BM_QueueReadAllYardstick(benchmark::State &state)
     const QList<QByteArray> texts = storedTexts();
     QTemporaryDir dir(QFileInfo(PreferencesStore::filePath()).absolutePath() +
                       QStringLiteral("/yardstick-XXXXXX"));
+    bench::LoopCheck check(state);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QFile file(dir.filePath(QStringLiteral("invoice-%1.txt").arg(i)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(texts[i]) != texts[i].size())
-            state.SkipWithError("the yardstick files were not written");
+        check.expect(file.open(QIODevice::WriteOnly) && file.write(texts[i]) == texts[i].size(),
+                     "the yardstick files were not written");
     }
     const QDir folder(dir.path());
     for (auto _ : state) {
@@ -212,7 +218,7 @@ void BM_QueueReadAllYardstick(benchmark::State &state)
             const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
             parsed += doc.isObject() ? 1 : 0;
         }
-        if (parsed < kInvoices) state.SkipWithError("the stored invoices were not all read");
+        check.expect(parsed >= kInvoices, "the stored invoices were not all read");
         benchmark::DoNotOptimize(parsed);
     }
 }
@@ -225,9 +231,10 @@ void BM_QueueReadOneFileYardstick(benchmark::State &state)
     const QList<QByteArray> texts = storedTexts();
     const QString path = QFileInfo(PreferencesStore::filePath()).absolutePath() +
                          QStringLiteral("/yardstick-one.bin");
+    bench::LoopCheck check(state);
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("not written");
+        check.expect(file.open(QIODevice::WriteOnly), "not written");
         for (const QByteArray &text : texts) {
             const quint32 size = quint32(text.size());
             file.write(reinterpret_cast<const char *>(&size), sizeof size);
@@ -236,7 +243,7 @@ void BM_QueueReadOneFileYardstick(benchmark::State &state)
     }
     for (auto _ : state) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
+        check.expect(file.open(QIODevice::ReadOnly), "not read");
         const QByteArray all = file.readAll();
         int parsed = 0;
         for (qsizetype at = 0; at + 4 <= all.size();) {
@@ -247,7 +254,7 @@ void BM_QueueReadOneFileYardstick(benchmark::State &state)
             at += size;
             parsed += doc.isObject() ? 1 : 0;
         }
-        if (parsed < kInvoices) state.SkipWithError("the stored invoices were not all read");
+        check.expect(parsed >= kInvoices, "the stored invoices were not all read");
         benchmark::DoNotOptimize(parsed);
     }
     QFile::remove(path);
@@ -258,10 +265,11 @@ BENCHMARK(BM_QueueReadOneFileYardstick)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_QueueReadAllWarm(benchmark::State &state)
 {
     fillQueue();
+    bench::LoopCheck check(state);
     for (auto _ : state) {
         const auto all = SalesOfflineStore::pendingInvoices();
         benchmark::DoNotOptimize(all.size());
-        if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
+        check.expect(all.size() == kInvoices, "queue is not complete");
     }
 }
 BENCHMARK(BM_QueueReadAllWarm)->Unit(benchmark::kMillisecond)->Iterations(2000);

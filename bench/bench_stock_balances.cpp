@@ -1,6 +1,7 @@
 // Stock Balances over 5,000 balances in 25 pages of 200 from a local server: the time until its
 // first rows show, against the time until every page is in.
 
+#include "bench_check.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/inventory/pages/balances_page.h"
@@ -88,12 +89,14 @@ void openUntil(benchmark::State &state, const std::function<bool(const BalancesP
     const ServerThread server(&answer);
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench"));
+    bench::LoopCheck check(state);
     for (auto _ : state) {
+        if (check.failed()) continue;
         auto *page = new BalancesPage(std::nullopt, true);
         page->resize(1400, 800);
         page->show();
-        if (!waitUntil([page, &done] { return done(*page); }))
-            state.SkipWithError("the balances did not arrive");
+        check.expect(waitUntil([page, &done] { return done(*page); }),
+                     "the balances did not arrive");
         state.PauseTiming();
         waitUntil([page] { return !page->isLoading(); });
         delete page;

@@ -72,9 +72,15 @@ def read(name):
 
 
 rows = []
+# Benchmarks read by median_of() since the last figure that reported an error in a repetition:
+# that figure fails, whatever its median says.
+failed_since_figure = []
 
 
 def figure(label, value, target, ok, unit, how):
+    if failed_since_figure:
+        ok = False
+        failed_since_figure.clear()
     if value is None:
         rows.append(f"{label}: not measured (target {target}) — MISSING")
     else:
@@ -85,6 +91,7 @@ def figure(label, value, target, ok, unit, how):
 def median_of(name):
     if name in errors:
         rows.append(f"  {name} failed: {errors[name]}")
+        failed_since_figure.append(name)
     return medians.get(name)
 
 
@@ -293,7 +300,8 @@ for binary, mine in sorted(results.items()):
             cv = f"  cv {entry['cv']:.1f}%" if "cv" in entry else ""
             print(f"  {name + ' (' + binary + ')':<40} {entry['median']:10.3f} "
                   f"{entry.get('cpu', 0):10.3f}{cv}")
-for name in sorted(set(errors) - set(medians)):
+# A benchmark with a failed repetition is named even when its other repetitions gave a median.
+for name in sorted(errors):
     print(f"  {name:<40} failed: {errors[name]}")
 
 # A line that was not measured or a benchmark that failed fails the run, when every line was
