@@ -174,6 +174,36 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), 2);
     }
 
+    // A single-page list takes a bare reply whole, however long: nothing is cut to the page
+    // size.
+    void firstPageKeepsALongBareList_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("adjustments") << Call([]() -> QJsonValue {
+            return rowsValue(waitForTask(AdjustmentsApi().listAdjustments()));
+        }) << "inventory/adjustments/";
+        QTest::newRow("transfers") << Call([]() -> QJsonValue {
+            return rowsValue(waitForTask(TransfersApi().listTransfers()));
+        }) << "inventory/transfers/";
+        QTest::newRow("moves") << Call([]() -> QJsonValue {
+            return rowsValue(waitForTask(MovementsApi().listMovements()));
+        }) << "inventory/moves/";
+    }
+    void firstPageKeepsALongBareList()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, path);
+        QJsonArray rows;
+        for (int i = 1; i <= 130; ++i)
+            rows.append(QJsonObject{{"id", i}});
+        m_server.on("GET", path, FakeReply::json(200, rows));
+        const QJsonArray got = call().toArray();
+        QCOMPARE(got.size(), 130);
+        QCOMPARE(got.last().toObject().value("id").toInt(), 130);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
     // ---- Request shapes --------------------------------------------------------------------
 
     void requestShapes_data()

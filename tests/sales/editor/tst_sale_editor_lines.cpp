@@ -29,6 +29,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -1098,7 +1099,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("scrolls");
         for (const bool dark : {false, true}) {
             const char *tone = dark ? "dark" : "light";
-            QTest::addRow("narrow_%s", tone) << QSize(380, 640) << dark << false;
+            QTest::addRow("narrow_%s", tone) << QSize(380, 860) << dark << false;
             QTest::addRow("wide_%s", tone) << QSize(1200, 900) << dark << false;
             QTest::addRow("low_%s", tone) << QSize(380, 480) << dark << true;
         }
@@ -1183,6 +1184,113 @@ private Q_SLOTS:
         typeText(findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>(), "2");
         QTRY_VERIFY(!notice->isVisible());
         QTRY_COMPARE(card->height(), before);
+    }
+
+    // By the window's width: below 600 px the footer's buttons share the row, else they sit at
+    // its right end with Apply 180 px wide; a body narrower than 380 px puts the unit price above
+    // the total, a wider one sets them side by side.
+    void lineEditorLayoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("stacked");
+        QTest::addRow("w360") << 360 << true << true;
+        QTest::addRow("w420") << 420 << true << true;
+        QTest::addRow("w560") << 560 << true << false;
+        QTest::addRow("w800") << 800 << false << false;
+    }
+    void lineEditorLayoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        QFETCH(bool, stacked);
+        auto s = openServer(width);
+        s.scope->resize(width, 800);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QTest::qWait(50);
+        QVERIFY(
+            !saveScreenshot(editor.get(), QStringLiteral("sale_line_editor_layout_%1")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag())))
+                 .isEmpty());
+        auto *price = findByName<QWidget>(editor.get(), "linePrice");
+        auto *total = findByName<QWidget>(editor.get(), "lineTotal");
+        const QPoint p = price->mapTo(editor->card(), QPoint());
+        const QPoint t = total->mapTo(editor->card(), QPoint());
+        if (stacked) {
+            QCOMPARE(t.x(), p.x());
+            QVERIFY(t.y() >= p.y() + price->height());
+        } else {
+            QCOMPARE(t.y(), p.y());
+            QVERIFY(t.x() >= p.x() + price->width());
+            QVERIFY(qAbs(price->width() - total->width()) <= 1);
+        }
+        auto *cancel = findByName<QWidget>(editor.get(), "lineCancel");
+        auto *submit = findByName<QWidget>(editor.get(), "lineSubmit");
+        const int right = editor->card()->width() - 18;
+        QCOMPARE(submit->mapTo(editor->card(), QPoint(submit->width(), 0)).x(), right);
+        if (compact) {
+            QVERIFY(qAbs(cancel->width() - submit->width()) <= 1);
+            QVERIFY(cancel->mapTo(editor->card(), QPoint()).x() <= 18);
+        } else {
+            QCOMPARE(submit->width(), 180);
+            // Cancel stands just before Apply, at its natural width.
+            const int cancelRight = cancel->mapTo(editor->card(), QPoint(cancel->width(), 0)).x();
+            QVERIFY(submit->mapTo(editor->card(), QPoint()).x() - cancelRight <= 12);
+            QVERIFY(cancel->width() < submit->width());
+        }
+    }
+
+    // With discounts allowed the dialog shows the registered price and the automatic discount
+    // of the line (amber once above 0); a business without discounts shows neither.
+    void lineEditorShowsRegisteredAndDiscount_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addRow("allowed") << true;
+        QTest::addRow("not allowed") << false;
+    }
+    void lineEditorShowsRegisteredAndDiscount()
+    {
+        QFETCH(bool, allowed);
+        if (!allowed)
+            m_server.on(
+                "GET", "business-settings/me/",
+                FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                 {"secondary_currency", "SLSH"},
+                                                 {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                                 {"sales_allow_discount", false},
+                                                 {"default_sales_receipt_account", 1}}));
+        auto s = openServer(1200);
+        QTRY_COMPARE(s.state()->currencies.allowDiscount, allowed);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto *registered = editor->findChild<QLabel *>("lineRegistered");
+        auto *discount = editor->findChild<QLabel *>("lineDiscount");
+        if (!allowed) {
+            QVERIFY(!registered && !discount);
+            return;
+        }
+        QVERIFY(registered && discount);
+        QVERIFY2(registered->text().contains("2.50"), qPrintable(registered->text()));
+        QVERIFY2(discount->text().contains("0.00"), qPrintable(discount->text()));
+        QVERIFY(discount->styleSheet().isEmpty());
+        auto *qty = findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>();
+        auto *price = findByName<QWidget>(editor.get(), "linePrice")->findChild<QLineEdit *>();
+        typeText(qty, "4");
+        typeText(price, "2");
+        // (2.50 - 2.00) x 4
+        QTRY_VERIFY2(discount->text().contains("2.00"), qPrintable(discount->text()));
+        QVERIFY(!discount->styleSheet().isEmpty());
+        QVERIFY2(registered->text().contains("2.50"), qPrintable(registered->text()));
     }
 
     void screenshots()

@@ -609,6 +609,50 @@ private Q_SLOTS:
                  showCost ? QJsonValue(900) : QJsonValue(QJsonValue::Null));
     }
 
+    // Prices are read exactly, and only in the form the price fields let a person type.
+    void registerReadsPricesExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // toText(), or "none"
+        QTest::newRow("thousands comma") << "1,250.50"
+                                         << "1250.5";
+        QTest::newRow("blanks around") << " 900 "
+                                       << "900";
+        QTest::newRow("many decimals") << "0.1234"
+                                       << "0.1234";
+        QTest::newRow("exponent") << "1e3"
+                                  << "none";
+        QTest::newRow("signed") << "-5"
+                                << "none";
+        QTest::newRow("letters") << "12abc"
+                                 << "none";
+        QTest::newRow("empty") << ""
+                               << "none";
+    }
+    void registerReadsPricesExactly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto v = RegisterProductDialog::parseMoneyInput(text);
+        QCOMPARE(v ? v->toText() : QStringLiteral("none"), expected);
+    }
+
+    // The price fields take digits and one point, grouped as they are typed.
+    void registerPriceFieldsTakeAmountsOnly()
+    {
+        auto *dialog = new RegisterProductDialog(m_host.get(), true, QString());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCategories());
+        for (const char *name : {"registerSelling", "registerCost"}) {
+            QLineEdit *edit = findByName<TilloraTextField>(dialog, name)->lineEdit();
+            typeText(edit, "1e3-4");
+            QCOMPARE(edit->text(), QStringLiteral("134"));
+            typeText(edit, "12500.5");
+            QCOMPARE(edit->text(), QStringLiteral("12,500.5"));
+        }
+        dialog->close();
+    }
+
     void registerFailuresStayInTheDialog()
     {
         m_server.on("GET", "products/categories/", FakeReply::json(200, QJsonArray{}));

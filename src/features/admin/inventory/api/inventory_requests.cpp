@@ -2,7 +2,6 @@
 
 #include "core/network/api_client.h"
 #include "core/utils/lenient.h"
-#include "core/utils/page_rows.h"
 #include "features/auth/auth_service.h"
 
 #include <QDate>
@@ -113,9 +112,9 @@ QCoro::Task<QList<QJsonObject>> InventoryRequests::firstPage(QString path, QUrlQ
 {
     Action action = [path, query] { return ApiClient::client().get(path, query); };
     const HttpResponse response = co_await send(std::move(action));
-    // A page holds at most the rows asked for.
-    const int pageSize = query.queryItemValue(QStringLiteral("page_size")).toInt();
-    co_return rowsOf(lenient::withPageRows(response.json(), pageSize), response);
+    // The reply is the list as the server sent it: a bare list is kept whole, whatever its
+    // length, since it has no further page to hold the rest.
+    co_return rowsOf(response.json(), response);
 }
 
 QCoro::Task<QJsonObject> InventoryRequests::object(Action action)

@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/document_editor/document_theme.h"
 
@@ -32,6 +33,16 @@
 namespace mirvanto {
 
 namespace {
+
+const QColor kAmber(0xB4, 0x53, 0x09);
+// The fields' side margins inside the card.
+constexpr int kBodyPadding = 18;
+
+int cardWidth(const QSize &window)
+{
+    const int margin = window.width() >= 420 ? 12 : 8;
+    return std::min(560, window.width() - 2 * margin);
+}
 
 TilloraTextField *numberField(const QString &label, QWidget *parent, const QString &name)
 {
@@ -61,11 +72,9 @@ SaleLineEditorDialog::SaleLineEditorDialog(QWidget *context, SaleEditorState *st
     // The invalid-line notice comes and goes with what the cashier types.
     setFollowContent(true);
     setMaximumCardSize([](const QSize &window) {
-        const int margin = window.width() >= 420 ? 12 : 8;
         const int top = window.height() < 720 ? 8 : 18;
         const int high = std::max(280, window.height() - 2 * top);
-        return QSize(std::min(560, window.width() - 2 * margin),
-                     std::min(high, int(window.height() * 0.9)));
+        return QSize(cardWidth(window), std::min(high, int(window.height() * 0.9)));
     });
     build();
     refresh();
@@ -92,7 +101,7 @@ void SaleLineEditorDialog::build()
     outer->setSpacing(10);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(18, 0, 18, 0);
+    column->setContentsMargins(kBodyPadding, 0, kBodyPadding, 0);
     column->setSpacing(10);
 
     auto *head = new QHBoxLayout;
@@ -117,8 +126,16 @@ void SaleLineEditorDialog::build()
     sub << (row && row->isService() ? QStringLiteral("Service") : QStringLiteral("Product"));
     auto *itemCard = new QWidget(content);
     itemCard->setObjectName(QStringLiteral("lineItemCard"));
-    auto *itemColumn = new QVBoxLayout(itemCard);
+    auto *itemRow = new QHBoxLayout(itemCard);
+    itemRow->setContentsMargins(0, 0, 0, 0);
+    itemRow->setSpacing(10);
+    itemRow->addWidget(module_kit::glyph(row && row->isService() ? QStringLiteral("shopping_bag")
+                                                                 : QStringLiteral("inventory_2"),
+                                         DocumentTheme::current().primary, 22, itemCard),
+                       0, Qt::AlignTop);
+    auto *itemColumn = new QVBoxLayout;
     itemColumn->setContentsMargins(0, 0, 0, 0);
+    itemRow->addLayout(itemColumn, 1);
     itemColumn->addWidget(new TilloraLabel(name, AppTextStyles::body().withWeight(700),
                                            TilloraLabel::onSurface(), itemCard));
     itemColumn->addWidget(new TilloraLabel(sub.join(QStringLiteral("  |  ")),
@@ -174,18 +191,50 @@ void SaleLineEditorDialog::build()
         m_updating = false;
         syncTotal();
     });
-    m_unit->setVisible(m_unit->count() > 0);
-    unitRow->addWidget(m_unit, 6);
+    auto *unitBox = new QWidget(content);
+    auto *unitColumn = new QVBoxLayout(unitBox);
+    unitColumn->setContentsMargins(0, 0, 0, 0);
+    unitColumn->setSpacing(4);
+    unitColumn->addWidget(new TilloraLabel(QStringLiteral("UOM"), AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), unitBox));
+    unitColumn->addWidget(m_unit);
+    unitBox->setVisible(m_unit->count() > 0);
+    unitRow->addWidget(unitBox, 6, Qt::AlignBottom);
     m_qty = numberField(QStringLiteral("Qty"), content, QStringLiteral("lineQty"));
     unitRow->addWidget(m_qty, 5);
     column->addLayout(unitRow);
 
-    auto *money = new QHBoxLayout;
+    // Price and total side by side, or the price above the total on a narrow body.
+    m_money = new QGridLayout;
+    m_money->setSpacing(10);
     m_price = numberField(QString(), content, QStringLiteral("linePrice"));
     m_total = numberField(QString(), content, QStringLiteral("lineTotal"));
-    money->addWidget(m_price, 1);
-    money->addWidget(m_total, 1);
-    column->addLayout(money);
+    column->addLayout(m_money);
+    placeMoneyFields();
+
+    // What the automatic discount comes from, when the business gives discounts.
+    if (m_state->currencies.allowDiscount) {
+        auto *box = module_kit::box(QStringLiteral("lineDiscountBox"), 10, {},
+                                    DocumentTheme::current().border, content);
+        auto *pairs = new QHBoxLayout(box);
+        pairs->setContentsMargins(12, 8, 12, 8);
+        pairs->setSpacing(16);
+        const auto compactValue = [&](const QString &label, const QString &name) {
+            auto *cell = new QVBoxLayout;
+            cell->setSpacing(2);
+            cell->addWidget(new TilloraLabel(label, AppTextStyles::caption(),
+                                             TilloraLabel::onSurfaceVariant(), box));
+            auto *value = new QLabel(box);
+            value->setObjectName(name);
+            value->setFont(AppTextStyles::body().withWeight(600).font());
+            cell->addWidget(value);
+            pairs->addLayout(cell, 1);
+            return value;
+        };
+        m_registered = compactValue(QStringLiteral("Registered"), QStringLiteral("lineRegistered"));
+        m_discount = compactValue(QStringLiteral("Discount"), QStringLiteral("lineDiscount"));
+        column->addWidget(box);
+    }
 
     if (row) {
         m_qty->setText(row->qtyText);
@@ -223,7 +272,7 @@ void SaleLineEditorDialog::build()
     connect(m_total, &TilloraTextField::submitted, this, [this] { submitLine(); });
 
     if (row && row->itemId && !addMode()) {
-        column->addWidget(new TilloraLabel(QStringLiteral("Paid at"), AppTextStyles::caption(),
+        column->addWidget(new TilloraLabel(QStringLiteral("Time"), AppTextStyles::caption(),
                                            TilloraLabel::onSurfaceVariant(), content));
         m_time = new QDateTimeEdit(content);
         m_time->setObjectName(QStringLiteral("lineTime"));
@@ -246,25 +295,70 @@ void SaleLineEditorDialog::build()
     m_invalid->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     column->addWidget(m_invalid);
 
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(18, 0, 18, 0);
-    footer->addStretch(1);
+    m_footer = new QHBoxLayout;
+    m_footer->setContentsMargins(18, 0, 18, 0);
+    m_footer->setSpacing(10);
     auto *cancel = new TilloraButton(
         addMode() ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { reject(); },
         TilloraButtonVariant::outline, QStringLiteral("close"), card());
     cancel->setObjectName(QStringLiteral("lineCancel"));
     cancel->setVariant(TilloraButtonVariant::outline);
     cancel->setIconName(QStringLiteral("close"));
-    footer->addWidget(cancel);
+    m_cancel = cancel;
     m_submit = new TilloraButton(
         addMode() ? QStringLiteral("Add") : QStringLiteral("Apply"), [this] { submitLine(); },
         TilloraButtonVariant::primary, QString(), card());
     m_submit->setObjectName(QStringLiteral("lineSubmit"));
     m_submit->setIconName(addMode() ? QStringLiteral("add") : QStringLiteral("check"));
-    m_submit->setMinimumWidth(180);
-    footer->addWidget(m_submit);
     m_submit->setVisible(!readOnly());
-    outer->addLayout(footer);
+    outer->addLayout(m_footer);
+    placeFooter();
+    connect(this, &TilloraDialogShell::hostResized, this, [this] {
+        placeMoneyFields();
+        placeFooter();
+    });
+}
+
+bool SaleLineEditorDialog::compact() const
+{
+    return hostSize().width() < 600;
+}
+
+void SaleLineEditorDialog::placeFooter()
+{
+    const bool narrow = compact();
+    if (m_footerCompact && *m_footerCompact == narrow) return;
+    m_footerCompact = narrow;
+    while (m_footer->count() > 0)
+        delete m_footer->takeAt(0);
+    const bool both = !readOnly();
+    // Compact: the buttons share the row; otherwise they sit at its right end.
+    if (!narrow) m_footer->addStretch(1);
+    m_cancel->setExpanded(narrow);
+    m_footer->addWidget(m_cancel, narrow ? 1 : 0);
+    if (both) {
+        m_submit->setExpanded(narrow);
+        m_submit->setMinimumWidth(narrow ? 0 : 180);
+        m_submit->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 180);
+        m_footer->addWidget(m_submit, narrow ? 1 : 0);
+    }
+}
+
+void SaleLineEditorDialog::placeMoneyFields()
+{
+    // The body's width follows from the window's, so the layout is settled before it shows.
+    const bool stacked = cardWidth(hostSize()) - 2 * kBodyPadding < 380;
+    if (m_moneyStacked && *m_moneyStacked == stacked) return;
+    m_moneyStacked = stacked;
+    m_money->removeWidget(m_price);
+    m_money->removeWidget(m_total);
+    m_money->setColumnStretch(0, 1);
+    m_money->setColumnStretch(1, stacked ? 0 : 1);
+    m_money->addWidget(m_price, 0, 0);
+    if (stacked)
+        m_money->addWidget(m_total, 1, 0);
+    else
+        m_money->addWidget(m_total, 0, 1);
 }
 
 void SaleLineEditorDialog::refresh()
@@ -297,6 +391,14 @@ void SaleLineEditorDialog::refresh()
         f->setReadOnly(ro);
     m_price->setLabel(QStringLiteral("Unit Price ") + row->currency);
     m_total->setLabel(QStringLiteral("Total ") + row->currency);
+    if (m_registered) {
+        const auto rate = m_state->currencies.fxRateForCurrency(row->currency);
+        m_registered->setText(m_state->moneyText(row->registeredNativePrice(rate), row->currency));
+        const Decimal discount = row->automaticDiscountTotal(rate);
+        m_discount->setText(m_state->moneyText(discount, row->currency));
+        m_discount->setStyleSheet(
+            discount.isPositive() ? QStringLiteral("color: %1;").arg(kAmber.name()) : QString());
+    }
     const bool invalid = m_state->rowInvalid(*row);
     m_invalid->setVisible(invalid);
     m_submit->setEnabled(!invalid);

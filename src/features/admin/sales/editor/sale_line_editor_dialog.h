@@ -10,6 +10,8 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QDateTimeEdit;
 
@@ -28,7 +30,8 @@ class TilloraTextField;
 // saved and the caller keeps the line (`line()`) only when the dialog was accepted.
 //
 // Controls: "lineCurrency_<code>", "lineAccount", "lineUnit", "lineQty", "linePrice",
-// "lineTotal", "lineTime", "lineInvalid", "lineCancel", "lineSubmit".
+// "lineTotal", "lineRegistered", "lineDiscount", "lineTime", "lineInvalid", "lineCancel",
+// "lineSubmit".
 class SaleLineEditorDialog : public TilloraDialogShell
 {
     Q_OBJECT
@@ -44,6 +47,11 @@ public:
 
 private:
     void build();
+    // Compact below 600 px of window: the footer's buttons share its row.
+    bool compact() const;
+    void placeFooter();
+    // The price above the total on a body narrower than 380 px, else side by side.
+    void placeMoneyFields();
     void refresh();
     void syncTotal();
     void syncPrice();
@@ -70,6 +78,13 @@ private:
     TilloraLabel *m_priceLabel = nullptr;
     QLabel *m_invalid = nullptr;
     TilloraButton *m_submit = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    QLabel *m_registered = nullptr;
+    QLabel *m_discount = nullptr;
+    QGridLayout *m_money = nullptr;
+    QHBoxLayout *m_footer = nullptr;
+    std::optional<bool> m_moneyStacked;
+    std::optional<bool> m_footerCompact;
     bool m_updating = false;
     bool m_changingCurrency = false;
 };

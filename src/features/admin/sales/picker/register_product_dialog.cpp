@@ -4,9 +4,11 @@
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/products_service.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_bar.h"
@@ -45,18 +47,23 @@ QJsonValue optionalNumber(const std::optional<Decimal> &v)
     return v ? v->toJsonNumber(Decimal::kDecimals) : QJsonValue(QJsonValue::Null);
 }
 
+// A price as people type it: grouped, at most four decimals.
+const TilloraAmountInputFormatter kPriceInput(TilloraAmountInputFormatter::Kind::groupedDecimal, 4);
+
 } // namespace
 
-std::optional<double> RegisterProductDialog::parseMoneyInput(const QString &text)
+std::optional<Decimal> RegisterProductDialog::parseMoneyInput(const QString &text)
 {
     QString cleaned = text;
     cleaned.remove(QLatin1Char(','));
     cleaned = cleaned.trimmed();
     if (cleaned.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double value = cleaned.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
+    // Only what the price fields let a person type: digits and one point, no sign or exponent.
+    const TilloraAmountInputFormatter rule(TilloraAmountInputFormatter::Kind::moneyCheck,
+                                           Decimal::kDecimals);
+    const auto typed = TilloraAmountInputFormatter::Value::caretAtEnd(cleaned);
+    if (rule.formatEditUpdate({}, typed).text != cleaned) return std::nullopt;
+    return lenient::toDecimalStrippingCommasOrNull(QJsonValue(cleaned));
 }
 
 QJsonObject RegisterProductDialog::normalizeProductModel(const Product &p, bool showCost)
@@ -253,10 +260,12 @@ void RegisterProductDialog::build()
     moneyOptions.label = QStringLiteral("Selling price");
     m_selling = new TilloraTextField(moneyOptions, form);
     m_selling->setObjectName(QStringLiteral("registerSelling"));
+    if (QLineEdit *edit = m_selling->lineEdit()) kPriceInput.attach(edit);
     if (m_showCost) {
         moneyOptions.label = QStringLiteral("Cost price");
         m_cost = new TilloraTextField(moneyOptions, form);
         m_cost->setObjectName(QStringLiteral("registerCost"));
+        if (QLineEdit *edit = m_cost->lineEdit()) kPriceInput.attach(edit);
         pair(m_cost, m_selling);
     } else {
         pair(m_selling, nullptr);
@@ -387,8 +396,11 @@ QCoro::Task<> RegisterProductDialog::save()
                              {QStringLiteral("is_default_purchase"), true},
                              {QStringLiteral("is_active"), true}};
             if (!barcode.isEmpty()) unit.insert(QStringLiteral("barcode"), barcode);
-            if (selling) unit.insert(QStringLiteral("selling_price"), *selling);
-            if (cost) unit.insert(QStringLiteral("cost_price"), *cost);
+            if (selling)
+                unit.insert(QStringLiteral("selling_price"),
+                            selling->toJsonNumber(Decimal::kDecimals));
+            if (cost)
+                unit.insert(QStringLiteral("cost_price"), cost->toJsonNumber(Decimal::kDecimals));
             QJsonObject body{
                 {QStringLiteral("category"), *category},
                 {QStringLiteral("name"), m_name->text().trimmed()},
@@ -400,8 +412,12 @@ QCoro::Task<> RegisterProductDialog::save()
                 {QStringLiteral("base_unit"), QStringLiteral("pcs")},
                 {QStringLiteral("units"), QJsonArray{unit}},
                 {QStringLiteral("is_active"), true}};
-            if (selling) body.insert(QStringLiteral("selling_price"), *selling);
-            if (cost) body.insert(QStringLiteral("last_purchase_cost"), *cost);
+            if (selling)
+                body.insert(QStringLiteral("selling_price"),
+                            selling->toJsonNumber(Decimal::kDecimals));
+            if (cost)
+                body.insert(QStringLiteral("last_purchase_cost"),
+                            cost->toJsonNumber(Decimal::kDecimals));
 
             const ProductsService service;
             Product product = co_await service.createProduct(body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/models/category.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
@@ -47,8 +48,8 @@ public:
     void setNewCategoryMode(bool on);
     QCoro::Task<> save();
 
-    // "1,250.50" reads 1250.5; empty or not a number: none.
-    static std::optional<double> parseMoneyInput(const QString &text);
+    // "1,250.50" reads 1250.5 exactly; empty, signed, with an exponent or not a number: none.
+    static std::optional<Decimal> parseMoneyInput(const QString &text);
     // The created product as the dialog returns it; with showCost off it carries no cost
     // ("standing_raw" null, no "product_last_purchase_cost" / "product_avg_cost").
     static QJsonObject normalizeProductModel(const Product &product, bool showCost);
