@@ -38,6 +38,12 @@ namespace mirvanto {
 
 namespace {
 
+// Prices, costs, stock levels and factors: an on-screen keyboard offers the number keys.
+void useDecimalKeys(QLineEdit *edit)
+{
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
 QString argbText(const QColor &c)
 {
     return c.name(QColor::HexArgb);
@@ -425,6 +431,7 @@ void ProductEditorDialog::buildContent()
 
     auto *priceBox = new QWidget(content);
     m_price = addLine(QStringLiteral("editorPrice"), m_values.price);
+    useDecimalKeys(m_price);
     m_price->setParent(priceBox);
     auto *priceCol = labelled(QStringLiteral("Sales (%1)").arg(m_options.currencyLabel), m_price,
                               priceBox, errorLabel(QStringLiteral("price"), priceBox, m_price));
@@ -435,6 +442,7 @@ void ProductEditorDialog::buildContent()
     if (m_options.canViewCost) {
         costBox = new QWidget(content);
         m_cost = addLine(QStringLiteral("editorCost"), m_values.cost);
+        useDecimalKeys(m_cost);
         m_cost->setParent(costBox);
         auto *costCol = labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), m_cost,
                                  costBox, errorLabel(QStringLiteral("cost"), costBox, m_cost));
@@ -578,8 +586,10 @@ void ProductEditorDialog::buildContent()
     m_baseUnit->setObjectName(QStringLiteral("editorBaseUnit"));
     styleTilloraInput(m_baseUnit);
     m_minLevel = addLine(QStringLiteral("editorMinLevel"), m_values.minLevel);
+    useDecimalKeys(m_minLevel);
     m_minLevel->setParent(content);
     m_reorder = addLine(QStringLiteral("editorReorder"), m_values.reorder);
+    useDecimalKeys(m_reorder);
     m_reorder->setParent(content);
     auto *description = labelled(QStringLiteral("Description"), m_description, content);
     auto *family = labelled(QStringLiteral("Product type"), m_family, content);
@@ -782,10 +792,12 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
         };
         line(QStringLiteral("unitName_%1"), d.name, true);
         auto *factor = line(QStringLiteral("unitFactor_%1"), d.factor, !d.isBase);
+        useDecimalKeys(factor);
         grid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), table, factor), r + 1,
                         c - 1);
-        line(QStringLiteral("unitSale_%1"), d.salePrice, true);
-        if (m_options.canViewCost) line(QStringLiteral("unitCost_%1"), d.costPrice, true);
+        useDecimalKeys(line(QStringLiteral("unitSale_%1"), d.salePrice, true));
+        if (m_options.canViewCost)
+            useDecimalKeys(line(QStringLiteral("unitCost_%1"), d.costPrice, true));
         auto *sale = new QCheckBox(table);
         sale->setObjectName(QStringLiteral("unitDefaultSale_%1").arg(i));
         sale->setChecked(d.isDefaultSale);
@@ -872,18 +884,21 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         factor->setObjectName(QStringLiteral("unitFactor_%1").arg(i));
         factor->setEnabled(!d.isBase);
         styleTilloraInput(factor);
+        useDecimalKeys(factor);
         second->addLayout(labelled(QStringLiteral("To ") + m_values.baseUnit, factor, card,
                                    errorLabel(QStringLiteral("factor:%1").arg(i), card, factor)),
                           1);
         auto *salePrice = new QLineEdit(d.salePrice, card);
         salePrice->setObjectName(QStringLiteral("unitSale_%1").arg(i));
         styleTilloraInput(salePrice);
+        useDecimalKeys(salePrice);
         second->addLayout(
             labelled(QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), salePrice, card), 1);
         if (m_options.canViewCost) {
             auto *costPrice = new QLineEdit(d.costPrice, card);
             costPrice->setObjectName(QStringLiteral("unitCost_%1").arg(i));
             styleTilloraInput(costPrice);
+            useDecimalKeys(costPrice);
             second->addLayout(
                 labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), costPrice, card),
                 1);

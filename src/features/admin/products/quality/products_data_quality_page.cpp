@@ -1222,6 +1222,9 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         line(QStringLiteral("fixMinLevel"), QStringLiteral("Min level"), values.minLevel, 150);
     auto *reorder =
         line(QStringLiteral("fixReorder"), QStringLiteral("Reorder"), values.reorder, 150);
+    // The figures take the number keys of an on-screen keyboard.
+    for (QLineEdit *figure : {cost, selling, minLevel, reorder})
+        figure->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *activeRow = new QWidget;
     auto *activeLayout = new QHBoxLayout(activeRow);
     activeLayout->setContentsMargins(0, 4, 0, 0);
