@@ -20,7 +20,9 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -616,6 +618,15 @@ private Q_SLOTS:
         // A failed first load grants nothing.
         QVERIFY(waitFor([&] { return entry.state() == "error"; }));
         QVERIFY(!entry.module());
+        // The panel's sign is drawn in the palette's primary colour.
+        const QImage sign =
+            findByName<QLabel>(&entry, QStringLiteral("salesAccessPanelIcon"))->grab().toImage();
+        const QRgb primary = ThemeController::palette().primary.rgb();
+        bool primaryDrawn = false;
+        for (int y = 0; y < sign.height() && !primaryDrawn; ++y)
+            for (int x = 0; x < sign.width() && !primaryDrawn; ++x)
+                primaryDrawn = sign.pixel(x, y) == primary;
+        QVERIFY(primaryDrawn);
         phase = 1;
         click(findByName<QWidget>(&entry, QStringLiteral("salesAccessPanelAction")));
         QVERIFY(waitFor([&] { return entry.state() == "module"; }));

@@ -6,6 +6,7 @@
 #include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
@@ -16,11 +17,12 @@
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
-#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,7 +42,9 @@ QWidget *accessPanel(const QString &icon, const QString &title, const QString &m
     box->setMaximumWidth(420);
     auto *column = new QVBoxLayout(box);
     column->setSpacing(10);
-    column->addWidget(new TilloraIcon(icon, 42, false, box), 0, Qt::AlignHCenter);
+    QLabel *glyph = module_kit::glyph(icon, ThemeController::palette().primary, 42, box);
+    glyph->setObjectName(QStringLiteral("salesAccessPanelIcon"));
+    column->addWidget(glyph, 0, Qt::AlignHCenter);
     TilloraTextStyle bold = AppTextStyles::subtitle();
     bold.weight = 700;
     auto *t = new TilloraLabel(title, bold, TilloraLabel::onSurface(), box);
