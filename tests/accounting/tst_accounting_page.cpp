@@ -216,6 +216,22 @@ private Q_SLOTS:
         saveScreenshot(m_host.get(), QStringLiteral("accounting_periods_table_dark"));
     }
 
+    // Changing section cross-fades: the old section's picture lies over the new one and fades.
+    void sectionChangeCrossFades()
+    {
+        QVERIFY(showPage());
+        QVERIFY(!m_page->isSectionFading());
+        m_page->navigate(1);
+        QCOMPARE(m_page->section(), 1);
+        QVERIFY(m_page->isSectionFading());
+        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("accountingSectionGhost")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isSectionFading(), AccountingPage::kSectionFadeMs * 20);
+        m_page->navigate(1);
+        QVERIFY(!m_page->isSectionFading());
+        m_page->navigate(0);
+        QVERIFY(m_page->isSectionFading());
+    }
+
     void narrowWindowsShowCards()
     {
         QVERIFY(showPage({900, 1000}));

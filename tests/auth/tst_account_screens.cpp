@@ -15,6 +15,7 @@
 #include "routes/app_routes.h"
 #include "session_fixture.h"
 #include "shared/data/tillora_countries.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -305,8 +306,12 @@ private Q_SLOTS:
         screen->form().area.reset();
         screen->nextStep();
         QCOMPARE(screen->step(), 1);
+        // The business step fades in; a redraw within the step does not fade again.
+        QVERIFY(TilloraCrossFade::isFadingIn(findByName(screen, "business-step")));
+        QTRY_VERIFY(!TilloraCrossFade::isFadingIn(findByName(screen, "business-step")));
         screen->submit();
         QCOMPARE(snackText(screen), QStringLiteral("Fadlan sax xogta Business."));
+        QVERIFY(!TilloraCrossFade::isFadingIn(findByName(screen, "business-step")));
         screen->setCountry(QStringLiteral("Kenya"));
         auto *area = findByName<QComboBox>(screen, "area-dropdown-Kenya");
         QCOMPARE(area->count(), 8);

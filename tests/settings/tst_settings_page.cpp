@@ -531,6 +531,22 @@ private Q_SLOTS:
                                      .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
     }
 
+    // A change of section cross-fades from the old section's picture; the same section again
+    // does not.
+    void sectionChangeCrossFades()
+    {
+        signIn(QStringLiteral("business_owner"));
+        auto *page = open(6);
+        QVERIFY(!page->isSectionFading());
+        page->selectSection(7);
+        QCOMPARE(page->section(), 7);
+        QVERIFY(page->isSectionFading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSectionFading(),
+                                 BusinessSettingsPage::kSectionFadeMs * 20);
+        page->selectSection(7);
+        QVERIFY(!page->isSectionFading());
+    }
+
     // The document colour dialog: Cancel keeps, Apply gives the tile.
     void documentDialog()
     {

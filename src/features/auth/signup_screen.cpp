@@ -12,6 +12,7 @@
 #include "shared/data/tillora_countries.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
@@ -614,7 +615,13 @@ void SignupScreen::rebuild()
     v->addWidget(tilloraText(m_step == 0 ? QStringLiteral("Continue with email.")
                                          : QStringLiteral("Add logo, location, and currency."),
                              13, 400, true, body));
-    v->addWidget(m_step == 0 ? accountStep(body) : businessStep(body));
+    QWidget *step = m_step == 0 ? accountStep(body) : businessStep(body);
+    v->addWidget(step);
+    // A change of step fades the new step's form in.
+    if (m_shownStep != m_step) {
+        if (m_shownStep >= 0) TilloraCrossFade::fadeIn(step, kStepFadeMs);
+        m_shownStep = m_step;
+    }
 
     // Actions.
     auto *actions = new QHBoxLayout;

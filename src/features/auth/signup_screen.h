@@ -24,6 +24,9 @@ class SignupScreen : public QWidget
 public:
     explicit SignupScreen(QWidget *parent = nullptr);
 
+    // A change of step fades the new step's form in over this long.
+    static constexpr int kStepFadeMs = 160;
+
     int step() const { return m_step; }
     signup_rules::Form &form() { return m_form; }
     bool accountCreated() const { return m_created; }
@@ -51,6 +54,7 @@ private:
     bool validateVisible();
 
     int m_step = 0;
+    int m_shownStep = -1; // the step the last rebuild showed
     signup_rules::Form m_form;
     bool m_signedUpHere = false;
     bool m_created = false;

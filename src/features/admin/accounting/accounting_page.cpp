@@ -15,6 +15,7 @@
 #include "routes/app_routes.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
@@ -125,10 +126,15 @@ void AccountingPage::navigate(int section)
 {
     if (m_frame->isDrawerOpen()) m_frame->closeDrawer();
     if (section == m_section) return;
+    // The old section's picture fades out over the new one.
+    const TilloraCrossFade::Picture before = TilloraCrossFade::take(m_stack);
+    if (m_sectionFade) delete m_sectionFade;
     m_section = section;
     showSection();
     rebuildSidebar();
     rebuildHeader();
+    m_sectionFade = TilloraCrossFade::play(m_stack->parentWidget(), before, kSectionFadeMs,
+                                           QStringLiteral("accountingSectionGhost"));
 }
 
 void AccountingPage::showSection()

@@ -37,6 +37,9 @@ public:
     ~AccountingPage() override;
 
     int section() const { return m_section; }
+    // A change of section cross-fades from the old content over this long.
+    static constexpr int kSectionFadeMs = 180;
+    bool isSectionFading() const { return m_sectionFade != nullptr; }
     void navigate(int section);
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
@@ -82,6 +85,7 @@ private:
     AccountingPeriodsService m_service;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QPointer<QWidget> m_sectionFade;
     AccountingPeriodsView *m_periodsView = nullptr;
     QPointer<QWidget> m_chart;
     int m_section = 0;

@@ -8,6 +8,7 @@
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -15,14 +16,10 @@
 #include "shared/ui/tillora_loading_bar.h"
 
 #include <QAction>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace mirvanto {
 
@@ -120,34 +117,10 @@ void BackupRestoreSection::setTab(int tab)
     if (tab == m_tab || tab < 0 || tab > 1) return;
     m_tab = tab;
     // The old tab's picture lies over the new one and fades out.
-    QPixmap before;
-    QRect where;
-    if (m_body && m_body->isVisible() && !m_body->size().isEmpty()) {
-        before = m_body->grab();
-        where = m_body->geometry();
-    }
+    const TilloraCrossFade::Picture before = TilloraCrossFade::take(m_body);
     if (m_ghost) delete m_ghost;
     rebuild();
-    if (before.isNull()) return;
-    auto *ghost = new QLabel(this);
-    ghost->setObjectName(QStringLiteral("backupTabGhost"));
-    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ghost->setPixmap(before);
-    ghost->setGeometry(where);
-    auto *effect = new QGraphicsOpacityEffect(ghost);
-    effect->setOpacity(1);
-    ghost->setGraphicsEffect(effect);
-    ghost->show();
-    ghost->raise();
-    m_ghost = ghost;
-    auto *fade = new QVariantAnimation(ghost);
-    fade->setDuration(kTabFadeMs);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    connect(fade, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, ghost, &QObject::deleteLater);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_ghost = TilloraCrossFade::play(this, before, kTabFadeMs, QStringLiteral("backupTabGhost"));
 }
 
 void BackupRestoreSection::resizeEvent(QResizeEvent *event)

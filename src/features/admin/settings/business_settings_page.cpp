@@ -21,6 +21,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -347,9 +348,13 @@ void BusinessSettingsPage::selectSection(int index)
 {
     if (index < 0 || index >= kSectionCount || !m_access.canOpenSection(index)) return;
     if (index == m_section) return;
+    const TilloraCrossFade::Picture before = TilloraCrossFade::take(m_stack);
+    if (m_sectionFade) delete m_sectionFade;
     m_section = index;
     render();
     m_scroll->verticalScrollBar()->setValue(0);
+    m_sectionFade = TilloraCrossFade::play(m_stack->parentWidget(), before, kSectionFadeMs,
+                                           QStringLiteral("settingsSectionGhost"));
 }
 
 bool BusinessSettingsPage::beginSave()

@@ -49,6 +49,9 @@ public:
     bool isSaving() const { return m_saving; }
     bool isSetup() const { return m_setup; }
     int section() const { return m_section; }
+    // A change of section cross-fades from the old section's content over this long.
+    static constexpr int kSectionFadeMs = 160;
+    bool isSectionFading() const { return m_sectionFade != nullptr; }
     const SettingsAccess &access() const { return m_access; }
     const BusinessSettingsValues &values() const { return m_values; }
     BusinessSettingsValues &values() { return m_values; }
@@ -155,6 +158,7 @@ private:
     QPointer<QWidget> m_securitySection;
     QPointer<QWidget> m_branchesSection;
     QPointer<QWidget> m_accountsSection;
+    QPointer<QWidget> m_sectionFade;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;
