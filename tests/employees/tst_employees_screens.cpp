@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -458,6 +459,8 @@ private Q_SLOTS:
         findByName<TilloraTextField>(tab, "create_email")
             ->setText(QStringLiteral("amina@example.com"));
         tab->setCreateLogin(false);
+        // The login fields fade out: their picture lies where they were for a moment.
+        QVERIFY(tab->findChild<QWidget *>(QStringLiteral("loginFieldsGhost")));
         waitForTask(tab->submit());
         QCOMPARE(toastText(), QStringLiteral("Employee #42 created successfully."));
         const QJsonObject body = m_server.requestsTo("POST", "hr/employees/").first().jsonObject();
@@ -488,6 +491,7 @@ private Q_SLOTS:
                     FakeReply::json(
                         400, QJsonObject{{"email", QJsonArray{"Enter a valid email address."}}}));
         tab->setCreateLogin(true);
+        QVERIFY(TilloraCrossFade::isFadingIn(findByName(tab, "createLoginFields")));
         findByName<TilloraTextField>(tab, "create_username")->setText(QStringLiteral("hodan.w"));
         findByName<TilloraTextField>(tab, "create_email")
             ->setText(QStringLiteral("hodan@example.com"));

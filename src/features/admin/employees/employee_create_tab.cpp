@@ -8,6 +8,7 @@
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -167,6 +168,7 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
     cardColumn->addLayout(switchRow);
 
     m_loginBox = new QWidget(card);
+    m_loginBox->setObjectName(QStringLiteral("createLoginFields"));
     auto *loginFlow = new TilloraFlowLayout(m_loginBox, 12);
     loginFlow->setContentsMargins(0, 0, 0, 0);
     loginFlow->addWidget(field(
@@ -332,6 +334,10 @@ QCoro::Task<> EmployeeCreateTab::runCheck(bool username)
 
 void EmployeeCreateTab::setCreateLogin(bool on)
 {
+    // The login fields cross-fade in and out.
+    const bool changed = on != m_createLogin;
+    const TilloraCrossFade::Picture before =
+        changed && !on ? TilloraCrossFade::take(m_loginBox) : TilloraCrossFade::Picture{};
     m_createLogin = on;
     if (m_loginSwitch->isChecked() != on) m_loginSwitch->setChecked(on);
     for (const QString &key : kLoginKeys)
@@ -344,6 +350,9 @@ void EmployeeCreateTab::setCreateLogin(bool on)
     }
     showErrors();
     refresh();
+    if (changed && on) TilloraCrossFade::fadeIn(m_loginBox, kLoginFadeMs);
+    TilloraCrossFade::play(m_loginBox->parentWidget(), before, kLoginFadeMs,
+                           QStringLiteral("loginFieldsGhost"));
 }
 
 void EmployeeCreateTab::clearErrors()

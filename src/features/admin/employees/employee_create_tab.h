@@ -32,6 +32,8 @@ public:
 
     static constexpr int kCheckDelayMs = 500;
     static constexpr int kWideForm = 900;
+    // The login fields fade in and out over this long when "Create Login" turns.
+    static constexpr int kLoginFadeMs = 200;
 
     // Undecided (none), available (true) or taken (false).
     std::optional<bool> usernameAvailability() const { return m_usernameAvailable; }
