@@ -161,6 +161,10 @@ private Q_SLOTS:
         auto *grid = findByName<AssetGridView>(m_page, QStringLiteral("assetGrid"));
         QVERIFY(grid);
         QTRY_COMPARE(grid->gridModel()->rowCount(), 40);
+        // The card's three dots say what they open; the rest of the card has no tip.
+        const QRect dots = grid->actionsRectOf(0);
+        QCOMPARE(grid->toolTipAt(dots.center()), QStringLiteral("Asset actions"));
+        QVERIFY(grid->toolTipAt(dots.center() - QPoint(dots.width() * 3, 0)).isEmpty());
         shoot(QStringLiteral("fixed_assets_register_wide_light"));
         m_page->select(FixedAssetsPage::Section::registration);
         shoot(QStringLiteral("fixed_assets_registration_wide_light"));

@@ -13,10 +13,12 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QUrl>
 
 namespace mirvanto {
@@ -230,6 +232,29 @@ QRect AssetGridView::actionsRectOf(int row) const
 {
     const QRect cell = visualRect(m_model->index(row));
     return AssetCardDelegate::actionsRect(AssetCardDelegate::cardRect(cell));
+}
+
+QString AssetGridView::toolTipAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return {};
+    const QRect card = AssetCardDelegate::cardRect(visualRect(index));
+    return AssetCardDelegate::actionsRect(card).contains(pos) ? QStringLiteral("Asset actions")
+                                                              : QString();
+}
+
+bool AssetGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void AssetGridView::mouseReleaseEvent(QMouseEvent *event)

@@ -61,6 +61,8 @@ public:
     int cardHeight() const { return m_cardHeight; }
     // The actions button of the card of `row`, in viewport coordinates.
     QRect actionsRectOf(int row) const;
+    // The tool tip at a viewport point: "Asset actions" over a card's actions button.
+    QString toolTipAt(const QPoint &pos) const;
 
 Q_SIGNALS:
     void detailsRequested(const QJsonObject &asset);
@@ -69,6 +71,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void relayout();
