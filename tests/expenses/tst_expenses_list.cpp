@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_date_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -967,6 +969,19 @@ private Q_SLOTS:
         QVERIFY(showsText(form, QStringLiteral("Update Expense")));
         // With an account chosen the editor says the approval takes the money from it.
         QVERIFY(findByName<QWidget>(form, "expenseAccountNote")->isVisible());
+        // Its date picker opens on today, not on the expense's earlier date.
+        QDate shownDay;
+        {
+            DialogResponder::Scope responder([&shownDay](QDialog *dialog) {
+                if (auto *picker = qobject_cast<TilloraDateDialog *>(dialog))
+                    shownDay = picker->selectedDate();
+                dialog->reject();
+            });
+            QTest::mouseClick(findByName<QLineEdit>(form, "expenseDate"), Qt::LeftButton);
+            QTRY_VERIFY(shownDay.isValid());
+        }
+        QCOMPARE(shownDay, QDate::currentDate());
+        QCOMPARE(findByName<QLineEdit>(form, "expenseDate")->text(), QStringLiteral("2026-03-04"));
         saveScreenshot(m_host.get(), QStringLiteral("expenses_editor_modal_light"));
         findByName<QLineEdit>(form, "expenseVendor")->clear();
         bool saved = false;

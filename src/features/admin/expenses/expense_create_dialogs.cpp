@@ -815,7 +815,9 @@ QCoro::Task<> ExpensesNewPage::pickDate()
 {
     QPointer self(this);
     const QDate today = QDate::currentDate();
-    QDate initial = QDate::fromString(m_date->text(), QStringLiteral("yyyy-MM-dd"));
+    // The new-expense form opens the picker on its date; the list's editor always on today.
+    QDate initial =
+        m_editor ? today : QDate::fromString(m_date->text(), QStringLiteral("yyyy-MM-dd"));
     if (!initial.isValid()) initial = today;
     QCoro::Task<std::optional<QDate>> picking =
         showTilloraDatePicker(this, QDate(today.year() - 2, 1, 1), initial, today);
