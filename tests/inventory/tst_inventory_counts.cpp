@@ -11,6 +11,7 @@
 #include "features/admin/inventory/documents/new_count_sheet.h"
 #include "features/admin/inventory/documents/stock_status_pill.h"
 #include "features/admin/inventory/inventory_currency.h"
+#include "features/admin/inventory/inventory_floating_action.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/widgets/count_upload_excel_popup.h"
 #include "inventory/pages/inventory_pages_test_support.h"
@@ -19,6 +20,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
 #include "support/test_main.h"
 
 #include <QFontMetrics>
@@ -62,6 +64,12 @@ QJsonArray countLines(int n)
     for (int i = 0; i < n; ++i)
         out.append(countLine(i));
     return out;
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
 }
 
 QList<QJsonObject> objects(const QJsonArray &rows)
@@ -824,6 +832,40 @@ private Q_SLOTS:
         QCOMPARE(page->itemsTable()->pageModel()->pageIndex(), 1);
     }
 
+    // A line removed on the server while its edit dialog was open: nothing is sent, the dialog
+    // stays with what was typed and says why, and the table shows the server's lines.
+    void editOfALineRemovedMeanwhile()
+    {
+        int gets = 0;
+        m_harness.server().on("GET", "inventory/counts/12/", [&gets](const FakeRequest &) {
+            ++gets;
+            const QJsonArray items = gets > 1 ? QJsonArray{countLine(1)} : countLines(2);
+            return FakeReply::json(200, count("COUNTING", items));
+        });
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        QPointer<QDialog> shown;
+        DialogResponder::Scope answer([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("editCountItem")) return;
+            shown = dialog;
+            dialog->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->setText("9");
+            click(dialog->findChild<QWidget *>(QStringLiteral("countItemConfirm")));
+        });
+        auto task = page->editItem(0);
+        QTRY_VERIFY(shown && gets == 2);
+        auto *confirm = shown->findChild<TilloraButton *>(QStringLiteral("countItemConfirm"));
+        QTRY_VERIFY(!confirm->isLoading());
+        QTRY_VERIFY2(toastText().contains(QStringLiteral("no longer on the count")),
+                     qPrintable(toastText()));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->text(),
+                 QStringLiteral("9"));
+        QVERIFY(m_harness.server().requestsTo("PATCH", "inventory/counts/12/").isEmpty());
+        QCOMPARE(page->count()->value("items").toArray().size(), 1);
+        shown->reject();
+        waitForTask(std::move(task));
+    }
+
     void addingAndRefusals()
     {
         m_harness.server().on("GET", "inventory/counts/12/",
@@ -1070,6 +1112,7 @@ private Q_SLOTS:
         QTest::newRow("light narrow cost") << false << 460 << true;
         QTest::newRow("dark narrow no cost") << true << 460 << false;
         QTest::newRow("light 420 cost") << false << 420 << true;
+        QTest::newRow("light 600 cost") << false << 600 << true;
         QTest::newRow("light 800 cost") << false << 800 << true;
         QTest::newRow("light 1400 cost") << false << 1400 << true;
     }
@@ -1123,6 +1166,15 @@ private Q_SLOTS:
         const int actionsTop = actions->mapTo(list->detail(), QPoint()).y();
         const int closeBottom = close->mapTo(list->detail(), QPoint()).y() + close->height();
         QCOMPARE(actionsTop >= closeBottom, width < 900);
+        // Below 620 "Add Product" is a round button, the label its tooltip; below 520 the
+        // header's icon is smaller. Either way the button stays inside the page.
+        InventoryFloatingAction *add = list->detail()->addButton();
+        QCOMPARE(add->isRound(), width < 620);
+        QCOMPARE(add->toolTip(), QStringLiteral("Add Product"));
+        if (add->isRound()) QCOMPARE(add->width(), add->height());
+        QVERIFY(list->detail()->rect().contains(QRect(add->pos(), add->size())));
+        const auto *icon = list->detail()->findChild<QLabel *>(QStringLiteral("countIcon"));
+        QCOMPARE(icon->pixmap().deviceIndependentSize().width() < 26, width < 520 + 16);
         QVERIFY(!saveScreenshot(m_harness.scope(), "count_detail" + suffix).isEmpty());
 
         if (width > 1000 && cost) {

@@ -15,6 +15,8 @@ constexpr int kHeight = 48;
 constexpr int kPadding = 18;
 constexpr int kIconSize = 19;
 constexpr int kGap = 8;
+constexpr int kRoundDiameter = 56;
+constexpr int kRoundIconSize = 24;
 
 } // namespace
 
@@ -40,8 +42,19 @@ InventoryFloatingAction::InventoryFloatingAction(const QString &icon, const QStr
     resize(sizeHint());
 }
 
+void InventoryFloatingAction::setRound(bool round)
+{
+    if (round == m_round) return;
+    m_round = round;
+    if (round) setToolTip(text());
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
 QSize InventoryFloatingAction::sizeHint() const
 {
+    if (m_round) return QSize(kRoundDiameter, kRoundDiameter);
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
     return QSize(kPadding + kIconSize + kGap + textWidth + kPadding + 4, kHeight);
 }
@@ -59,6 +72,13 @@ void InventoryFloatingAction::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     const QRectF box = QRectF(rect());
+    if (m_round) {
+        p.drawEllipse(box);
+        const QRectF iconBox((width() - kRoundIconSize) / 2.0, (height() - kRoundIconSize) / 2.0,
+                             kRoundIconSize, kRoundIconSize);
+        paintGlyph(p, iconBox, m_icon, palette.fabForeground, kRoundIconSize);
+        return;
+    }
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const QRectF iconBox(kPadding, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
     paintGlyph(p, iconBox, m_icon, palette.fabForeground, kIconSize);

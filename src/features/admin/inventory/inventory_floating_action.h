@@ -8,7 +8,8 @@
 namespace mirvanto {
 
 // The extended floating button of an inventory page: the icon and the label on a pill in the
-// palette's floating-button colours, with a soft shadow. Pressing it runs the action.
+// palette's floating-button colours, with a soft shadow. Pressing it runs the action. Round, it
+// shows the icon alone on a circle and keeps the label as its tooltip (a narrow page).
 class InventoryFloatingAction : public QAbstractButton
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     QString iconName() const { return m_icon; }
     QString label() const { return text(); }
     QSize sizeHint() const override;
+    bool isRound() const { return m_round; }
+    void setRound(bool round);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     QString m_icon;
+    bool m_round = false;
 };
 
 } // namespace mirvanto

@@ -217,10 +217,10 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
     setPalette(pal);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(16, 16, 16, 16);
     m_stack = new QStackedWidget(this);
-    outer->addWidget(m_stack);
+    m_outer->addWidget(m_stack);
 
     m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading stock count..."), 160);
     m_loadingPanel->setObjectName(QStringLiteral("countLoading"));
@@ -242,12 +242,14 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     headerColumn->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(TilloraIcons::pixmap(
+    m_icon = new QLabel(header);
+    m_icon->setObjectName(QStringLiteral("countIcon"));
+    m_icon->setPixmap(TilloraIcons::pixmap(
         QStringLiteral("checklist"), ThemeController::theme().iconColor, 26, devicePixelRatioF()));
-    titleRow->addWidget(icon);
+    titleRow->addWidget(m_icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
+    m_titles = titles;
     m_title = new TilloraLabel(
         QString(), AppTextStyles::body().withSize(16).withWeight(700),
         [] { return inventoryText(); }, header);
@@ -284,12 +286,11 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     column->addWidget(m_table, 1);
     m_stack->addWidget(m_content);
 
-    auto *add = new InventoryFloatingAction(
+    m_add = new InventoryFloatingAction(
         QStringLiteral("add"), QStringLiteral("Add Product"), [this] { openProductPicker(); },
         this);
-    add->setObjectName(QStringLiteral("countAddProduct"));
-    add->setToolTip(QStringLiteral("Add Product"));
-    m_add = add;
+    m_add->setObjectName(QStringLiteral("countAddProduct"));
+    m_add->setToolTip(QStringLiteral("Add Product"));
     m_add->hide();
 
     redraw();
@@ -427,6 +428,7 @@ void CountDetailPage::redraw()
 {
     // The actions take their place for the width first, even while the count loads: a narrow
     // page that laid them out in the title row, if only for a moment, would widen its window.
+    fitWidth();
     placeActions();
     if (m_loading) {
         m_stack->setCurrentWidget(m_loadingPanel);
@@ -452,9 +454,30 @@ void CountDetailPage::redraw()
     if (m_add->isVisible()) {
         m_add->adjustSize();
         // Above the table's pager.
-        m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 76);
+        const int inset = m_add->isRound() ? 16 : 24;
+        m_add->move(width() - m_add->width() - inset, height() - m_add->height() - 76);
         m_add->raise();
     }
+}
+
+void CountDetailPage::fitWidth()
+{
+    const bool narrow = width() < 620;
+    const int margin = narrow ? 8 : 16;
+    m_outer->setContentsMargins(margin, margin, margin, margin);
+    m_add->setRound(narrow);
+    const bool compact = width() - 2 * margin < 520;
+    if (compact == m_compactHeader) return;
+    m_compactHeader = compact;
+    const int iconSize = compact ? 20 : 26;
+    m_icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("checklist"),
+                                           ThemeController::theme().iconColor, iconSize,
+                                           devicePixelRatioF()));
+    m_titleRow->setSpacing(compact ? 8 : 12);
+    m_headerColumn->setSpacing(compact ? 6 : 8);
+    m_titles->setSpacing(compact ? 0 : 2);
+    m_headerPanel->layout()->setContentsMargins(compact ? QMargins(10, 8, 6, 8)
+                                                        : QMargins(14, 10, 10, 10));
 }
 
 void CountDetailPage::placeActions()
@@ -739,16 +762,26 @@ QCoro::Task<> CountDetailPage::editItem(int line)
         if (!qty) co_return false;
         try {
             const QString trimmed = note.trimmed();
+            bool gone = false;
             QCoro::Task<std::optional<QJsonObject>> writing = self->rewriteLines(
                 mine, line,
                 [&](QList<QJsonObject> items, int at) -> std::optional<QList<QJsonObject>> {
-                    if (at < 0) return std::nullopt;
+                    if (at < 0) {
+                        gone = true;
+                        return std::nullopt;
+                    }
                     items[at] = editedLine(items.at(at), *qty, trimmed);
                     return items;
                 });
             std::optional<QJsonObject> count = co_await std::move(writing);
             if (!self || !count) co_return false;
             self->setCount(std::move(*count));
+            if (gone) {
+                // Removed on the server meanwhile: nothing was sent, and what was typed stays.
+                showTilloraError(self, QStringLiteral("This item is no longer on the count: it "
+                                                      "was removed meanwhile. Nothing was saved."));
+                co_return false;
+            }
             co_return true;
         } catch (...) {
             if (self) self->showFailure(QStringLiteral("Edit error: "));

@@ -12,12 +12,14 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace mirvanto {
 
 class CountItemsTable;
+class InventoryFloatingAction;
 class InventoryPanel;
 class StockStatusPill;
 class TilloraLabel;
@@ -52,7 +54,7 @@ public:
     QStringList actionLabels() const;
     CountItemsTable *itemsTable() const { return m_table; }
     StockStatusPill *statusPill() const { return m_pill; }
-    QWidget *addButton() const { return m_add; }
+    InventoryFloatingAction *addButton() const { return m_add; }
 
     QCoro::Task<> load();
     QCoro::Task<> setStatus(QString target);
@@ -81,6 +83,9 @@ private:
     void rebuildActions();
     // Below 900 px the actions move from the title row to a wrapping line of their own.
     void placeActions();
+    // Below 620 the page has smaller margins and a round "Add Product"; below 520 the header
+    // is tighter.
+    void fitWidth();
     bool begin();
     void end();
     // The count as the server holds it now.
@@ -130,7 +135,11 @@ private:
     bool m_actionsBelow = false;
     QStringList m_actionLabels;
     CountItemsTable *m_table = nullptr;
-    QWidget *m_add = nullptr;
+    InventoryFloatingAction *m_add = nullptr;
+    QVBoxLayout *m_outer = nullptr;
+    QLabel *m_icon = nullptr;
+    QVBoxLayout *m_titles = nullptr;
+    bool m_compactHeader = false;
 };
 
 } // namespace mirvanto
