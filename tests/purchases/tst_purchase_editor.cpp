@@ -15,6 +15,8 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_dialog.h"
+#include "shared/widgets/tillora_picker_field.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
@@ -1109,6 +1111,247 @@ private Q_SLOTS:
         QVERIFY(shown);
         // "Close" keeps what was typed.
         QCOMPARE(screen->savedLines().at(2)->qtyText(), QStringLiteral("3"));
+    }
+
+    // The amount fields shape what is typed: grouped, cut to their decimals, letters and a
+    // second point refused; a currency without decimals takes digits only (not the quantity).
+    void lineEditorFiltersAmounts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("qty") << "purchaseLineQty"
+                             << "USD"
+                             << "1234.56789"
+                             << "1,234.5678";
+        QTest::newRow("qty letters") << "purchaseLineQty"
+                                     << "USD"
+                                     << "1a2"
+                                     << "12";
+        QTest::newRow("qty in a whole currency") << "purchaseLineQty"
+                                                 << "SLSH"
+                                                 << "2.25"
+                                                 << "2.25";
+        QTest::newRow("unit cost") << "purchaseLineUnitCost"
+                                   << "USD"
+                                   << "12.345678"
+                                   << "12.3456";
+        QTest::newRow("unit cost whole") << "purchaseLineUnitCost"
+                                         << "SLSH"
+                                         << "8500.5"
+                                         << "85,005";
+        QTest::newRow("total") << "purchaseLineTotal"
+                               << "USD"
+                               << "1234.5678"
+                               << "1,234.567";
+        QTest::newRow("total second point") << "purchaseLineTotal"
+                                            << "USD"
+                                            << "1.2.3"
+                                            << "1.23";
+        QTest::newRow("lone point") << "purchaseLineTotal"
+                                    << "USD"
+                                    << "."
+                                    << "0.";
+        QTest::newRow("rate") << "purchaseLineFxRate"
+                              << "KES"
+                              << "125.12345678"
+                              << "125.123456";
+    }
+    void lineEditorFiltersAmounts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, currency);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1280);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = std::make_shared<PurchaseDraftLine>(QStringLiteral("Tea"), 101, currency,
+                                                        dec("1"), std::nullopt);
+        QString seen;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseLineEditorDialog *>(d);
+            if (!dialog) return;
+            auto *edit = dialog->findChild<QLineEdit *>(field);
+            edit->clear();
+            edit->setFocus();
+            QTest::keyClicks(edit, typed);
+            seen = edit->text();
+            dialog->reject();
+        });
+        QVERIFY(!waitForTask(screen->openLineEditor(line, true)));
+        QCOMPARE(seen, shown);
+    }
+
+    // The amounts stand in one row when the dialog's content is 470 px wide or more, stacked
+    // below; so do batch and expiry. Nothing leaves the card.
+    void lineEditorStacksWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("549") << 549 << true;
+        QTest::newRow("550") << 550 << false;
+        QTest::newRow("800") << 800 << false;
+    }
+    void lineEditorStacksWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, width);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = std::make_shared<PurchaseDraftLine>(QStringLiteral("Basmati rice 25 kg"), 101,
+                                                        QStringLiteral("USD"), dec("12.5"),
+                                                        std::nullopt, dec("4"));
+        bool checked = false;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseLineEditorDialog *>(d);
+            if (!dialog) return;
+            const auto closing = qScopeGuard([dialog] { dialog->reject(); });
+            QTest::qWait(50);
+            const auto at = [dialog](QWidget *w) {
+                return QRect(w->mapTo(dialog, QPoint()), w->size());
+            };
+            const QRect qty = at(dialog->qtyField());
+            const QRect cost = at(dialog->unitCostField());
+            const QRect total = at(dialog->totalField());
+            const QRect batch =
+                at(dialog->findChild<QWidget *>(QStringLiteral("purchaseLineBatch")));
+            const QRect expiry = at(dialog->expiryField());
+            if (stacked) {
+                QVERIFY(cost.top() >= qty.bottom() && total.top() >= cost.bottom());
+                QVERIFY(expiry.top() >= batch.bottom());
+            } else {
+                QCOMPARE(cost.top(), qty.top());
+                QCOMPARE(total.top(), qty.top());
+                QVERIFY(expiry.top() < batch.bottom() && batch.top() < expiry.bottom());
+            }
+            for (const QRect &r : {qty, cost, total, batch, expiry})
+                QVERIFY(dialog->rect().contains(r));
+            saveScreenshot(dialog, QStringLiteral("purchases_line_editor_%1").arg(width));
+            checked = true;
+        });
+        QVERIFY(!waitForTask(screen->openLineEditor(line, true)));
+        QVERIFY(checked);
+    }
+
+    void parsesPurchaseDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("plain") << " 2031-02-03 " << QDate(2031, 2, 3);
+        QTest::newRow("a server time stamp") << "2030-05-01T00:00:00Z" << QDate(2030, 5, 1);
+        QTest::newRow("empty") << "  " << QDate();
+        QTest::newRow("not a date") << "soon" << QDate();
+        QTest::newRow("no such month") << "2030-13-01" << QDate();
+    }
+    void parsesPurchaseDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(parsePurchaseDate(text).value_or(QDate()), date);
+    }
+
+    // "Expiry" is picked, never typed: the date dialog opens on the line's date within its
+    // bounds, and the picked day is what the line sends.
+    void lineEditorPicksTheExpiry()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1280);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = std::make_shared<PurchaseDraftLine>(
+            QStringLiteral("Milk"), 101, QStringLiteral("USD"), dec("1"), std::nullopt);
+        line->expiryText = QStringLiteral("2030-05-01T00:00:00Z");
+        QCOMPARE(line->toBody(7, "USD").toJson().value("expiry_date").toString(),
+                 QStringLiteral("2030-05-01"));
+        const int year = QDate::currentDate().year();
+        QDate opened, first, last;
+        QString shownAfter;
+        DialogResponder::set([&](QDialog *d) {
+            if (auto *date = qobject_cast<TilloraDateDialog *>(d)) {
+                opened = date->selectedDate();
+                first = date->firstDate();
+                last = date->lastDate();
+                date->selectDate(QDate(2031, 6, 15));
+                click(date->findChild<QWidget *>(QStringLiteral("applyButton")));
+                return;
+            }
+            auto *dialog = qobject_cast<PurchaseLineEditorDialog *>(d);
+            if (!dialog) return;
+            QVERIFY(!dialog->expiryField()->findChild<QLineEdit *>()); // nothing to type into
+            waitForTask(dialog->pickExpiry());
+            shownAfter = dialog->expiryField()->text();
+            dialog->reject();
+        });
+        QVERIFY(!waitForTask(screen->openLineEditor(line, true)));
+        QCOMPARE(opened, QDate(2030, 5, 1));
+        QCOMPARE(first, QDate(year - 5, 1, 1));
+        QCOMPARE(last, QDate(year + 30, 12, 31));
+        QCOMPARE(line->expiryText, QStringLiteral("2031-06-15"));
+        QCOMPARE(shownAfter, QStringLiteral("2031-06-15"));
+    }
+
+    // While the header saves, the new document's "Create" is disabled and a scan is not taken.
+    void headerSaveHoldsCreateAndScans()
+    {
+        m_server.on("POST", "purchases/",
+                    FakeReply::json(201, j("{'id':41,'status':'DRAFT','document_type':'INVOICE'}"))
+                        .delayed(600));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        m_server.on("PUT", "purchases/41/",
+                    FakeReply::json(200, j("{'id':41,'status':'DRAFT','document_type':'INVOICE',"
+                                           "'supplier':1,'warehouse':1}"))
+                        .delayed(600));
+        QPointer<PurchaseHeaderDialog> header;
+        DialogResponder::set([&header](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseHeaderDialog *>(d);
+            if (!dialog || header) return;
+            header = dialog;
+            dialog->supplierBox()->setCurrentIndex(1);
+            dialog->warehouseBox()->setCurrentIndex(1);
+            dialog->create();
+        });
+        PurchaseInvoiceCreateScreen *screen = open(PurchaseInvoiceCreateScreen::Args{}, 1200);
+        auto *create = screen->findChild<QWidget *>(QStringLiteral("purchaseEditorToolbarCreate"));
+        QTRY_VERIFY(header);
+        QTRY_VERIFY(!create->isEnabled());
+        QTRY_COMPARE(screen->purchaseId().value_or(0), qint64(41));
+        QTRY_VERIFY(header.isNull() || !header->isVisible());
+        DialogResponder::clear();
+        if (QWidget *focused = TilloraKeyboardWedge::focusedTextInput()) focused->clearFocus();
+        QTRY_VERIFY(screen->barcodeCaptureAllowed());
+        auto saving = screen->saveHeader();
+        QVERIFY(!screen->barcodeCaptureAllowed());
+        QVERIFY(waitForTask(std::move(saving)));
+        QTRY_VERIFY(screen->barcodeCaptureAllowed());
+    }
+
+    // The information row cuts a long value to one line with an ellipsis.
+    void infoRowCutsLongValues()
+    {
+        m_server.on("GET", "suppliers/",
+                    FakeReply::json(200, j("[{'id':1,'company_name':'Acacia Wholesale and "
+                                           "General Trading Company of the Eastern Region'}]")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1200);
+        QTRY_VERIFY(!screen->isLoading());
+        auto *row = screen->findChild<QWidget *>(QStringLiteral("purchaseInfoRow"));
+        QTRY_VERIFY(row && row->isVisible());
+        QTest::qWait(50);
+        TilloraLabel *supplier = nullptr;
+        for (auto *l : row->findChildren<TilloraLabel *>())
+            if (l->plainText().startsWith(QStringLiteral("Acacia"))) supplier = l;
+        QVERIFY(supplier);
+        QVERIFY(supplier->width() <= 260);
+        QVERIFY2(supplier->text().endsWith(QChar(0x2026)), qPrintable(supplier->text()));
+        QVERIFY(!supplier->text().contains(u'\n'));
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_editor_info_row_1200"));
     }
 
     void barcodeUnreachableIsNotNotFound()

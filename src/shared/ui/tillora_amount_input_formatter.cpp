@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace mirvanto {
 
@@ -91,16 +93,23 @@ TilloraAmountInputFormatter::moneyCheck(const Value &oldValue, const Value &newV
 
 void TilloraAmountInputFormatter::attach(QLineEdit *field) const
 {
-    if (!field) return;
+    const TilloraAmountInputFormatter formatter = *this;
+    attach(field, [formatter] { return formatter; });
+}
+
+void TilloraAmountInputFormatter::attach(QLineEdit *field,
+                                         std::function<TilloraAmountInputFormatter()> current)
+{
+    if (!field || !current) return;
     auto last = std::make_shared<Value>(
         Value{field->text(), field->cursorPosition(), field->cursorPosition()});
-    const TilloraAmountInputFormatter formatter = *this;
     QPointer<QLineEdit> guard(field);
     QObject::connect(
-        field, &QLineEdit::textEdited, field, [guard, last, formatter](const QString &text) {
+        field, &QLineEdit::textEdited, field,
+        [guard, last, current = std::move(current)](const QString &text) {
             if (!guard) return;
             const int caret = guard->cursorPosition();
-            const Value result = formatter.formatEditUpdate(*last, Value{text, caret, caret});
+            const Value result = current().formatEditUpdate(*last, Value{text, caret, caret});
             if (result.text != text) guard->setText(result.text);
             guard->setCursorPosition(result.selectionEnd);
             *last = result;

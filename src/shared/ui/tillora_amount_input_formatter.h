@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 
 namespace mirvanto {
@@ -45,6 +47,9 @@ public:
     // Applies the formatter to every edit the user makes in `field` from now on, for the life
     // of the field.
     void attach(QLineEdit *field) const;
+    // The same for a field whose rule follows something that changes while it is shown (the
+    // currency of the amount): `current` gives the formatter of each edit.
+    static void attach(QLineEdit *field, std::function<TilloraAmountInputFormatter()> current);
 
 private:
     Value groupedDecimal(const Value &oldValue, const Value &newValue) const;

@@ -4,6 +4,8 @@
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -287,6 +289,21 @@ void PurchaseDraftLine::applyUnitCode(const QString &code, std::optional<Decimal
     setUnitCost(cost);
 }
 
+std::optional<QDate> parsePurchaseDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    const QString day = trimmed.contains(u'T') ? trimmed.section(u'T', 0, 0) : trimmed;
+    const QDate strict = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (strict.isValid()) return strict;
+    QDateTime general = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!general.isValid()) general = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (general.isValid()) return general.toLocalTime().date();
+    const QDate loose = QDate::fromString(trimmed, Qt::ISODate);
+    if (loose.isValid()) return loose;
+    return std::nullopt;
+}
+
 PurchaseLineBody PurchaseDraftLine::toBody(qint64 purchaseId, const QString &documentCurrency) const
 {
     PurchaseLineBody b;
@@ -305,7 +322,9 @@ PurchaseLineBody PurchaseDraftLine::toBody(qint64 purchaseId, const QString &doc
         b.fxRate = moneyValue(fxRateText);
     if (!asset) {
         b.batchNo = batchText;
-        b.expiryDate = expiryText;
+        // The wire form of a date; a text that reads as none goes as it stands.
+        const std::optional<QDate> expiry = parsePurchaseDate(expiryText);
+        b.expiryDate = expiry ? expiry->toString(QStringLiteral("yyyy-MM-dd")) : expiryText;
     } else {
         b.assetCategory = assetCategoryId;
         b.assetName = name;

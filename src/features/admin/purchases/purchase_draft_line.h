@@ -3,6 +3,7 @@
 #include "core/money/decimal.h"
 #include "features/admin/purchases/purchases_api.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -29,6 +30,11 @@ QString formatUnitCost(const QString &currency, const Decimal &value);
 // "#,##0.###".
 QString formatQty(const Decimal &value);
 } // namespace purchase_amounts
+
+// A purchase date the user or the server wrote: trimmed; empty gives none; only what comes
+// before a "T"; "yyyy-MM-dd" strictly, else any ISO date-time reduced to its local day; none
+// when neither reads.
+std::optional<QDate> parsePurchaseDate(const QString &text);
 
 // The purchase units of a product, as the editor offers them.
 namespace purchase_units {

@@ -187,7 +187,7 @@ PurchaseInvoiceCreateScreen::lookupProductByBarcode(QString code, std::optional<
 bool PurchaseInvoiceCreateScreen::barcodeCaptureAllowed() const
 {
     if (!isVisible() || !m_purchaseId || !canEditDraftInvoice() || m_scanning || m_loading ||
-        isBusy())
+        m_savingHeader || isBusy())
         return false;
     if (TilloraKeyboardWedge::focusedTextInput()) return false;
     QWidget *active = QApplication::activeModalWidget();

@@ -61,6 +61,10 @@ QWidget *captioned(const QString &label, const QString &value, int maxWidth, QWi
     auto *v = strong(value, box);
     if (color) v->setColorRole(TilloraLabel::fixed(*color));
     v->setMaximumWidth(maxWidth);
+    // One line, cut with an ellipsis: a long supplier name never widens the row.
+    v->setMaxLines(1);
+    v->setMinimumWidth(24);
+    v->setToolTip(value);
     column->addWidget(v);
     return box;
 }
@@ -483,6 +487,7 @@ void PurchaseInvoiceCreateScreen::refresh()
         return;
     }
     if (!m_purchaseId) {
+        if (m_toolbarCreate) m_toolbarCreate->setEnabled(!m_savingHeader);
         m_stack->setCurrentWidget(m_newPage);
         return;
     }

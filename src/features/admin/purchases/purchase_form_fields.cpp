@@ -1,6 +1,8 @@
 #include "features/admin/purchases/purchase_form_fields.h"
 
 #include "core/theme/app_text_styles.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
@@ -47,6 +49,24 @@ CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
     out.row->addWidget(out.cancel);
     out.row->addWidget(out.create);
     return out;
+}
+
+void attachMoneyFormatters(QLineEdit *field, std::function<QString()> currency, int decimalRange,
+                           bool isUnitPrice)
+{
+    TilloraAmountInputFormatter::attach(field, [currency = std::move(currency), decimalRange,
+                                                isUnitPrice] {
+        const bool whole = TilloraCurrencies::decimalPlacesFor(currency().trimmed().toUpper()) == 0;
+        return TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal,
+                                           whole         ? 0
+                                           : isUnitPrice ? 4
+                                                         : decimalRange);
+    });
+}
+
+void attachQtyFormatters(QLineEdit *field)
+{
+    TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4).attach(field);
 }
 
 QComboBox *choiceBox(const QString &objectName, QWidget *parent)

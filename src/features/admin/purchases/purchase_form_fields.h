@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QLineEdit;
 class QWidget;
 
 namespace mirvanto {
@@ -33,6 +34,14 @@ struct CreateRow
 CreateRow cancelCreateRow(const QString &namePrefix, const QString &createIcon,
                           std::function<void()> onCancel, std::function<void()> onCreate,
                           QWidget *parent);
+
+// The input filter of an amount in a currency, which `currency` gives at each edit: for a
+// currency without decimals digits only, grouped; else digits and one ".", grouped, cut to
+// 4 decimals for a unit price and to `decimalRange` otherwise.
+void attachMoneyFormatters(QLineEdit *field, std::function<QString()> currency,
+                           int decimalRange = 3, bool isUnitPrice = false);
+// A quantity: digits and one ".", grouped, cut to 4 decimals whatever the currency.
+void attachQtyFormatters(QLineEdit *field);
 
 // A drop-down named `objectName` in the kit's input style.
 QComboBox *choiceBox(const QString &objectName, QWidget *parent);

@@ -107,6 +107,7 @@ QWidget *PurchaseInvoiceCreateScreen::buildNewDocumentPage()
         QStringLiteral("add"), page);
     create->setObjectName(QStringLiteral("purchaseEditorToolbarCreate"));
     toolbar->addWidget(create);
+    m_toolbarCreate = create;
     column->addLayout(toolbar);
 
     // Drawn on the page's own background.

@@ -288,6 +288,7 @@ private:
     QWidget *m_loadingPage = nullptr;
     TilloraLoadFailurePanel *m_failurePanel = nullptr;
     QWidget *m_newPage = nullptr;
+    QPointer<TilloraButton> m_toolbarCreate;
     TilloraDocumentEditor *m_editor = nullptr;
     TilloraLabel *m_loadingLabel = nullptr;
     int m_lastWidthBand = -1;

@@ -9,12 +9,18 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/widgets/tillora_date_dialog.h"
+#include "shared/widgets/tillora_picker_field.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -95,56 +101,71 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
         column->addWidget(purchase_form::labelled(QStringLiteral("Unit"), m_unit, body));
     }
 
-    auto *amounts = new QHBoxLayout;
-    amounts->setSpacing(8);
+    m_amounts = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_amounts->setSpacing(8);
     m_qty = amountField(QStringLiteral("purchaseLineQty"), body);
     m_unitCost = amountField(QStringLiteral("purchaseLineUnitCost"), body);
     m_total = amountField(QStringLiteral("purchaseLineTotal"), body);
-    amounts->addWidget(purchase_form::labelled(QStringLiteral("Qty"), m_qty, body));
-    amounts->addWidget(purchase_form::labelled(QStringLiteral("Unit Cost ") + m_line->currency,
-                                               m_unitCost, body, &m_unitCostLabel));
-    amounts->addWidget(purchase_form::labelled(QStringLiteral("Total ") + m_line->currency, m_total,
-                                               body, &m_totalLabel));
-    column->addLayout(amounts);
-    connect(m_qty, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_line->setQtyText(t);
+    // The formatters run first on each edit: the handlers below read the formatted text.
+    const auto lineCurrency = [line = m_line] { return line->currency; };
+    purchase_form::attachQtyFormatters(m_qty);
+    purchase_form::attachMoneyFormatters(m_unitCost, lineCurrency, 4, true);
+    purchase_form::attachMoneyFormatters(m_total, lineCurrency);
+    m_amounts->addWidget(purchase_form::labelled(QStringLiteral("Qty"), m_qty, body), 1);
+    m_amounts->addWidget(purchase_form::labelled(QStringLiteral("Unit Cost ") + m_line->currency,
+                                                 m_unitCost, body, &m_unitCostLabel),
+                         1);
+    m_amounts->addWidget(purchase_form::labelled(QStringLiteral("Total ") + m_line->currency,
+                                                 m_total, body, &m_totalLabel),
+                         1);
+    column->addLayout(m_amounts);
+    connect(m_qty, &QLineEdit::textEdited, this, [this] {
+        m_line->setQtyText(m_qty->text());
         fillFields();
         redraw();
     });
-    connect(m_unitCost, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_line->setUnitCostText(t);
+    connect(m_unitCost, &QLineEdit::textEdited, this, [this] {
+        m_line->setUnitCostText(m_unitCost->text());
         fillFields();
         redraw();
     });
-    connect(m_total, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_line->setTotalText(t);
+    connect(m_total, &QLineEdit::textEdited, this, [this] {
+        m_line->setTotalText(m_total->text());
         fillFields();
         redraw();
     });
+    connect(m_qty, &QLineEdit::returnPressed, m_unitCost, [this] { m_unitCost->setFocus(); });
+    connect(m_unitCost, &QLineEdit::returnPressed, m_total, [this] { m_total->setFocus(); });
     connect(m_total, &QLineEdit::returnPressed, this, [this] { apply(); });
+    for (QLineEdit *f : {m_qty, m_unitCost, m_total})
+        f->installEventFilter(this);
 
     if (!m_line->isFixedAsset()) {
-        auto *extra = new QHBoxLayout;
-        extra->setSpacing(8);
+        m_extra = new QBoxLayout(QBoxLayout::LeftToRight);
+        m_extra->setSpacing(8);
         m_batch = amountField(QStringLiteral("purchaseLineBatch"), body);
         styleTilloraInput(m_batch);
-        m_expiry = amountField(QStringLiteral("purchaseLineExpiry"), body);
-        styleTilloraInput(m_expiry);
-        m_expiry->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-        extra->addWidget(purchase_form::labelled(QStringLiteral("Batch"), m_batch, body));
-        extra->addWidget(purchase_form::labelled(QStringLiteral("Expiry"), m_expiry, body));
-        column->addLayout(extra);
+        m_expiry = new TilloraPickerField(QString(), QStringLiteral("calendar_today"), true, body);
+        m_expiry->setObjectName(QStringLiteral("purchaseLineExpiry"));
+        m_expiry->setFieldEnabled(m_editable);
+        // Side by side, the two stand as one row.
+        m_batch->setMinimumHeight(m_expiry->sizeHint().height());
+        m_extra->addWidget(purchase_form::labelled(QStringLiteral("Batch"), m_batch, body), 1);
+        m_extra->addWidget(purchase_form::labelled(QStringLiteral("Expiry"), m_expiry, body), 1);
+        column->addLayout(m_extra);
         connect(m_batch, &QLineEdit::textEdited, this,
                 [this](const QString &t) { m_line->batchText = t; });
-        connect(m_expiry, &QLineEdit::textEdited, this,
-                [this](const QString &t) { m_line->expiryText = t; });
+        connect(m_expiry, &TilloraPickerField::tapped, this, [this] { pickExpiry(); });
     }
+    layoutFields();
+    connect(this, &TilloraDialogShell::hostResized, this, [this] { layoutFields(); });
 
     m_fxRate = amountField(QStringLiteral("purchaseLineFxRate"), body);
+    purchase_form::attachMoneyFormatters(m_fxRate, lineCurrency, 6);
     m_fxRow = purchase_form::labelled(QStringLiteral("FX rate"), m_fxRate, body);
     column->addWidget(m_fxRow);
-    connect(m_fxRate, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_line->fxRateText = t;
+    connect(m_fxRate, &QLineEdit::textEdited, this, [this] {
+        m_line->fxRateText = m_fxRate->text();
         redraw();
     });
 
@@ -171,8 +192,40 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
         buttons->addWidget(m_apply);
     }
     column->addLayout(buttons);
-    for (QLineEdit *f : {m_qty, m_unitCost, m_total, m_batch, m_expiry, m_fxRate})
+    for (QLineEdit *f : {m_qty, m_unitCost, m_total, m_batch, m_fxRate})
         if (f) f->setReadOnly(!m_editable);
+    fillFields();
+    redraw();
+}
+
+void PurchaseLineEditorDialog::layoutFields()
+{
+    // The card is at most 560 wide inside its padding and keeps 24 from the window's edges.
+    const int content = std::min(592, hostSize().width() - 48) - 32;
+    const auto direction = content >= 470 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    m_amounts->setDirection(direction);
+    if (m_extra) m_extra->setDirection(direction);
+}
+
+bool PurchaseLineEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tap on an amount selects all of it, so that typing replaces it.
+    if (event->type() == QEvent::MouseButtonRelease && m_editable) {
+        if (auto *field = qobject_cast<QLineEdit *>(watched); field && !field->hasSelectedText())
+            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+    }
+    return TilloraTitledDialog::eventFilter(watched, event);
+}
+
+QCoro::Task<> PurchaseLineEditorDialog::pickExpiry()
+{
+    if (!m_editable) co_return;
+    QPointer self(this);
+    const std::shared_ptr<PurchaseDraftLine> line = m_line;
+    QCoro::Task<bool> picking = pickPurchaseExpiryDate(
+        this, line->expiryText, [line](const QString &picked) { line->expiryText = picked; });
+    const bool picked = co_await std::move(picking);
+    if (!self || !picked) co_return;
     fillFields();
     redraw();
 }
@@ -193,7 +246,11 @@ void PurchaseLineEditorDialog::fillFields()
     set(m_unitCost, m_line->unitCostText());
     set(m_total, m_line->totalText());
     set(m_batch, m_line->batchText);
-    set(m_expiry, m_line->expiryText);
+    if (m_expiry) {
+        const QString expiry = m_line->expiryText.trimmed();
+        m_expiry->setText(expiry.isEmpty() ? QStringLiteral("yyyy-MM-dd") : expiry,
+                          expiry.isEmpty());
+    }
     set(m_fxRate, m_line->fxRateText);
     if (m_unit) m_unit->setCurrentIndex(m_unit->findData(m_line->unitCode.trimmed().toLower()));
     m_filling = false;
@@ -244,6 +301,19 @@ void PurchaseLineEditorDialog::apply()
     if (!m_editable || !m_screen || m_screen->lineInvalid(*m_line)) return;
     m_applied = true;
     accept();
+}
+
+QCoro::Task<bool> pickPurchaseExpiryDate(QWidget *context, QString expiryText,
+                                         std::function<void(const QString &)> onPicked)
+{
+    QPointer<QWidget> guard(context);
+    const int year = QDate::currentDate().year();
+    QCoro::Task<std::optional<QDate>> picking = showTilloraDatePicker(
+        context, QDate(year - 5, 1, 1), parsePurchaseDate(expiryText), QDate(year + 30, 12, 31));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!picked || !guard) co_return false;
+    if (onPicked) onPicked(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    co_return true;
 }
 
 } // namespace mirvanto

@@ -7,8 +7,11 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -19,6 +22,13 @@ namespace mirvanto {
 class PurchaseInvoiceCreateScreen;
 class TilloraButton;
 class TilloraLabel;
+class TilloraPickerField;
+
+// The expiry date dialog: from 1 January five years ago to 31 December thirty years ahead,
+// opened on the text's date (none: today). A picked date, as "yyyy-MM-dd", goes to `onPicked`
+// while `context` is open; true when one was picked.
+QCoro::Task<bool> pickPurchaseExpiryDate(QWidget *context, QString expiryText,
+                                         std::function<void(const QString &)> onPicked);
 
 // The line editor of the purchase editor: currency, purchase unit, quantity, unit cost and
 // total (each following the other), batch and expiry, the line's rate for a foreign line. It
@@ -36,6 +46,7 @@ public:
     QLineEdit *totalField() const { return m_total; }
     QLineEdit *fxRateField() const { return m_fxRate; }
     QComboBox *unitBox() const { return m_unit; }
+    TilloraPickerField *expiryField() const { return m_expiry; }
     TilloraButton *applyButton() const { return m_apply; }
     QString message() const;
 
@@ -43,8 +54,14 @@ public:
     QCoro::Task<> chooseCurrency(QString code);
     void chooseUnit(const QString &code);
     void apply();
+    QCoro::Task<> pickExpiry();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One row at 470 px of content and more, stacked below.
+    void layoutFields();
     void redraw();
     void fillFields();
 
@@ -60,7 +77,9 @@ private:
     QLineEdit *m_unitCost = nullptr;
     QLineEdit *m_total = nullptr;
     QLineEdit *m_batch = nullptr;
-    QLineEdit *m_expiry = nullptr;
+    TilloraPickerField *m_expiry = nullptr;
+    QBoxLayout *m_amounts = nullptr;
+    QBoxLayout *m_extra = nullptr;
     QLineEdit *m_fxRate = nullptr;
     QWidget *m_fxRow = nullptr;
     TilloraLabel *m_unitCostLabel = nullptr;
