@@ -716,6 +716,72 @@ private Q_SLOTS:
         QCOMPARE(SupplierComparisonChart::scaleLabel(900), QStringLiteral("900"));
     }
 
+    // A compact page (below 900 px of its own) shows each document as a card: number, supplier
+    // and status, the date with the payment badge, then the amounts; an empty draft's card has
+    // its delete button, which deletes and does not open; a tap elsewhere opens. Compact, the
+    // create button reads "New".
+    void compactListCards_data()
+    {
+        QTest::addColumn<bool>("invoices");
+        QTest::newRow("invoices") << true;
+        QTest::newRow("orders") << false;
+    }
+    void compactListCards()
+    {
+        QFETCH(bool, invoices);
+        QList<QJsonObject> opened, removed;
+        PurchaseInvoiceListScreen::Actions actions;
+        actions.create = [] {};
+        actions.open = [&opened](const QJsonObject &row) { opened << row; };
+        actions.remove = [&removed](const QJsonObject &row) { removed << row; };
+        auto *scope = new TilloraCurrencyDisplayScope;
+        auto *list = new PurchaseInvoiceListScreen(invoices, true, actions, scope);
+        scope->setChild(list);
+        m_window.reset(scope);
+        PurchaseListState state;
+        state.rows = {obj("{'id':12,'status':'DRAFT','items_count':0,'supplier_name':'Acacia',"
+                          "'created_at':'2025-03-04T10:11:12Z','grand_total':'0'}"),
+                      obj("{'id':13,'status':'APPROVED','items_count':3,'supplier_name':'Baobab "
+                          "Traders','supplier_invoice_no':'SUP-7','payment_status':'PARTIAL',"
+                          "'grand_total':'120','paid_amount':'20','balance_amount':'100'}")};
+        state.count = 2;
+        list->setState(state, PurchaseListFilters{QDate(2025, 3, 1), QDate(2025, 3, 31), {}, {}});
+        m_window->resize(420, 800);
+        m_window->show();
+        QTRY_VERIFY(list->showsCards() && list->cardList()->isVisible());
+        QTest::qWait(50);
+        auto *create = list->findChild<TilloraButton *>(QStringLiteral("purchaseListCreate"));
+        QCOMPARE(create->label(), QStringLiteral("New"));
+        QCOMPARE(create->width(), 132);
+        saveScreenshot(
+            m_window.get(),
+            QStringLiteral("purchases_list_cards_%1_420").arg(invoices ? "invoices" : "orders"));
+        QListView *cards = list->cardList();
+        const QRect draft = cards->visualRect(cards->model()->index(0, 0));
+        const QRect approved = cards->visualRect(cards->model()->index(1, 0));
+        QVERIFY(cards->viewport()->rect().contains(draft));
+        // The delete button stands before the status badge, at the top right of the card.
+        QFont badge;
+        badge.setPixelSize(12);
+        badge.setWeight(QFont::DemiBold);
+        const int badgeWidth = QFontMetrics(badge).horizontalAdvance(QStringLiteral("DRAFT")) + 20;
+        const QPoint deleteAt(draft.right() - 14 - badgeWidth - 8 - 16, draft.top() + 10 + 18);
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, deleteAt);
+        QTRY_COMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().value("id").toInt(), 12);
+        QVERIFY(opened.isEmpty());
+        // The approved card has no delete button: the same place opens it.
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                          QPoint(deleteAt.x(), approved.top() + 28));
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().value("id").toInt(), 13);
+        QCOMPARE(removed.size(), 1);
+        m_window->resize(1400, 800);
+        QTRY_VERIFY(!list->showsCards());
+        QCOMPARE(create->label(),
+                 invoices ? QStringLiteral("New Invoice") : QStringLiteral("New Order"));
+    }
+
     void screens_data()
     {
         QTest::addColumn<int>("section");
@@ -744,12 +810,13 @@ private Q_SLOTS:
         if (section != 0) {
             auto *list = qobject_cast<PurchaseInvoiceListScreen *>(module->currentPage());
             QVERIFY(list);
-            QCOMPARE(list->showsCards(), width < 720);
-            QCOMPARE(list->cardList()->isVisible(), width < 720);
-            QCOMPARE(list->table()->isVisible(), width >= 720);
+            const bool compact = list->width() < 900;
+            QCOMPARE(list->showsCards(), compact);
+            QCOMPARE(list->cardList()->isVisible(), compact);
+            QCOMPARE(list->table()->isVisible(), !compact);
             // No header is cut.
             const QHeaderView *header = list->table()->horizontalHeader();
-            for (int c = 0; width >= 720 && c < header->count(); ++c)
+            for (int c = 0; !compact && c < header->count(); ++c)
                 QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
                          qPrintable(QString::number(c)));
         }
@@ -783,7 +850,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("inside");
         QTest::newRow("420") << 420 << true;
-        QTest::newRow("800") << 800 << false;
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1200") << 1200 << false;
         QTest::newRow("1400") << 1400 << true;
     }
     void invoiceColumnsFitThePage()

@@ -4,7 +4,9 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_documents_model.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dashboard_accents.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -12,17 +14,24 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
 
 namespace mirvanto {
 
@@ -106,22 +115,56 @@ QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraL
     return box;
 }
 
-// Below this width the list shows cards instead of the table.
-constexpr int kCardsBelow = 720;
+// Where the last press on the cards ended, so that a tap on a card's delete button deletes
+// instead of opening.
+class ReleaseWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    QPoint last() const { return m_last; }
 
-// One document as a card: number and total on the first line, supplier and date on the
-// second, status, payment and what is left on the third.
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_last = static_cast<QMouseEvent *>(event)->position().toPoint();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPoint m_last;
+};
+
+// One document as a card, from the row rules: the number over the supplier with the status
+// badge at the right (and, for an empty draft, the delete button before it); the date with the
+// payment badge (invoices); a divider; then "Total" and, for invoices, "Paid" and "Balance".
 class PurchaseDocumentCardDelegate : public QStyledItemDelegate
 {
 public:
-    PurchaseDocumentCardDelegate(PurchaseDocumentsModel *model, QObject *parent)
+    static constexpr int kDeleteSize = 32;
+
+    using Remove = std::function<void(const QJsonObject &)>;
+
+    PurchaseDocumentCardDelegate(PurchaseDocumentsModel *model, bool invoices, Remove remove,
+                                 QObject *parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
+        , m_invoices(invoices)
+        , m_remove(std::move(remove))
     {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return QSize(option.rect.width(), 92);
+        return QSize(option.rect.width(), m_invoices ? 170 : 126);
+    }
+
+    // Where an empty draft's delete button stands on its card; empty on any other card.
+    QRect deleteRect(const QRect &cardRect, const QJsonObject &row) const
+    {
+        if (!m_remove || !purchase_rows::canDelete(row)) return {};
+        const QRect inner = cardRect.adjusted(14, 10, -14, -10);
+        return QRect(inner.right() - badgeWidth(statusText(row), 12) - 8 - kDeleteSize,
+                     inner.top() + 2, kDeleteSize, kDeleteSize);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -129,6 +172,7 @@ public:
     {
         using C = PurchaseDocumentsModel::Column;
         const int row = index.row();
+        const QJsonObject data = m_model->rows().value(row);
         const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -1);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -137,46 +181,133 @@ public:
             QPen(selected ? ThemeController::palette().primary : module_kit::border(), 1));
         painter->setBrush(module_kit::surface());
         painter->drawRoundedRect(card, 10, 10);
-        const QRectF inner = card.adjusted(14, 10, -14, -10);
-        const qreal line = inner.height() / 3;
-        auto put = [&](int lineIndex, const QString &left, const QString &right, int weight,
-                       const QColor &leftColor, const QColor &rightColor) {
-            QRectF r(inner.left(), inner.top() + lineIndex * line, inner.width(), line);
-            QFont f = option.font;
-            f.setPixelSize(lineIndex == 0 ? 14 : 12);
-            f.setWeight(QFont::Weight(weight));
-            painter->setFont(f);
-            const QFontMetrics fm(f);
-            const int rightWidth = fm.horizontalAdvance(right);
-            painter->setPen(rightColor);
-            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, right);
-            painter->setPen(leftColor);
-            painter->drawText(
-                r.adjusted(0, 0, -(rightWidth + 12), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                fm.elidedText(left, Qt::ElideRight, int(r.width()) - rightWidth - 12));
-        };
+        const QRect inner = option.rect.adjusted(14, 10, -14, -10);
         const QColor text = module_kit::text();
         const QColor muted = module_kit::muted();
-        const QColor statusColor = index.siblingAtColumn(int(m_model->columns().indexOf(C::Status)))
-                                       .data(Qt::ForegroundRole)
-                                       .value<QColor>();
-        put(0, m_model->cellText(row, C::Number), m_model->cellText(row, C::Total), 600, text,
-            text);
-        put(1, m_model->cellText(row, C::Supplier), m_model->cellText(row, C::Date), 400, muted,
-            muted);
-        const QString status = m_model->cellText(row, C::Status);
-        const QString payment = m_model->columns().contains(C::Payment)
-                                    ? QStringLiteral(" · ") + m_model->cellText(row, C::Payment)
-                                    : QString();
-        const QString left = m_model->columns().contains(C::Balance)
-                                 ? QStringLiteral("Balance ") + m_model->cellText(row, C::Balance)
-                                 : QString();
-        put(2, status + payment, left, 600, statusColor.isValid() ? statusColor : muted, text);
+        const auto font = [&option](int size, int weight) {
+            QFont f = option.font;
+            f.setPixelSize(size);
+            f.setWeight(QFont::Weight(weight));
+            return f;
+        };
+
+        // The number over the supplier; the status badge (and the delete button) at the right.
+        const QString status = statusText(data);
+        const bool approved = status == QStringLiteral("APPROVED");
+        const QColor statusColor =
+            QColor::fromRgba(approved                                ? 0xFF16A34A
+                             : status == QStringLiteral("CANCELLED") ? 0xFFDC2626
+                                                                     : 0xFFF59E0B);
+        const int statusWidth = badgeWidth(status, 12);
+        const QRect statusBox(inner.right() - statusWidth + 1, inner.top() + 6, statusWidth, 24);
+        paintBadge(painter, statusBox, status, statusColor, 0.10, font(12, 600));
+        int rightEdge = statusBox.left() - 8;
+        const QRect del = deleteRect(option.rect, data);
+        if (!del.isEmpty()) {
+            paintGlyph(*painter, QRectF(del).adjusted(6, 6, -6, -6), QStringLiteral("delete"),
+                       dashboard_accents::danger(), 20);
+            rightEdge = del.left() - 4;
+        }
+        const QRect numberBox(inner.left(), inner.top(), rightEdge - inner.left(), 20);
+        drawLine(painter, numberBox, m_model->cellText(row, C::Number), font(14, 500), text);
+        const QRect supplierBox(inner.left(), inner.top() + 20, rightEdge - inner.left(), 18);
+        drawLine(painter, supplierBox, m_model->cellText(row, C::Supplier), font(12, 400), muted);
+
+        // The date; the payment badge at the far right (invoices).
+        const int dateTop = inner.top() + 44;
+        paintGlyph(*painter, QRectF(inner.left(), dateTop + 3, 14, 14),
+                   QStringLiteral("calendar_month"), muted, 14);
+        int dateRight = inner.right();
+        if (m_invoices) {
+            const QString payment = m_model->cellText(row, C::Payment);
+            const int w = badgeWidth(payment, 11);
+            const QRect paymentBox(inner.right() - w + 1, dateTop, w, 20);
+            paintBadge(painter, paymentBox, payment, purchase_rows::paymentStatusColor(payment),
+                       0.11, font(11, 600));
+            dateRight = paymentBox.left() - 8;
+        }
+        drawLine(painter, QRect(inner.left() + 20, dateTop, dateRight - inner.left() - 20, 20),
+                 m_model->cellText(row, C::Date), font(12, 400), muted);
+
+        // A divider, then the amounts.
+        const int dividerY = dateTop + 28;
+        painter->setPen(QPen(module_kit::border(), 1));
+        painter->drawLine(QPointF(inner.left(), dividerY + 0.5),
+                          QPointF(inner.right(), dividerY + 0.5));
+        int y = dividerY + 8;
+        const auto amountRow = [&](const QString &caption, const QString &value, bool strong,
+                                   const QColor &valueColor) {
+            const QRect r(inner.left(), y, inner.width(), strong ? 22 : 20);
+            const QFont f = font(strong ? 14 : 13, strong ? 600 : 400);
+            const int valueWidth = QFontMetrics(f).horizontalAdvance(value);
+            painter->setFont(font(13, 400));
+            painter->setPen(muted);
+            painter->drawText(r.adjusted(0, 0, -(valueWidth + 12), 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, caption);
+            painter->setFont(f);
+            painter->setPen(valueColor);
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, value);
+            y += r.height() + 2;
+        };
+        amountRow(QStringLiteral("Total"), m_model->cellText(row, C::Total), true, text);
+        if (m_invoices) {
+            amountRow(QStringLiteral("Paid"), m_model->cellText(row, C::Paid), false, text);
+            const std::optional<QColor> balance = purchase_rows::balanceColor(data);
+            amountRow(QStringLiteral("Balance"), m_model->cellText(row, C::Balance), false,
+                      balance.value_or(text));
+        }
         painter->restore();
     }
 
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QJsonObject row = m_model->rows().value(index.row());
+        if (event->type() == QEvent::ToolTip &&
+            deleteRect(option.rect, row).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Delete empty draft"), view);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
 private:
+    QString statusText(const QJsonObject &row) const { return purchase_rows::invoiceStatus(row); }
+
+    static int badgeWidth(const QString &text, int size)
+    {
+        QFont f;
+        f.setPixelSize(size);
+        f.setWeight(QFont::DemiBold);
+        return QFontMetrics(f).horizontalAdvance(text) + 20;
+    }
+
+    static void paintBadge(QPainter *painter, const QRect &box, const QString &label,
+                           const QColor &color, qreal opacity, const QFont &font)
+    {
+        QColor fill = color;
+        fill.setAlphaF(opacity);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(box, Qt::AlignCenter, label);
+    }
+
+    static void drawLine(QPainter *painter, const QRect &box, const QString &value,
+                         const QFont &font, const QColor &color)
+    {
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(value, Qt::ElideRight, box.width()));
+    }
+
     PurchaseDocumentsModel *m_model;
+    bool m_invoices;
+    Remove m_remove;
 };
 
 } // namespace
@@ -357,7 +488,11 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_cardList = new QListView(tablePage);
     m_cardList->setObjectName(QStringLiteral("purchaseListCards"));
     m_cardList->setModel(m_model);
-    m_cardList->setItemDelegate(new PurchaseDocumentCardDelegate(m_model, m_cardList));
+    auto *delegate =
+        new PurchaseDocumentCardDelegate(m_model, invoices, m_actions.remove, m_cardList);
+    m_cardList->setItemDelegate(delegate);
+    auto *releases = new ReleaseWatch(m_cardList);
+    m_cardList->viewport()->installEventFilter(releases);
     m_cardList->setFrameShape(QFrame::NoFrame);
     m_cardList->setSpacing(4);
     m_cardList->setUniformItemSizes(true);
@@ -366,10 +501,17 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_cardList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cardList->setContextMenuPolicy(Qt::CustomContextMenu);
     // A tap opens the document on a narrow page.
-    connect(m_cardList, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (!m_actions.open || !index.isValid()) return;
-        m_actions.open(m_model->rows().value(index.row()));
-    });
+    connect(m_cardList, &QListView::clicked, this,
+            [this, delegate, releases](const QModelIndex &index) {
+                if (!index.isValid()) return;
+                const QJsonObject row = m_model->rows().value(index.row());
+                if (delegate->deleteRect(m_cardList->visualRect(index), row)
+                        .contains(releases->last())) {
+                    if (m_actions.remove) m_actions.remove(row);
+                    return;
+                }
+                if (m_actions.open) m_actions.open(row);
+            });
     connect(m_cardList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = m_cardList->indexAt(pos);
         if (!index.isValid() || !m_actions.remove) return;
@@ -413,7 +555,7 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
             this);
         m_create->setObjectName(QStringLiteral("purchaseListCreate"));
         m_create->setButtonHeight(54);
-        m_create->setMinimumWidth(190);
+        m_create->setFixedWidth(190);
         createRow->addWidget(m_create);
         column->addLayout(createRow);
     }
@@ -494,7 +636,7 @@ void PurchaseInvoiceListScreen::layoutCards()
 
 bool PurchaseInvoiceListScreen::showsCards() const
 {
-    return width() < kCardsBelow;
+    return width() < kCompact;
 }
 
 void PurchaseInvoiceListScreen::resizeEvent(QResizeEvent *event)
@@ -505,6 +647,14 @@ void PurchaseInvoiceListScreen::resizeEvent(QResizeEvent *event)
                                                : static_cast<QWidget *>(m_table));
     const bool compact = width() < kCompact;
     layout()->setContentsMargins(compact ? 12 : 28, compact ? 8 : 24, compact ? 12 : 28, 16);
+    if (m_create) {
+        // A compact page keeps the button short: "New".
+        m_create->setLabel(compact      ? QStringLiteral("New")
+                           : m_invoices ? QStringLiteral("New Invoice")
+                                        : QStringLiteral("New Order"));
+        m_create->setButtonHeight(compact ? 44 : 54);
+        m_create->setFixedWidth(compact ? 132 : 190);
+    }
     layoutCards();
 }
 
