@@ -429,6 +429,37 @@ private Q_SLOTS:
         QTRY_COMPARE(toastText(), QStringLiteral("Purchase Invoice saved."));
     }
 
+    // The header's two dates stand side by side from 460 px of content, stacked below.
+    void headerDatesStackWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("800") << 800 << false;
+    }
+    void headerDatesStackWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        bool checked = false;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseHeaderDialog *>(d);
+            if (!dialog || checked) return;
+            checked = true;
+            QTest::qWait(50);
+            const auto *invoice = dialog->findChild<QWidget *>("purchaseHeaderInvoiceDate");
+            const auto *due = dialog->findChild<QWidget *>("purchaseHeaderDueDate");
+            const QPoint a = invoice->mapTo(dialog, QPoint());
+            const QPoint b = due->mapTo(dialog, QPoint());
+            QCOMPARE(b.y() >= a.y() + invoice->height(), stacked);
+            QCOMPARE(b.x() > a.x(), !stacked);
+            saveScreenshot(dialog, QStringLiteral("purchases_header_dialog_%1").arg(width));
+            dialog->reject();
+        });
+        open(PurchaseInvoiceCreateScreen::Args{}, width);
+        QTRY_VERIFY(checked);
+    }
+
     void footerActions_data()
     {
         QTest::addColumn<QString>("type");
@@ -641,6 +672,33 @@ private Q_SLOTS:
         QTest::newRow("grouping kept") << "USD"
                                        << "12345"
                                        << "12,345";
+        QTest::newRow("whole currency chosen") << "SLSH"
+                                               << "12.5"
+                                               << "125";
+        QTest::newRow("decimal currency chosen") << "USD"
+                                                 << "12.5"
+                                                 << "12.5";
+    }
+
+    // The asset dialog's pairs of fields stand side by side when 520 px of content are there,
+    // stacked below; a window that changes size lays them out again.
+    void assetDialogStacksWhenNarrow()
+    {
+        QWidget host;
+        host.resize(420, 800);
+        host.show();
+        PurchaseFixedAssetDialog dialog(&host, {obj("{'id':1,'name':'Vehicles'}")}, {"USD", "SLSH"},
+                                        "USD", QDate(2026, 1, 1), {});
+        dialog.show();
+        const auto stacked = [&dialog] {
+            const QWidget *qty = dialog.quantityField();
+            const QWidget *cost = dialog.unitCostField();
+            return cost->mapTo(&dialog, QPoint()).y() > qty->mapTo(&dialog, QPoint()).y();
+        };
+        QTRY_VERIFY(stacked());
+        saveScreenshot(&dialog, QStringLiteral("purchases_fixed_asset_dialog_420"));
+        host.resize(900, 800);
+        QTRY_VERIFY(!stacked());
     }
     void assetAmountKeys()
     {
@@ -650,8 +708,13 @@ private Q_SLOTS:
         QWidget host;
         host.resize(900, 800);
         host.show();
+        // A currency chosen in the dialog rules the amounts from then on.
+        const QString startIn = QString::fromLatin1(QTest::currentDataTag()).contains("chosen")
+                                    ? (currency == "USD" ? QStringLiteral("SLSH") : "USD")
+                                    : currency;
         PurchaseFixedAssetDialog dialog(&host, {obj("{'id':1,'name':'Vehicles'}")}, {"USD", "SLSH"},
-                                        currency, QDate(2026, 1, 1), {});
+                                        startIn, QDate(2026, 1, 1), {});
+        if (startIn != currency) dialog.chooseCurrency(currency);
         dialog.show();
         for (QLineEdit *field : {dialog.unitCostField(), dialog.residualField()}) {
             field->clear();

@@ -1,5 +1,7 @@
 #include "features/admin/purchases/purchase_filters_sheet.h"
 
+#include "features/admin/purchases/purchase_form_fields.h"
+
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/widgets/tillora_date_range_field.h"
@@ -31,7 +33,8 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
     column->setSpacing(12);
     m_range = new TilloraDateRangeField(QStringLiteral("Date Range"));
     m_range->setObjectName(QStringLiteral("purchaseFiltersRange"));
-    m_range->setBounds(QDate(2020, 1, 1), QDate(QDate::currentDate().year() + 2, 1, 1));
+    const int year = QDate::currentDate().year();
+    m_range->setBounds(QDate(year - 5, 1, 1), QDate(year + 1, 12, 31));
     m_range->setValue(TilloraDateRange{from, to});
     connect(m_range, &TilloraDateRangeField::rangeChanged, this, [this](const TilloraDateRange &r) {
         m_from = r.start;
@@ -50,18 +53,20 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
         const QVariant v = m_supplier->itemData(index);
         m_supplierId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
     });
-    column->addWidget(m_supplier);
+    column->addWidget(purchase_form::labelled(QStringLiteral("Supplier"), m_supplier, content()));
     auto *apply = new TilloraButton(
         QStringLiteral("Apply filters"), [this] { this->apply(); }, TilloraButtonVariant::primary,
         QStringLiteral("filter_list"), content());
     apply->setObjectName(QStringLiteral("purchaseFiltersApply"));
     apply->setExpanded(true);
+    apply->setButtonHeight(44);
     column->addWidget(apply);
     auto *reset = new TilloraButton(
         QStringLiteral("Reset to this month"), [this] { resetToThisMonth(); },
-        TilloraButtonVariant::ghost, QString(), content());
+        TilloraButtonVariant::ghost, QStringLiteral("clear"), content());
     reset->setObjectName(QStringLiteral("purchaseFiltersReset"));
     reset->setExpanded(true);
+    reset->setButtonHeight(44);
     column->addWidget(reset);
 }
 

@@ -4,8 +4,6 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "shared/data/tillora_currencies.h"
-#include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
@@ -19,10 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -31,12 +29,6 @@ namespace {
 constexpr int kWidth = 620;
 
 // Digits, the point and the grouping commas only: a stray key is refused, not read as 0.
-void filterAmountKeys(QLineEdit *edit)
-{
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
-}
-
 QLineEdit *field(const QString &name, QWidget *parent)
 {
     auto *f = new QLineEdit(parent);
@@ -50,15 +42,22 @@ QLineEdit *field(const QString &name, QWidget *parent)
 QWidget *twoColumnFields(QWidget *first, QWidget *second, int availableWidth, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    QBoxLayout *layout = availableWidth >= 520 ? static_cast<QBoxLayout *>(new QHBoxLayout(row))
-                                               : static_cast<QBoxLayout *>(new QVBoxLayout(row));
+    auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     first->setParent(row);
     second->setParent(row);
     layout->addWidget(first, 1);
     layout->addWidget(second, 1);
+    fitTwoColumnFields(row, availableWidth);
     return row;
+}
+
+void fitTwoColumnFields(QWidget *row, int availableWidth)
+{
+    if (auto *layout = qobject_cast<QBoxLayout *>(row ? row->layout() : nullptr))
+        layout->setDirection(availableWidth >= 520 ? QBoxLayout::LeftToRight
+                                                   : QBoxLayout::TopToBottom);
 }
 
 QWidget *buildPurchaseAssetPickerTab(ProductPickerHost *host)
@@ -146,7 +145,7 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const int width = kWidth - 32;
+    const int width = availableWidth();
 
     m_name = field(QStringLiteral("purchaseAssetName"), body);
     column->addWidget(purchase_form::labelled(QStringLiteral("Asset name"), m_name, body));
@@ -168,40 +167,33 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     m_method->addItem(QStringLiteral("Not depreciated"), QStringLiteral("NONE"));
     connect(m_method, &QComboBox::activated, this,
             [this](int i) { chooseMethod(m_method->itemData(i).toString()); });
-    column->addWidget(twoColumnFields(
+    column->addWidget(keepRow(twoColumnFields(
         purchase_form::labelled(QStringLiteral("Asset category"), m_category, body),
         purchase_form::labelled(QStringLiteral("Depreciation method"), m_method, body), width,
-        body));
+        body)));
 
     m_qty = field(QStringLiteral("purchaseAssetQty"), body);
     m_qty->setValidator(new QIntValidator(0, 1000000, m_qty));
     m_qty->setText(m_values.quantity);
     m_cost = field(QStringLiteral("purchaseAssetUnitCost"), body);
-    filterAmountKeys(m_cost);
-    const bool whole = TilloraCurrencies::decimalPlacesFor(currency) == 0;
-    TilloraAmountInputFormatter(whole ? TilloraAmountInputFormatter::Kind::thousands
-                                      : TilloraAmountInputFormatter::Kind::groupedDecimal,
-                                whole ? 0 : 4)
-        .attach(m_cost);
+    // The amounts follow the currency shown, whichever is chosen later.
+    const auto shownCurrency = [this] { return this->shownCurrency(); };
+    purchase_form::attachMoneyFormatters(m_cost, shownCurrency, 4, true);
     column->addWidget(
-        twoColumnFields(purchase_form::labelled(QStringLiteral("Quantity"), m_qty, body),
-                        purchase_form::labelled(QStringLiteral("Unit cost ") + currency, m_cost,
-                                                body, &m_costLabel),
-                        width, body));
+        keepRow(twoColumnFields(purchase_form::labelled(QStringLiteral("Quantity"), m_qty, body),
+                                purchase_form::labelled(QStringLiteral("Unit cost ") + currency,
+                                                        m_cost, body, &m_costLabel),
+                                width, body)));
 
     m_life = field(QStringLiteral("purchaseAssetUsefulLife"), body);
     m_life->setValidator(new QIntValidator(0, 10000, m_life));
     m_life->setText(m_values.usefulLife);
     m_residual = field(QStringLiteral("purchaseAssetResidual"), body);
-    filterAmountKeys(m_residual);
-    TilloraAmountInputFormatter(whole ? TilloraAmountInputFormatter::Kind::thousands
-                                      : TilloraAmountInputFormatter::Kind::groupedDecimal,
-                                whole ? 0 : 3)
-        .attach(m_residual);
+    purchase_form::attachMoneyFormatters(m_residual, shownCurrency, 3);
     m_residual->setText(m_values.residual);
-    column->addWidget(twoColumnFields(
+    column->addWidget(keepRow(twoColumnFields(
         purchase_form::labelled(QStringLiteral("Useful life (months)"), m_life, body),
-        purchase_form::labelled(QStringLiteral("Residual value"), m_residual, body), width, body));
+        purchase_form::labelled(QStringLiteral("Residual value"), m_residual, body), width, body)));
 
     m_currency = new QComboBox(body);
     m_currency->setObjectName(QStringLiteral("purchaseAssetCurrency"));
@@ -217,9 +209,13 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     m_date->setLabel(m_values.availableForUse.isValid()
                          ? m_values.availableForUse.toString(QStringLiteral("yyyy-MM-dd"))
                          : QStringLiteral("Select date"));
-    column->addWidget(twoColumnFields(
+    column->addWidget(keepRow(twoColumnFields(
         purchase_form::labelled(QStringLiteral("Currency"), m_currency, body),
-        purchase_form::labelled(QStringLiteral("Available for use"), m_date, body), width, body));
+        purchase_form::labelled(QStringLiteral("Available for use"), m_date, body), width, body)));
+    connect(this, &TilloraDialogShell::hostResized, this, [this] {
+        for (QWidget *row : std::as_const(m_rows))
+            fitTwoColumnFields(row, availableWidth());
+    });
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
@@ -272,6 +268,18 @@ void PurchaseFixedAssetDialog::chooseMethod(const QString &method)
     if (at >= 0) m_method->setCurrentIndex(at);
 }
 
+int PurchaseFixedAssetDialog::availableWidth() const
+{
+    // The content is at most kWidth wide inside the card's padding, 24 from the window's edges.
+    return std::min(kWidth, hostSize().width() - 48 - 32);
+}
+
+QWidget *PurchaseFixedAssetDialog::keepRow(QWidget *row)
+{
+    m_rows << row;
+    return row;
+}
+
 void PurchaseFixedAssetDialog::chooseCurrency(const QString &code)
 {
     m_values.currency = code;
@@ -279,10 +287,14 @@ void PurchaseFixedAssetDialog::chooseCurrency(const QString &code)
     if (m_onCurrencyChosen) m_onCurrencyChosen(code);
 }
 
+QString PurchaseFixedAssetDialog::shownCurrency() const
+{
+    return m_currencies.contains(m_values.currency) ? m_values.currency : m_currencies.first();
+}
+
 void PurchaseFixedAssetDialog::refreshCurrency()
 {
-    const QString shown =
-        m_currencies.contains(m_values.currency) ? m_values.currency : m_currencies.first();
+    const QString shown = shownCurrency();
     m_currency->setCurrentIndex(std::max(0, int(m_currencies.indexOf(shown))));
     if (m_costLabel) m_costLabel->setText(QStringLiteral("Unit cost ") + shown);
 }

@@ -40,6 +40,8 @@ struct PurchaseAssetValues
 
 // Fields side by side with an 8 px gap when at least 520 px are there, else stacked.
 QWidget *twoColumnFields(QWidget *first, QWidget *second, int availableWidth, QWidget *parent);
+// Lays such a row out again for another width.
+void fitTwoColumnFields(QWidget *row, int availableWidth);
 
 // The picker's "Asset" tab: it closes the picker with {"line_type": "FIXED_ASSET_REQUEST"}.
 QWidget *buildPurchaseAssetPickerTab(ProductPickerHost *host);
@@ -81,7 +83,11 @@ public:
 
 private:
     void refreshCurrency();
+    QString shownCurrency() const;
+    int availableWidth() const;
+    QWidget *keepRow(QWidget *row);
 
+    QList<QWidget *> m_rows;
     QList<QJsonObject> m_categories;
     QStringList m_currencies;
     PurchaseAssetValues m_values;

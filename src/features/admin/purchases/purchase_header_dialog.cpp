@@ -16,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -102,6 +104,13 @@ PurchaseHeaderDialog::PurchaseHeaderDialog(PurchaseInvoiceCreateScreen *screen)
         dates->addWidget(m_invoiceDate, 1);
         dates->addWidget(m_dueDate, 1);
         column->addLayout(dates);
+        // Side by side from 460 px of content, one above the other below.
+        const auto fitDates = [this, dates] {
+            const int content = std::min(520, hostSize().width() - 48 - 32);
+            dates->setDirection(content >= 460 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        };
+        fitDates();
+        connect(this, &TilloraDialogShell::hostResized, this, fitDates);
     }
 
     m_po = textField(screen->isOrder() ? QStringLiteral("Order no.")
