@@ -13,6 +13,7 @@
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_sidebar.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <atomic>
 
@@ -374,6 +376,59 @@ private Q_SLOTS:
         QCOMPARE(creates[0].jsonObject().value("warehouse").toInt(), 7);
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
         QVERIFY(waitFor([] { return SalesChrome::instance()->sidebarHidden(); }));
+    }
+
+    // The shift dialog names each shift's times, order and status: the status green while the
+    // shift is active and muted otherwise; an inactive shift is still the one preselected.
+    void shiftPickerRowsShowTheStatus()
+    {
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        m_server.on(
+            "GET", "shifts/",
+            FakeReply::json(
+                200,
+                QJsonArray{
+                    QJsonObject{{"id", 3},
+                                {"name", "Night"},
+                                {"order", 1},
+                                {"is_active", false},
+                                {"start_time", "22:00:00"},
+                                {"end_time", "06:00:00"}},
+                    QJsonObject{{"id", 4}, {"name", "Morning"}, {"order", 2}, {"is_active", true}},
+                    QJsonObject{
+                        {"id", 5}, {"name", "Late"}, {"order", 3}, {"end_time", "16:00"}}}));
+        QStringList details, statuses;
+        QList<QColor> colours;
+        bool firstChecked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("salesShiftPicker")) {
+                for (int i = 0; i < 3; ++i) {
+                    details << findByName<TilloraLabel>(
+                                   dialog, QStringLiteral("salesShiftDetail_%1").arg(i))
+                                   ->plainText();
+                    auto *status = findByName<TilloraLabel>(
+                        dialog, QStringLiteral("salesShiftStatus_%1").arg(i));
+                    statuses << status->plainText();
+                    colours << status->palette().color(QPalette::WindowText);
+                }
+                firstChecked = findByName<QRadioButton>(dialog, QStringLiteral("salesShiftRow_0"))
+                                   ->isChecked();
+                // A tap on the second shift's line selects that shift.
+                click(findByName<QWidget>(dialog, QStringLiteral("salesShiftDetail_1")));
+                QVERIFY(findByName<QRadioButton>(dialog, QStringLiteral("salesShiftRow_1"))
+                            ->isChecked());
+            }
+            dialog->reject();
+        });
+        SalesModule module(SalesAccess::admin());
+        module.show();
+        waitForTask(SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true));
+        QCOMPARE(details, QStringList({"22:00-06:00  -  Order: 1  -  ", "Order: 2  -  ",
+                                       "... -> 16:00  -  Order: 3  -  "}));
+        QCOMPARE(statuses, QStringList({"Inactive", "Active", "Active"}));
+        QCOMPARE(colours.value(1), ThemeController::semantic().success);
+        QVERIFY(colours.value(0) != ThemeController::semantic().success);
+        QVERIFY(firstChecked);
     }
 
     void failedSessionCheckStops_data()

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/sales/data/sales_offline_store.h"
@@ -50,6 +51,33 @@ const HttpFailure *asHttp(const std::exception_ptr &error, HttpFailure &holder)
     }
 }
 
+// The shift's times as the sales flow writes them (plain "-" and "->", unlike the daily cash
+// pages' dash and arrow): each end cut to its first five characters.
+QString formatShiftTimeRange(const std::optional<QString> &start, const std::optional<QString> &end)
+{
+    const QString a = start.value_or(QString()).left(5);
+    const QString b = end.value_or(QString()).left(5);
+    if (!a.isEmpty() && !b.isEmpty()) return a + QStringLiteral("-") + b;
+    if (!b.isEmpty()) return QStringLiteral("... -> ") + b;
+    if (!a.isEmpty()) return a + QStringLiteral(" -> ...");
+    return {};
+}
+
+// One row of the shift dialog: tapping anywhere on it, its second line too, selects its shift.
+class ShiftRow : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QRadioButton *radio = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (radio && radio->isEnabled()) radio->click();
+        QWidget::mousePressEvent(event);
+    }
+};
+
 // The shift dialog: a radio row per shift, "Cancel" and "Continue".
 class ShiftPickerDialog : public TilloraDialogShell
 {
@@ -79,21 +107,45 @@ public:
         m_group = new QButtonGroup(this);
         for (int i = 0; i < shifts.size(); ++i) {
             const DailyCashShift &shift = shifts[i];
-            const QString range = DailyCashSession::shiftTimeRange(shift.startTime, shift.endTime);
-            const QString status =
-                shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
-            QString second = QStringLiteral("Order: ") + QString::number(shift.order) +
-                             QStringLiteral("  -  ") + status;
-            if (!range.isEmpty()) second = range + QStringLiteral("  -  ") + second;
-            auto *radio = new QRadioButton(shift.name + QStringLiteral("\n") + second, list);
+            auto *row = new ShiftRow(list);
+            auto *rowColumn = new QVBoxLayout(row);
+            rowColumn->setContentsMargins(0, 2, 0, 6);
+            rowColumn->setSpacing(0);
+            auto *radio = new QRadioButton(shift.name, row);
             radio->setObjectName(QStringLiteral("salesShiftRow_%1").arg(i));
+            row->radio = radio;
             if (!shift.isActive) {
                 auto *effect = new QGraphicsOpacityEffect(radio);
                 effect->setOpacity(0.7);
                 radio->setGraphicsEffect(effect);
             }
+            rowColumn->addWidget(radio);
+            // The second line, under the title: the range and order in the muted colour, then
+            // the status, green while the shift is active.
+            const QString range = formatShiftTimeRange(shift.startTime, shift.endTime);
+            QString detail =
+                QStringLiteral("Order: ") + QString::number(shift.order) + QStringLiteral("  -  ");
+            if (!range.isEmpty()) detail = range + QStringLiteral("  -  ") + detail;
+            auto *line = new QHBoxLayout;
+            line->setContentsMargins(26, 0, 0, 0);
+            line->setSpacing(0);
+            auto *detailLabel = new TilloraLabel(detail, AppTextStyles::caption(),
+                                                 TilloraLabel::onSurfaceVariant(), row);
+            detailLabel->setObjectName(QStringLiteral("salesShiftDetail_%1").arg(i));
+            auto *status = new TilloraLabel(
+                shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"),
+                AppTextStyles::caption(),
+                shift.isActive
+                    ? TilloraLabel::ColorRole([] { return ThemeController::semantic().success; })
+                    : TilloraLabel::onSurfaceVariant(),
+                row);
+            status->setObjectName(QStringLiteral("salesShiftStatus_%1").arg(i));
+            line->addWidget(detailLabel);
+            line->addWidget(status);
+            line->addStretch(1);
+            rowColumn->addLayout(line);
             m_group->addButton(radio, i);
-            rows->addWidget(radio);
+            rows->addWidget(row);
         }
         rows->addStretch(1);
         scroll->setWidget(list);
