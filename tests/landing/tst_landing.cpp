@@ -549,10 +549,14 @@ private Q_SLOTS:
     {
         const QStringList routes = {"/landing",  "/features", "/pricing",
                                     "/security", "/contact",  "/faq"};
-        for (int width : {420, 800, 1280}) {
-            for (const QString &route : routes) {
-                Site site(route, width, 900);
-                QTRY_VERIFY(site.scaffold());
+        // One page a route, laid out at each width in turn: a page follows its window's width,
+        // and building it is most of the cost.
+        for (const QString &route : routes) {
+            Site site(route, 420, 900);
+            QTRY_VERIFY(site.scaffold());
+            for (int width : {420, 800, 1280}) {
+                site.nav->resize(width, 900);
+                QTRY_COMPARE(site.scaffold()->width(), width);
                 QTest::qWait(10);
                 saveScreenshot(site.nav.get(),
                                QStringLiteral("landing_%1_%2").arg(route.mid(1)).arg(width));
