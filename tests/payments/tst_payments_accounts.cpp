@@ -348,6 +348,10 @@ private Q_SLOTS:
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("238.50$"));
         QCOMPARE(tab->model()->entry(0).countText, QStringLiteral("2 accounts"));
+        // An account row's last button says it opens the account's transactions.
+        const int action = tab->model()->columnCount() - 1;
+        QCOMPARE(tab->model()->index(1, action).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Open transactions"));
         saveScreenshot(m_window.get(), "payments_accounts_table_light");
         useAppearance(true);
         tab->refresh();

@@ -654,6 +654,33 @@ private Q_SLOTS:
         delete picker;
     }
 
+    // The row already chosen carries the check mark in place of its icon; the others do not.
+    void pickerMarksTheChosenRow()
+    {
+        TilloraAsyncSearchPicker::Options options;
+        options.title = "Choose Service Item";
+        options.icon = "home_repair_service";
+        options.itemTitle = [](const QJsonObject &row) { return row.value("name").toString(); };
+        options.loader = [](std::optional<QString>) -> QCoro::Task<QList<QJsonObject>> {
+            co_return QList<QJsonObject>{QJsonObject{{"id", 3}, {"name", "Wash"}},
+                                         QJsonObject{{"id", 4}, {"name", "Polish"}}};
+        };
+        options.isSelected = [](const QJsonObject &row) { return row.value("id").toInt() == 4; };
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto *picker = new TilloraAsyncSearchPicker(&host, options);
+        picker->open();
+        QVERIFY(waitFor([&] { return !picker->isLoading(); }));
+        QTRY_VERIFY(picker->findChild<QPushButton *>("asyncPickerRow_1"));
+        QVERIFY(!picker->findChild<QPushButton *>("asyncPickerRow_0")
+                     ->findChild<QWidget *>("asyncPickerSelected"));
+        QVERIFY(picker->findChild<QPushButton *>("asyncPickerRow_1")
+                    ->findChild<QWidget *>("asyncPickerSelected"));
+        saveScreenshot(picker, "async_picker_chosen_row");
+        delete picker;
+    }
+
     void employeeEntryFollowsSnapshot()
     {
         EmployeePermissionsProvider::setIntervalForTests(100);

@@ -612,7 +612,12 @@ private Q_SLOTS:
         QTest::newRow("no lines") << "[]"
                                   << "0"
                                   << "3"
-                                  << "SU#7 • Product Expense — No products yet";
+                                  << "SU#7 • Product Expense — No lines yet";
+        QTest::newRow("lines without a description")
+            << "[{'qty':'','unit_cost_usd':'2'}]"
+            << "0"
+            << "3"
+            << "SU#7 • Product Expense — No products yet 1 products";
     }
     void servicesListGroupsUsages()
     {

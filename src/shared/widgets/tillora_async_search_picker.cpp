@@ -206,7 +206,11 @@ void TilloraAsyncSearchPicker::render()
         const QString avatarText = text(m_options.itemAvatarText, row);
         const QString trailing = text(m_options.itemTrailing, row);
         const QString image = avatarImageUrl(row);
-        if (!avatarText.isEmpty() || !image.isEmpty()) {
+        if (m_options.isSelected && m_options.isSelected(row)) {
+            auto *mark = new TilloraIcon(QStringLiteral("check_circle"), 24, false, button);
+            mark->setObjectName(QStringLiteral("asyncPickerSelected"));
+            line->addWidget(mark);
+        } else if (!avatarText.isEmpty() || !image.isEmpty()) {
             line->addWidget(new TilloraInitialsAvatar(
                 avatarText.isEmpty() ? fallbackInitials(title) : avatarText, 42, image, button));
         } else {

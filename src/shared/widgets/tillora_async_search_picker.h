@@ -39,6 +39,8 @@ public:
         AsyncPickerText itemSubtitle;
         AsyncPickerText itemAvatarText;
         AsyncPickerText itemTrailing;
+        // The row already chosen, marked with a check instead of its icon; none: no mark.
+        std::function<bool(const QJsonObject &row)> isSelected;
     };
 
     TilloraAsyncSearchPicker(QWidget *context, Options options);

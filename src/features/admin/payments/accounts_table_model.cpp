@@ -154,6 +154,11 @@ QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_entries.size()) return {};
     const AccountsEntry &e = m_entries.at(index.row());
     if (role == kEntryRole) return index.row();
+    // The row's button says what a tap does.
+    if (role == Qt::ToolTipRole) {
+        if (e.group || m_columns.at(index.column()) != Action) return {};
+        return m_manage ? QStringLiteral("Edit account") : QStringLiteral("Open transactions");
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     if (e.group) {
         switch (m_columns.at(index.column())) {
@@ -185,7 +190,10 @@ QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
     case Status:
         return e.active ? QStringLiteral("Active") : QStringLiteral("Inactive");
     case Action:
-        return {};
+        return role == Qt::AccessibleTextRole
+                   ? QVariant(m_manage ? QStringLiteral("Edit account")
+                                       : QStringLiteral("Open transactions"))
+                   : QVariant();
     }
     return {};
 }

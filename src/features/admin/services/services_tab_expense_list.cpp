@@ -108,7 +108,9 @@ QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
         row.insert(QStringLiteral("service_item_name"),
                    usage.value(QStringLiteral("service_item_name")).toString());
         QString description;
-        if (descriptions.isEmpty()) {
+        if (lines.isEmpty()) {
+            description = QStringLiteral("No lines yet");
+        } else if (descriptions.isEmpty()) {
             description = QStringLiteral("No products yet");
         } else {
             description = descriptions.mid(0, 4).join(QStringLiteral(", "));

@@ -6,6 +6,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/services_ui.h"
 #include "platform/dialogs.h"
@@ -704,7 +705,8 @@ void ServicesTabExpenseNew::refreshPayments()
 // ---- actions ----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QJsonObject>>
-ServicesTabExpenseNew::chooseServiceItem(QString title, QString icon, QString separator)
+ServicesTabExpenseNew::chooseServiceItem(QString title, QString icon, QString separator,
+                                         std::optional<QJsonObject> selected)
 {
     const std::optional<qint64> business = m_o.businessId;
     const bool context = m_o.expenseContext;
@@ -729,6 +731,13 @@ ServicesTabExpenseNew::chooseServiceItem(QString title, QString icon, QString se
             ServiceItemsApi::searchActive(*business, query.value_or(QString()), context);
         co_return co_await std::move(search);
     };
+    if (selected) {
+        const QString selectedId = lenient::textForm(selected->value(QStringLiteral("id")));
+        if (!selectedId.isEmpty())
+            options.isSelected = [selectedId](const QJsonObject &row) {
+                return lenient::textForm(row.value(QStringLiteral("id"))) == selectedId;
+            };
+    }
     auto *picker = new TilloraAsyncSearchPicker(this, options);
     const auto read = [](TilloraAsyncSearchPicker *p) { return p->picked(); };
     auto picking = awaitDialogResult(picker, read);
@@ -741,9 +750,9 @@ QCoro::Task<> ServicesTabExpenseNew::pickServiceItem()
 {
     if (isReadOnly() || m_saving) co_return;
     QPointer self(this);
-    QCoro::Task<std::optional<QJsonObject>> choosing =
-        chooseServiceItem(QStringLiteral("Choose Service Item"),
-                          QStringLiteral("home_repair_service"), QStringLiteral("  •  "));
+    QCoro::Task<std::optional<QJsonObject>> choosing = chooseServiceItem(
+        QStringLiteral("Choose Service Item"), QStringLiteral("home_repair_service"),
+        QStringLiteral("  •  "), m_serviceItem);
     const std::optional<QJsonObject> item = co_await std::move(choosing);
     if (!self || !item) co_return;
     setSelectedServiceItem(*item);

@@ -200,9 +200,11 @@ private:
     void refreshPayments();
     ServiceRequestContext svcContext() const;
     QCoro::Task<std::optional<QJsonObject>> chooseAccount();
-    // The picker of the business's active service items; none when it is closed unpicked.
-    QCoro::Task<std::optional<QJsonObject>> chooseServiceItem(QString title, QString icon,
-                                                              QString separator);
+    // The picker of the business's active service items, the chosen one (`selected`) marked;
+    // none when it is closed unpicked.
+    QCoro::Task<std::optional<QJsonObject>>
+    chooseServiceItem(QString title, QString icon, QString separator,
+                      std::optional<QJsonObject> selected = std::nullopt);
     std::optional<QJsonObject> defaultAccount() const;
     void setBaseCurrency(const QString &code);
 

@@ -1097,8 +1097,9 @@ QCoro::Task<> ServicesTabExpenseNew::pickServiceIntoRow(std::shared_ptr<UsageRow
 {
     if (!m_o.requiresServiceItem || !row) co_return;
     QPointer self(this);
-    QCoro::Task<std::optional<QJsonObject>> choosing = chooseServiceItem(
-        QStringLiteral("Pick service"), QStringLiteral("build_circle"), QStringLiteral("  -  "));
+    QCoro::Task<std::optional<QJsonObject>> choosing =
+        chooseServiceItem(QStringLiteral("Pick service"), QStringLiteral("build_circle"),
+                          QStringLiteral("  -  "), row->service);
     const std::optional<QJsonObject> item = co_await std::move(choosing);
     if (!self || !item) co_return;
     row->service = *item;
