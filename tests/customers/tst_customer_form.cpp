@@ -373,6 +373,41 @@ private Q_SLOTS:
         QVERIFY(!findByName<QWidget>(form, "customerFormSave")->isEnabled());
         QTRY_VERIFY(findByName<QWidget>(form, "customerFormPhone")->isVisible());
         saveScreenshot(form, QStringLiteral("customer_form_no_business"));
+        // The banner's "Ok" leaves the form without saving.
+        QSignalSpy finished(form, &CustomerFormPage::finished);
+        QTest::mouseClick(findByName<QWidget>(form, "customerFormBannerOk"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+    }
+
+    // The form's frame: the loading panel until the form is ready, the header's close icon,
+    // the country and area choices under their names, and the photo as a round picture (a
+    // person on a disc without one).
+    void frameAndPhoto()
+    {
+        m_form = std::make_unique<CustomerFormPage>(std::nullopt);
+        m_form->resize(1000, 760);
+        m_form->show();
+        QVERIFY(findByName<QWidget>(m_form.get(), "customerFormLoading")->isVisible());
+        QTRY_VERIFY(!m_form->isLoading());
+        CustomerFormPage *form = m_form.get();
+        QVERIFY(!findByName<QWidget>(form, "customerFormLoading")->isVisible());
+        QStringList captions;
+        for (QLabel *l : form->findChildren<QLabel *>())
+            captions << l->text();
+        QVERIFY(captions.contains("Country") && captions.contains("Area/City"));
+        auto *circle = findByName<QWidget>(form, "customerFormPhotoCircle");
+        QCOMPARE(circle->size(), QSize(74, 74));
+        QVERIFY(circle->findChild<QLabel *>("customerFormPhotoNone"));
+        form->setPickedPhoto(CustomerFormPage::compactProfileImage(png(40, 40)));
+        auto *picture = circle->findChild<QLabel *>("customerFormPhotoPicture");
+        QVERIFY(picture && !picture->pixmap().isNull());
+        QVERIFY(!circle->findChild<QLabel *>("customerFormPhotoNone"));
+        saveScreenshot(form, QStringLiteral("customer_form_photo"));
+        QSignalSpy finished(form, &CustomerFormPage::finished);
+        QTest::mouseClick(findByName<QWidget>(form, "customerFormCloseIcon"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
     }
 };
 

@@ -14,6 +14,9 @@
 #include "platform/preferences_store.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
@@ -30,6 +33,8 @@
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
@@ -41,6 +46,8 @@ using customer_readers::first;
 using customer_readers::intOrNull;
 
 namespace {
+
+constexpr int kPhotoSize = 74;
 
 QString trimmedText(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
@@ -256,8 +263,15 @@ void CustomerFormPage::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(14, 10, 14, 10);
+    auto *headerBar = new QWidget(this);
+    headerBar->setObjectName(QStringLiteral("customerFormHeader"));
+    headerBar->setFixedHeight(54);
+    auto *header = new QHBoxLayout(headerBar);
+    header->setContentsMargins(14, 0, 8, 0);
+    header->setSpacing(10);
+    m_titleIcon = module_kit::glyph(m_row ? QStringLiteral("edit") : QStringLiteral("person_add"),
+                                    OperationsThemeColors::operationsText(), 22, headerBar);
+    header->addWidget(m_titleIcon);
     m_title =
         new QLabel(m_row ? QStringLiteral("Edit Customer") : QStringLiteral("New Customer"), this);
     m_title->setObjectName(QStringLiteral("customerFormTitle"));
@@ -265,17 +279,32 @@ void CustomerFormPage::build()
     tf.setPixelSize(16);
     tf.setWeight(QFont::ExtraBold);
     m_title->setFont(tf);
+    module_kit::elide(m_title);
     header->addWidget(m_title, 1);
-    outer->addLayout(header);
+    m_closeIcon = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { Q_EMIT finished(false); },
+        headerBar);
+    m_closeIcon->setObjectName(QStringLiteral("customerFormCloseIcon"));
+    header->addWidget(m_closeIcon);
+    outer->addWidget(headerBar);
 
-    m_banner = new QLabel(
+    m_banner = new QFrame(this);
+    m_banner->setObjectName(QStringLiteral("customerFormBanner"));
+    m_banner->setStyleSheet(QStringLiteral("#customerFormBanner{background:#FEF3C7;}"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(8, 4, 8, 4);
+    auto *bannerText = new QLabel(
         QStringLiteral("Business ID was not found. Please select a business before saving this "
                        "customer."),
-        this);
-    m_banner->setObjectName(QStringLiteral("customerFormBanner"));
-    m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(
-        QStringLiteral("QLabel{background:#FEF3C7;color:#92400E;padding:8px;}"));
+        m_banner);
+    bannerText->setWordWrap(true);
+    bannerText->setStyleSheet(QStringLiteral("QLabel{color:#92400E;padding:4px;}"));
+    bannerRow->addWidget(bannerText, 1);
+    auto *bannerOk = new TilloraButton(QStringLiteral("Ok"), m_banner);
+    bannerOk->setObjectName(QStringLiteral("customerFormBannerOk"));
+    bannerOk->setVariant(TilloraButtonVariant::ghost);
+    bannerOk->setOnPressed([this] { Q_EMIT finished(false); });
+    bannerRow->addWidget(bannerOk);
     m_banner->hide();
     outer->addWidget(m_banner);
     m_unreadableNotice = new QLabel(m_unreadable.value_or(QString()), this);
@@ -286,7 +315,12 @@ void CustomerFormPage::build()
     m_unreadableNotice->setVisible(m_unreadable.has_value());
     outer->addWidget(m_unreadableNotice);
 
+    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading customer form..."), 160, this);
+    m_loadingPanel->setObjectName(QStringLiteral("customerFormLoading"));
+    outer->addWidget(m_loadingPanel, 1);
+
     auto *scroll = new QScrollArea(this);
+    m_form = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
@@ -299,6 +333,12 @@ void CustomerFormPage::build()
     QVBoxLayout *info = nullptr;
     QFrame *infoCard = card(QStringLiteral("Customer Info"), body, &info);
     auto *photoRow = new QHBoxLayout;
+    m_photoCircle = new QWidget(infoCard);
+    m_photoCircle->setObjectName(QStringLiteral("customerFormPhotoCircle"));
+    m_photoCircle->setFixedSize(kPhotoSize, kPhotoSize);
+    auto *circleLayout = new QVBoxLayout(m_photoCircle);
+    circleLayout->setContentsMargins(0, 0, 0, 0);
+    photoRow->addWidget(m_photoCircle);
     m_photoState = new QLabel(infoCard);
     m_photoState->setObjectName(QStringLiteral("customerFormPhotoState"));
     m_photoButton = new TilloraButton(QStringLiteral("Photo"), infoCard);
@@ -355,8 +395,17 @@ void CustomerFormPage::build()
     connect(m_areaBox, &QComboBox::activated, this,
             [this](int index) { m_area = m_areaBox->itemText(index); });
     auto *place = new QHBoxLayout;
-    place->addWidget(m_countryBox, 1);
-    place->addWidget(m_areaBox, 1);
+    const auto labelled = [infoCard](const QString &text, QWidget *box) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(4);
+        auto *caption = new QLabel(text, infoCard);
+        module_kit::dressLabel(caption, 12, 500, OperationsThemeColors::operationsMuted());
+        column->addWidget(caption);
+        column->addWidget(box);
+        return column;
+    };
+    place->addLayout(labelled(QStringLiteral("Country"), m_countryBox), 1);
+    place->addLayout(labelled(QStringLiteral("Area/City"), m_areaBox), 1);
     info->addLayout(place);
     m_address =
         field(QStringLiteral("Address"), infoCard, QStringLiteral("customerFormAddress"), 2);
@@ -548,7 +597,10 @@ void CustomerFormPage::refreshOpening()
 
 void CustomerFormPage::refreshState()
 {
+    m_loadingPanel->setVisible(m_loading);
+    m_form->setVisible(!m_loading);
     m_banner->setVisible(!m_loading && !m_businessId);
+    m_closeIcon->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving && m_businessId.has_value() && !m_unreadable);
     m_save->setLoading(m_saving);
     m_save->setLabel(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save"));
@@ -560,10 +612,66 @@ void CustomerFormPage::refreshState()
     m_photoState->setText(!m_photo.isEmpty() ? QStringLiteral("New photo picked")
                           : m_storedPhotoUrl ? QStringLiteral("Photo on file")
                                              : QStringLiteral("No photo"));
+    showPhoto();
     m_category->setEnabled(!m_categoriesLoading);
     m_newCategory->setEnabled(!m_categoriesLoading);
     m_openingCard->setVisible(!m_row && !m_openingPosted);
     if (m_savedId && !m_row) m_title->setText(QStringLiteral("Edit Customer"));
+}
+
+void CustomerFormPage::showPhoto()
+{
+    // The picked photo, else the stored one, else a person on a pale disc.
+    const QString shown = !m_photo.isEmpty() ? QStringLiteral("picked")
+                          : m_storedPhotoUrl ? QStringLiteral("stored:") + *m_storedPhotoUrl
+                                             : QStringLiteral("none");
+    if (m_photoCircle->property("shows").toString() == shown) return;
+    m_photoCircle->setProperty("shows", shown);
+    QLayout *layout = m_photoCircle->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QImage picked;
+    if (!m_photo.isEmpty()) picked = QImage::fromData(m_photo);
+    if (!picked.isNull()) {
+        const qreal dpr = devicePixelRatioF();
+        const int side = int(kPhotoSize * dpr);
+        const QImage square =
+            picked.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QPixmap round(side, side);
+        round.fill(Qt::transparent);
+        QPainter painter(&round);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(0, 0, side, side));
+        painter.setClipPath(circle);
+        painter.drawImage(QPoint((side - square.width()) / 2, (side - square.height()) / 2),
+                          square);
+        painter.end();
+        round.setDevicePixelRatio(dpr);
+        auto *picture = new QLabel(m_photoCircle);
+        picture->setObjectName(QStringLiteral("customerFormPhotoPicture"));
+        picture->setPixmap(round);
+        layout->addWidget(picture);
+        return;
+    }
+    if (m_photo.isEmpty() && m_storedPhotoUrl) {
+        layout->addWidget(new TilloraInitialsAvatar(tilloraInitials(m_name->text()), kPhotoSize,
+                                                    *m_storedPhotoUrl, m_photoCircle));
+        return;
+    }
+    auto *disc = new QLabel(m_photoCircle);
+    disc->setObjectName(QStringLiteral("customerFormPhotoNone"));
+    const QColor tone = OperationsThemeColors::operationsMuted();
+    disc->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:%2px;}")
+                            .arg(module_kit::withAlpha(tone, 0.15).name(QColor::HexArgb))
+                            .arg(kPhotoSize / 2));
+    auto *discLayout = new QVBoxLayout(disc);
+    discLayout->setContentsMargins(0, 0, 0, 0);
+    discLayout->addWidget(module_kit::glyph(QStringLiteral("person"), tone, 40, disc), 0,
+                          Qt::AlignCenter);
+    layout->addWidget(disc);
 }
 
 QCoro::Task<> CustomerFormPage::loadCurrencies()

@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
@@ -22,6 +23,7 @@ class QVBoxLayout;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraIconButton;
 class TilloraSwitch;
 class TilloraTextField;
 
@@ -84,6 +86,7 @@ private:
     void refreshCategories();
     void refreshOpening();
     void refreshState();
+    void showPhoto();
     QCoro::Task<> loadCurrencies();
     QCoro::Task<> pickPhoto();
     QCoro::Task<> askCategory();
@@ -116,7 +119,12 @@ private:
     QWidget *m_infoCard = nullptr;
     QWidget *m_policyCard = nullptr;
     QLabel *m_title = nullptr;
-    QLabel *m_banner = nullptr;
+    QFrame *m_banner = nullptr;
+    QLabel *m_titleIcon = nullptr;
+    TilloraIconButton *m_closeIcon = nullptr;
+    QWidget *m_loadingPanel = nullptr;
+    QWidget *m_form = nullptr;
+    QWidget *m_photoCircle = nullptr;
     QLabel *m_unreadableNotice = nullptr;
     QLabel *m_photoState = nullptr;
     TilloraTextField *m_name = nullptr;
