@@ -13,9 +13,12 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -188,6 +191,62 @@ private Q_SLOTS:
         const auto window = CustomersListPage::pageWindow(page, pages);
         QTEST(window.first, "first");
         QTEST(window.second, "last");
+    }
+
+    // The pager by the width of its strip: from 560 px the text in a box at the left (36 % of
+    // the strip, 220 to 340 px) beside the controls; narrower, the text above the controls.
+    // The table beside it never squeezes its columns below 1040 px.
+    void pagerByStripWidth_data()
+    {
+        QTest::addColumn<int>("beside"); // the width the window gives to something else
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("whole window") << 0 << true;
+        QTest::newRow("beside a 400 px panel") << 400 << false;
+    }
+    void pagerByStripWidth()
+    {
+        QFETCH(int, beside);
+        QFETCH(bool, wide);
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(20), 45, true)));
+        QWidget host;
+        auto *row = new QHBoxLayout(&host);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new QWidget(&host);
+        panel->setFixedWidth(beside);
+        row->addWidget(panel);
+        auto *scope = new TilloraCurrencyDisplayScope(nullptr, &host);
+        auto *p = new CustomersListPage(CustomersAccess::admin());
+        scope->setChild(p);
+        row->addWidget(scope, 1);
+        host.resize(960, 760);
+        host.show();
+        QTRY_COMPARE(p->rows().size(), 20);
+        QTest::qWait(50);
+        saveScreenshot(&host, QStringLiteral("customers_pager_%1").arg(wide ? "wide" : "narrow"));
+        auto *strip = findByName<QWidget>(p, "customersPager");
+        auto *text = findByName<QWidget>(p, "customersPagerText");
+        auto *controls = findByName<QWidget>(p, "customersPagerControls");
+        QVERIFY(strip->isVisible() && text->isVisible() && controls->isVisible());
+        QCOMPARE(strip->width() >= 560, wide);
+        const QRect t(text->mapTo(strip, QPoint()), text->size());
+        const QRect c(controls->mapTo(strip, QPoint()), controls->size());
+        if (wide) {
+            QCOMPARE(text->width(), std::clamp(int(strip->width() * 0.36), 220, 340));
+            QVERIFY(c.left() >= t.right());
+            QVERIFY(qAbs(c.center().y() - t.center().y()) <= 2);
+        } else {
+            QVERIFY(c.top() >= t.bottom());
+        }
+        QVERIFY(strip->height() >= 52);
+        // The table keeps 1040 px for its columns and scrolls sideways in a narrower card.
+        auto *table = findByName<QTableView>(p, "customersTable");
+        int columns = 0;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            columns += table->columnWidth(c);
+        QVERIFY2(columns >= std::max(1040, table->viewport()->width() - 1),
+                 qPrintable(QString::number(columns)));
+        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, table->viewport()->width() < 1040);
     }
 
     // Narrow windows gather every customer in pages of 200, one request after another, and

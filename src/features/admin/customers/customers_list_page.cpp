@@ -30,15 +30,20 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -212,6 +217,8 @@ void CustomersListPage::build()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->viewport()->installEventFilter(this);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (isCompact()) return;
         if (section == 0) toggleNameSort();
@@ -237,10 +244,14 @@ void CustomersListPage::build()
                                     OperationsThemeColors::operationsBorder().name()));
     column->addWidget(m_empty, 1);
 
-    m_pager = new QWidget(m_main);
+    m_pager = new QFrame(m_main);
     m_pager->setObjectName(QStringLiteral("customersPager"));
-    m_pagerRow = new QHBoxLayout(m_pager);
+    m_pager->setMinimumHeight(52);
+    m_pager->setStyleSheet(QStringLiteral("#customersPager{border-top:1px solid %1;}")
+                               .arg(OperationsThemeColors::operationsBorder().name()));
+    m_pagerRow = new QBoxLayout(QBoxLayout::LeftToRight, m_pager);
     m_pagerRow->setContentsMargins(8, 6, 8, 6);
+    m_pager->installEventFilter(this);
     column->addWidget(m_pager);
 
     m_footer = new QLabel(m_main);
@@ -452,11 +463,12 @@ void CustomersListPage::render()
         m_table->verticalHeader()->setDefaultSectionSize(64);
     } else {
         for (int c = 0; c < 3; ++c)
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
         m_table->setColumnWidth(3, 156);
         m_table->setColumnWidth(4, 146);
         m_table->setColumnWidth(5, 88);
         m_table->verticalHeader()->setDefaultSectionSize(52);
+        layoutWideColumns();
     }
     m_table->setVisible(!m_rows.isEmpty());
     m_empty->setVisible(m_rows.isEmpty());
@@ -482,37 +494,101 @@ void CustomersListPage::renderPager()
     const int pages = pageCount();
     const int firstShown = m_total == 0 ? 0 : (m_page - 1) * kWidePageSize + 1;
     const int lastShown = std::min(m_page * kWidePageSize, m_total);
+    // A strip of 560 px or more: the text in a box at the left, the controls centred in the
+    // rest; a narrower one: the text above the controls, which scroll sideways.
+    const int stripWidth = m_pager->width();
+    m_pagerWide = stripWidth >= 560;
     auto *text = new QLabel(QStringLiteral("Showing %1 to %2 of %3 customers")
                                 .arg(firstShown)
                                 .arg(lastShown)
                                 .arg(m_total),
                             m_pager);
     text->setObjectName(QStringLiteral("customersPagerText"));
-    m_pagerRow->addWidget(text);
-    m_pagerRow->addStretch(1);
+    module_kit::dressLabel(text, 12, 400, OperationsThemeColors::operationsMuted());
+    auto *controls = new QWidget;
+    controls->setObjectName(QStringLiteral("customersPagerControls"));
+    auto *controlRow = new QHBoxLayout(controls);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(4);
+    m_pagerRow->setDirection(*m_pagerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (*m_pagerWide) {
+        text->setFixedWidth(std::clamp(int(stripWidth * 0.36), 220, 340));
+        m_pagerRow->addWidget(text);
+        m_pagerRow->addWidget(controls, 1, Qt::AlignCenter);
+        controls->setParent(m_pager);
+    } else {
+        m_pagerRow->addWidget(text);
+        auto *scroller = new QScrollArea(m_pager);
+        scroller->setObjectName(QStringLiteral("customersPagerScroll"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroller->setWidget(controls);
+        scroller->setFixedHeight(controls->sizeHint().height() + 12);
+        m_pagerRow->addWidget(scroller);
+    }
+    QWidget *holder = controls;
     auto *previous =
-        new TilloraIconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), m_pager);
+        new TilloraIconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), holder);
     previous->setObjectName(QStringLiteral("customersPagerPrevious"));
     previous->setOnPressed([this] { goToPage(m_page - 1); });
     previous->setEnabled(m_page >= 2);
-    m_pagerRow->addWidget(previous);
+    controlRow->addWidget(previous);
     const auto [start, end] = pageWindow(m_page, pages);
     for (int n = start; n <= end; ++n) {
-        auto *button = new TilloraButton(QString::number(n), m_pager);
+        auto *button = new TilloraButton(QString::number(n), holder);
         button->setObjectName(QStringLiteral("customersPage%1").arg(n));
         button->setVariant(n == m_page ? TilloraButtonVariant::primary
                                        : TilloraButtonVariant::ghost);
         button->setButtonHeight(28);
         button->setOnPressed([this, n] { goToPage(n); });
-        m_pagerRow->addWidget(button);
+        controlRow->addWidget(button);
     }
     auto *next =
-        new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), m_pager);
+        new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), holder);
     next->setObjectName(QStringLiteral("customersPagerNext"));
     next->setOnPressed([this] { goToPage(m_page + 1); });
     next->setEnabled(m_page < pages);
-    m_pagerRow->addWidget(next);
-    m_pagerRow->addStretch(1);
+    controlRow->addWidget(next);
+    if (!*m_pagerWide) {
+        auto *scroller = m_pager->findChild<QScrollArea *>(QStringLiteral("customersPagerScroll"));
+        controls->adjustSize();
+        scroller->setFixedHeight(controls->sizeHint().height() + 12);
+    }
+}
+
+void CustomersListPage::layoutWideColumns()
+{
+    // As wide as the card but never narrower than 1040 px (the card then scrolls sideways):
+    // the three text columns share what the fixed ones leave by their factors.
+    if (m_model->columnCount() < 6 ||
+        m_table->horizontalHeader()->sectionResizeMode(0) != QHeaderView::Fixed)
+        return;
+    constexpr double kFactors[3] = {1.65, 1.95, 1.35};
+    const int fixed = 156 + 146 + 88;
+    const int total = std::max(1040, m_table->viewport()->width());
+    const int flexible = std::max(0, total - fixed);
+    int used = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int width = c == 2 ? flexible - used : int(flexible * kFactors[c] / 4.95);
+        m_table->setColumnWidth(c, width);
+        used += width;
+    }
+}
+
+bool CustomersListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) layoutWideColumns();
+    if (watched == m_pager && event->type() == QEvent::Resize && m_pagerWide) {
+        const int width = m_pager->width();
+        if ((width >= 560) != *m_pagerWide) {
+            renderPager();
+        } else if (*m_pagerWide) {
+            if (auto *text = m_pager->findChild<QLabel *>(QStringLiteral("customersPagerText")))
+                text->setFixedWidth(std::clamp(int(width * 0.36), 220, 340));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomersListPage::showRowMenu(int index, const QPoint &globalPos)

@@ -18,6 +18,8 @@ class QLabel;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
+class QBoxLayout;
+class QFrame;
 class QHBoxLayout;
 
 namespace mirvanto {
@@ -66,6 +68,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void layoutWideColumns();
 
 private:
     QCoro::Task<> fetch();
@@ -103,8 +107,9 @@ private:
     QTableView *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_empty = nullptr;
-    QWidget *m_pager = nullptr;
-    QHBoxLayout *m_pagerRow = nullptr;
+    QFrame *m_pager = nullptr;
+    QBoxLayout *m_pagerRow = nullptr;
+    std::optional<bool> m_pagerWide;
     QLabel *m_footer = nullptr;
     QWidget *m_addButton = nullptr;
 };
