@@ -8,9 +8,11 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -269,6 +271,17 @@ private Q_SLOTS:
         m_page->setRange(QDate(year, 1, 1), QDate(year, 12, 31));
         QVERIFY(m_page->isThisYearRange());
         QCOMPARE(periodRequests(), before);
+        // The range picker says what it filters; cancelling it keeps the range.
+        QString title;
+        DialogResponder::set([&title](QDialog *dialog) {
+            if (auto *picker = qobject_cast<TilloraDateRangeDialog *>(dialog))
+                title = picker->title();
+            dialog->reject();
+        });
+        waitForTask(m_page->pickPeriodRange());
+        DialogResponder::clear();
+        QCOMPARE(title, QStringLiteral("Filter Accounting Periods"));
+        QVERIFY(m_page->isThisYearRange());
     }
 
     void missingBusinessShowsTheErrorPanel()

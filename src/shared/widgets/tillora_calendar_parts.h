@@ -160,6 +160,7 @@ public:
 
     void setDisplayText(const QString &text);
     QString displayText() const { return m_text; }
+    QString title() const { return m_title; }
 
 Q_SIGNALS:
     void closeRequested();

@@ -20,8 +20,10 @@ namespace mirvanto {
 TilloraDateRangeDialog::TilloraDateRangeDialog(QWidget *context,
                                                std::optional<TilloraDateRange> initial,
                                                const QDate &first, const QDate &last,
-                                               QList<TilloraDateRangePreset> periods)
-    : TilloraDateDialogFrame(context, QStringLiteral("Date Range"), kCompactBelow, QSize(1180, 720))
+                                               QList<TilloraDateRangePreset> periods,
+                                               const QString &title)
+    : TilloraDateDialogFrame(context, title.isEmpty() ? QStringLiteral("Date Range") : title,
+                             kCompactBelow, QSize(1180, 720))
     , m_first(first)
     , m_last(last)
     , m_periods(std::move(periods))
@@ -214,6 +216,11 @@ void TilloraDateRangeDialog::buildBody()
     }
 }
 
+QString TilloraDateRangeDialog::title() const
+{
+    return m_header->title();
+}
+
 void TilloraDateRangeDialog::refresh()
 {
     m_header->setDisplayText(m_current ? tilloraRangeText(*m_current)
@@ -261,7 +268,7 @@ void TilloraDateRangeDialog::refresh()
 QCoro::Task<std::optional<TilloraDateRangeResult>>
 showTilloraDateRangePickerResult(QWidget *context, std::optional<QDate> firstDate,
                                  std::optional<TilloraDateRange> initialRange,
-                                 std::optional<QDate> lastDate)
+                                 std::optional<QDate> lastDate, QString helpText)
 {
     QPointer<QWidget> guard(context);
     const QDate today = TilloraCalendar::today();
@@ -269,8 +276,8 @@ showTilloraDateRangePickerResult(QWidget *context, std::optional<QDate> firstDat
     const QDate last = lastDate.value_or(QDate(today.year() + 1, 12, 31));
     QList<TilloraDateRangePreset> periods = co_await loadAccountingPeriodPresets(first, last);
     if (context && !guard) co_return std::nullopt;
-    auto *dialog =
-        new TilloraDateRangeDialog(context, initialRange, first, last, std::move(periods));
+    auto *dialog = new TilloraDateRangeDialog(context, initialRange, first, last,
+                                              std::move(periods), helpText);
     co_return co_await awaitDialogResult(dialog,
                                          [](TilloraDateRangeDialog *d) { return d->result(); });
 }

@@ -27,9 +27,11 @@ class TilloraDateRangeDialog : public TilloraDateDialogFrame
 public:
     static constexpr int kCompactBelow = 760;
 
+    // `title` is the header's help text ("Date Range" when empty).
     TilloraDateRangeDialog(QWidget *context, std::optional<TilloraDateRange> initial,
                            const QDate &first, const QDate &last,
-                           QList<TilloraDateRangePreset> periods);
+                           QList<TilloraDateRangePreset> periods, const QString &title = {});
+    QString title() const;
 
     std::optional<TilloraDateRange> currentRange() const { return m_current; }
     bool isAwaitingEnd() const { return m_awaitingEnd; }
@@ -75,10 +77,11 @@ private:
 
 // Opens the range dialog over `context` after asking the server for the accounting periods (at
 // most 4 s). First date default 1 January five years ago, last date default 31 December next
-// year. The answer, or none when cancelled or `context` went away meanwhile.
+// year; the help text of its header default "Date Range". The answer, or none when cancelled
+// or `context` went away meanwhile.
 QCoro::Task<std::optional<TilloraDateRangeResult>>
 showTilloraDateRangePickerResult(QWidget *context, std::optional<QDate> firstDate = {},
                                  std::optional<TilloraDateRange> initialRange = {},
-                                 std::optional<QDate> lastDate = {});
+                                 std::optional<QDate> lastDate = {}, QString helpText = {});
 
 } // namespace mirvanto

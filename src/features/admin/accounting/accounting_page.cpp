@@ -304,7 +304,8 @@ QCoro::Task<> AccountingPage::pickPeriodRange()
     const int year = QDate::currentDate().year();
     const TilloraDateRange initial{m_rangeStart, m_rangeEnd};
     QCoro::Task<std::optional<TilloraDateRangeResult>> picking = showTilloraDateRangePickerResult(
-        this, QDate(year - 8, 1, 1), initial, QDate(year + 4, 12, 31));
+        this, QDate(year - 8, 1, 1), initial, QDate(year + 4, 12, 31),
+        QStringLiteral("Filter Accounting Periods"));
     const std::optional<TilloraDateRangeResult> picked = co_await std::move(picking);
     if (!self || !picked || !picked->range) co_return;
     setRange(picked->range->start, picked->range->end);
