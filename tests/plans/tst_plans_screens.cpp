@@ -524,6 +524,12 @@ private Q_SLOTS:
         QCOMPARE(form->endDate(), QDate(2025, 3, 31));
         form->applyDuration(QStringLiteral("90_DAYS"));
         QCOMPARE(form->endDate(), QDate(2025, 5, 30));
+        // Shown, a chip's change of look fades from the chips as they were.
+        form->show();
+        QTRY_VERIFY(form->isVisible());
+        form->applyDuration(QStringLiteral("WEEK"));
+        QVERIFY(form->isChipsFading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isChipsFading(), NewPlanForm::kChipFadeMs * 20);
         delete form;
     }
 
@@ -829,8 +835,11 @@ private Q_SLOTS:
         auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
         QTRY_VERIFY(!board->isLoading());
         board->selectPlan(QStringLiteral("Back office"));
+        // The board's look changes by a short fade from what it showed.
+        QVERIFY(board->isFading());
         QTRY_COMPARE(propertyOf(named(board, "boardTaskRow"), "taskId"), (QStringList{"3"}));
         QCOMPARE(board->figures().total, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isFading(), TasksDashboardScreen::kChoiceFadeMs * 20);
         serveToday({task(1, 1, "Open")});
         waitForTask(board->shiftDate(1));
         QVERIFY(!board->effectivePlan());

@@ -5,6 +5,7 @@
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
@@ -265,6 +266,9 @@ void NewPlanForm::refresh()
 
 void NewPlanForm::applyDuration(const QString &value)
 {
+    // The chips change their look by a short cross-fade.
+    const TilloraCrossFade::Picture before =
+        value != m_duration ? TilloraCrossFade::take(m_chips) : TilloraCrossFade::Picture{};
     m_duration = value;
     if (value == QStringLiteral("WEEK"))
         m_draft.end = m_draft.start.addDays(7);
@@ -273,6 +277,9 @@ void NewPlanForm::applyDuration(const QString &value)
     else if (value == QStringLiteral("90_DAYS"))
         m_draft.end = m_draft.start.addDays(90);
     refresh();
+    if (m_chipsFade) delete m_chipsFade;
+    m_chipsFade = TilloraCrossFade::play(m_chips->parentWidget(), before, kChipFadeMs,
+                                         QStringLiteral("durationChipsFade"));
 }
 
 void NewPlanForm::setStartDate(const QDate &date)

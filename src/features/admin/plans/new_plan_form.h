@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <QCoroTask>
@@ -40,6 +41,10 @@ public:
     };
 
     NewPlanForm(Context context, QWidget *parent);
+
+    // A duration chip changes its look over this long.
+    static constexpr int kChipFadeMs = 180;
+    bool isChipsFading() const { return m_chipsFade != nullptr; }
 
     // Opens the dialog; true once a plan was created.
     QCoro::Task<bool> run();
@@ -88,6 +93,7 @@ private:
     QLabel *m_nameError = nullptr;
     QPlainTextEdit *m_description = nullptr;
     QWidget *m_chips = nullptr;
+    QPointer<QWidget> m_chipsFade;
     QComboBox *m_statusBox = nullptr;
     QComboBox *m_scopeBox = nullptr;
     QWidget *m_usersBlock = nullptr;

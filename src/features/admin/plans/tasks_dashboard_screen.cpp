@@ -6,6 +6,7 @@
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/plans/task_status_overrides.h"
 #include "platform/navigator.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -196,7 +197,7 @@ QCoro::Task<> TasksDashboardScreen::tickTask(TaskItem task, QString status)
     const QDate day = m_selectedDate;
     const auto previous = TaskStatusOverrides::begin(task.id, day, status);
     m_busy.insert(task.id);
-    render();
+    renderFading(kTickFadeMs);
     try {
         QCoro::Task<> ticking = m_service.tickTask(task.id, day, status);
         co_await std::move(ticking);
@@ -210,7 +211,7 @@ QCoro::Task<> TasksDashboardScreen::tickTask(TaskItem task, QString status)
     }
     if (!self) co_return;
     m_busy.remove(task.id);
-    render();
+    renderFading(kTickFadeMs);
     if (m_queued.contains(task.id) && m_selectedDate == day) {
         const QString next = m_queued.take(task.id);
         QCoro::Task<> following = tickTask(task, next);
@@ -248,13 +249,13 @@ QCoro::Task<> TasksDashboardScreen::pickDate()
 void TasksDashboardScreen::selectPlan(std::optional<QString> title)
 {
     m_selectedPlan = std::move(title);
-    render();
+    renderFading(kChoiceFadeMs);
 }
 
 void TasksDashboardScreen::setFilter(const QString &filter)
 {
     m_filter = filter;
-    render();
+    renderFading(kChoiceFadeMs);
 }
 
 void TasksDashboardScreen::togglePlan(const QString &title)
@@ -299,6 +300,14 @@ bool TasksDashboardScreen::compact() const
     const QWidget *w = window();
     const int width = w && w != this ? w->width() : this->width();
     return width < kCompactBelow;
+}
+
+void TasksDashboardScreen::renderFading(int ms)
+{
+    const TilloraCrossFade::Picture before = TilloraCrossFade::take(m_scroll->viewport());
+    if (m_fade) delete m_fade;
+    render();
+    m_fade = TilloraCrossFade::play(m_scroll, before, ms, QStringLiteral("tasksBoardFade"));
 }
 
 void TasksDashboardScreen::render()

@@ -38,6 +38,10 @@ public:
     QString filter() const { return m_filter; }
     std::optional<QString> effectivePlan() const;
     bool isBusy(qint64 taskId) const { return m_busy.contains(taskId); }
+    // A choice of plan or filter changes the board's look over this long; a tick its checkbox.
+    static constexpr int kChoiceFadeMs = 180;
+    static constexpr int kTickFadeMs = 160;
+    bool isFading() const { return m_fade != nullptr; }
 
     // The status logged for the task on `day` (first log of that calendar day, upper-cased).
     static std::optional<QString> statusOnDate(const TaskItem &task, const QDate &day);
@@ -67,6 +71,8 @@ private:
     void rebuildSidebar();
     void rebuildHeader();
     void render();
+    // render(), the board as it was fading out over the new one.
+    void renderFading(int ms);
     void openPlansSection();
     bool compact() const;
 
@@ -88,6 +94,7 @@ private:
 
     TilloraModuleFrame *m_frame = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_fade;
 };
 
 } // namespace mirvanto
