@@ -582,6 +582,7 @@ private Q_SLOTS:
                 QCOMPARE(widgetText(findByName(d, "documentThemeLabel")),
                          QStringLiteral("Soft Red"));
                 click(findByName<QWidget>(d, "documentThemeTile_teal_clean"));
+                QVERIFY(static_cast<DocumentThemeDialog *>(d)->isFading());
                 QCOMPARE(widgetText(findByName(d, "documentThemeLabel")),
                          QStringLiteral("Teal Clean"));
                 QCOMPARE(findByName<InvoiceThemeSample>(d, "invoiceThemeSample")->theme(),

@@ -3,6 +3,7 @@
 #include "core/theme/theme_controller.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -475,8 +476,14 @@ DocumentThemeDialog::DocumentThemeDialog(QWidget *context, const QString &docume
 
 void DocumentThemeDialog::select(TilloraThemeName theme)
 {
+    // The sample, the tiles' marks and the label change by a short cross-fade.
+    const TilloraCrossFade::Picture before =
+        theme != m_selected ? TilloraCrossFade::take(content()) : TilloraCrossFade::Picture{};
     m_selected = theme;
     refresh();
+    if (m_fade) delete m_fade;
+    m_fade = TilloraCrossFade::play(content()->parentWidget(), before, kTileFadeMs,
+                                    QStringLiteral("documentThemeFade"));
 }
 
 void DocumentThemeDialog::refresh()

@@ -4,6 +4,7 @@
 #include "shared/ui/tillora_titled_dialog.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -120,6 +121,9 @@ class DocumentThemeDialog : public TilloraTitledDialog
 public:
     DocumentThemeDialog(QWidget *context, const QString &document, TilloraThemeName current);
     TilloraThemeName selected() const { return m_selected; }
+    // A choice changes the dialog's look by a cross-fade this long.
+    static constexpr int kTileFadeMs = 200;
+    bool isFading() const { return m_fade != nullptr; }
     void select(TilloraThemeName theme);
 
 private:
@@ -128,6 +132,7 @@ private:
     TilloraThemeName m_selected;
     QWidget *m_tiles = nullptr;
     QWidget *m_sample = nullptr;
+    QPointer<QWidget> m_fade;
     QWidget *m_label = nullptr;
 };
 
