@@ -8,6 +8,7 @@
 #include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_recurring_modal.h"
 #include "features/admin/expenses/expenses_recurring_page.h"
+#include "features/admin/expenses/expenses_ui.h"
 #include "features/admin/expenses/models/expense_approval.h"
 #include "features/admin/expenses/models/expense_rows.h"
 #include "features/admin/expenses/models/expense_rows_model.h"
@@ -25,6 +26,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -967,6 +969,19 @@ private Q_SLOTS:
         QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
         QCOMPARE(form->accountBox()->count(), 1);
         QVERIFY(showsText(form, QStringLiteral("Update Expense")));
+        // Its pay-from entries: the name over the balance, the code at the right, 58 px tall.
+        QComboBox *payFrom = form->accountBox();
+        const QStringList lines = expenses_ui::accountEntryLines(payFrom->itemText(0));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("Balance ")));
+        QCOMPARE(payFrom->itemData(0, expenses_ui::kAccountCodeRole).toString(),
+                 QStringLiteral("SLSH"));
+        QCOMPARE(payFrom->view()->sizeHintForRow(0), expenses_ui::kAccountEntryHeight);
+        payFrom->showPopup();
+        QTRY_VERIFY(payFrom->view()->isVisible());
+        QVERIFY(payFrom->view()->window()->height() <= expenses_ui::kAccountListMaxHeight + 8);
+        saveScreenshot(payFrom->view()->window(), QStringLiteral("expenses_editor_pay_from_open"));
+        payFrom->hidePopup();
         // With an account chosen the editor says the approval takes the money from it.
         QVERIFY(findByName<QWidget>(form, "expenseAccountNote")->isVisible());
         // Its date picker opens on today, not on the expense's earlier date.

@@ -353,6 +353,7 @@ void ExpensesNewPage::buildForm()
     m_date->installEventFilter(this);
     m_accountBox = new QComboBox(card);
     m_accountBox->setObjectName(QStringLiteral("expensePayFrom"));
+    if (m_editor) expenses_ui::showAccountEntries(m_accountBox);
     m_amount = new QLineEdit(card);
     m_amount->setObjectName(QStringLiteral("expenseAmount"));
     m_vendor = new QLineEdit(card);
@@ -693,6 +694,9 @@ void ExpensesNewPage::refreshAccounts()
         const QString own = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
         if (own != m_currency) continue;
         m_accountBox->addItem(accountLabel(account), *id);
+        if (m_editor)
+            m_accountBox->setItemData(m_accountBox->count() - 1, own,
+                                      expenses_ui::kAccountCodeRole);
     }
     m_accountBox->setEnabled(m_accountBox->count() > 0 && !m_saving);
     m_accountBox->setCurrentIndex(m_account ? m_accountBox->findData(*m_account) : -1);

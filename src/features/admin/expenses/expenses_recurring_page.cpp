@@ -209,6 +209,7 @@ RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *
     m_currencyBox->setCurrentIndex(m_currencyBox->findText(m_currency));
     m_accountBox = new QComboBox(this);
     m_accountBox->setObjectName(QStringLiteral("recurringAccount"));
+    if (m_data.activeAccountsOnly) expenses_ui::showAccountEntries(m_accountBox);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("recurringAmount"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -295,8 +296,12 @@ void RecurringTemplateForm::startWith(const QString &currency, std::optional<qin
 void RecurringTemplateForm::refreshAccounts()
 {
     m_accountBox->clear();
-    for (const Choice &c : m_data.accountChoices(m_currency))
+    for (const Choice &c : m_data.accountChoices(m_currency)) {
         m_accountBox->addItem(c.text, c.id);
+        if (m_data.activeAccountsOnly)
+            m_accountBox->setItemData(m_accountBox->count() - 1, m_data.accountCurrency(c.id),
+                                      expenses_ui::kAccountCodeRole);
+    }
     m_accountBox->setCurrentIndex(m_account ? m_accountBox->findData(*m_account) : -1);
     m_accountBox->setEnabled(m_accountBox->count() > 0);
     m_accountCaption->setText(QStringLiteral("Default Account (") + m_currency + QLatin1Char(')'));

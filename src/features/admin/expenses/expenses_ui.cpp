@@ -7,17 +7,149 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLayout>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace mirvanto::expenses_ui {
+
+namespace {
+
+const QString kEntrySeparator = QStringLiteral("  \u00b7  ");
+
+// Paints one account entry in `rect`: the name over the balance, the code at the right.
+void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, const QString &code,
+                       bool closed)
+{
+    const QStringList lines = accountEntryLines(text);
+    // 13 and 11 px in the list; the closed field's 12.5 and 10.5 px as points (3/4 px).
+    QFont nameFont = p->font();
+    if (closed)
+        nameFont.setPointSizeF(12.5 * 0.75);
+    else
+        nameFont.setPixelSize(13);
+    nameFont.setWeight(QFont::DemiBold);
+    QFont balanceFont = nameFont;
+    balanceFont.setWeight(QFont::Normal);
+    if (closed)
+        balanceFont.setPointSizeF(10.5 * 0.75);
+    else
+        balanceFont.setPixelSize(11);
+    QFont codeFont = balanceFont;
+    codeFont.setWeight(QFont::DemiBold);
+    const QFontMetrics codeMetrics(codeFont);
+    const int codeWidth = code.isEmpty() ? 0 : codeMetrics.horizontalAdvance(code) + 12;
+    const QRect texts = rect.adjusted(0, 0, -codeWidth, 0);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics balanceMetrics(balanceFont);
+    const int total = nameMetrics.height() + (lines.size() > 1 ? balanceMetrics.height() + 2 : 0);
+    int y = rect.top() + (rect.height() - total) / 2;
+    p->save();
+    p->setFont(nameFont);
+    p->setPen(OperationsThemeColors::operationsText());
+    p->drawText(QRect(texts.left(), y, texts.width(), nameMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                nameMetrics.elidedText(lines.value(0), Qt::ElideRight, texts.width()));
+    y += nameMetrics.height() + 2;
+    if (lines.size() > 1) {
+        p->setFont(balanceFont);
+        p->setPen(OperationsThemeColors::operationsMuted());
+        p->drawText(QRect(texts.left(), y, texts.width(), balanceMetrics.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    balanceMetrics.elidedText(lines.value(1), Qt::ElideRight, texts.width()));
+    }
+    if (!code.isEmpty()) {
+        p->setFont(codeFont);
+        p->setPen(OperationsThemeColors::operationsMuted());
+        p->drawText(QRect(texts.right() + 1, rect.top(), codeWidth, rect.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, code);
+    }
+    p->restore();
+}
+
+class AccountEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        plain.icon = QIcon();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (style) style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+        paintAccountEntry(painter, option.rect.adjusted(12, 0, -12, 0),
+                          index.data(Qt::DisplayRole).toString(),
+                          index.data(kAccountCodeRole).toString(), false);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kAccountEntryHeight);
+    }
+};
+
+// Draws the closed field: the frame and arrow of the box, the chosen entry inside.
+class AccountFieldPainter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint) return false;
+        auto *box = static_cast<QComboBox *>(watched);
+        QStylePainter p(box);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        if (box->view() && box->view()->isVisible()) option.state |= QStyle::State_On;
+        p.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        if (box->currentIndex() >= 0)
+            paintAccountEntry(&p, field.adjusted(4, 0, -4, 0), box->currentText(),
+                              box->currentData(kAccountCodeRole).toString(), true);
+        return true;
+    }
+};
+
+} // namespace
+
+QStringList accountEntryLines(const QString &text)
+{
+    const qsizetype at = text.indexOf(kEntrySeparator);
+    if (at < 0) return {text};
+    return {text.left(at), text.mid(at + kEntrySeparator.size())};
+}
+
+void showAccountEntries(QComboBox *box)
+{
+    if (!box) return;
+    box->setItemDelegate(new AccountEntryDelegate(box));
+    box->setMaxVisibleItems(kAccountListMaxHeight / kAccountEntryHeight);
+    box->view()->setMaximumHeight(kAccountListMaxHeight);
+    box->installEventFilter(new AccountFieldPainter(box));
+    box->setMinimumHeight(48);
+}
 
 ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &colour,
                          QWidget *parent)

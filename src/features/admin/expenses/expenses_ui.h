@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 
+class QComboBox;
 class QResizeEvent;
 class QScrollArea;
 class QWidget;
@@ -45,6 +46,17 @@ protected:
 private:
     QString m_full;
 };
+
+// The pay-from drop-down of the list's editors: each entry, "name  ·  Balance ..." as added,
+// shows the account's name (semi-bold) over its balance (muted), each on one line cut with an
+// ellipsis, and its currency code (kAccountCodeRole) at the right, 58 px tall; the open list is
+// at most 320 px high; the closed field shows the chosen entry a little smaller.
+constexpr int kAccountCodeRole = Qt::UserRole + 40;
+constexpr int kAccountEntryHeight = 58;
+constexpr int kAccountListMaxHeight = 320;
+void showAccountEntries(QComboBox *box);
+// The name and the balance line of an entry's text.
+QStringList accountEntryLines(const QString &text);
 
 // Renders `page` again when the currencies change (unless it is `loading`) or the theme does,
 // and reloads it on F5 (the pull-down of a touch screen).
