@@ -67,10 +67,16 @@ public:
         auto *product = new QWidget;
         auto *productColumn = new QVBoxLayout(product);
         productColumn->setContentsMargins(0, 0, 0, 0);
-        auto *name = new TilloraLabel(
-            productText, AppTextStyles::body().withWeight(600), [] { return inventoryText(); },
-            product);
+        // "Add Item" names the picked product in its box (two lines at most); "Edit Item" names
+        // the line's product in muted text.
+        auto *name = requireQty ? new TilloraLabel(
+                                      productText, AppTextStyles::body(),
+                                      [] { return inventoryMutedText(); }, product)
+                                : new TilloraLabel(
+                                      productText, AppTextStyles::body().withWeight(600),
+                                      [] { return inventoryText(); }, product);
         name->setWordWrap(true);
+        if (!requireQty) name->setMaxLines(2);
         name->setObjectName(QStringLiteral("countItemProduct"));
         productColumn->addWidget(name);
         if (!sku.trimmed().isEmpty())
