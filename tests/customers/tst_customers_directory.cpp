@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -247,6 +248,46 @@ private Q_SLOTS:
         QVERIFY2(columns >= std::max(1040, table->viewport()->width() - 1),
                  qPrintable(QString::number(columns)));
         QCOMPARE(table->horizontalScrollBar()->maximum() > 0, table->viewport()->width() < 1040);
+    }
+
+    // The summary cards by the width they have: 3 columns from 980 px, 2 from 620 px (360 px on
+    // the compact card list, where the third takes the whole row), else 1; lower below 720 px.
+    void summaryCardsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("thirdWhole");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1200") << 1200 << 3 << false << 88;
+        QTest::newRow("800") << 800 << 2 << false << 88;
+        QTest::newRow("420 compact") << 420 << 2 << true << 74;
+        QTest::newRow("340 compact") << 340 << 1 << false << 74;
+    }
+    void summaryCardsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(bool, thirdWhole);
+        QFETCH(int, height);
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(3), 3, false)));
+        auto *p = open(width);
+        QTRY_COMPARE(p->rows().size(), 3);
+        QTest::qWait(50);
+        saveScreenshot(m_scope.get(), QStringLiteral("customers_cards_%1").arg(width));
+        QList<QWidget *> cards;
+        for (const char *name :
+             {"customersCardCount", "customersCardBalance", "customersCardOverdue"})
+            cards << findByName<QWidget>(p, name);
+        QSet<int> tops;
+        for (QWidget *card : cards) {
+            tops << card->y();
+            QCOMPARE(card->height(), height);
+            QVERIFY(
+                findByName<QWidget>(card, (card->objectName() + "Icon").toLatin1())->isVisible());
+        }
+        QCOMPARE(tops.size(), (3 + columns - 1) / columns);
+        if (thirdWhole) QVERIFY(cards[2]->width() > cards[0]->width() + cards[1]->width());
     }
 
     // Narrow windows gather every customer in pages of 200, one request after another, and

@@ -32,6 +32,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,25 +59,42 @@ QString loadErrorText()
     return handledFailureText(QStringLiteral("Fetch customers failed"));
 }
 
-QFrame *summaryCard(const QString &labelText, const QString &caption, TilloraLabel **value,
-                    const QString &objectName, QWidget *parent)
+QFrame *summaryCard(const QString &icon, const QString &labelText, const QString &caption,
+                    TilloraLabel **value, const QString &objectName, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
     module_kit::styleBox(card, 8, {}, {});
-    card->setMinimumHeight(74);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 14, 10);
+    card->setFixedHeight(88);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    // The icon in a bordered circle.
+    auto *circle = new QFrame(card);
+    circle->setObjectName(objectName + QStringLiteral("Icon"));
+    circle->setFixedSize(40, 40);
+    module_kit::styleBox(circle, 20, {}, {});
+    auto *circleLayout = new QVBoxLayout(circle);
+    circleLayout->setContentsMargins(0, 0, 0, 0);
+    circleLayout->addWidget(module_kit::glyph(icon, tilloraPalette().primary, 20, circle), 0,
+                            Qt::AlignCenter);
+    row->addWidget(circle, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
-                                       TilloraLabel::onSurfaceVariant(), card));
+    row->addLayout(column, 1);
+    const auto oneLine = [](TilloraLabel *label) {
+        module_kit::elide(label);
+        return label;
+    };
+    column->addWidget(oneLine(new TilloraLabel(labelText, AppTextStyles::caption(),
+                                               TilloraLabel::onSurfaceVariant(), card)));
     TilloraTextStyle bold = AppTextStyles::title();
     bold.weight = 700;
     *value = new TilloraLabel(QStringLiteral("0"), bold, TilloraLabel::onSurface(), card);
     (*value)->setObjectName(objectName + QStringLiteral("Value"));
     column->addWidget(*value);
-    column->addWidget(new TilloraLabel(caption, AppTextStyles::caption(),
-                                       TilloraLabel::onSurfaceVariant(), card));
+    column->addWidget(oneLine(new TilloraLabel(caption, AppTextStyles::caption(),
+                                               TilloraLabel::onSurfaceVariant(), card)));
     return card;
 }
 
@@ -151,18 +169,20 @@ void CustomersListPage::build()
     auto *column = new QVBoxLayout(m_main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(12);
-    cards->addWidget(summaryCard(QStringLiteral("Total Customers"),
-                                 QStringLiteral("All time customers"), &m_cardCount,
-                                 QStringLiteral("customersCardCount"), m_main));
-    cards->addWidget(summaryCard(QStringLiteral("Total Balance"),
-                                 QStringLiteral("Total amount due"), &m_cardBalance,
-                                 QStringLiteral("customersCardBalance"), m_main));
-    cards->addWidget(summaryCard(QStringLiteral("Total Overdue Balance"),
-                                 QStringLiteral("Overdue amount due"), &m_cardOverdue,
-                                 QStringLiteral("customersCardOverdue"), m_main));
-    column->addLayout(cards);
+    m_cards = new QGridLayout;
+    m_summaryCards = {
+        summaryCard(QStringLiteral("groups"), QStringLiteral("Total Customers"),
+                    QStringLiteral("All time customers"), &m_cardCount,
+                    QStringLiteral("customersCardCount"), m_main),
+        summaryCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Total Balance"),
+                    QStringLiteral("Total amount due"), &m_cardBalance,
+                    QStringLiteral("customersCardBalance"), m_main),
+        summaryCard(QStringLiteral("warning_amber"), QStringLiteral("Total Overdue Balance"),
+                    QStringLiteral("Overdue amount due"), &m_cardOverdue,
+                    QStringLiteral("customersCardOverdue"), m_main)};
+    column->addLayout(m_cards);
+    m_main->installEventFilter(this);
+    placeSummaryCards();
 
     auto *controls = new QHBoxLayout;
     TilloraTextField::Options searchOptions;
@@ -476,6 +496,7 @@ void CustomersListPage::render()
     m_footer->setText(QStringLiteral("Showing all ") + grouped(m_rows.size()) +
                       QStringLiteral(" customers"));
     m_pager->setVisible(!compact && !m_rows.isEmpty());
+    placeSummaryCards();
     renderPager();
     if (m_addButton) m_addButton->raise();
 }
@@ -576,9 +597,39 @@ void CustomersListPage::layoutWideColumns()
     }
 }
 
+void CustomersListPage::placeSummaryCards()
+{
+    // By the width the cards have: three columns from 980 px, two from 620 px (360 px in the
+    // compact layout), else one; below 720 px the gaps are smaller, the cards lower, and with
+    // two columns the third card takes the whole row.
+    const int w = m_main->width() > 0 ? m_main->width() : width();
+    const bool narrow = w < 720;
+    const int columns = w >= 980 ? 3 : w >= (m_compact.value_or(false) ? 360 : 620) ? 2 : 1;
+    const int gap = narrow ? 8 : 16;
+    const QString shape = QStringLiteral("%1/%2").arg(columns).arg(narrow);
+    if (m_cardsShape == shape) return;
+    m_cardsShape = shape;
+    for (QFrame *card : std::as_const(m_summaryCards))
+        m_cards->removeWidget(card);
+    for (int c = 0; c < 3; ++c)
+        m_cards->setColumnStretch(c, c < columns ? 1 : 0);
+    m_cards->setHorizontalSpacing(gap);
+    m_cards->setVerticalSpacing(gap);
+    for (int i = 0; i < m_summaryCards.size(); ++i) {
+        QFrame *card = m_summaryCards.at(i);
+        card->setFixedHeight(narrow ? 74 : 88);
+        if (columns == 2 && narrow && i == 2)
+            m_cards->addWidget(card, 1, 0, 1, 2);
+        else
+            m_cards->addWidget(card, i / columns, i % columns);
+    }
+}
+
 bool CustomersListPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) layoutWideColumns();
+    if (watched == m_main && event->type() == QEvent::Resize) placeSummaryCards();
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+        layoutWideColumns();
     if (watched == m_pager && event->type() == QEvent::Resize && m_pagerWide) {
         const int width = m_pager->width();
         if ((width >= 560) != *m_pagerWide) {

@@ -20,6 +20,7 @@ class QStandardItemModel;
 class QTableView;
 class QBoxLayout;
 class QFrame;
+class QGridLayout;
 class QHBoxLayout;
 
 namespace mirvanto {
@@ -70,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void layoutWideColumns();
+    void placeSummaryCards();
 
 private:
     QCoro::Task<> fetch();
@@ -110,6 +112,9 @@ private:
     QFrame *m_pager = nullptr;
     QBoxLayout *m_pagerRow = nullptr;
     std::optional<bool> m_pagerWide;
+    QGridLayout *m_cards = nullptr;
+    QList<QFrame *> m_summaryCards;
+    QString m_cardsShape;
     QLabel *m_footer = nullptr;
     QWidget *m_addButton = nullptr;
 };
