@@ -7,7 +7,10 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -84,6 +87,48 @@ private Q_SLOTS:
         QCOMPARE(panel->rows().size(), 20);
         QCOMPARE(panel->count(), 21);
         saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_panel"));
+    }
+
+    // The toolbar by the panel's width: from 620 px one row, the heading first; narrower, the
+    // heading on its own line with the controls under it. The table keeps 900 px of columns.
+    void toolbarByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneRow");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1400") << 1400 << true;
+    }
+    void toolbarByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneRow);
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", rows(3)}}));
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        m_scope->resize(width, 600);
+        QTRY_COMPARE(panel->rows().size(), 3);
+        QTest::qWait(50);
+        saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_toolbar_%1").arg(width));
+        auto *heading = findByName<QWidget>(panel, "customerInvoicesHeading");
+        auto *unpaid = findByName<QWidget>(panel, "customerInvoicesOnlyUnpaid");
+        auto *exporter = findByName<QWidget>(panel, "customerInvoicesExport");
+        const auto box = [panel](QWidget *w) {
+            return QRect(w->mapTo(panel, QPoint()), w->size());
+        };
+        if (oneRow) {
+            QVERIFY(box(unpaid).left() >= box(heading).right());
+            QVERIFY(qAbs(box(unpaid).center().y() - box(heading).center().y()) <= 12);
+        } else {
+            QVERIFY(box(unpaid).top() >= box(heading).bottom());
+        }
+        QVERIFY(box(exporter).right() <= panel->width());
+        auto *table = findByName<QTableView>(panel, "customerInvoicesTable");
+        int columns = 0;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            columns += table->columnWidth(c);
+        QVERIFY2(columns >= std::max(900, table->viewport()->width()),
+                 qPrintable(QString::number(columns)));
     }
 
     // A count that fits one page hides the pager; a customer without an id fails the load.

@@ -10,11 +10,14 @@
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -26,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mirvanto {
@@ -91,19 +95,18 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     setObjectName(QStringLiteral("customerInvoicesPanel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    auto *bar = new QHBoxLayout;
     const QString name = text(first(m_customer, {"name", "full_name"}), QStringLiteral("Customer"));
     auto *heading = new QLabel(QStringLiteral("Invoices \u2014 ") + name, this);
     heading->setObjectName(QStringLiteral("customerInvoicesHeading"));
     QFont f = heading->font();
     f.setWeight(QFont::DemiBold);
     heading->setFont(f);
-    bar->addWidget(heading, 1);
+    module_kit::elide(heading);
+    m_heading = heading;
     m_unpaid = new QCheckBox(QStringLiteral("Only Unpaid"), this);
     m_unpaid->setObjectName(QStringLiteral("customerInvoicesOnlyUnpaid"));
     m_unpaid->setChecked(true);
     connect(m_unpaid, &QCheckBox::toggled, this, [this](bool on) { setOnlyUnpaid(on); });
-    bar->addWidget(m_unpaid);
     m_sizes = new QComboBox(this);
     m_sizes->setObjectName(QStringLiteral("customerInvoicesPageSize"));
     m_sizes->setToolTip(QStringLiteral("Rows per page"));
@@ -112,14 +115,16 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     m_sizes->setCurrentIndex(1);
     connect(m_sizes, &QComboBox::activated, this,
             [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
-    bar->addWidget(m_sizes);
     auto *exportButton = new TilloraButton(QStringLiteral("Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("customerInvoicesExport"));
     exportButton->setVariant(TilloraButtonVariant::outline);
     exportButton->setIconName(QStringLiteral("download"));
     exportButton->setOnPressed([this] { exportCsv(); });
-    bar->addWidget(exportButton);
-    column->addLayout(bar);
+    m_export = exportButton;
+    m_toolbar = new QGridLayout;
+    m_toolbar->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_toolbar);
+    placeToolbar();
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(new TilloraLoadingPanel(QStringLiteral("Loading customer invoices..."), 160));
@@ -134,6 +139,9 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMinimumWidth(0);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->viewport()->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid() || index.column() != 8 || index.row() >= m_rows.size()) return;
         const auto sale = intOrNull(m_rows.at(index.row()).value(QStringLiteral("id")));
@@ -258,10 +266,10 @@ void CustomerInvoicesPanel::render()
         items[6]->setForeground(statusTone(statusValue.isUndefined() ? QString() : status));
         m_model->appendRow(items);
     }
-    m_table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
     // The money headings carry the display currency: room for "Balance (SLSH)".
     for (int c = 3; c <= 5; ++c)
         m_table->setColumnWidth(c, 136);
+    stretchTable();
     m_pager->setVisible(m_pageSize < m_count);
     m_pagerText->setText(QStringLiteral("%1 / page \u2014 %2 total   %3 / %4")
                              .arg(m_pageSize)
@@ -294,6 +302,61 @@ QCoro::Task<> CustomerInvoicesPanel::exportCsv()
               QStringLiteral("Export failed: ") +
                   tilloraErrorMessage(std::current_exception(), QStringLiteral("Unknown error")));
     }
+}
+
+void CustomerInvoicesPanel::placeToolbar()
+{
+    // Below 620 px the heading stands on its own line with the controls under it; from 620 px
+    // they share one row, the heading taking the free width.
+    const bool narrow = width() < 620;
+    if (m_toolbarNarrow == narrow) return;
+    m_toolbarNarrow = narrow;
+    for (QWidget *w : {static_cast<QWidget *>(m_heading), static_cast<QWidget *>(m_unpaid),
+                       static_cast<QWidget *>(m_sizes), static_cast<QWidget *>(m_export)})
+        m_toolbar->removeWidget(w);
+    for (int c = 0; c < 5; ++c)
+        m_toolbar->setColumnStretch(c, 0);
+    m_toolbar->setHorizontalSpacing(8);
+    m_toolbar->setVerticalSpacing(8);
+    if (narrow) {
+        m_toolbar->addWidget(m_heading, 0, 0, 1, 4);
+        m_toolbar->addWidget(m_unpaid, 1, 0);
+        m_toolbar->addWidget(m_sizes, 1, 1);
+        m_toolbar->addWidget(m_export, 1, 2);
+        m_toolbar->setColumnStretch(3, 1);
+    } else {
+        m_toolbar->addWidget(m_heading, 0, 0);
+        m_toolbar->addWidget(m_unpaid, 0, 1);
+        m_toolbar->addWidget(m_sizes, 0, 3);
+        m_toolbar->addWidget(m_export, 0, 4);
+        m_toolbar->setColumnStretch(0, 1);
+        m_toolbar->setColumnStretch(2, 1);
+    }
+}
+
+void CustomerInvoicesPanel::stretchTable()
+{
+    // At least 900 px of columns; a wider card gives the extra to the last column.
+    const int columns = m_model->columnCount();
+    if (columns == 0) return;
+    int used = 0;
+    for (int c = 0; c < columns - 1; ++c)
+        used += m_table->columnWidth(c);
+    const int total = std::max(900, m_table->viewport()->width());
+    m_table->setColumnWidth(columns - 1, std::max(80, total - used));
+}
+
+void CustomerInvoicesPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToolbar();
+}
+
+bool CustomerInvoicesPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+        stretchTable();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace mirvanto

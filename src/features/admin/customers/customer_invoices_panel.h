@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QStackedWidget;
 class QStandardItemModel;
@@ -47,7 +48,13 @@ public:
     // The tone of a status chip.
     static QColor statusTone(const QString &status);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeToolbar();
+    void stretchTable();
     void render();
 
     QJsonObject m_customer;
@@ -60,6 +67,10 @@ private:
     int m_serial = 0;
 
     QCheckBox *m_unpaid = nullptr;
+    QLabel *m_heading = nullptr;
+    TilloraButton *m_export = nullptr;
+    QGridLayout *m_toolbar = nullptr;
+    std::optional<bool> m_toolbarNarrow;
     QComboBox *m_sizes = nullptr;
     QStackedWidget *m_body = nullptr;
     QStandardItemModel *m_model = nullptr;
