@@ -491,6 +491,33 @@ private Q_SLOTS:
         QVERIFY(backup->findChild<QWidget *>("downloadBackup"));
     }
 
+    // A long backup file name is cut inside its pill: the restore tab still fits a 420 px
+    // window.
+    void longBackupNameFitsANarrowWindow()
+    {
+        auto *page = open(7, 420);
+        auto *backup = page->backupSection();
+        backup->setTab(1);
+        const QString longName = QStringLiteral("shop ") + QString(110, QLatin1Char('x')) +
+                                 QStringLiteral(" 2026-03-04 05-06-07.mirvanto");
+        settings_ui::setFilePickerForTests([longName](const QString &) {
+            return std::optional<settings_ui::PickedFile>({"BYTES", longName});
+        });
+        waitForTask(backup->pickFile());
+        QCOMPARE(backup->pickedName(), longName);
+        QWidget *pill = findByName(backup, "backupFilePill");
+        QTRY_VERIFY(pill->isVisible() && pill->width() > 0);
+        QVERIFY2(pill->width() <= backup->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(pill->width()).arg(backup->width())));
+        QVERIFY(backup->width() <= page->width());
+        // The name shown fits the label and ends in an ellipsis; the whole name is its tip.
+        auto *name = findByName<QLabel>(pill, "backupFileName");
+        QTRY_VERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+        QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QCOMPARE(name->toolTip(), longName);
+        saveScreenshot(page, QStringLiteral("settings_backup_long_name_420"));
+    }
+
     // The checks in order, the confirmation, the parts sent, and what stays after a failure.
     void restore()
     {

@@ -9,6 +9,8 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_cross_fade.h"
+#include "shared/ui/tillora_dashboard_accents.h"
+#include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -35,12 +37,12 @@ QWidget *makeBackupFilePill(const QString &fileName, QWidget *parent)
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     row->addWidget(new TilloraIcon(QStringLiteral("insert_drive_file"), 18, false, pill));
-    auto *name = settings_ui::coloured(fileName, 12, 600, settings_ui::primary(), pill);
+    // One line, at most 420 wide, cut with an ellipsis to the room the tab leaves it.
+    auto *name = new TilloraFitLabel(fileName, 12, 12, 600, pill);
     name->setObjectName(QStringLiteral("backupFileName"));
-    name->setWordWrap(false);
+    dashboard_accents::setTextColor(name, settings_ui::primary());
     name->setMaximumWidth(420);
-    name->setText(name->fontMetrics().elidedText(fileName, Qt::ElideRight, 420));
-    row->addWidget(name);
+    row->addWidget(name, 1);
     static_cast<QVBoxLayout *>(pill->layout())->addLayout(row);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
