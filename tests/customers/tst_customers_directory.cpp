@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,6 +253,7 @@ private Q_SLOTS:
 
     // The summary cards by the width they have: 3 columns from 980 px, 2 from 620 px (360 px on
     // the compact card list, where the third takes the whole row), else 1; lower below 720 px.
+    // The rows carry the customer's avatar in either layout.
     void summaryCardsByWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -288,6 +290,11 @@ private Q_SLOTS:
         }
         QCOMPARE(tops.size(), (3 + columns - 1) / columns);
         if (thirdWhole) QVERIFY(cards[2]->width() > cards[0]->width() + cards[1]->width());
+        // Each row starts with the customer's avatar: 42 px on the card list, else 30 px.
+        auto *table = findByName<QTableView>(p, "customersTable");
+        const int avatar = p->isCompact() ? 42 : 30;
+        QCOMPARE(table->iconSize(), QSize(avatar, avatar));
+        QVERIFY(!table->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 
     // Narrow windows gather every customer in pages of 200, one request after another, and

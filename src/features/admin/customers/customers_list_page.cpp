@@ -34,9 +34,12 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -96,6 +99,26 @@ QFrame *summaryCard(const QString &icon, const QString &labelText, const QString
     column->addWidget(oneLine(new TilloraLabel(caption, AppTextStyles::caption(),
                                                TilloraLabel::onSurfaceVariant(), card)));
     return card;
+}
+
+// The customer's initials on their colour, as the rows draw them (the directory's avatar).
+constexpr int kWideAvatar = 30;
+constexpr int kCompactAvatar = 42;
+
+QIcon avatarIcon(const QString &initials, int size, QHash<QString, QIcon> &cache)
+{
+    const QString key = initials + QLatin1Char('/') + QString::number(size);
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+    TilloraInitialsAvatar avatar(initials, size);
+    avatar.resize(size, size);
+    avatar.setAttribute(Qt::WA_TranslucentBackground);
+    QPixmap picture(avatar.size() * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    avatar.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QIcon icon(picture);
+    cache.insert(key, icon);
+    return icon;
 }
 
 QString grouped(qint64 n)
@@ -441,6 +464,7 @@ void CustomersListPage::render()
     m_model->setHorizontalHeaderLabels(heads);
     const QColor primary = ThemeController::palette().primary;
     const QColor muted = OperationsThemeColors::operationsMuted();
+    QHash<QString, QIcon> avatars;
     for (int i = 0; i < m_rows.size(); ++i) {
         const QJsonObject &row = m_rows.at(i);
         const Decimal d = due(row);
@@ -458,12 +482,13 @@ void CustomersListPage::render()
             QString text = mobileName(name(row)) + QLatin1Char('\n') + second;
             if (o.isPositive()) text += QStringLiteral("\nOverdue ") + moneyText(o);
             auto *who = cell(text);
-            who->setIcon(QIcon());
+            who->setIcon(avatarIcon(initials(name(row)), kCompactAvatar, avatars));
             auto *money = cell(moneyText(d) + QStringLiteral("\nBalance"), Qt::AlignRight);
             money->setForeground(d.isPositive() ? primary : muted);
         } else {
             const int position = (m_page - 1) * kWidePageSize + i + 1;
-            cell(name(row) + QLatin1Char('\n') + code(row, position));
+            cell(name(row) + QLatin1Char('\n') + code(row, position))
+                ->setIcon(avatarIcon(initials(name(row)), kWideAvatar, avatars));
             cell(text(row.value(QStringLiteral("email"))) + QLatin1Char('\n') +
                  formatPhone(row.value(QStringLiteral("phone")), QStringLiteral("-")));
             cell(address(row))->setForeground(muted);
@@ -475,6 +500,8 @@ void CustomersListPage::render()
         items.first()->setData(i, kRowRole);
         m_model->appendRow(items);
     }
+    m_table->setIconSize(compact ? QSize(kCompactAvatar, kCompactAvatar)
+                                 : QSize(kWideAvatar, kWideAvatar));
     auto *header = m_table->horizontalHeader();
     if (compact) {
         header->setSectionResizeMode(0, QHeaderView::Stretch);
