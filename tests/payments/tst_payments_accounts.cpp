@@ -157,6 +157,20 @@ private Q_SLOTS:
                  (QStringList{"c", "d"}));
     }
 
+    // ---- Account type visuals and branch labels ---------------------------------------
+
+    void accountTypesAndBranchNames()
+    {
+        QCOMPARE(visualForAccountType(QStringLiteral(" bank ")).label,
+                 QStringLiteral("Bank Account"));
+        for (const QString &other : {QStringLiteral("SAVINGS"), QString(), QStringLiteral("  ")})
+            QCOMPARE(visualForAccountType(other).typeCode, QStringLiteral("CASH_DRAWER"));
+        QCOMPARE(branchNameFromRow(obj("{'branch_name':'null','branch':{'display_name':'Main'}}")),
+                 QStringLiteral("Main"));
+        QCOMPARE(branchNameFromRow(obj("{'branch':{'name':' North '}}")), QStringLiteral("North"));
+        QCOMPARE(branchNameFromRow(obj("{'branch_name':'','branch':7}")), QString());
+    }
+
     void clientsSendTheirRequests()
     {
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({})));

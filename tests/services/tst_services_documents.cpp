@@ -969,6 +969,56 @@ private Q_SLOTS:
         saveScreenshot(m_host.get(), name);
     }
 
+    // The key figure cards: 4 in a row from 980 px of grid, 2 below, each card the shape of its
+    // column count; a page resized within one band finds its columns again.
+    void dashboardCardsFollowTheirWidth_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("compact") << 600 << 600 << 2 << 1.75;
+        QTest::newRow("narrow band") << 750 << 750 << 2 << 1.55;
+        QTest::newRow("wide, under 980 of grid") << 900 << 900 << 2 << 1.55;
+        QTest::newRow("wide") << 1280 << 1280 << 4 << 2.35;
+        QTest::newRow("wide resized narrower") << 1280 << 900 << 2 << 1.55;
+    }
+    void dashboardCardsFollowTheirWidth()
+    {
+        QFETCH(int, start);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(double, ratio);
+        m_server.on(
+            "GET", "dashboard/overview/",
+            FakeReply::json(200, j("{'kpis':{'revenue_usd':'123456789012.5','usages':3},"
+                                   "'summary':{'sale_line_count':4,'active_services':2}}")));
+        auto *dash =
+            host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()), QSize(start, 900));
+        QTRY_VERIFY(dash->loadCount() == 1 && !dash->isLoading());
+        QTRY_VERIFY(ServicesCurrency::of(dash).loaded);
+        if (width != start) m_host->resize(width, 900);
+        QTest::qWait(100);
+        QList<QWidget *> cards;
+        for (const char *name : {"Revenue", "Expenses", "Profit", "Usages"})
+            cards << dash->findChild<QWidget *>(QStringLiteral("servicesKpi") + name);
+        for (QWidget *card : cards)
+            QVERIFY(card && card->isVisible());
+        int inFirstRow = 0;
+        for (QWidget *card : cards)
+            if (card->y() == cards.first()->y()) ++inFirstRow;
+        QCOMPARE(inFirstRow, columns);
+        const QWidget *first = cards.first();
+        QVERIFY2(qAbs(double(first->width()) / first->height() - ratio) < 0.05,
+                 qPrintable(QStringLiteral("%1x%2").arg(first->width()).arg(first->height())));
+        // A long value keeps one line inside its card, cut with an ellipsis.
+        auto *value = dash->findChild<QLabel *>(QStringLiteral("servicesKpiValueRevenue"));
+        QVERIFY(value->geometry().right() <= first->width());
+        QVERIFY(!value->toolTip().isEmpty());
+        if (width == start && width == 750)
+            saveScreenshot(m_host.get(), QStringLiteral("services_dashboard_750"));
+    }
+
     // A dashboard reply that is no record is a failure with Retry, never a month of zeros.
     void dashboardUnreadableReplies_data()
     {

@@ -17,13 +17,13 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -355,14 +355,18 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
     };
     auto *grid = new QWidget(parent);
     grid->setObjectName(QStringLiteral("servicesDashboardKpis"));
-    auto *layout = new QGridLayout(grid);
+    // The column count follows the grid's own width, so a page resized within one band still
+    // finds 4 columns from 980 px and 2 below; every card keeps the shape of its column count.
+    const bool compact = b == Band::compact;
+    const auto columns = [compact](int width) { return !compact && width >= 980 ? 4 : 2; };
+    const auto ratio = [compact](int columnCount) {
+        if (columnCount == 4) return 2.35;
+        return compact ? 1.75 : 1.55;
+    };
+    auto *layout = new TilloraRatioGridLayout(columns, ratio, 12, grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    const int columns = b == Band::compact ? 2 : (width() - 32 >= 980 ? 4 : 2);
-    for (int i = 0; i < cards.size(); ++i) {
-        const Card &c = cards.at(i);
+    for (const Card &c : cards) {
         auto *card = services_ui::box(QStringLiteral("servicesKpi") + c.name, 12, {}, {}, grid);
-        card->setMinimumHeight(b == Band::compact ? 92 : 84);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -375,17 +379,23 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
         row->addWidget(iconBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(
-            services_ui::label(c.title, 12, 500, OperationsThemeColors::operationsMuted(), card));
+        // Title, value and caption keep one line each, cut with an ellipsis.
+        QLabel *title =
+            services_ui::label(c.title, 12, 500, OperationsThemeColors::operationsMuted(), card);
+        module_kit::elide(title);
+        texts->addWidget(title);
         auto *value = services_ui::label(c.value, 19, 700, {}, card);
         value->setObjectName(QStringLiteral("servicesKpiValue") + c.name);
+        module_kit::elide(value);
         texts->addWidget(value);
         auto *caption =
             services_ui::label(c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
         caption->setObjectName(QStringLiteral("servicesKpiCaption") + c.name);
+        module_kit::elide(caption);
         texts->addWidget(caption);
+        texts->addStretch(1);
         row->addLayout(texts, 1);
-        layout->addWidget(card, i / columns, i % columns);
+        layout->addWidget(card);
     }
     return grid;
 }
