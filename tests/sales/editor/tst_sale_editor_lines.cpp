@@ -1246,6 +1246,30 @@ private Q_SLOTS:
         }
     }
 
+    // A number field selects its whole text when it takes the focus, so typing replaces it;
+    // Enter in the quantity goes on to the price, in the price to the total.
+    void lineEditorFieldsSelectAndMoveOn()
+    {
+        auto s = openServer(1200);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto *qty = findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>();
+        auto *price = findByName<QWidget>(editor.get(), "linePrice")->findChild<QLineEdit *>();
+        auto *total = findByName<QWidget>(editor.get(), "lineTotal")->findChild<QLineEdit *>();
+        editor->activateWindow();
+        qty->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(qty->selectedText(), qty->text());
+        QTest::keyClick(qty, Qt::Key_Return);
+        QTRY_VERIFY(price->hasFocus());
+        QTRY_COMPARE(price->selectedText(), price->text());
+        QTest::keyClick(price, Qt::Key_Return);
+        QTRY_VERIFY(total->hasFocus());
+    }
+
     // With discounts allowed the dialog shows the registered price and the automatic discount
     // of the line (amber once above 0); a business without discounts shows neither.
     void lineEditorShowsRegisteredAndDiscount_data()

@@ -19,12 +19,14 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -270,6 +272,17 @@ void SaleLineEditorDialog::build()
             if (!m_updating) syncPrice();
         });
     connect(m_total, &TilloraTextField::submitted, this, [this] { submitLine(); });
+    // Enter in the quantity or the price goes on to the next field; a tap into a number field
+    // selects its whole text, so what is typed replaces it.
+    connect(m_qty, &TilloraTextField::submitted, this, [this] {
+        if (QLineEdit *next = m_price->lineEdit()) next->setFocus(Qt::TabFocusReason);
+    });
+    connect(m_price, &TilloraTextField::submitted, this, [this] {
+        if (QLineEdit *next = m_total->lineEdit()) next->setFocus(Qt::TabFocusReason);
+    });
+    for (TilloraTextField *f : {m_qty, m_price, m_total}) {
+        if (QLineEdit *edit = f->lineEdit()) edit->installEventFilter(this);
+    }
 
     if (row && row->itemId && !addMode()) {
         column->addWidget(new TilloraLabel(QStringLiteral("Time"), AppTextStyles::caption(),
@@ -317,6 +330,15 @@ void SaleLineEditorDialog::build()
         placeMoneyFields();
         placeFooter();
     });
+}
+
+bool SaleLineEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && !edit->isReadOnly()) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    }
+    return TilloraDialogShell::eventFilter(watched, event);
 }
 
 bool SaleLineEditorDialog::compact() const

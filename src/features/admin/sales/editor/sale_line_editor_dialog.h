@@ -45,6 +45,9 @@ public:
     CombinedRow *line();
     void submitLine();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     // Compact below 600 px of window: the footer's buttons share its row.
