@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QJsonArray>
 #include <QLabel>
@@ -294,6 +295,7 @@ private Q_SLOTS:
         auto *table = findByName<QTableView>(p, "customersTable");
         const int avatar = p->isCompact() ? 42 : 30;
         QCOMPARE(table->iconSize(), QSize(avatar, avatar));
+        QCOMPARE(table->horizontalHeader()->isVisible(), !p->isCompact());
         QVERIFY(!table->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 

@@ -503,6 +503,8 @@ void CustomersListPage::render()
     m_table->setIconSize(compact ? QSize(kCompactAvatar, kCompactAvatar)
                                  : QSize(kWideAvatar, kWideAvatar));
     auto *header = m_table->horizontalHeader();
+    // The card list has no heading row: each row says what it shows.
+    header->setVisible(!compact);
     if (compact) {
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         m_table->setColumnWidth(1, 110);
