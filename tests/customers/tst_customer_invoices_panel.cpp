@@ -7,6 +7,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -129,6 +130,31 @@ private Q_SLOTS:
             columns += table->columnWidth(c);
         QVERIFY2(columns >= std::max(900, table->viewport()->width()),
                  qPrintable(QString::number(columns)));
+    }
+
+    // "Page size" opens a menu of the four sizes, the current one ticked; choosing one asks
+    // for page 1 in that size.
+    void pageSizeMenu()
+    {
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", rows(3)}}));
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        QTRY_COMPARE(panel->rows().size(), 3);
+        QTest::mouseClick(findByName<QWidget>(panel, "customerInvoicesPageSize"), Qt::LeftButton);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = panel->findChild<QMenu *>("customerInvoicesPageSizeMenu")));
+        QStringList entries;
+        QAction *fifty = nullptr;
+        for (QAction *a : menu->actions()) {
+            entries << a->text() + (a->isChecked() ? "*" : "");
+            if (a->text() == "50 / page") fifty = a;
+        }
+        QCOMPARE(entries, (QStringList{"10 / page", "20 / page*", "30 / page", "50 / page"}));
+        fifty->trigger();
+        menu->close();
+        QTRY_COMPARE(
+            m_server.requestsTo("GET", "customers/4/invoices/").last().queryValue("page_size"),
+            QStringLiteral("50"));
     }
 
     // A count that fits one page hides the pager; a customer without an id fails the load.

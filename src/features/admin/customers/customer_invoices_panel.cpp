@@ -15,13 +15,13 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -107,14 +107,26 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     m_unpaid->setObjectName(QStringLiteral("customerInvoicesOnlyUnpaid"));
     m_unpaid->setChecked(true);
     connect(m_unpaid, &QCheckBox::toggled, this, [this](bool on) { setOnlyUnpaid(on); });
-    m_sizes = new QComboBox(this);
+    // A menu button: the tune icon, "Page size" and a drop-down arrow; its entries set the page
+    // size.
+    m_sizes = new TilloraButton(QStringLiteral("Page size \u25BE"), this);
     m_sizes->setObjectName(QStringLiteral("customerInvoicesPageSize"));
     m_sizes->setToolTip(QStringLiteral("Rows per page"));
-    for (int size : {10, 20, 30, 50})
-        m_sizes->addItem(QStringLiteral("%1 / page").arg(size), size);
-    m_sizes->setCurrentIndex(1);
-    connect(m_sizes, &QComboBox::activated, this,
-            [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
+    m_sizes->setVariant(TilloraButtonVariant::outline);
+    m_sizes->setIconName(QStringLiteral("tune"));
+    m_sizes->setButtonHeight(40);
+    m_sizes->setOnPressed([this] {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("customerInvoicesPageSizeMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (int size : {10, 20, 30, 50}) {
+            QAction *entry = menu->addAction(QStringLiteral("%1 / page").arg(size), this,
+                                             [this, size] { setPageSize(size); });
+            entry->setCheckable(true);
+            entry->setChecked(size == m_pageSize);
+        }
+        menu->popup(m_sizes->mapToGlobal(QPoint(0, m_sizes->height())));
+    });
     auto *exportButton = new TilloraButton(QStringLiteral("Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("customerInvoicesExport"));
     exportButton->setVariant(TilloraButtonVariant::outline);

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QGridLayout;
 class QLabel;
 class QStackedWidget;
@@ -71,7 +70,7 @@ private:
     TilloraButton *m_export = nullptr;
     QGridLayout *m_toolbar = nullptr;
     std::optional<bool> m_toolbarNarrow;
-    QComboBox *m_sizes = nullptr;
+    TilloraButton *m_sizes = nullptr;
     QStackedWidget *m_body = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
