@@ -720,6 +720,62 @@ private Q_SLOTS:
     // and status, the date with the payment badge, then the amounts; an empty draft's card has
     // its delete button, which deletes and does not open; a tap elsewhere opens. Compact, the
     // create button reads "New".
+    // The summary cards: below 560 px of page they flow, 8 apart, each half the width within
+    // 150..260; from 560 one row in equal parts; 92 high on compact pages, 110 on wide ones.
+    void summaryCardsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("perLine");
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<int>("height");
+        QTest::newRow("300: one a line, 150 wide") << 300 << 1 << 150 << 92;
+        QTest::newRow("420: two a line") << 420 << 2 << 194 << 92;
+        QTest::newRow("584: 560 of page, one row") << 584 << 4 << 0 << 92;
+        QTest::newRow("1280: wide") << 1280 << 4 << 0 << 110;
+    }
+    void summaryCardsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, perLine);
+        QFETCH(int, cardWidth);
+        QFETCH(int, height);
+        auto *scope = new TilloraCurrencyDisplayScope;
+        auto *list = new PurchaseInvoiceListScreen(true, true, {}, scope);
+        scope->setChild(list);
+        m_window.reset(scope);
+        PurchaseListState state;
+        state.count = 2;
+        list->setState(state, PurchaseListFilters{QDate(2025, 3, 1), QDate(2025, 3, 31), {}, {}});
+        m_window->resize(width, 800);
+        m_window->show();
+        QTest::qWait(50);
+        const QList<QFrame *> cards =
+            list->findChildren<QFrame *>(QStringLiteral("purchaseSummaryCard"));
+        QCOMPARE(cards.size(), 4);
+        int inFirstLine = 0;
+        for (const QFrame *card : cards) {
+            QCOMPARE(card->height(), height);
+            if (card->y() == cards.first()->y()) ++inFirstLine;
+            QVERIFY(card->findChild<QFrame *>(QStringLiteral("purchaseSummaryIcon")));
+            QVERIFY(card->geometry().right() < list->width());
+        }
+        QCOMPARE(inFirstLine, perLine);
+        if (cardWidth) {
+            QCOMPARE(cards.first()->width(), cardWidth);
+            QCOMPARE(cards.at(1)->x() - cards.first()->geometry().right() - 1,
+                     perLine > 1 ? 8 : cards.at(1)->x() - cards.first()->geometry().right() - 1);
+        } else {
+            QCOMPARE(cards.at(1)->x() - cards.first()->geometry().right() - 1, 12);
+        }
+        // The filter pills stay inside the page, wrapping when both do not fit.
+        for (const char *name : {"purchaseDatePill", "purchaseSupplierPill"}) {
+            auto *pill = list->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY(pill->mapTo(list, QPoint(pill->width(), 0)).x() <= list->width());
+        }
+        if (width < 560)
+            saveScreenshot(m_window.get(), QStringLiteral("purchases_summary_cards_%1").arg(width));
+    }
+
     void compactListCards_data()
     {
         QTest::addColumn<bool>("invoices");

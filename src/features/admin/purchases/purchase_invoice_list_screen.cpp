@@ -5,6 +5,7 @@
 #include "features/admin/purchases/purchase_documents_model.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dashboard_accents.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
@@ -30,6 +31,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -98,19 +100,27 @@ QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraL
              QWidget *parent)
 {
     QFrame *box = module_kit::box(QStringLiteral("purchaseSummaryCard"), 8, {}, {}, parent);
-    box->setMinimumHeight(92);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(14, 10, 14, 10);
-    auto *iconLabel = new TilloraButton(QString(), box);
-    iconLabel->setIconName(icon);
-    iconLabel->setVariant(TilloraButtonVariant::ghost);
-    iconLabel->setEnabled(false);
-    iconLabel->setFixedSize(40, 40);
-    Q_UNUSED(accent);
-    line->addWidget(iconLabel);
+    line->setSpacing(10);
+    // The icon in a circle tinted with the card's accent.
+    const QColor tint = module_kit::withAlpha(accent, 0.12);
+    QFrame *circle = module_kit::box(QStringLiteral("purchaseSummaryIcon"), 20, tint, tint, box);
+    circle->setFixedSize(40, 40);
+    auto *centre = new QHBoxLayout(circle);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(module_kit::glyph(icon, accent, 20, circle), 0, Qt::AlignCenter);
+    line->addWidget(circle);
     auto *column = new QVBoxLayout;
-    column->addWidget(caption);
-    column->addWidget(value);
+    column->setSpacing(2);
+    column->addStretch(1);
+    // One line each, cut with an ellipsis: a long figure never widens the card.
+    for (TilloraLabel *text : {caption, value}) {
+        text->setMaxLines(1);
+        text->setMinimumWidth(24);
+        column->addWidget(text);
+    }
+    column->addStretch(1);
     line->addLayout(column, 1);
     return box;
 }
@@ -351,6 +361,11 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
 
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
+    // The two pills wrap, 8 apart, when the row is too narrow for both.
+    auto *pills = new QWidget(this);
+    pills->setObjectName(QStringLiteral("purchaseFilterPills"));
+    auto *pillFlow = new TilloraFlowLayout(pills, 8);
+    pillFlow->setContentsMargins(0, 0, 0, 0);
     m_datePill = new TilloraButton(
         QString(),
         [this] {
@@ -368,9 +383,9 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_supplierPill->setObjectName(QStringLiteral("purchaseSupplierPill"));
     m_supplierPill->setButtonHeight(40);
     m_supplierPill->setMaximumWidth(230);
-    controls->addWidget(m_datePill);
-    controls->addWidget(m_supplierPill);
-    controls->addStretch();
+    pillFlow->addWidget(m_datePill);
+    pillFlow->addWidget(m_supplierPill);
+    controls->addWidget(pills, 1);
     auto *filters = new TilloraIconButton(
         QStringLiteral("filter_list"), QStringLiteral("Filters"),
         [this] {
@@ -378,6 +393,7 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
         },
         this);
     filters->setObjectName(QStringLiteral("purchaseFiltersButton"));
+    m_toolbarButtons << filters;
     auto *refreshButton = new TilloraIconButton(
         QStringLiteral("refresh"), QStringLiteral("Refresh"),
         [this] {
@@ -385,12 +401,15 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
         },
         this);
     refreshButton->setObjectName(QStringLiteral("purchaseRefreshButton"));
-    controls->addWidget(filters);
-    controls->addWidget(refreshButton);
+    m_toolbarButtons << refreshButton;
+    controls->addWidget(filters, 0, Qt::AlignTop);
+    controls->addWidget(refreshButton, 0, Qt::AlignTop);
     column->addLayout(controls);
 
     m_cards = new QWidget(this);
     m_cards->setObjectName(QStringLiteral("purchaseSummaryCards"));
+    // The cards follow the page's width (layoutCards) and never set the page's minimum width.
+    m_cards->setMinimumWidth(1);
     auto *grid = new QGridLayout(m_cards);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
@@ -626,12 +645,35 @@ void PurchaseInvoiceListScreen::layoutCards()
 {
     auto *grid = qobject_cast<QGridLayout *>(m_cards->layout());
     if (!grid) return;
-    const bool narrow = width() < 560 + 56;
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    const bool compact = width() < kCompact;
+    // Below 560 px the cards flow from line to line, 8 apart, each half the width less the gap
+    // but within 150..260; from 560 they share one row in equal parts, 12 apart.
+    const bool flow = available < 560;
+    const int cardWidth = std::clamp((available - 8) / 2, 150, 260);
+    const int perLine = flow ? std::max(1, (available + 8) / (cardWidth + 8)) : 0;
     QList<QLayoutItem *> items;
     while (grid->count() > 0)
         items << grid->takeAt(0);
-    for (int i = 0; i < items.size(); ++i)
-        grid->addItem(items.at(i), narrow ? i / 2 : 0, narrow ? i % 2 : i);
+    grid->setSpacing(flow ? 8 : 12);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, 0);
+    for (int i = 0; i < items.size(); ++i) {
+        QWidget *card = items.at(i)->widget();
+        card->setFixedHeight(compact ? 92 : 110);
+        if (flow) {
+            card->setFixedWidth(cardWidth);
+            grid->addItem(items.at(i), i / perLine, i % perLine, Qt::AlignLeft);
+        } else {
+            card->setMinimumWidth(0);
+            card->setMaximumWidth(QWIDGETSIZE_MAX);
+            grid->addItem(items.at(i), 0, i);
+            grid->setColumnStretch(i, 1);
+        }
+    }
+    // The flowing cards stand at the left; the spare width stays on the right.
+    grid->setColumnStretch(flow ? perLine : int(items.size()), flow ? 1 : 0);
 }
 
 bool PurchaseInvoiceListScreen::showsCards() const
@@ -655,6 +697,9 @@ void PurchaseInvoiceListScreen::resizeEvent(QResizeEvent *event)
         m_create->setButtonHeight(compact ? 44 : 54);
         m_create->setFixedWidth(compact ? 132 : 190);
     }
+    // The toolbar's square buttons: 40 on compact pages, 48 on wide ones.
+    for (TilloraIconButton *button : m_toolbarButtons)
+        button->setBoxSize(compact ? 40 : 48);
     layoutCards();
 }
 

@@ -115,6 +115,7 @@ private:
     QLabel *m_pager = nullptr;
     TilloraIconButton *m_previous = nullptr;
     TilloraIconButton *m_next = nullptr;
+    QList<TilloraIconButton *> m_toolbarButtons;
     TilloraButton *m_create = nullptr;
 };
 
