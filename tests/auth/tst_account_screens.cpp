@@ -556,6 +556,32 @@ private Q_SLOTS:
         QCOMPARE(panel->score(), 60);
     }
 
+    // A blank otpauth URI gives the grey QR glyph at 76 px in the box's centre, not a code.
+    void totpQrBoxBlankUri()
+    {
+        for (const QString &uri : {QString(), QStringLiteral("   ")}) {
+            TotpQrBox box(uri);
+            QVERIFY(!box.hasCode());
+            QImage image(box.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            box.render(&image);
+            QRect grey;
+            for (int y = 2; y < image.height() - 2; ++y)
+                for (int x = 2; x < image.width() - 2; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() < 200 && qAbs(c.blue() - c.red()) > 8) grey |= QRect(x, y, 1, 1);
+                }
+            QVERIFY2(
+                grey.width() >= 50 && grey.height() >= 50,
+                qPrintable(QStringLiteral("glyph %1x%2").arg(grey.width()).arg(grey.height())));
+            QVERIFY(grey.width() <= TotpQrBox::kBlankIconSize);
+            QVERIFY(qAbs(grey.center().x() - box.width() / 2) <= 2);
+            QVERIFY(qAbs(grey.center().y() - box.height() / 2) <= 2);
+        }
+        TotpQrBox coded(QStringLiteral("otpauth://totp/Mirvanto:a?secret=ABC"));
+        QVERIFY(coded.hasCode());
+    }
+
     void securityLoadFailure()
     {
         signedIn();

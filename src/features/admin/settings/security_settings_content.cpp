@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -139,8 +140,7 @@ void TotpQrBox::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_code.size <= 0) {
-        p.setPen(kGrey);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("QR"));
+        paintGlyph(p, QRectF(rect()), QStringLiteral("qr_code"), kGrey, kBlankIconSize);
         return;
     }
     // 176 px of code inside a 10 px quiet zone.

@@ -25,6 +25,9 @@ class TotpQrBox : public QWidget
 {
     Q_OBJECT
 public:
+    // The side of the grey QR glyph shown in place of a code for a blank URI.
+    static constexpr int kBlankIconSize = 76;
+
     explicit TotpQrBox(const QString &uri, QWidget *parent = nullptr);
     bool hasCode() const { return m_code.size > 0; }
     QSize sizeHint() const override { return QSize(196, 196); }
