@@ -722,6 +722,35 @@ private Q_SLOTS:
         }
     }
 
+    // The defaults panel measures its own width: two drop-downs a line, each (width - 8) / 2,
+    // from 720 px of panel, else one a line at full width; a panel inside one of two cards
+    // a line and one in a full-width card both follow it (a 740 px section leaves 704 px).
+    void defaultsFollowThePanelWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {700, 740, 760, 900, 1200})
+            QTest::addRow("%d", w) << w;
+    }
+
+    void defaultsFollowThePanelWidth()
+    {
+        QFETCH(int, width);
+        open(true, width);
+        QPointer<QWidget> panel;
+        QTRY_VERIFY((panel = findByName(m_host->widget(), "branchDefaults_1")) &&
+                    panel->isVisible() && panel->width() > 200);
+        QTest::qWait(50);
+        panel = findByName(m_host->widget(), "branchDefaults_1");
+        QWidget *language = findByName(panel, "defaultLanguage_1")->parentWidget();
+        QWidget *sales = findByName(panel, "defaultSalesWarehouse_1")->parentWidget();
+        QWidget *service = findByName(panel, "defaultServiceWarehouse_1")->parentWidget();
+        const bool two = panel->width() >= BranchesSettingsSection::kDefaultsTwoFrom;
+        QCOMPARE(sales->geometry().top() == language->geometry().top(), two);
+        QCOMPARE(service->geometry().left(), language->geometry().left());
+        QVERIFY(qAbs(language->width() - (two ? (panel->width() - 8) / 2 : panel->width())) <= 1);
+        saveScreenshot(panel, QStringLiteral("settings_branch_defaults_%1").arg(width));
+    }
+
     void creatorChecksAndNoLogin()
     {
         m_server.on("GET", "hr/employees/permissions/catalog/",

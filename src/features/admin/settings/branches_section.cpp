@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -856,9 +857,9 @@ QWidget *BranchesSettingsSection::defaultsPanel(const BranchModel &branch, QWidg
     column->addWidget(text(QStringLiteral("Defaults"), 13, 600, false, box));
     const qint64 branchId = branch.id;
     const BranchDefaultsValue value = m_pendingDefaults.value(branchId, m_inputs.defaults);
-    auto *grid = new QGridLayout;
-    grid->setSpacing(8);
-    const int columns = width() >= 1040 ? 1 : (width() >= 720 ? 2 : 1);
+    // Two per line, each (width - 8) / 2, from an available width of 720; else full width.
+    auto *grid =
+        new TilloraRatioGridLayout([](int w) { return w >= kDefaultsTwoFrom ? 2 : 1; }, nullptr, 8);
     QList<QWidget *> fields;
     const auto keep = [self, branchId](std::function<void(BranchDefaultsValue &)> change) {
         if (!self) return;
@@ -937,8 +938,8 @@ QWidget *BranchesSettingsSection::defaultsPanel(const BranchModel &branch, QWidg
             QStringLiteral("defaultPurchaseAccount_%1").arg(branchId), m_inputs.accountOptions,
             value.purchasePaymentAccount, &BranchDefaultsValue::purchasePaymentAccount,
             accountsFailed, keptAccount);
-    for (int i = 0; i < fields.size(); ++i)
-        grid->addWidget(fields.at(i), i / columns, i % columns);
+    for (QWidget *field : fields)
+        grid->addWidget(field);
     column->addLayout(grid);
     // A list that failed says so, never that there is nothing to choose.
     const auto failureLine = [&](const std::optional<OptionsFailure> &failed, const QString &what,

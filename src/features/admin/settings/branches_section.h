@@ -53,6 +53,9 @@ class BranchesSettingsSection : public settings_ui::RebuiltSection
 {
     Q_OBJECT
 public:
+    // The defaults panel puts its drop-downs two per line from this available width.
+    static constexpr int kDefaultsTwoFrom = 720;
+
     explicit BranchesSettingsSection(BranchesSectionInputs inputs, QWidget *parent = nullptr);
 
     void setInputs(BranchesSectionInputs inputs);
