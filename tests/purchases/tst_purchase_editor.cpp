@@ -699,6 +699,7 @@ private Q_SLOTS:
         saveScreenshot(&dialog, QStringLiteral("purchases_fixed_asset_dialog_420"));
         host.resize(900, 800);
         QTRY_VERIFY(!stacked());
+        saveScreenshot(&dialog, QStringLiteral("purchases_fixed_asset_dialog_900"));
     }
     void assetAmountKeys()
     {
