@@ -297,6 +297,9 @@ private Q_SLOTS:
         QCOMPARE(table->iconSize(), QSize(avatar, avatar));
         QCOMPARE(table->horizontalHeader()->isVisible(), !p->isCompact());
         QVERIFY(!table->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        // The compact controls keep the search field wide and show Export as an icon.
+        QCOMPARE(findByName<QWidget>(p, "customersExport")->isVisible(), !p->isCompact());
+        QCOMPARE(findByName<QWidget>(p, "customersExportIcon")->isVisible(), p->isCompact());
     }
 
     // Narrow windows gather every customer in pages of 200, one request after another, and
@@ -522,6 +525,47 @@ private Q_SLOTS:
     }
 
     // "Paid" is offered only for a customer who owes something, and only with the right.
+    // The figure boxes are 160 px wide; below 520 px of window they take half of it less 76 px
+    // (128 to 180 px) and wrap onto a second row when the popup cannot hold four.
+    void statementFiguresByWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("boxWidth");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("420") << 420 << 134 << true;
+        QTest::newRow("800") << 800 << 160 << true;
+        QTest::newRow("1400") << 1400 << 160 << false;
+    }
+    void statementFiguresByWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, boxWidth);
+        QFETCH(bool, wraps);
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(1), 1, false)));
+        m_server.on(
+            "GET", "customers/7/invoices/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
+                                                                    {"grand_total_usd", "1250000"},
+                                                                    {"paid_usd", "60"},
+                                                                    {"balance_usd", "40"}}}}}));
+        auto *p = open(width, 760);
+        QTRY_COMPARE(p->rows().size(), 1);
+        auto task = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog("customerStatementDialog")) &&
+                    dialog->findChild<QWidget *>("statementBalance"));
+        auto *invoices = findByName<QWidget>(dialog, "statementInvoices");
+        auto *balance = findByName<QWidget>(dialog, "statementBalance");
+        QCOMPARE(invoices->width(), boxWidth);
+        QTRY_COMPARE(balance->y() > invoices->y(), wraps);
+        QVERIFY(balance->mapTo(dialog, QPoint(balance->width(), 0)).x() <= dialog->width());
+        saveScreenshot(dialog, QStringLiteral("customers_statement_popup_%1").arg(width));
+        click(findByName<QWidget>(dialog, "customerStatementCloseIcon"));
+        waitForTask(std::move(task));
+    }
+
     void rowActionsFollowRights()
     {
         QJsonArray rows{QJsonObject{{"id", 1}, {"full_name", "Owes"}, {"balance_usd", "10"}},

@@ -7,12 +7,14 @@
 #include "features/admin/customers/customers_api.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLayout>
@@ -33,12 +35,19 @@ TilloraLabel *label(const QString &text, TilloraTextStyle style, QWidget *parent
     return l;
 }
 
-QWidget *stat(const QString &name, const QString &value, const QString &objectName)
+// 160 px wide; below 520 px of window, half the window less 76 px, kept to 128..180 px.
+int statWidth(int windowWidth)
+{
+    if (windowWidth >= 520) return 160;
+    return std::clamp(windowWidth / 2 - 76, 128, 180);
+}
+
+QWidget *stat(const QString &name, const QString &value, const QString &objectName, int width)
 {
     auto *box = new QFrame;
     box->setObjectName(objectName);
     module_kit::styleBox(box, 8, Qt::transparent, {});
-    box->setFixedWidth(160);
+    box->setFixedWidth(width);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
     TilloraTextStyle small = AppTextStyles::caption();
@@ -157,15 +166,17 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
         paidSum += customerAmount(row.value(QStringLiteral("paid_usd")));
         balanceSum += invoiceBalance(row);
     }
-    auto *stats = new QHBoxLayout;
-    stats->setSpacing(8);
+    // The figures wrap onto more rows when the popup is narrow.
+    auto *stats = new TilloraFlowLayout(nullptr, 8);
+    const int w = statWidth(hostSize().width());
     stats->addWidget(stat(QStringLiteral("Invoices"), QString::number(rows.size()),
-                          QStringLiteral("statementInvoices")));
-    stats->addWidget(stat(QStringLiteral("Total"), fmt(total), QStringLiteral("statementTotal")));
-    stats->addWidget(stat(QStringLiteral("Paid"), fmt(paidSum), QStringLiteral("statementPaid")));
+                          QStringLiteral("statementInvoices"), w));
     stats->addWidget(
-        stat(QStringLiteral("Balance"), fmt(balanceSum), QStringLiteral("statementBalance")));
-    stats->addStretch(1);
+        stat(QStringLiteral("Total"), fmt(total), QStringLiteral("statementTotal"), w));
+    stats->addWidget(
+        stat(QStringLiteral("Paid"), fmt(paidSum), QStringLiteral("statementPaid"), w));
+    stats->addWidget(
+        stat(QStringLiteral("Balance"), fmt(balanceSum), QStringLiteral("statementBalance"), w));
     m_body->addLayout(stats);
 
     if (rows.isEmpty()) {

@@ -230,6 +230,15 @@ void CustomersListPage::build()
     exportButton->setButtonHeight(40);
     exportButton->setOnPressed([this] { exportCsv(); });
     controls->addWidget(exportButton);
+    m_exportButton = exportButton;
+    // The compact row keeps the search field wide and shows Export as an icon.
+    auto *exportIcon =
+        new TilloraIconButton(QStringLiteral("download"), QStringLiteral("Export"), m_main);
+    exportIcon->setObjectName(QStringLiteral("customersExportIcon"));
+    exportIcon->setOnPressed([this] { exportCsv(); });
+    exportIcon->hide();
+    controls->addWidget(exportIcon);
+    m_exportIcon = exportIcon;
     auto *refresh =
         new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), m_main);
     refresh->setObjectName(QStringLiteral("customersRefresh"));
@@ -440,6 +449,9 @@ void CustomersListPage::render()
         return;
     }
     m_stack->setCurrentWidget(m_main);
+    m_exportButton->setVisible(!compact);
+    m_exportIcon->setVisible(compact);
+    m_searchField->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 560);
     m_bar->setVisible(m_loading);
     m_banner->setVisible(bool(m_error));
     if (m_error)

@@ -117,6 +117,8 @@ private:
     QString m_cardsShape;
     QLabel *m_footer = nullptr;
     QWidget *m_addButton = nullptr;
+    QWidget *m_exportButton = nullptr;
+    QWidget *m_exportIcon = nullptr;
 };
 
 } // namespace mirvanto
