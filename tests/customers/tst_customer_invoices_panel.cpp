@@ -117,19 +117,22 @@ private Q_SLOTS:
         const auto box = [panel](QWidget *w) {
             return QRect(w->mapTo(panel, QPoint()), w->size());
         };
+        // The toolbar settles with the layout pass that follows the resize.
         if (oneRow) {
-            QVERIFY(box(unpaid).left() >= box(heading).right());
-            QVERIFY(qAbs(box(unpaid).center().y() - box(heading).center().y()) <= 12);
+            QTRY_VERIFY(box(unpaid).left() >= box(heading).right() &&
+                        qAbs(box(unpaid).center().y() - box(heading).center().y()) <= 12);
         } else {
-            QVERIFY(box(unpaid).top() >= box(heading).bottom());
+            QTRY_VERIFY(box(unpaid).top() >= box(heading).bottom());
         }
-        QVERIFY(box(exporter).right() <= panel->width());
+        QTRY_VERIFY(box(exporter).right() <= panel->width());
         auto *table = findByName<QTableView>(panel, "customerInvoicesTable");
-        int columns = 0;
-        for (int c = 0; c < table->model()->columnCount(); ++c)
-            columns += table->columnWidth(c);
-        QVERIFY2(columns >= std::max(900, table->viewport()->width()),
-                 qPrintable(QString::number(columns)));
+        const auto columnsWide = [table] {
+            int sum = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                sum += table->columnWidth(c);
+            return sum >= std::max(900, table->viewport()->width());
+        };
+        QTRY_VERIFY(columnsWide());
     }
 
     // "Page size" opens a menu of the four sizes, the current one ticked; choosing one asks

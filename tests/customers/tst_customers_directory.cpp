@@ -228,9 +228,13 @@ private Q_SLOTS:
         QTest::qWait(50);
         saveScreenshot(&host, QStringLiteral("customers_pager_%1").arg(wide ? "wide" : "narrow"));
         auto *strip = findByName<QWidget>(p, "customersPager");
+        // The pager is drawn again when its strip crosses 560 px; its new parts show on the next
+        // pass of the event loop.
+        QTRY_VERIFY(strip->isVisible() &&
+                    findByName<QWidget>(p, "customersPagerText")->isVisible() &&
+                    findByName<QWidget>(p, "customersPagerControls")->isVisible());
         auto *text = findByName<QWidget>(p, "customersPagerText");
         auto *controls = findByName<QWidget>(p, "customersPagerControls");
-        QVERIFY(strip->isVisible() && text->isVisible() && controls->isVisible());
         QCOMPARE(strip->width() >= 560, wide);
         const QRect t(text->mapTo(strip, QPoint()), text->size());
         const QRect c(controls->mapTo(strip, QPoint()), controls->size());
@@ -244,12 +248,15 @@ private Q_SLOTS:
         QVERIFY(strip->height() >= 52);
         // The table keeps 1040 px for its columns and scrolls sideways in a narrower card.
         auto *table = findByName<QTableView>(p, "customersTable");
-        int columns = 0;
-        for (int c = 0; c < table->model()->columnCount(); ++c)
-            columns += table->columnWidth(c);
-        QVERIFY2(columns >= std::max(1040, table->viewport()->width() - 1),
-                 qPrintable(QString::number(columns)));
-        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, table->viewport()->width() < 1040);
+        const auto columnsWide = [table] {
+            int sum = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                sum += table->columnWidth(c);
+            return sum >= std::max(1040, table->viewport()->width() - 1);
+        };
+        QTRY_VERIFY(columnsWide());
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum() > 0,
+                     table->viewport()->width() < 1040);
     }
 
     // The summary cards by the width they have: 3 columns from 980 px, 2 from 620 px (360 px on
@@ -282,15 +289,20 @@ private Q_SLOTS:
         for (const char *name :
              {"customersCardCount", "customersCardBalance", "customersCardOverdue"})
             cards << findByName<QWidget>(p, name);
-        QSet<int> tops;
+        const auto rowsOfCards = [&cards] {
+            QSet<int> tops;
+            for (QWidget *card : cards)
+                tops << card->y();
+            return tops.size();
+        };
+        // The cards settle with the layout pass that follows the load.
+        QTRY_COMPARE(rowsOfCards(), (3 + columns - 1) / columns);
         for (QWidget *card : cards) {
-            tops << card->y();
-            QCOMPARE(card->height(), height);
+            QTRY_COMPARE(card->height(), height);
             QVERIFY(
                 findByName<QWidget>(card, (card->objectName() + "Icon").toLatin1())->isVisible());
         }
-        QCOMPARE(tops.size(), (3 + columns - 1) / columns);
-        if (thirdWhole) QVERIFY(cards[2]->width() > cards[0]->width() + cards[1]->width());
+        if (thirdWhole) QTRY_VERIFY(cards[2]->width() > cards[0]->width() + cards[1]->width());
         // Each row starts with the customer's avatar: 42 px on the card list, else 30 px.
         auto *table = findByName<QTableView>(p, "customersTable");
         const int avatar = p->isCompact() ? 42 : 30;

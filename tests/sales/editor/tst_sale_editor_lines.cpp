@@ -1220,30 +1220,31 @@ private Q_SLOTS:
                  .isEmpty());
         auto *price = findByName<QWidget>(editor.get(), "linePrice");
         auto *total = findByName<QWidget>(editor.get(), "lineTotal");
-        const QPoint p = price->mapTo(editor->card(), QPoint());
-        const QPoint t = total->mapTo(editor->card(), QPoint());
-        if (stacked) {
-            QCOMPARE(t.x(), p.x());
-            QVERIFY(t.y() >= p.y() + price->height());
-        } else {
-            QCOMPARE(t.y(), p.y());
-            QVERIFY(t.x() >= p.x() + price->width());
-            QVERIFY(qAbs(price->width() - total->width()) <= 1);
-        }
         auto *cancel = findByName<QWidget>(editor.get(), "lineCancel");
         auto *submit = findByName<QWidget>(editor.get(), "lineSubmit");
-        const int right = editor->card()->width() - 18;
-        QCOMPARE(submit->mapTo(editor->card(), QPoint(submit->width(), 0)).x(), right);
-        if (compact) {
-            QVERIFY(qAbs(cancel->width() - submit->width()) <= 1);
-            QVERIFY(cancel->mapTo(editor->card(), QPoint()).x() <= 18);
-        } else {
-            QCOMPARE(submit->width(), 180);
+        QWidget *card = editor->card();
+        const auto fieldsPlaced = [&] {
+            const QPoint p = price->mapTo(card, QPoint());
+            const QPoint t = total->mapTo(card, QPoint());
+            if (stacked) return t.x() == p.x() && t.y() >= p.y() + price->height();
+            return t.y() == p.y() && t.x() >= p.x() + price->width() &&
+                   qAbs(price->width() - total->width()) <= 1;
+        };
+        const auto footerPlaced = [&] {
+            const int right = card->width() - 18;
+            if (submit->mapTo(card, QPoint(submit->width(), 0)).x() != right) return false;
+            if (compact)
+                return qAbs(cancel->width() - submit->width()) <= 1 &&
+                       cancel->mapTo(card, QPoint()).x() <= 18;
             // Cancel stands just before Apply, at its natural width.
-            const int cancelRight = cancel->mapTo(editor->card(), QPoint(cancel->width(), 0)).x();
-            QVERIFY(submit->mapTo(editor->card(), QPoint()).x() - cancelRight <= 12);
-            QVERIFY(cancel->width() < submit->width());
-        }
+            const int cancelRight = cancel->mapTo(card, QPoint(cancel->width(), 0)).x();
+            return submit->width() == 180 &&
+                   submit->mapTo(card, QPoint()).x() - cancelRight <= 12 &&
+                   cancel->width() < submit->width();
+        };
+        // Both settle with the layout pass that follows the fit to the window.
+        QTRY_VERIFY(fieldsPlaced());
+        QTRY_VERIFY(footerPlaced());
     }
 
     // A number field selects its whole text when it takes the focus, so typing replaces it;
