@@ -710,6 +710,49 @@ private Q_SLOTS:
         delete allowed;
     }
 
+    // The kit's paired fields stand side by side from a 640 px window and one under the
+    // other below it, when the dialog opens and as the window changes size while it is open.
+    void dialogPairsFollowTheWindow_data()
+    {
+        QTest::addColumn<int>("opensAt");
+        QTest::addColumn<int>("turnsTo");
+        QTest::addRow("639 to 640") << 639 << 640;
+        QTest::addRow("640 to 639") << 640 << 639;
+        QTest::addRow("900 to 420") << 900 << 420;
+    }
+
+    void dialogPairsFollowTheWindow()
+    {
+        QFETCH(int, opensAt);
+        QFETCH(int, turnsTo);
+        QWidget host;
+        host.resize(opensAt, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PlanEditForm::Context context;
+        context.businessId = 1;
+        auto *plan = new PlanEditForm(planOf(kMar1, kMar10), context, &host);
+        auto *task = new TaskForm(planOf(kMar1, kMar10), 0, std::nullopt, &host);
+        const auto sideBySide = [](QWidget *dialog, const char *first, const char *second) {
+            QWidget *a = dialog->findChild<QWidget *>(QLatin1String(first));
+            QWidget *b = dialog->findChild<QWidget *>(QLatin1String(second));
+            return a->mapTo(dialog, QPoint()).y() == b->mapTo(dialog, QPoint()).y();
+        };
+        for (QWidget *dialog : {static_cast<QWidget *>(plan), static_cast<QWidget *>(task)}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        }
+        QCOMPARE(sideBySide(plan, "planEditStart", "planEditEnd"), opensAt >= 640);
+        QCOMPARE(sideBySide(task, "taskStartDate", "taskEndDate"), opensAt >= 640);
+        host.resize(turnsTo, 800);
+        QTRY_COMPARE(sideBySide(plan, "planEditStart", "planEditEnd"), turnsTo >= 640);
+        QTRY_COMPARE(sideBySide(task, "taskStartDate", "taskEndDate"), turnsTo >= 640);
+        QTRY_COMPARE(sideBySide(task, "taskTypeField", "taskPriorityField"), turnsTo >= 640);
+        shot(plan, QStringLiteral("plans_edit_form_%1").arg(turnsTo));
+        delete plan;
+        delete task;
+    }
+
     // ---- Report screen --------------------------------------------------------------------
 
     void bodyWidths_data()

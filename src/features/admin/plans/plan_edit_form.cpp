@@ -58,10 +58,9 @@ PlanEditForm::PlanEditForm(const PlanItem &plan, Context context, QWidget *conte
     }
     m_dates = new QWidget(card());
     m_dates->setAttribute(Qt::WA_TranslucentBackground);
-    auto *dates =
-        new QBoxLayout(isCompact() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, m_dates);
+    QBoxLayout *dates = pairRow();
+    m_dates->setLayout(dates);
     dates->setContentsMargins(0, 0, 0, 0);
-    dates->setSpacing(10);
     m_startTile = dateTile(QStringLiteral("planEditStart"));
     m_endTile = dateTile(QStringLiteral("planEditEnd"));
     m_startTile->setParent(m_dates);

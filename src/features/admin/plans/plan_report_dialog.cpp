@@ -52,6 +52,7 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     body->setStyleSheet(
         QStringLiteral("QWidget#planReportDialogBody { background: transparent; }"));
     auto *column = new QVBoxLayout(body);
+    m_column = column;
     const int pad = isCompact() ? 14 : 18;
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(0);
@@ -86,6 +87,25 @@ bool PlanReportDialog::isCompact() const
 {
     const QWidget *host = hostWindow();
     return (host ? host->width() : 800) < 640;
+}
+
+QBoxLayout *PlanReportDialog::pairRow()
+{
+    auto *row = new QBoxLayout(isCompact() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row->setSpacing(10);
+    if (m_pairs.isEmpty())
+        connect(this, &TilloraDialogShell::hostResized, this, &PlanReportDialog::followWindow);
+    m_pairs << row;
+    return row;
+}
+
+void PlanReportDialog::followWindow(const QSize &window)
+{
+    const bool compact = window.width() < 640;
+    const int pad = compact ? 14 : 18;
+    m_column->setContentsMargins(pad, pad, pad, pad);
+    for (const QPointer<QBoxLayout> &row : std::as_const(m_pairs))
+        if (row) row->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void PlanReportDialog::addActions(const QString &primaryLabel, std::function<void()> primary)

@@ -2,7 +2,10 @@
 
 #include "shared/ui/tillora_dialog_shell.h"
 
+#include <QBoxLayout>
 #include <QDate>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -36,7 +39,11 @@ public:
     void addActions(const QString &primaryLabel, std::function<void()> primary);
     bool isSaving() const { return m_saving; }
     void setSaving(bool saving);
+    // The window is narrower than 640 px: smaller insets and paired fields one under another.
     bool isCompact() const;
+    // A row of two fields, 10 px apart: side by side from a 640 px window, one under the
+    // other below; it follows the window while the dialog is open, as do the insets.
+    QBoxLayout *pairRow();
     QPushButton *primaryButton() const { return m_primary; }
 
     // Kit fields, in the report's input look; each in a group with its label (the field's
@@ -63,7 +70,11 @@ protected:
     QCoro::Task<> showUntilClosed(std::function<void()> read);
 
 private:
+    void followWindow(const QSize &window);
+
     QVBoxLayout *m_form = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QList<QPointer<QBoxLayout>> m_pairs;
     QVBoxLayout *m_outer = nullptr;
     QToolButton *m_close = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -41,13 +41,6 @@ std::optional<QDate> dayOf(const QDateTime &dt)
     return dt.isValid() ? std::optional<QDate>(dt.date()) : std::nullopt;
 }
 
-QBoxLayout *pair(bool compact)
-{
-    auto *row = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    row->setSpacing(10);
-    return row;
-}
-
 } // namespace
 
 const QStringList &TaskForm::allDays()
@@ -84,7 +77,6 @@ TaskForm::TaskForm(const PlanItem &plan, int taskCount, std::optional<TaskItem> 
     else if (m_task)
         m_days = m_task->daysOfWeek;
 
-    const bool compact = isCompact();
     m_title = textField(QStringLiteral("taskTitleField"), QStringLiteral("Task Title"), title);
     form()->addWidget(m_title->parentWidget());
     m_titleError =
@@ -92,7 +84,7 @@ TaskForm::TaskForm(const PlanItem &plan, int taskCount, std::optional<TaskItem> 
     m_description = textArea(QStringLiteral("taskDescriptionField"), QStringLiteral("Description"),
                              description, 2);
     form()->addWidget(m_description->parentWidget());
-    auto *first = pair(compact);
+    auto *first = pairRow();
     m_typeBox = dropdown(QStringLiteral("taskTypeField"), QStringLiteral("Task Type"),
                          {{"ONE_TIME", "One Time"}, {"DAILY", "Daily"}, {"WEEKLY", "Weekly"}},
                          m_type, [this](const QString &v) { applyTaskType(v); });
@@ -102,7 +94,7 @@ TaskForm::TaskForm(const PlanItem &plan, int taskCount, std::optional<TaskItem> 
                                    m_priority, [this](const QString &v) { setPriority(v); });
     first->addWidget(priority->parentWidget(), 1);
     form()->addLayout(first);
-    auto *second = pair(compact);
+    auto *second = pairRow();
     QComboBox *status =
         dropdown(QStringLiteral("taskStatusField"), QStringLiteral("Status"),
                  {{"ACTIVE", "Active"}, {"PAUSED", "Paused"}, {"ARCHIVED", "Archived"}}, m_status,
@@ -113,7 +105,7 @@ TaskForm::TaskForm(const PlanItem &plan, int taskCount, std::optional<TaskItem> 
     m_sortOrder->setInputMethodHints(Qt::ImhDigitsOnly);
     second->addWidget(m_sortOrder->parentWidget(), 1);
     form()->addLayout(second);
-    auto *dates = pair(compact);
+    auto *dates = pairRow();
     m_startTile = dateTile(QStringLiteral("taskStartDate"));
     m_endTile = dateTile(QStringLiteral("taskEndDate"));
     connect(m_startTile, &QPushButton::clicked, this, [this] { pick(0); });
