@@ -578,6 +578,51 @@ private Q_SLOTS:
         waitForTask(std::move(task));
     }
 
+    // The details popup: three 148 px figure boxes and the actions, which wrap to stay inside
+    // a narrow popup; "Paid" needs an amount due.
+    void detailsPopupByWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<bool>("figuresWrap");
+        QTest::addColumn<bool>("paidEnabled");
+        QTest::newRow("420, in credit") << 420 << "-50" << true << false;
+        QTest::newRow("800, owing") << 800 << "120.50" << false << true;
+        QTest::newRow("1400, owing") << 1400 << "120.50" << false << true;
+    }
+    void detailsPopupByWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, balance);
+        QFETCH(bool, figuresWrap);
+        QFETCH(bool, paidEnabled);
+        QJsonObject row = customers(1).first().toObject();
+        row.insert("balance_usd", balance);
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(QJsonArray{row}, 1, false)));
+        auto *p = open(width, 760);
+        QTRY_COMPARE(p->rows().size(), 1);
+        auto task = p->openDetails(p->rows().first());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog("customerDetailsDialog")));
+        auto *balanceBox = findByName<QWidget>(dialog, "customerDetailsMetricBalance");
+        auto *waitingBox = findByName<QWidget>(dialog, "customerDetailsMetricWaiting");
+        QVERIFY(balanceBox && waitingBox);
+        QCOMPARE(balanceBox->width(), 148);
+        QTRY_COMPARE(waitingBox->y() > balanceBox->y(), figuresWrap);
+        for (const char *name : {"customerDetails_new_invoice", "customerDetails_history",
+                                 "customerDetails_edit", "customerDetails_paid"}) {
+            auto *button = findByName<QWidget>(dialog, name);
+            QVERIFY2(button, name);
+            QVERIFY2(button->mapTo(dialog, QPoint(button->width(), 0)).x() <= dialog->width(),
+                     name);
+        }
+        QCOMPARE(findByName<QWidget>(dialog, "customerDetails_paid")->isEnabled(), paidEnabled);
+        saveScreenshot(dialog, QStringLiteral("customers_details_popup_%1").arg(width));
+        dialog->close();
+        waitForTask(std::move(task));
+    }
+
     void rowActionsFollowRights()
     {
         QJsonArray rows{QJsonObject{{"id", 1}, {"full_name", "Owes"}, {"balance_usd", "10"}},

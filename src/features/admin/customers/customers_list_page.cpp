@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_floating_button.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_label.h"
@@ -828,47 +829,81 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
 
+    column->addWidget(module_kit::divider(dialog->card()));
+
+    // Three 148 px figure boxes that wrap onto a second row in a narrow popup.
     const Decimal d = due(row);
     const Decimal o = overdue(row);
-    auto *metrics = new QHBoxLayout;
-    for (const auto &[labelText, value, strong] :
-         {std::tuple{QStringLiteral("Balance"), d, d.isPositive()},
-          std::tuple{QStringLiteral("Overdue"), o, o.isPositive()},
-          std::tuple{QStringLiteral("Waiting"), waiting(row), false}}) {
-        auto *box = new QVBoxLayout;
-        box->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
-                                        TilloraLabel::onSurfaceVariant()));
+    auto *metricsHolder = new QWidget(dialog->card());
+    metricsHolder->setObjectName(QStringLiteral("customerDetailsMetrics"));
+    auto *metrics = new TilloraFlowLayout(metricsHolder, 10);
+    metrics->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[labelText, icon, value, strong] :
+         {std::tuple{QStringLiteral("Balance"), QStringLiteral("account_balance_wallet"), d,
+                     d.isPositive()},
+          std::tuple{QStringLiteral("Overdue"), QStringLiteral("warning_amber"), o, o.isPositive()},
+          std::tuple{QStringLiteral("Waiting"), QStringLiteral("hourglass_empty"), waiting(row),
+                     false}}) {
+        QFrame *box = module_kit::box(QStringLiteral("customerDetailsMetric") + labelText, 8, {},
+                                      {}, metricsHolder);
+        box->setFixedWidth(148);
+        auto *inside = new QVBoxLayout(box);
+        inside->setContentsMargins(10, 8, 10, 8);
+        inside->setSpacing(2);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(6);
+        top->addWidget(module_kit::glyph(icon, OperationsThemeColors::operationsMuted(), 16, box));
+        top->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
+                                        TilloraLabel::onSurfaceVariant(), box),
+                       1);
+        inside->addLayout(top);
         TilloraTextStyle s = AppTextStyles::body();
         s.weight = 700;
         auto *v = new TilloraLabel(moneyText(value), s,
                                    strong ? TilloraLabel::fixed(ThemeController::palette().primary)
-                                          : TilloraLabel::onSurfaceVariant());
+                                          : TilloraLabel::onSurfaceVariant(),
+                                   box);
         v->setObjectName(QStringLiteral("customerDetails") + labelText);
-        box->addWidget(v);
-        metrics->addLayout(box);
+        inside->addWidget(v);
+        metrics->addWidget(box);
     }
-    column->addLayout(metrics);
-    for (const auto &[labelText, value] :
-         {std::pair{QStringLiteral("Phone"),
-                    formatPhone(row.value(QStringLiteral("phone")), QStringLiteral("-"))},
-          std::pair{QStringLiteral("Email"), text(row.value(QStringLiteral("email")))},
-          std::pair{QStringLiteral("Address"), address(row)},
-          std::pair{QStringLiteral("Category"), category(row)}}) {
+    column->addWidget(metricsHolder);
+    for (const auto &[labelText, icon, value] :
+         {std::tuple{QStringLiteral("Phone"), QStringLiteral("phone"),
+                     formatPhone(row.value(QStringLiteral("phone")), QStringLiteral("-"))},
+          std::tuple{QStringLiteral("Email"), QStringLiteral("mail_outline"),
+                     text(row.value(QStringLiteral("email")))},
+          std::tuple{QStringLiteral("Address"), QStringLiteral("location_on"), address(row)},
+          std::tuple{QStringLiteral("Category"), QStringLiteral("sell"), category(row)}}) {
         auto *line = new QHBoxLayout;
+        line->setSpacing(8);
+        line->addWidget(
+            module_kit::glyph(icon, OperationsThemeColors::operationsMuted(), 16, dialog->card()),
+            0, Qt::AlignTop);
         auto *l =
             new TilloraLabel(labelText, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant());
         l->setFixedWidth(76);
-        line->addWidget(l);
+        line->addWidget(l, 0, Qt::AlignTop);
         auto *v = new TilloraLabel(value, AppTextStyles::body(), TilloraLabel::onSurface());
         v->setWordWrap(true);
         line->addWidget(v, 1);
         column->addLayout(line);
     }
     QString chosen;
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
+    // The actions keep to the right and wrap when the popup is narrow.
+    auto *actionsHolder = new QWidget(dialog->card());
+    actionsHolder->setObjectName(QStringLiteral("customerDetailsActions"));
+    auto *actions = new TilloraFlowLayout(actionsHolder, 8);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setRowAlignment(Qt::AlignRight);
     auto action = [&](const QString &labelText, const QString &value, bool enabled) {
-        auto *b = new TilloraButton(labelText);
+        static const QHash<QString, QString> icons{
+            {QStringLiteral("new_invoice"), QStringLiteral("receipt_long")},
+            {QStringLiteral("history"), QStringLiteral("history")},
+            {QStringLiteral("edit"), QStringLiteral("edit")},
+            {QStringLiteral("paid"), QStringLiteral("payments")}};
+        auto *b = new TilloraButton(labelText, actionsHolder);
+        b->setIconName(icons.value(value));
         b->setObjectName(QStringLiteral("customerDetails_") + value);
         b->setVariant(TilloraButtonVariant::outline);
         b->setOnPressed([dialog, value, &chosen] {
@@ -884,7 +919,7 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     if (m_access.canManage) action(QStringLiteral("Edit"), QStringLiteral("edit"), true);
     action(QStringLiteral("Paid"), QStringLiteral("paid"),
            m_access.canTakePayments && d.isPositive());
-    column->addLayout(actions);
+    column->addWidget(actionsHolder);
     QCoro::Task<int> closing = awaitDialog(dialog);
     co_await closing;
     if (!self || chosen.isEmpty()) co_return;
