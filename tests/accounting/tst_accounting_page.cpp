@@ -308,7 +308,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("html error page")
             << 502 << QByteArray("<html><body>Bad gateway</body></html>")
-            << "Unable to load accounting periods.";
+            << "Unable to load accounting periods. The server answered 502.";
+        QTest::newRow("truncated JSON")
+            << 200 << QByteArray("[{\"id\":1,\"name\":\"2026-01\",\"start_da")
+            << "The server sent a reply that is not valid JSON.";
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})") << QString();
         QTest::newRow("object for the list")
             << 200 << QByteArray(R"({"results":{"id":1}})")

@@ -156,7 +156,8 @@ private Q_SLOTS:
             << FakeReply::json(400, j("{'detail':['one','two']}")) << "detail: one";
         QTest::newRow("only a number") << FakeReply::json(400, j("{'code':5}")) << fallback;
         QTest::newRow("list body") << FakeReply::json(400, j("['x']")) << fallback;
-        QTest::newRow("html page") << FakeReply::htmlErrorPage(502) << fallback;
+        QTest::newRow("html page")
+            << FakeReply::htmlErrorPage(502) << fallback + " The server answered 502.";
         QTest::newRow("no reply") << FakeReply::dropped() << fallback;
     }
     void failureTexts()

@@ -106,6 +106,55 @@ private Q_SLOTS:
         QVERIFY(failureOf(client().get("old/", none)));
     }
 
+    // A redirect the client does not follow reads the same whatever its status and method; a
+    // server that keeps redirecting says so, never a status it did not send.
+    void redirectTexts_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        for (const int status : {301, 302, 307, 308}) {
+            for (const char *method : {"GET", "POST"}) {
+                QTest::addRow("%s %d elsewhere", method, status)
+                    << QByteArray(method) << status << false;
+                QTest::addRow("%s %d on the same origin", method, status)
+                    << QByteArray(method) << status << true;
+            }
+        }
+    }
+    void redirectTexts()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        const QByteArray target =
+            (sameOrigin ? m_api.apiUrl().toUtf8() : m_other.url().toUtf8() + "/") + "there/";
+        m_api.on(method, "moved/", FakeReply::empty(status).withHeader("Location", target));
+        m_api.on(method, "there/", FakeReply::json(200, QJsonObject{{"ok", true}}));
+        m_other.on(method, "/there/", FakeReply::json(200, QJsonObject{}));
+        // Elsewhere, the usual options refuse it; on the same origin, a request that follows none.
+        HttpOptions refuse;
+        if (sameOrigin) refuse.redirects = HttpRedirects::None;
+        const auto failure =
+            failureOf(method == "GET" ? client().get("moved/", refuse)
+                                      : client().post("moved/", QJsonObject{{"u", 1}}, refuse));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
+        QCOMPARE(failure->message(),
+                 QStringLiteral("The server sent the request to another address."));
+        QCOMPARE(m_other.requestCount(), 0);
+    }
+
+    void redirectLoop()
+    {
+        m_api.on("GET", "loop/",
+                 FakeReply::empty(302).withHeader("Location", m_api.apiUrl().toUtf8() + "loop/"));
+        const auto failure = failureOf(client().get("loop/"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
+        QCOMPARE(failure->message(), QStringLiteral("The server kept redirecting the request."));
+    }
+
     // Pictures may follow a redirect to storage elsewhere, but without any credential.
     void imageRedirectDropsCredentials()
     {

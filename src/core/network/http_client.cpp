@@ -304,7 +304,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(HttpClient::kMaxRedirects);
+    // One more than followed: the last is seen, and the loop reported, by perform().
+    request.setMaximumRedirectsAllowed(HttpClient::kMaxRedirects + 1);
     qCDebug(lcHttp).noquote() << method << urlText << redactedHeaders(req.headers);
 
     QNetworkAccessManager *manager = HttpClient::networkManager();
@@ -334,6 +335,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         bool timedOut = false;
         bool cancelled = false;
         bool tooLarge = false;
+        int redirects = 0;
+        bool redirectLoop = false;
         QUrl refusedRedirect;
         QByteArray body; // what was read of the reply so far
     };
@@ -400,6 +403,12 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     QObject::connect(reply, &QNetworkReply::redirected, reply,
                      [flags, reply, origin, redirects](const QUrl &target) {
                          const QUrl next = origin.resolved(target);
+                         // A server that keeps redirecting is cut here, and says so.
+                         if (++flags->redirects > HttpClient::kMaxRedirects) {
+                             flags->redirectLoop = true;
+                             reply->abort();
+                             return;
+                         }
                          if (redirects != HttpRedirects::None && sameOrigin(origin, next)) {
                              Q_EMIT reply->redirectAllowed();
                              return;
@@ -454,6 +463,19 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                           QStringLiteral("The server did not answer in time."), 0, {}, method,
                           urlText);
     }
+    // Qt may end a chain of redirects with a status of its own (a 3xx past its limit, even a
+    // 100 that no server sent): a redirected request that ends so is a server that keeps
+    // redirecting.
+    const bool answered = status >= 200 && status < 300 && error == QNetworkReply::NoError;
+    if (flags->redirectLoop || error == QNetworkReply::TooManyRedirectsError ||
+        (flags->redirects >= HttpClient::kMaxRedirects && !answered) ||
+        (flags->redirects > 0 && status > 0 && status < 200)) {
+        qCInfo(lcHttp).noquote() << method << urlText << "more than" << HttpClient::kMaxRedirects
+                                 << "redirects";
+        throw HttpFailure(HttpFailure::Kind::BadResponse,
+                          QStringLiteral("The server kept redirecting the request."), status, {},
+                          method, urlText);
+    }
     if (flags->refusedRedirect.isValid() && !flags->cancelled) {
         const QUrl target = flags->refusedRedirect;
         if (prepared.redirects == HttpRedirects::AnyWithoutCredentials && req.method == "GET" &&
@@ -477,6 +499,14 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     if (status > 0 && !isTransportError(error)) {
         if (status >= 200 && status < 300) {
             co_return HttpResponse(status, body, reply->rawHeaderPairs(), reply->url(), req.method);
+        }
+        // A redirect that reached here was not followed (a body that cannot be sent again):
+        // the same text as one refused.
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            qCInfo(lcHttp).noquote() << method << urlText << "redirect" << status << "not followed";
+            throw HttpFailure(HttpFailure::Kind::BadResponse,
+                              QStringLiteral("The server sent the request to another address."),
+                              status, {}, method, urlText);
         }
         const QString reason =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

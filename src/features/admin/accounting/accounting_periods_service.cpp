@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
@@ -113,7 +114,14 @@ QString AccountingPeriodsService::errorMessage(const std::exception &error, cons
     if (!failure || !failure->hasResponse()) return fallback;
     // The body in the server's own key order: the field messages come as it wrote them.
     const OrderedJson body = OrderedJson::body(failure->rawBody(), failure->body());
-    if (!body.isObject()) return fallback;
+    if (!body.isObject()) {
+        // A page or a text in place of the server's error record: its status says what
+        // happened.
+        const QByteArray raw = failure->rawBody().trimmed();
+        if (failure->status() > 0 && !raw.isEmpty() && !json_text::parse(raw))
+            return fallback + QStringLiteral(" The server answered %1.").arg(failure->status());
+        return fallback;
+    }
     if (const OrderedJson *detail = body.value(QStringLiteral("detail"));
         detail && detail->type == OrderedJson::Type::Scalar && detail->scalar.isString()) {
         const QString text = detail->scalar.toString().trimmed();
@@ -156,6 +164,10 @@ QCoro::Task<QList<AccountingPeriod>> AccountingPeriodsService::list() const
             errorMessage(failure, QStringLiteral("Unable to load accounting periods.")));
     }
     const ParsedReply parsed = parse(reply);
+    // A body cut short, or any text that is not JSON, is no reply to read, not a reply without
+    // a list.
+    if (!parsed.node && !reply.bytes().trimmed().isEmpty())
+        throw UserFacingError(QStringLiteral("The server sent a reply that is not valid JSON."));
     AccountingJson rows = parsed.root();
     if (rows.isObject()) rows = rows[QStringLiteral("results")];
     // A reply that holds no list is a failure to read it, never "no periods".
