@@ -22,7 +22,8 @@ public:
     // and folder (0700) below it, so a folder left open by an older version is mended. False
     // when the folder could not be made.
     static bool prepareFolder(const QString &dir);
-    // Makes `dir` when it is missing and narrows that folder alone (nothing below it).
+    // Makes `dir` when it is missing and narrows that folder alone (nothing below it). Both
+    // make each missing folder above `dir` owner-only too, whatever the umask.
     static bool makeFolder(const QString &dir);
     // Makes an empty owner-only file at `path` when none is there, so a writer that keeps a
     // file's permissions (QSettings, QSaveFile) never makes it readable by others.

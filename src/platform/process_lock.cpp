@@ -1,6 +1,7 @@
 #include "platform/process_lock.h"
 
-#include <QDir>
+#include "platform/owner_only_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ ProcessLock::~ProcessLock()
 
 std::unique_ptr<ProcessLock> ProcessLock::tryTake(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    OwnerOnlyFiles::makeFolder(QFileInfo(path).absolutePath());
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

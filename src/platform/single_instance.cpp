@@ -1,9 +1,9 @@
 #include "platform/single_instance.h"
 
+#include "platform/owner_only_files.h"
 #include "platform/preferences_store.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -41,7 +41,7 @@ QString SingleInstance::channelName()
 SingleInstance::Claim SingleInstance::claim(std::unique_ptr<ProcessLock> &lock)
 {
     const QString folder = storageFolder();
-    QDir().mkpath(folder);
+    OwnerOnlyFiles::makeFolder(folder);
     if (!QFileInfo(folder).isWritable()) return Claim::Unguarded;
     lock = ProcessLock::tryTake(lockPath());
     if (lock) return Claim::First;

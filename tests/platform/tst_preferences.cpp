@@ -1,8 +1,10 @@
+#include "platform/owner_only_files.h"
 #include "platform/preferences_store.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -148,6 +150,33 @@ private Q_SLOTS:
         QCOMPARE(mode(blobFolder().path()), mode_t(0700));
         QCOMPARE(mode(PreferencesStore::filePath()), mode_t(0600));
         QCOMPARE(mode(blobFolder().filePath(blobs.first())), mode_t(0600));
+    }
+
+    // Under an umask of 000 every folder the client makes, the missing ones above its own
+    // among them, is its owner's alone; a folder that was already there keeps its mode.
+    void foldersAreOwnerOnlyWhateverTheUmask()
+    {
+        const auto mode = [](const QString &path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777)
+                                                                           : mode_t(0);
+        };
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7755)));
+        const mode_t before = ::umask(0);
+        const QString config = home.filePath(".config/Mirvanto");
+        const QString data = home.filePath(".local/share/Mirvanto/offline");
+        const bool made = OwnerOnlyFiles::prepareFolder(config) && OwnerOnlyFiles::makeFolder(data);
+        ::umask(before);
+        QVERIFY(made);
+        for (const QString &folder :
+             {home.filePath(".config"), config, home.filePath(".local"),
+              home.filePath(".local/share"), home.filePath(".local/share/Mirvanto"), data})
+            QCOMPARE(mode(folder), mode_t(0700));
+        QCOMPARE(mode(home.path()), mode_t(0755));
     }
 };
 

@@ -9,12 +9,12 @@
 #include "core/utils/lenient.h"
 #include "features/auth/auth_service_p.h"
 #include "features/auth/session_hooks.h"
+#include "platform/owner_only_files.h"
 #include "platform/preferences_store.h"
 #include "platform/process_lock.h"
 #include "platform/secret_store.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -528,7 +528,7 @@ QCoro::Task<std::unique_ptr<ProcessLock>> takeRefreshLock()
 {
     using namespace std::chrono_literals;
     const QString path = refreshLockPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    OwnerOnlyFiles::makeFolder(QFileInfo(path).absolutePath());
     // Where no lock file can be made there is nothing to wait for.
     if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
         co_return std::unique_ptr<ProcessLock>();
