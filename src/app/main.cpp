@@ -1,28 +1,34 @@
 #include "app/mirvanto_start_window.h"
+#include "app/second_copy_notice.h"
 #include "platform/loadable_module.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace {
 
 // Another copy runs on the same stored files: it is asked to come forward, and this one ends.
+// A copy that is busy or frozen answers late: the notice shows within a second meanwhile.
 int handOverToTheRunningCopy(const QStringList &arguments)
 {
     using namespace mirvanto;
     const auto *client =
         loadableModule<MirvantoClientApi>(kClientModule, kClientEntry, LoadableModuleScope::Global);
-    if (client && client->tellRunning && client->tellRunning(arguments)) return 0;
-    QMessageBox::information(nullptr, QStringLiteral("Mirvanto"),
-                             QStringLiteral("Mirvanto is already open. Switch to its window, or "
-                                            "close it before starting Mirvanto again."));
-    return 1;
+    std::function<bool()> tell = [client, arguments] {
+        return client && client->tellRunning && client->tellRunning(arguments);
+    };
+    bool stillAsking = false;
+    const int code = SecondCopyNotice::handOver(std::move(tell), 1000, &stillAsking);
+    // Nothing of this copy waits to be saved: a request still travelling is simply dropped.
+    if (stillAsking) std::_Exit(code);
+    return code;
 }
 
 } // namespace
