@@ -416,6 +416,20 @@ private Q_SLOTS:
         QTest::newRow("wrong extension")
             << "prices.csv" << QByteArray("a,b") << "Please choose a .xlsx file.";
         QTest::newRow("no bytes") << "prices.xlsx" << QByteArray() << "The file could not be read.";
+        {
+            XlsxWriter::Options options;
+            options.constantMemory = true;
+            XlsxWriter writer(options);
+            const int sheet = writer.addSheet("Products");
+            writer.writeRow(sheet, 0, header(kFull.mid(0, 4)));
+            for (int i = 1; i <= ProductsImportValidator::kMaxRows + 1; ++i)
+                writer.writeRow(sheet, i, {QString("Tea"), QString("Mint"), QString("pcs"), 1.0});
+            QTest::newRow("too many rows")
+                << "big.xlsx" << writer.finish()
+                << QStringLiteral("The sheet has more than %1 rows. Split it into files of at "
+                                  "most %1 rows each.")
+                       .arg(QLocale::system().toString(ProductsImportValidator::kMaxRows));
+        }
         QTest::newRow("row errors")
             << "bad.xlsx"
             << workbook(
@@ -440,6 +454,16 @@ private Q_SLOTS:
         QVERIFY(!uploader.canUpload());
         QVERIFY(!mirvanto::test::findByName<TilloraButton>(&uploader, "uploadButton")->isEnabled());
         QCOMPARE(uploader.error().value_or(QString()), error);
+        // A refused file shows no counts beside its error: no rows, no clean check.
+        if (!error.isEmpty()) {
+            const auto shown = [&uploader](const char *name) {
+                const auto *chip = mirvanto::test::findByName<QWidget>(&uploader, name);
+                return chip->isVisibleTo(&uploader) && chip->parentWidget()->isVisibleTo(&uploader);
+            };
+            uploader.show();
+            QVERIFY(!shown("rowsChip"));
+            QVERIFY(!shown("errorsChip"));
+        }
         // Pressing Upload anyway (the button is disabled) sends nothing either.
         waitForTask(uploader.confirmAndUpload());
         QVERIFY(uploader.error().has_value());

@@ -623,9 +623,11 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
     m_readTimer.stop();
     m_readControl.reset();
     if (check.error) {
+        // A refused file shows no counts: never "Rows: 20000" with "Errors: 0" beside it.
         m_error = cleanError(*check.error);
         check.rows.clear();
         check.issues.clear();
+        check.rowCount = 0;
         check.totalErrors = 0;
     }
     m_check = std::move(check);
