@@ -584,6 +584,10 @@ private Q_SLOTS:
             << "expenses/" << 200 << j("{'detail':'not a list'}");
         QTest::newRow("expenses: a page of HTML")
             << "expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("expenses: rows of nulls")
+            << "expenses/" << 200
+            << QByteArray(
+                   R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
         QTest::newRow("product expenses: an object for the list")
             << "service-usages/" << 200 << j("{'results':{'id':1}}");
         QTest::newRow("service expenses: a page of HTML")

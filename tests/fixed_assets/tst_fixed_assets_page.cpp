@@ -462,6 +462,14 @@ private Q_SLOTS:
             << "fixed-assets/dashboard/" << 200 << QByteArray(R"([{"position":{"count":2}}])");
         QTest::newRow("dashboard: html 500")
             << "fixed-assets/dashboard/" << 500 << QByteArray("<html><body>oops</body></html>");
+        QTest::newRow("register: rows of nulls")
+            << "fixed-assets/" << 200
+            << QByteArray(
+                   R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
+        QTest::newRow("dashboard: every figure null")
+            << "fixed-assets/dashboard/" << 200
+            << QByteArray(R"({"position":{"count":null,"carrying_amount":null,"rows":[]},)"
+                          R"("maintenance_due_count":null,"warranty_expiring_count":null})");
         QTest::newRow("categories: object for the list")
             << "asset-categories/" << 200 << QByteArray(R"({"id":3,"name":"Vehicles"})");
         QTest::newRow("maintenance: html")

@@ -235,7 +235,7 @@ private Q_SLOTS:
         using namespace stock_document_text;
         QCOMPARE(statusTag(QJsonValue("approved")), QString("APPROVED"));
         QCOMPARE(statusTag(QJsonValue("CANCELLED")), QString("DRAFT"));
-        QCOMPARE(statusTag(QJsonValue()), QString("DRAFT"));
+        QCOMPARE(statusTag(QJsonValue()), QString("UNKNOWN"));
         QCOMPARE(statusTagColor(QJsonValue("approved")), QColor(0xFF16A34A));
         QVERIFY(isDraft(QJsonValue("draft")));
         QVERIFY(!isDraft(QJsonValue()));
@@ -518,8 +518,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->isEditable(), editable);
         QCOMPARE(dialog->actionBar()->isVisible(), editable);
         QCOMPARE(dialog->findChild<QWidget *>("editPostingDate") != nullptr, editable);
-        QCOMPARE(dialog->statusPill()->label(),
-                 status == QJsonValue("APPROVED") ? QString("APPROVED") : QString("DRAFT"));
+        QCOMPARE(dialog->statusPill()->label(), status == QJsonValue("APPROVED")
+                                                    ? QString("APPROVED")
+                                                : status.isNull() ? QString("UNKNOWN")
+                                                                  : QString("DRAFT"));
         delete dialog;
     }
 

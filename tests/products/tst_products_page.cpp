@@ -761,6 +761,11 @@ private Q_SLOTS:
         QTest::newRow("wide, object for the list")
             << 1440 << FakeReply::json(200, QJsonObject{{"id", 1}, {"name", "Tea"}});
         QTest::newRow("narrow, html 500") << 720 << FakeReply::htmlErrorPage(500);
+        QTest::newRow("wide, rows of nulls")
+            << 1440
+            << FakeReply::json(200,
+                               QByteArray(R"({"count":1,"next":null,"results":[{"id":null,)"
+                                          R"("name":null,"uom":null,"selling_price":null}]})"));
     }
     void failedLoadOffersARetry()
     {

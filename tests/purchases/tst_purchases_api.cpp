@@ -93,7 +93,7 @@ private Q_SLOTS:
 
         m_server.on(
             "GET", "purchases/",
-            FakeReply::json(200, j("{'count':21,'next':'http://x/?page=2','results':[{}]}")));
+            FakeReply::json(200, j("{'count':21,'next':'http://x/?page=2','results':[{'id':5}]}")));
         page = waitForTask(
             PurchasesApi::listPage(QDate(2026, 1, 1), QDate(2026, 1, 31), 2, 20, 7, " invoice "));
         QCOMPARE(page.count, 21);
@@ -105,7 +105,10 @@ private Q_SLOTS:
         QCOMPARE(req.queryValue("page"), QStringLiteral("2"));
 
         // A reply that holds no list is a failure to read it, never "no purchases".
-        for (const char *odd : {"'odd'", "{'count':3}", "{'results':{'id':1}}"}) {
+        // A row without a valid id, or a summary of nulls, is one too.
+        for (const char *odd : {"'odd'", "{'count':3}", "{'results':{'id':1}}", "{'results':[{}]}",
+                                "{'results':[{'id':null,'grand_total':null}]}",
+                                "{'results':[],'summary':{'total_base':null}}"}) {
             m_server.on("GET", "purchases/", FakeReply::json(200, j(odd)));
             QVERIFY_THROWS_EXCEPTION(
                 HttpFailure,

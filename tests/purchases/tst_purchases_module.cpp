@@ -304,6 +304,14 @@ private Q_SLOTS:
         QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
         QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(
+                   R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
+        QTest::newRow("a summary of nulls")
+            << 200
+            << QByteArray(R"({"count":0,"results":[],"summary":{"total_base":null,)"
+                          R"("paid_base":null,"balance_base":null}})");
     }
     void unreadableListShowsAFailure()
     {
@@ -318,6 +326,9 @@ private Q_SLOTS:
         auto *failure = findByName<TilloraLoadFailurePanel>(list, "purchaseListError");
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(failure->retryButton()->isVisible());
+        // No figures beside the failure: the summary cards go with the rows.
+        auto *cards = findByName<QWidget>(list, "purchaseSummaryCards");
+        QVERIFY(!cards->isVisible());
         m_server.on("GET", "purchases/", FakeReply::json(200, listReply(10)));
         click(failure->retryButton());
         QTRY_COMPARE(module->invoices().rows.size(), 10);

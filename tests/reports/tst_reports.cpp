@@ -367,7 +367,8 @@ private Q_SLOTS:
     {
         m_server.on("GET", "branches/",
                     FakeReply::json(200, j("[{'id':'2','name':'B','extra':1},'x',7]")));
-        m_server.on("GET", "reports/sales/", FakeReply::json(200, j("[1,2]")));
+        m_server.on("GET", "reports/sales/",
+                    FakeReply::json(200, j("{'summary':[{'label':'Sales','value':1}]}")));
         ReportsApi api;
         const auto branches = waitForTask(api.branches());
         QCOMPARE(branches.size(), 1);
@@ -375,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().queryValue("page_size"), QStringLiteral("200"));
 
         const ReportsQuery all{std::nullopt, QDate(2026, 3, 1), QDate(2026, 3, 5)};
-        QVERIFY(waitForTask(api.report(QStringLiteral("sales"), all)).isEmpty());
+        QVERIFY(!waitForTask(api.report(QStringLiteral("sales"), all)).isEmpty());
         FakeRequest sent = m_server.lastRequest();
         QCOMPARE(sent.query.queryItems().size(), 2);
         QCOMPARE(sent.queryValue("start_date"), QStringLiteral("2026-03-01"));
@@ -383,11 +384,15 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Authorization"), QStringLiteral("Bearer token"));
         waitForTask(api.report(QStringLiteral("sales"), {3, all.start, all.end}));
         QCOMPARE(m_server.lastRequest().queryValue("branch"), QStringLiteral("3"));
+        // A list where the report is due is a failure to read it.
+        m_server.on("GET", "reports/sales/", FakeReply::json(200, j("[1,2]")));
+        QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                                 waitForTask(api.report(QStringLiteral("sales"), all)));
     }
 
     void keyIsOneEncodedSegment()
     {
-        m_server.on("GET", "/api/reports/a%2Fb%3Fc/", FakeReply::json(200, j("{'ok':1}")));
+        m_server.on("GET", "/api/reports/a%2Fb%3Fc/", FakeReply::json(200, j("{'summary':[1]}")));
         ReportsApi api;
         waitForTask(api.report(QStringLiteral("a/b?c"),
                                {std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 2)}));
@@ -957,6 +962,40 @@ private Q_SLOTS:
         QCOMPARE(page->reports().size(), 5);
         QCOMPARE(page->frame()->entries().size(), 6);
         QVERIFY(!page->error());
+    }
+
+    // A list where the report is due, or a report of nulls, is a failure with Retry, never
+    // "No accounting activity was recorded for this reporting period."; Retry after a fair
+    // reply shows the report as a first load does.
+    void unreadableReportFails_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a list for the report") << QByteArray(R"([{"summary":[]}])");
+        QTest::newRow("every field null")
+            << QByteArray(R"({"report":null,"filters":null,"summary":[{"label":null,)"
+                          R"("value":null}],"sections":[{"title":null,"rows":[{"account":null,)"
+                          R"("amount_usd":null}]}]})");
+    }
+    void unreadableReportFails()
+    {
+        QFETCH(QByteArray, body);
+        serveList();
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, body));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        QVERIFY(page->error().has_value());
+        QVERIFY(!page->report());
+        QVERIFY(!showsText(
+            page,
+            QStringLiteral("No accounting activity was recorded for this reporting period.")));
+        QVERIFY(findByName(page, "reportsRetryButton")->isVisible());
+
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, profitLossReply()));
+        click(findByName(page, "reportsRetryButton"));
+        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(settled(page));
+        QVERIFY(!page->error());
+        QCOMPARE(page->frame()->entries().size(), 6);
     }
 
     void exportsNeedTheRight_data()

@@ -87,7 +87,9 @@ protected:
         resetSales(m_server.url());
         SalesOfflineStore::cacheWarehouses({warehouse()});
         // The workspace opens on its dashboard: an empty month.
-        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("GET", "sales/dashboard/",
+                    FakeReply::json(
+                        200, QJsonObject{{"sales_summary", QJsonObject{{"total_sales", "0.00"}}}}));
     }
     void tearDown() override
     {

@@ -408,6 +408,10 @@ private Q_SLOTS:
         QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
         QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(
+                   R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
     }
     void unreadableCatalogueShowsAFailure()
     {

@@ -838,15 +838,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("tableRows");
-        QTest::newRow("empty") << "{}"
-                               << QStringList{"0 service sale lines",
-                                              "0.00% margin",
-                                              "0 active services",
-                                              "No trend data",
-                                              "No expenses",
-                                              "No service data",
-                                              "No services found for this range."}
-                               << 0;
+        QTest::newRow("a month of zeros") << "{'kpis':{'revenue_usd':0}}"
+                                          << QStringList{"0 service sale lines",
+                                                         "0.00% margin",
+                                                         "0 active services",
+                                                         "No trend data",
+                                                         "No expenses",
+                                                         "No service data",
+                                                         "No services found for this range."}
+                                          << 0;
         QTest::newRow("numbers as texts")
             << "{'kpis':{'revenue_usd':'1,500','profit_usd':'-20','profit_margin_pct':'12.345',"
                "'usages':'1,204'},'summary':{'sale_line_count':'3'},"
@@ -1026,6 +1026,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("a list for the record") << 200 << j("[{'kpis':{'revenue_usd':5}}]");
         QTest::newRow("a page of HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("no figures") << 200 << j("{}");
+        QTest::newRow("every figure null")
+            << 200
+            << j("{'kpis':{'revenue_usd':null,'profit_usd':null},'summary':null,"
+                 "'trend':[],'by_service':[{'service_name':null,'revenue_usd':null}]}");
     }
     void dashboardUnreadableReplies()
     {

@@ -109,6 +109,10 @@ protected:
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));
         TilloraToasts::setTimeScaleForTests(100);
+        serveFairReplies();
+    }
+    void serveFairReplies()
+    {
         m_server.on("GET", "businesses/",
                     FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Demo"}}}));
         m_server.on(
@@ -777,6 +781,12 @@ private Q_SLOTS:
         auto *page = open(3);
         QVERIFY(page->loadError().has_value());
         QTRY_VERIFY(findByName<QWidget>(page, "settingsRetry")->isVisible());
+
+        // Retry after a fair reply shows what a first load shows: the same section.
+        serveFairReplies();
+        click(findByName<QWidget>(page, "settingsRetry"));
+        QTRY_VERIFY(!page->isLoading() && !page->loadError());
+        QCOMPARE(page->section(), 3);
     }
 
     // Money, Appearance & Documents and Backup & Restore at phone and desktop widths, and the

@@ -72,4 +72,72 @@ void throwUnreadable(const QString &what, const QString &problem)
         QStringLiteral("The server sent %1 that cannot be read: %2.").arg(what, problem));
 }
 
+std::optional<QString> rowProblem(const QJsonObject &row, const RowRule &rule)
+{
+    if (rule.idOptional && !holdsValue(row)) return QStringLiteral("it holds nothing but nulls");
+    if (!rule.idKey.isEmpty() && !rule.idOptional && !lenient::serverIdOf(row.value(rule.idKey)))
+        return rule.idKey == QLatin1String("id")
+                   ? QStringLiteral("it has no valid id")
+                   : QStringLiteral("its \"%1\" is not a valid id").arg(rule.idKey);
+    for (const QString &key : rule.amountKeys) {
+        if (!readableAmount(row.value(key)))
+            return QStringLiteral("its \"%1\" is not a valid amount").arg(key);
+    }
+    return std::nullopt;
+}
+
+void requireRows(const QList<QJsonObject> &rows, const RowRule &rule)
+{
+    for (const QJsonObject &row : rows) {
+        if (const auto problem = rowProblem(row, rule)) throwUnreadable(rule.record, *problem);
+    }
+}
+
+QList<QJsonObject> recordsOf(const QJsonValue &reply, const QString &what, const RowRule &rule,
+                             lenient::PageRows rows)
+{
+    QList<QJsonObject> out = objectsOf(reply, what, rows);
+    requireRows(out, rule);
+    return out;
+}
+
+bool holdsValue(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull()) return false;
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (holdsValue(it.value())) return true;
+        }
+        return false;
+    }
+    if (value.isArray()) {
+        const QJsonArray a = value.toArray();
+        for (const QJsonValue &v : a) {
+            if (holdsValue(v)) return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+QJsonObject figuresOf(const QJsonValue &reply, const QString &what, const QStringList &keys)
+{
+    const QJsonObject record = recordOf(reply, what);
+    for (const QString &key : keys) {
+        if (holdsValue(record.value(key))) return record;
+    }
+    throw HttpFailure(HttpFailure::Kind::BadData,
+                      QStringLiteral("The server's answer holds no %1.").arg(what));
+}
+
+QJsonObject figuresOf(const QJsonValue &reply, const QString &what,
+                      std::initializer_list<const char *> keys)
+{
+    QStringList names;
+    for (const char *key : keys)
+        names << QString::fromLatin1(key);
+    return figuresOf(reply, what, names);
+}
+
 } // namespace mirvanto::list_reply

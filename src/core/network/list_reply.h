@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <optional>
@@ -44,5 +45,36 @@ std::optional<QString> recordProblem(const QJsonObject &record,
 // Throws the failure of a record that cannot be read: "The server sent <what> that cannot be
 // read: <problem>." (what: "a product", "a customer").
 [[noreturn]] void throwUnreadable(const QString &what, const QString &problem);
+
+// What a row of a list must hold to be shown as a record: a server id under `idKey` (none: no
+// id is asked) and readable amounts under `amountKeys`. Other fields stay lenient: one missing
+// name or date is shown as missing, never as a failure.
+struct RowRule
+{
+    QString record; // "a warehouse", read after "The server sent "
+    QString idKey = QStringLiteral("id");
+    QStringList amountKeys = {};
+    // For lists whose rows the screen shows without opening them: a row without an id still
+    // lists when anything else of it is set; only a row of nothing but nulls fails.
+    bool idOptional = false;
+};
+// Why `row` cannot be read under `rule` ("it has no valid id"), or none.
+std::optional<QString> rowProblem(const QJsonObject &row, const RowRule &rule);
+// Throws the failure of the first row of `rows` that cannot be read under `rule`.
+void requireRows(const QList<QJsonObject> &rows, const RowRule &rule);
+// objectsOf, each row checked by requireRows: a row of nulls is a failure, never a record.
+QList<QJsonObject> recordsOf(const QJsonValue &reply, const QString &what, const RowRule &rule,
+                             lenient::PageRows rows = lenient::PageRows::ResultsOrData);
+
+// Whether `value` holds anything: not null or absent, and, for a list or an object, one of its
+// values holds something.
+bool holdsValue(const QJsonValue &value);
+// The record of a reply that must be one object holding at least one of the figures its screen
+// reads (`keys`, top-level; a nested object counts when any of its values is set). A list, or an
+// object whose `keys` are all null, absent or empty, throws "The server's answer holds no
+// <what>.": never a page of zeros.
+QJsonObject figuresOf(const QJsonValue &reply, const QString &what,
+                      std::initializer_list<const char *> keys);
+QJsonObject figuresOf(const QJsonValue &reply, const QString &what, const QStringList &keys);
 
 } // namespace mirvanto::list_reply

@@ -375,6 +375,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("list for the record") << QByteArray("[1,2]");
         QTest::newRow("a number") << QByteArray("7");
+        QTest::newRow("no figures") << QByteArray("{}");
+        QTest::newRow("every figure null")
+            << QByteArray(R"({"kpis":{"total_products":null,"total_stock_value":null},)"
+                          R"("categories_summary":null,"recent_moves":[],"top_products":null})");
     }
     void notAnObjectIsAFailure()
     {

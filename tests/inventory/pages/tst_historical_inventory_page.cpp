@@ -211,10 +211,13 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(page->error().has_value());
         QCOMPARE(m_harness.requestsTo(kHistorical).size(), 0);
+        // No figures beside the failure: never "0" records and a value of zero.
+        QVERIFY(!findByName<QWidget>(page, "historicalSummary")->isVisible());
         click(findByName<TilloraButton>(findByName<QWidget>(page, "historicalError"),
                                         "inventoryRetry"));
         QTRY_COMPARE(m_harness.requestsTo(kHistorical).size(), 1);
         QTRY_VERIFY(!page->isLoading() && !page->error());
+        QVERIFY(findByName<QWidget>(page, "historicalSummary")->isVisible());
         QCOMPARE(m_harness.requestsTo(kWarehouses).size(), 1);
         QCOMPARE(findByName<InventoryFilterSelect>(page, "historicalWarehouse")->itemTexts(),
                  QStringList{"All Warehouses"});

@@ -1,5 +1,6 @@
 #include "features/admin/inventory/documents/adjustments_page.h"
 #include "features/admin/inventory/documents/counts_page.h"
+#include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/documents/transfers_page.h"
 #include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/pages/balances_page.h"
@@ -87,6 +88,14 @@ private Q_SLOTS:
                 << QString::fromLatin1(page) << 500 << QByteArray(R"({"detail":"boom"})");
             QTest::addRow("%s, html", page) << QString::fromLatin1(page) << 200
                                             << QByteArray("<html><body>proxy</body></html>");
+            // What a proxy that blanks every field gives: records of nulls, never shown as
+            // "DRAFT", "0.000" or "Warehouse".
+            QTest::addRow("%s, rows of nulls", page)
+                << QString::fromLatin1(page) << 200
+                << QByteArray(R"({"results":[{"id":null,"product":null,"name":null,)"
+                              R"("product_name":null,"qty":null,"avg_cost":null,)"
+                              R"("status":null,"warehouse":null,"created_at":null}],)"
+                              R"("next":null})");
         }
     }
     void unreadableListShowsAFailure()
@@ -120,6 +129,48 @@ private Q_SLOTS:
         click(panel->retryButton());
         QTRY_VERIFY_WITH_TIMEOUT(m_harness.requestsTo(list.path).size() > asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(widget, list.errorName), 10000);
+    }
+
+    // A null status is no draft: the document's tag says it is unknown.
+    void nullStatusIsUnknown_data()
+    {
+        QTest::addColumn<QJsonValue>("status");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("null") << QJsonValue() << "UNKNOWN";
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "UNKNOWN";
+        QTest::newRow("blank") << QJsonValue(" ") << "UNKNOWN";
+        QTest::newRow("draft") << QJsonValue("draft") << "DRAFT";
+        QTest::newRow("approved") << QJsonValue("APPROVED") << "APPROVED";
+    }
+    void nullStatusIsUnknown()
+    {
+        QFETCH(QJsonValue, status);
+        QFETCH(QString, tag);
+        QCOMPARE(stock_document_text::statusTag(status), tag);
+    }
+
+    // Warehouses that failed with the first load are read again by Retry: the documents name
+    // them as a first load does, never "Warehouse #1".
+    void retryReadsTheWarehousesAgain()
+    {
+        FakeServer &server = m_harness.server();
+        server.on("GET", kWarehouses, FakeReply::json(500, QByteArray(R"({"detail":"boom"})")));
+        server.on("GET", "inventory/adjustments/",
+                  FakeReply::json(200, test::page({QJsonObject{{"id", 4},
+                                                               {"status", "DRAFT"},
+                                                               {"warehouse", 1},
+                                                               {"created_at", "2025-03-07"}}})));
+        auto *page =
+            static_cast<AdjustmentsPage *>(m_harness.show(listPage("adjustments").make(), 1100));
+        QWidget *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = shown(page, QStringLiteral("adjustmentsPageError"))),
+                                 10000);
+        server.on("GET", kWarehouses,
+                  FakeReply::json(200, test::page({warehouseRow(1, QStringLiteral("Main"))})));
+        click(qobject_cast<InventoryErrorPanel *>(failure)->retryButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->rows().size() == 1, 10000);
+        QCOMPARE(page->warehouseName(QJsonValue(1)), QStringLiteral("Main"));
+        QVERIFY(!shown(page, QStringLiteral("adjustmentsPageError")));
     }
 };
 

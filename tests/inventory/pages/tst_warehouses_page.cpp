@@ -66,7 +66,7 @@ protected:
                 page({QJsonObject{
                           {"id", 1}, {"name", "Main Store"}, {"code", "WH-A"}, {"is_active", true}},
                       QJsonObject{{"id", "2"}, {"code", ""}, {"is_active", false}},
-                      QJsonObject{{"id", "x3"}, {"name", "Annex"}}})));
+                      QJsonObject{{"id", 3}, {"name", "Annex"}}})));
     }
     void tearDown() override { m_harness.stop(); }
 
@@ -105,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(page->page()->floatingAction());
     }
 
-    // A text id holding a whole number opens; one that does not opens nothing.
+    // A text id holding a whole number opens like a number (a list with a row of no valid id is
+    // a failed load: tst_inventory_list_failures).
     void rowsOpenTheirBalances()
     {
         WarehousesPage *page = open(false);
@@ -113,7 +114,7 @@ private Q_SLOTS:
         click(row(page, 1));
         click(row(page, 2));
         click(row(page, 0));
-        QCOMPARE(m_opened, (QList<qint64>{2, 1}));
+        QCOMPARE(m_opened, (QList<qint64>{2, 3, 1}));
         // Without the right the switches are read-only and nothing creates.
         QVERIFY(!findByName<TilloraSwitch>(row(page, 0), "warehouseSwitch")->isEnabled());
         QVERIFY(!page->page()->floatingAction());

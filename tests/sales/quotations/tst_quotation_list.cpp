@@ -276,12 +276,16 @@ private Q_SLOTS:
         QVERIFY(s.screen->rows().isEmpty());
         QWidget *panel = nullptr;
         QTRY_VERIFY((panel = findByName<QWidget>(s.screen, "quotationLoadFailure")));
+        // The failure alone: no summary of zeros, no "No quotations found.".
+        QTRY_VERIFY(!s.screen->findChild<QWidget *>(QStringLiteral("quotationSummary")));
+        QVERIFY(!showsText(s.screen, QStringLiteral("No quotations found.")));
         m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(2))));
         auto *panelFailure = qobject_cast<TilloraLoadFailurePanel *>(panel);
         QVERIFY(panelFailure);
         click(panelFailure->retryButton());
         QTRY_COMPARE(s.screen->rows().size(), 2);
         QVERIFY(!s.screen->loadError());
+        QTRY_VERIFY(s.screen->findChild<QWidget *>(QStringLiteral("quotationSummary")));
     }
 
     void failedLoadKeepsRows()

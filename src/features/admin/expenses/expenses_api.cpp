@@ -306,6 +306,12 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::list(ExpensesListQuery q) const
         guarded(allPages(QStringLiteral("service-expenses/"), serviceQuery, true, serviceExpenses));
     const QList<QJsonObject> services = co_await std::move(serviceReading);
 
+    // A row without a valid id is no expense, never one of blanks whose figures count.
+    const list_reply::RowRule expense{QStringLiteral("an expense")};
+    for (const QList<QJsonObject> *read :
+         std::initializer_list<const QList<QJsonObject> *>{&money, &products, &services})
+        list_reply::requireRows(*read, expense);
+
     QList<QJsonObject> rows;
     rows.reserve(money.size() + products.size() + services.size());
     // Moved: a row that nothing else holds is marked in place instead of copied first.

@@ -40,9 +40,12 @@ HttpClient &FixedAssetsApi::client() const
 
 QList<QJsonObject> FixedAssetsApi::rows(const QJsonValue &body)
 {
-    // A reply that holds no list is a failure to read it, never an empty register.
-    return lenient::objectsOf(
+    // A reply that holds no list, or a row without a valid id, is a failure to read it, never
+    // an empty register nor a record of blanks.
+    QList<QJsonObject> out = lenient::objectsOf(
         list_reply::rowsOf(body, QStringLiteral("records"), lenient::PageRows::ResultsOnly));
+    list_reply::requireRows(out, {QStringLiteral("a record")});
+    return out;
 }
 
 QJsonObject FixedAssetsApi::map(const QJsonValue &body)
@@ -144,8 +147,11 @@ QCoro::Task<QList<QJsonObject>> FixedAssetsApi::moneyAccounts() const
 QCoro::Task<QJsonObject> FixedAssetsApi::dashboard() const
 {
     const HttpResponse reply = co_await client().get(QStringLiteral("fixed-assets/dashboard/"));
-    // A reply that is not one object is a failure to read it, never a dashboard of zeros.
-    co_return list_reply::recordOf(reply.json(), QStringLiteral("fixed assets summary"));
+    // A reply that is not one object, or holds none of the figures, is a failure to read it,
+    // never a dashboard of zeros.
+    co_return list_reply::figuresOf(
+        reply.json(), QStringLiteral("fixed assets summary"),
+        {"position", "maintenance_due_count", "warranty_expiring_count"});
 }
 
 QCoro::Task<QJsonObject> FixedAssetsApi::createAsset(QJsonObject payload) const

@@ -1,6 +1,7 @@
 #include "features/admin/payments/payments_api.h"
 
 #include "core/network/api_client.h"
+#include "core/network/list_reply.h"
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
@@ -73,6 +74,10 @@ ListPage readListPage(const HttpResponse &reply)
     ListPage page;
     for (const QJsonValue &row : results.toArray())
         if (row.isObject()) page.rows.append(row.toObject());
+    // A row of nothing but nulls is no account, transaction or rate: never one of blanks.
+    list_reply::RowRule record{QStringLiteral("a record")};
+    record.idOptional = true;
+    list_reply::requireRows(page.rows, record);
     const QJsonValue next = body.value(QStringLiteral("next"));
     page.hasNext = !next.isNull() && !next.isUndefined();
     return page;

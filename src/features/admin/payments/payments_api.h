@@ -50,7 +50,8 @@ struct ListPage
     bool hasNext = false;
 };
 // A list reply: a JSON object with a "results" list and "next" (non-null while a further page
-// exists). Throws UserFacingError when the reply is not a JSON object or holds no list.
+// exists). Throws UserFacingError when the reply is not a JSON object or holds no list, and
+// a BadData failure for a row of nothing but nulls.
 ListPage readListPage(const HttpResponse &reply);
 // The reply's JSON object; throws UserFacingError when it is something else.
 QJsonObject readObject(const HttpResponse &reply);

@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
+#include "core/network/list_reply.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
@@ -268,7 +269,15 @@ QCoro::Task<> AdminProductsPage::loadItems(bool resetPage, bool scrollToTop)
     std::optional<ProductPage> reply;
     std::exception_ptr failure;
     try {
-        reply = co_await m_service.listProductsPage(filters);
+        QCoro::Task<ProductPage> asking = m_service.listProductsPage(filters);
+        ProductPage got = co_await std::move(asking);
+        // A row with neither a valid id nor a name is no product at all: the list failed to
+        // read, never a product of blanks. One odd field alone still lists.
+        for (const Product &product : std::as_const(got.results))
+            if (product.id <= 0 && product.name.trimmed().isEmpty())
+                list_reply::throwUnreadable(QStringLiteral("a product"),
+                                            QStringLiteral("it has no valid id"));
+        reply = std::move(got);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -625,6 +625,8 @@ void PurchaseInvoiceListScreen::refresh()
     }
     m_model->setDisplay(display);
     m_model->setRows(m_state.rows, (m_state.page - 1) * m_state.pageSize + 1);
+    // A failed load shows no figures: the summary cards go with the rows.
+    m_cards->setVisible(m_showSummary && m_state.error.isEmpty());
     if (!m_state.error.isEmpty()) {
         m_failure->setMessage(m_state.error);
         m_body->setCurrentWidget(m_failure);

@@ -369,12 +369,18 @@ PurchasePage PurchasesApi::pageFrom(const QJsonValue &body)
         if (page.next.isUndefined()) page.next = QJsonValue();
         if (page.previous.isUndefined()) page.previous = QJsonValue();
         page.results = lenient::objectsOf(rows);
-        // A summary that is there but not one record is a failure, not a business of zeros.
+        // A summary that is there but not one record, or one of nulls, is a failure, not a
+        // business of zeros.
         const QJsonValue summary = o.value(QStringLiteral("summary"));
         page.summary = summary.isUndefined() || summary.isNull()
                            ? QJsonObject()
                            : list_reply::recordOf(summary, QStringLiteral("summary of purchases"));
+        if (!page.summary->isEmpty() && !list_reply::holdsValue(*page.summary))
+            throw HttpFailure(HttpFailure::Kind::BadData,
+                              QStringLiteral("The server's answer holds no summary of purchases."));
     }
+    // A row without a valid id is no purchase to show or open.
+    list_reply::requireRows(page.results, {QStringLiteral("a purchase")});
     return page;
 }
 

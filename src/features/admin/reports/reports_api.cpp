@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
@@ -90,8 +91,10 @@ QCoro::Task<QJsonObject> ReportsApi::report(QString key, ReportsQuery query) con
     const QString path = reportPath(key);
     const QUrlQuery params = queryOf(query);
     const HttpResponse reply = co_await ApiClient::client().get(path, params);
-    const QJsonValue body = reply.json();
-    co_return body.isObject() ? body.toObject() : QJsonObject();
+    // A list for the report, or a report of nothing but nulls, is a failure to read it: never
+    // a period without activity.
+    co_return list_reply::figuresOf(reply.json(), QStringLiteral("report"),
+                                    {"summary", "sections"});
 }
 
 QCoro::Task<ReportsExport> ReportsApi::exportReport(QString key, ReportsQuery query,

@@ -164,8 +164,10 @@ QCoro::Task<> ServicesDashboardTab::load()
         const HttpClient client = ApiClient::scoped(QString());
         const HttpResponse reply = co_await client.get(QStringLiteral("dashboard/overview/"),
                                                        context.options(m_query.params()));
-        // A reply that is no record is a failure to read it, never a business with no figures.
-        data = list_reply::recordOf(reply.json(), QStringLiteral("services dashboard"));
+        // A reply that is no record, or one holding none of the figures, is a failure to read
+        // it, never a business with no figures.
+        data = list_reply::figuresOf(reply.json(), QStringLiteral("services dashboard"),
+                                     {"kpis", "summary", "trend", "expense_split", "by_service"});
     } catch (...) {
         error = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
     }

@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_plain_label.h"
@@ -106,7 +107,10 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         {QStringLiteral("trending_up"), QStringLiteral("Net Profit"), m.netProfit, profitChange,
          m.netProfit.isNegative() ? danger() : secondary(), false},
     };
-    for (const Kpi &k : cards) {
+    // Without the profit-and-loss report and the sales figures the key figures cannot be read:
+    // the failure with Retry stands in their place, never a month of zeros.
+    const bool keyFiguresFailed = d.keyFiguresFailed();
+    for (const Kpi &k : keyFiguresFailed ? QList<Kpi>() : cards) {
         auto *card = new KpiCard({OperationsThemeColors::operationsSurface(),
                                   OperationsThemeColors::operationsBorder(), 8},
                                  {module_kit::withAlpha(k.accent, 0.12), {}, 10},
@@ -147,7 +151,23 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         h->addLayout(col, 1);
         grid->addWidget(card);
     }
-    v->addWidget(kpis);
+    if (keyFiguresFailed) {
+        delete kpis;
+        auto *failure = new TilloraLoadFailurePanel(
+            QStringLiteral("Could not load the key figures"), 120, canvas);
+        failure->setObjectName(QStringLiteral("proKpiFailure"));
+        failure->setMessage(QStringLiteral("The server's answer holds no profit and loss report "
+                                           "and no sales figures for this month."));
+        // From the event loop: the load replaces this canvas, button and all.
+        failure->setOnRetry([self] {
+            QTimer::singleShot(0, self, [self] {
+                if (self) self->refresh();
+            });
+        });
+        v->addWidget(failure);
+    } else {
+        v->addWidget(kpis);
+    }
     // Amounts in a currency the loaded rates cannot convert are left out, never added as base.
     const int leftOut = d.unconvertedExpenses(money) + d.unconvertedPurchases(money);
     if (leftOut > 0) {

@@ -1,6 +1,7 @@
 #include "features/admin/home/pro/admin_pro_dashboard_data.h"
 
 #include "core/network/api_client.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_currency_display_data.h"
 
@@ -409,11 +410,20 @@ Data fromReplies(const MonthRange &range, QList<std::optional<QJsonValue>> repli
     const auto reply = [&](Read r) { return replies.value(int(r)).value_or(QJsonValue()); };
     for (int i = 0; i < kReads; ++i)
         d.failed[i] = !replies.value(i).has_value();
-    // A reply of the wrong shape is a failed read, never an empty month.
+    // A reply of the wrong shape, or a record of nothing but nulls, is a failed read, never an
+    // empty month.
     for (Read r : {Read::Dashboard, Read::ProfitLoss, Read::Payables})
-        if (!d.failed[int(r)] && !reply(r).isObject()) d.failed[int(r)] = true;
+        if (!d.failed[int(r)] && (!reply(r).isObject() || !list_reply::holdsValue(reply(r))))
+            d.failed[int(r)] = true;
+    // A list without its list, or with a row of nothing but nulls, is a failed read too.
+    const auto unreadableRow = [&](const QJsonValue &list) {
+        const QList<QJsonObject> found = rows(list);
+        return std::any_of(found.begin(), found.end(),
+                           [](const QJsonObject &row) { return !list_reply::holdsValue(row); });
+    };
     for (Read r : {Read::Accounts, Read::Transactions, Read::Expenses, Read::Purchases})
-        if (!d.failed[int(r)] && !holdsList(reply(r))) d.failed[int(r)] = true;
+        if (!d.failed[int(r)] && (!holdsList(reply(r)) || unreadableRow(reply(r))))
+            d.failed[int(r)] = true;
     for (int i = 0; i < kReads; ++i)
         if (d.failed[i]) replies[i].reset();
     d.dashboard = asMap(reply(Read::Dashboard));

@@ -96,6 +96,12 @@ struct Data
 
     bool readFailed(Read read) const { return failed.value(int(read)); }
     bool allFailed() const { return !failed.contains(false); }
+    // The key figures come from the profit-and-loss report, else the sales dashboard: with both
+    // failed there are none to show.
+    bool keyFiguresFailed() const
+    {
+        return readFailed(Read::ProfitLoss) && readFailed(Read::Dashboard);
+    }
 
     Metrics metrics(const TilloraCurrencyDisplayData &data) const;
     QJsonObject comparison() const;

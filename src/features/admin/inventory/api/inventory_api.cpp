@@ -92,7 +92,12 @@ InventoryApi::getWarehouseBalances(std::function<void(const QList<QJsonObject> &
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
     query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("product__name"));
-    co_return co_await InventoryRequests::allPages(kBalances, query, std::move(onPage));
+    // The balances page reads a balance by its names and figures, not by an id: only a row of
+    // nothing but nulls is no balance.
+    list_reply::RowRule rule{QStringLiteral("a stock balance"), QStringLiteral("product")};
+    rule.idOptional = true;
+    co_return co_await InventoryRequests::allPages(kBalances, query, std::move(onPage),
+                                                   std::move(rule));
 }
 
 QCoro::Task<QJsonObject>

@@ -70,13 +70,15 @@ QList<QJsonObject> InventoryRequests::rowsOf(const QJsonValue &reply, const Http
     return out;
 }
 
-QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQuery query)
+QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQuery query,
+                                                            list_reply::RowRule rule)
 {
-    co_return co_await allPages(std::move(path), std::move(query), PageRows());
+    co_return co_await allPages(std::move(path), std::move(query), PageRows(), std::move(rule));
 }
 
 QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQuery query,
-                                                            PageRows onPage)
+                                                            PageRows onPage,
+                                                            list_reply::RowRule rule)
 {
     QList<QJsonObject> rows;
     QSet<QString> followed;
@@ -98,6 +100,7 @@ QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQu
         const HttpResponse response = co_await send(action);
         const QJsonValue reply = response.json();
         const QList<QJsonObject> pageRows = rowsOf(reply, response);
+        if (!rule.record.isEmpty()) list_reply::requireRows(pageRows, rule);
         rows += pageRows;
         if (onPage) onPage(pageRows);
         next = reply.isObject() && reply.toObject().value(QStringLiteral("results")).isArray()
@@ -108,13 +111,16 @@ QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQu
     co_return rows;
 }
 
-QCoro::Task<QList<QJsonObject>> InventoryRequests::firstPage(QString path, QUrlQuery query)
+QCoro::Task<QList<QJsonObject>> InventoryRequests::firstPage(QString path, QUrlQuery query,
+                                                             list_reply::RowRule rule)
 {
     Action action = [path, query] { return ApiClient::client().get(path, query); };
     const HttpResponse response = co_await send(std::move(action));
     // The reply is the list as the server sent it: a bare list is kept whole, whatever its
     // length, since it has no further page to hold the rest.
-    co_return rowsOf(response.json(), response);
+    QList<QJsonObject> rows = rowsOf(response.json(), response);
+    if (!rule.record.isEmpty()) list_reply::requireRows(rows, rule);
+    co_return rows;
 }
 
 QCoro::Task<QJsonObject> InventoryRequests::object(Action action)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_client.h"
+#include "core/network/list_reply.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -40,13 +41,18 @@ public:
     // a reply without a list fails (BadData). The walk reads on to the last page; a link it has
     // already followed, or more than kMaxPages pages, fails (BadData) saying the list could not be
     // read to its end, never a list cut short in silence.
-    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query);
+    // With a `rule` naming a record, a row that breaks it (no valid id, an unreadable amount)
+    // fails the walk (BadData) before its page is handed on.
+    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query,
+                                                    list_reply::RowRule rule = {});
     // allPages, handing each page's rows to `onPage` as it arrives (before the next is asked).
     using PageRows = std::function<void(const QList<QJsonObject> &rows)>;
-    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query, PageRows onPage);
+    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query, PageRows onPage,
+                                                    list_reply::RowRule rule = {});
     // One GET through send(): the rows of an object's "results" list or of a bare list, else
-    // none; a "next" link is not followed.
-    static QCoro::Task<QList<QJsonObject>> firstPage(QString path, QUrlQuery query);
+    // none; a "next" link is not followed. A row that breaks `rule` fails as in allPages.
+    static QCoro::Task<QList<QJsonObject>> firstPage(QString path, QUrlQuery query,
+                                                     list_reply::RowRule rule = {});
     // send() of `action`, whose reply must be a JSON object; anything else fails (BadData).
     static QCoro::Task<QJsonObject> object(Action action);
 

@@ -27,7 +27,8 @@ QCoro::Task<QList<QJsonObject>> MovementsApi::listMovements(Filter filter) const
                            InventoryRequests::dateTimeText(*filter.dateTo));
     const QString trimmed = filter.search.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) query.addQueryItem(QStringLiteral("search"), trimmed);
-    co_return co_await InventoryRequests::firstPage(QStringLiteral("inventory/moves/"), query);
+    co_return co_await InventoryRequests::firstPage(QStringLiteral("inventory/moves/"), query,
+                                                    {QStringLiteral("a stock movement")});
 }
 
 QCoro::Task<QList<QJsonObject>> MovementsApi::listWarehouses() const

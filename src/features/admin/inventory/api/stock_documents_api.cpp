@@ -11,7 +11,8 @@ StockDocumentsApi::StockDocumentsApi(QString collection)
 
 QCoro::Task<QList<QJsonObject>> StockDocumentsApi::list(QUrlQuery query) const
 {
-    co_return co_await InventoryRequests::firstPage(m_collection, query);
+    co_return co_await InventoryRequests::firstPage(m_collection, query,
+                                                    {QStringLiteral("a stock document")});
 }
 
 QCoro::Task<QJsonObject> StockDocumentsApi::get(qint64 id) const
@@ -93,7 +94,8 @@ QCoro::Task<QList<QJsonObject>> StockDocumentsApi::listWarehouses(int pageSize)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
     query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("name"));
-    co_return co_await InventoryRequests::allPages(QStringLiteral("inventory/warehouses/"), query);
+    co_return co_await InventoryRequests::allPages(QStringLiteral("inventory/warehouses/"), query,
+                                                   {QStringLiteral("a warehouse")});
 }
 
 } // namespace mirvanto

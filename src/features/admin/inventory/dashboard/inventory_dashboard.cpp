@@ -139,8 +139,12 @@ QCoro::Task<> InventoryDashboard::load()
             ApiClient::client().get(QStringLiteral("inventory/dashboard/summary/"), query);
         const HttpResponse reply = co_await request;
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        // A body that is not an object is a failure to read it, never a summary of zeros.
-        m_summary = list_reply::recordOf(reply.json(), QStringLiteral("inventory overview"));
+        // A body that is not an object, or holds none of the figures, is a failure to read
+        // it, never a summary of zeros.
+        m_summary = list_reply::figuresOf(reply.json(), QStringLiteral("inventory overview"),
+                                          {"kpis", "categories_summary", "stock_trend_enhanced",
+                                           "low_stock_alerts", "expiry_alerts", "recent_moves",
+                                           "top_products"});
     } catch (const std::exception &e) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = tilloraErrorMessage(e, QStringLiteral("Unable to load the inventory overview."));

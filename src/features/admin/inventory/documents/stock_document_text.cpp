@@ -15,6 +15,7 @@ namespace {
 
 const QColor kGreen(0xFF16A34A);
 const QColor kAmber(0xFFF59E0B);
+const QColor kGrey(0xFF64748B);
 
 QString statusText(const QJsonValue &status)
 {
@@ -45,11 +46,14 @@ bool isDraft(const QJsonValue &status)
 
 QString statusTag(const QJsonValue &status)
 {
+    // A document whose status did not come is of no known state: never offered as a draft.
+    if (statusText(status).isEmpty()) return QStringLiteral("UNKNOWN");
     return isApproved(status) ? QStringLiteral("APPROVED") : QStringLiteral("DRAFT");
 }
 
 QColor statusTagColor(const QJsonValue &status)
 {
+    if (statusText(status).isEmpty()) return kGrey;
     return isApproved(status) ? kGreen : kAmber;
 }
 

@@ -16,9 +16,10 @@ namespace mirvanto::stock_document_text {
 bool isApproved(const QJsonValue &status);
 // Whether it is a draft: its status, upper-cased, is "DRAFT" (no status is no draft).
 bool isDraft(const QJsonValue &status);
-// The tag of a transfer or an adjustment: "APPROVED" when approved, else "DRAFT".
+// The tag of a transfer or an adjustment: "APPROVED" when approved, "UNKNOWN" when its status
+// is null, missing or blank, else "DRAFT".
 QString statusTag(const QJsonValue &status);
-// Green for "APPROVED", amber for "DRAFT".
+// Green for "APPROVED", grey for "UNKNOWN", amber for "DRAFT".
 QColor statusTagColor(const QJsonValue &status);
 
 // A timestamp in local time: "2025-03-07", "2:05 PM" (12-hour clock, 0 as 12), and

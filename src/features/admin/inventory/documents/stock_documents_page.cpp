@@ -112,6 +112,7 @@ QCoro::Task<> StockDocumentsPage::bootstrap()
         co_return;
     }
     m_warehouses = std::move(*warehouses.value);
+    m_warehousesRead = true;
     warehousesChanged();
     if (!m_loads.isCurrent(warehouses.ticket)) co_return;
     QCoro::Task<> first = load();
@@ -219,7 +220,15 @@ void StockDocumentsPage::showBody()
     m_loadingPanel->setVisible(m_loading);
     if (failed)
         InventoryErrorPanel::showIn(
-            m_errorLayout, *m_error, [this] { load(); },
+            m_errorLayout, *m_error,
+            [this] {
+                // Retry restores what the first load gives: the warehouses first when they
+                // were never read, so the rows name them.
+                if (m_warehousesRead)
+                    load();
+                else
+                    bootstrap();
+            },
             m_texts.objectName + QStringLiteral("Error"));
     m_errorHolder->setVisible(failed);
     m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());

@@ -122,6 +122,7 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     QList<QJsonObject> m_warehouses;
+    bool m_warehousesRead = false;
     QList<QJsonObject> m_rows;
     LoadSerial m_loads;
     bool m_creating = false;

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/pages/historical_inventory_page.h"
 
 #include "core/network/error_message.h"
+#include "core/network/list_reply.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/inventory_api.h"
@@ -122,7 +123,9 @@ HistoricalInventoryPage::HistoricalInventoryPage(bool canViewCost, QWidget *pare
         m_metrics.insert(label, value);
         metrics->addWidget(metric);
     }
-    column->addWidget(new InventoryPanel(m_summary, QMargins(12, 12, 12, 12)));
+    m_summaryPanel = new InventoryPanel(m_summary, QMargins(12, 12, 12, 12));
+    m_summaryPanel->setObjectName(QStringLiteral("historicalSummary"));
+    column->addWidget(m_summaryPanel);
 
     // Body: exactly one of these shows.
     m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading historical stock..."), 220);
@@ -299,8 +302,9 @@ QCoro::Task<> HistoricalInventoryPage::load()
             m_asOf.date(), m_negativeOnly, m_search->text(), m_warehouseId);
         const QJsonObject reply = co_await std::move(request);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        const QJsonValue results = reply.value(QStringLiteral("results"));
-        m_rows = results.isArray() ? lenient::objectsOf(results.toArray()) : QList<QJsonObject>{};
+        // A reply without its list of balances is a failure to read it, never no stock.
+        m_rows = list_reply::objectsOf(reply, QStringLiteral("historical balances"),
+                                       lenient::PageRows::ResultsOnly);
         const QJsonValue count = reply.value(QStringLiteral("negative_count"));
         m_negativeCount = int(lenient::toInt64(count, 0));
         m_valuationTotal = lenient::toDouble(reply.value(QStringLiteral("valuation_total_usd")));
@@ -329,6 +333,8 @@ void HistoricalInventoryPage::showBody()
         InventoryErrorPanel::showIn(
             m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("historicalError"));
     m_errorHolder->setVisible(failed);
+    // A failed load shows no figures: the summary goes with the rows.
+    m_summaryPanel->setVisible(!failed);
     m_rowsView->setVisible(rows);
     m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());
 }

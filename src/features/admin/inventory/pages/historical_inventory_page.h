@@ -94,6 +94,7 @@ private:
     TilloraSwitch *m_negativeSwitch = nullptr;
     TilloraButton *m_apply = nullptr;
     QWidget *m_summary = nullptr;
+    QWidget *m_summaryPanel = nullptr;
     QHash<QString, TilloraLabel *> m_metrics;
     QVBoxLayout *m_errorLayout = nullptr;
     QWidget *m_loadingPanel = nullptr;

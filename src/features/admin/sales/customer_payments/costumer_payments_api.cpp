@@ -35,9 +35,9 @@ QString segment(qint64 id)
 
 QList<QJsonObject> CostumerPaymentsApi::extractList(const QJsonValue &reply)
 {
-    // A reply that holds no list, or a row that is not a record, is a failure to read it,
-    // never an empty list.
-    return list_reply::objectsOf(reply, QStringLiteral("records"));
+    // A reply that holds no list, or a row that is not a record or has no valid id, is a
+    // failure to read it, never an empty list nor a row of blanks.
+    return list_reply::recordsOf(reply, QStringLiteral("records"), {QStringLiteral("a record")});
 }
 
 QCoro::Task<QList<QJsonObject>> CostumerPaymentsApi::customers()

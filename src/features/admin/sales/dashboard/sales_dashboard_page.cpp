@@ -183,8 +183,13 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
         const HttpClient client = ApiClient::scoped(QStringLiteral("sales/"));
         const HttpResponse reply = co_await client.get(QStringLiteral("dashboard/"), query);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        // A reply that is no record is a failed load, never a period of zeros.
-        m_data = list_reply::recordOf(reply.json(), QStringLiteral("sales dashboard"));
+        // A reply that is no record, or one holding none of the figures, is a failed load,
+        // never a period of zeros.
+        m_data = list_reply::figuresOf(reply.json(), QStringLiteral("sales dashboard"),
+                                       {"sales_summary", "service_summary",
+                                        "session_closing_summary", "product_vs_service",
+                                        "monthly_comparison", "sales_trends", "service_trends",
+                                        "money_breakdown", "top_customers", "top_products"});
         m_error.reset();
     } catch (const std::exception &e) {
         qDebug().noquote() << "Sales dashboard error:" << e.what();

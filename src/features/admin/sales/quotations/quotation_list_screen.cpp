@@ -453,10 +453,14 @@ void QuotationListScreen::redraw()
         failure->setOnRetry([this] { fetch(); });
         column->addWidget(failure);
     }
-    column->addWidget(buildSummaryCards(narrow));
+    // A first load that failed shows the failure alone: no summary of zeros, no empty list.
+    const bool failedBare = m_loadError && !m_loading && m_rows.isEmpty();
+    if (!failedBare) column->addWidget(buildSummaryCards(narrow));
     const SalesAccessPtr access = SalesAccessScope::of(this);
     const bool canCreate = access && access->can(QStringLiteral("sales.create"));
-    if (narrow) {
+    if (failedBare) {
+        column->addSpacing(canCreate ? 76 : 20);
+    } else if (narrow) {
         column->addWidget(buildList());
         column->addSpacing(canCreate ? 76 : 20);
     } else {

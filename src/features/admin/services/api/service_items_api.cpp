@@ -186,6 +186,8 @@ QList<QJsonObject> ServiceItemsApi::itemsOf(const QJsonValue &reply)
     QList<QJsonObject> out;
     for (const QJsonValue &v : rows)
         if (v.isObject()) out.push_back(v.toObject());
+    // A row without a valid id is no service to show or open.
+    list_reply::requireRows(out, {QStringLiteral("a service")});
     return out;
 }
 
