@@ -245,6 +245,17 @@ ratio_line("the wallet open with its pollers: client CPU per second, vs the admi
            "BM_WalletIdleCpu", "BM_AdminHomeIdleCpu", "≤ 2×", 2)
 ratio_line("employee list: a reply of 30,000 to the first painted cards, vs QJsonDocument parse",
            "BM_EmployeesListFirstPaint30000", "BM_EmployeesListParse30000", "≤ 2×", 2)
+v = median_of("BM_EmployeesModuleLoad30000")
+figure("no stall: longest GUI-thread gap while the employees module loads 30,000 employees on "
+       "every tab", v, "≤ 50 ms", v is not None and v <= 50, "ms",
+       how("BM_EmployeesModuleLoad30000"))
+memory = counters.get("BM_EmployeesModuleLoad30000", {})
+growth, reply = memory.get("rss_growth_mb"), memory.get("reply_mb")
+v = growth / reply if growth is not None and reply else None
+figure("RSS the employees module adds at its peak with 30,000 employees, vs their list's reply",
+       v, "≤ 3×", v is not None and v <= 3, "×",
+       "one fresh process" + (f", +{growth:.0f} MB for a reply of {reply:.0f} MB"
+                              if v is not None else ""))
 ratio_line("expenses CSV export of 10,000 rows, vs a hand loop writing the same rows' cells raw",
            "BM_ExpensesCsvExport10000", "BM_ExpensesCsvRawWrite10000", "≤ 2×", 2)
 ratio_line("count upload preview of a 50,000-row workbook, vs the bare XlsxReader read",

@@ -232,6 +232,8 @@ private Q_SLOTS:
         QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
         QTest::newRow("html") << 502 << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("rows of nulls")
+            << 200 << QByteArray(R"({"results":[{"id":null,"full_name":null,"is_active":null}]})");
     }
     void listFailedLoad()
     {
@@ -253,6 +255,34 @@ private Q_SLOTS:
         QTRY_COMPARE(tab->rows().size(), 1);
         QVERIFY(!tab->loadError());
         QTRY_VERIFY(!tab->findChild<QWidget *>(QStringLiteral("employeesLoadFailure")));
+    }
+
+    // The module opens its tabs at once: each list is asked for once, however many tabs read
+    // it, and every tab gets the same rows.
+    void oneRequestPerListAtStart()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, QJsonObject{{"groups", QJsonArray{}}}));
+        auto *layout = show(new EmployeesLayout);
+        const auto *list =
+            static_cast<EmployeesListTab *>(layout->sectionView(EmployeesLayout::Section::list));
+        const auto *access =
+            static_cast<EmployeeAccessTab *>(layout->sectionView(EmployeesLayout::Section::access));
+        const auto *permissions = static_cast<EmployeePermissionsTab *>(
+            layout->sectionView(EmployeesLayout::Section::permissions));
+        const auto *password = static_cast<EmployeePasswordTab *>(
+            layout->sectionView(EmployeesLayout::Section::password));
+        QTRY_VERIFY(list->rows().size() == 2 && access->employees().size() == 2 &&
+                    permissions->employees().size() == 2 && password->employees().size() == 2);
+        int whole = 0;
+        int active = 0;
+        for (const FakeRequest &request : m_server.requestsTo("GET", "hr/employees/"))
+            ++(request.hasQuery("active") ? active : whole);
+        QCOMPARE(whole, 1);
+        QCOMPARE(active, 1);
+        // Later loads ask again: only loads at the same time share a request.
+        waitForTask(const_cast<EmployeesListTab *>(list)->reload());
+        QCOMPARE(m_server.requestsTo("GET", "hr/employees/").size(), 3);
     }
 
     // Choosing another employee while a rule loads: only the chosen one's rule is applied.

@@ -5,6 +5,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
+#include "features/admin/employees/models/employee_choices_model.h"
 #include "features/admin/employees/models/employee_rows.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
@@ -88,6 +89,7 @@ EmployeeAccessTab::EmployeeAccessTab(std::optional<qint64> employeeId, bool embe
     : QWidget(parent)
     , m_embedded(embedded)
     , m_selected(employeeId)
+    , m_choices(new EmployeeChoicesModel(EmployeeChoicesModel::Label::Name, this))
 {
     setObjectName(QStringLiteral("employeeAccessTab"));
     auto *column = new QVBoxLayout(this);
@@ -166,10 +168,11 @@ QCoro::Task<> EmployeeAccessTab::loadEmployees()
     m_busy = true;
     render();
     try {
-        QCoro::Task<QJsonValue> loading = EmployeesApi::list();
-        const QJsonValue reply = co_await loading;
+        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows();
+        QList<QJsonObject> rows = co_await loading;
         if (!self) co_return;
-        m_employees = employeeRowsOf(reply);
+        m_employees = std::move(rows);
+        m_choices->setRows(m_employees);
         m_employeesError.reset();
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
         render();
@@ -491,11 +494,9 @@ QWidget *EmployeeAccessTab::selectorRow(QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto *employee = employees_ui::dropdown(QStringLiteral("accessEmployee"), row);
-    for (const QJsonObject &r : m_employees) {
-        const auto id = employeeIdOf(r);
-        if (id) employee->addItem(employeeNameOf(r), *id);
-    }
-    employee->setCurrentIndex(m_selected ? employee->findData(*m_selected) : -1);
+    // The picker shows the tab's model: a page redrawn builds no item per employee.
+    employees_ui::showChoices(employee, m_choices);
+    employee->setCurrentIndex(m_choices->rowOf(m_selected));
     employee->setEnabled(!m_busy);
     QPointer<EmployeeAccessTab> self(this);
     connect(employee, &QComboBox::activated, this, [self, employee](int index) {

@@ -16,6 +16,8 @@ class QScrollArea;
 
 namespace mirvanto {
 
+class EmployeeChoicesModel;
+
 class TilloraTextField;
 
 // The "Access Rules" section: when an employee may use the employee workspace ("ALWAYS",
@@ -109,6 +111,7 @@ private:
     bool m_ruleFailed = false;
     QList<QJsonObject> m_employees;
     std::optional<qint64> m_selected;
+    EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     QString m_mode = QStringLiteral("ALWAYS");
     WeeklySchedule m_schedule;
     std::optional<QString> m_blockedUntil;

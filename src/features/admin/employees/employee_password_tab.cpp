@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
+#include "features/admin/employees/models/employee_choices_model.h"
 #include "features/admin/employees/models/employee_rows.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
@@ -47,6 +48,8 @@ EmployeePasswordTab::EmployeePasswordTab(QWidget *parent)
     outer->addStretch(1);
     auto *column = static_cast<QVBoxLayout *>(panel->layout());
     m_employee = employees_ui::dropdown(QStringLiteral("passwordEmployee"), panel);
+    m_choices = new EmployeeChoicesModel(EmployeeChoicesModel::Label::NameAndId, this);
+    employees_ui::showChoices(m_employee, m_choices);
     column->addWidget(employees_ui::labelled(QStringLiteral("Employee"), m_employee, panel));
     connect(m_employee, &QComboBox::activated, this,
             [this](int index) { m_selected = m_employee->itemData(index).toLongLong(); });
@@ -93,13 +96,7 @@ void EmployeePasswordTab::refresh()
         m_stack->setCurrentIndex(0);
     else
         m_stack->setCurrentIndex(m_loadError ? 2 : 1);
-    m_employee->clear();
-    for (const QJsonObject &row : m_employees) {
-        const auto id = employeeIdOf(row);
-        if (!id) continue;
-        m_employee->addItem(QStringLiteral("%1 (#%2)").arg(employeeNameOf(row)).arg(*id), *id);
-    }
-    if (m_selected) m_employee->setCurrentIndex(m_employee->findData(*m_selected));
+    m_employee->setCurrentIndex(m_choices->rowOf(m_selected));
     m_employee->setEnabled(!m_busy);
     m_save->setLoading(m_busy);
     m_save->setEnabled(!m_busy && !m_employees.isEmpty());
@@ -114,10 +111,11 @@ QCoro::Task<> EmployeePasswordTab::loadEmployees()
     try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
-        QCoro::Task<QJsonValue> loading = EmployeesApi::list(query);
-        const QJsonValue reply = co_await loading;
+        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows(query);
+        QList<QJsonObject> rows = co_await loading;
         if (!self) co_return;
-        m_employees = employeeRowsOf(reply);
+        m_employees = std::move(rows);
+        m_choices->setRows(m_employees);
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
     } catch (const HttpFailure &) {
         if (!self) co_return;

@@ -14,6 +14,8 @@ class QStackedLayout;
 
 namespace mirvanto {
 
+class EmployeeChoicesModel;
+
 class TilloraButton;
 class TilloraLoadFailurePanel;
 class TilloraTextField;
@@ -40,6 +42,7 @@ private:
     // Why the employees could not be read; the form waits behind Retry until they are.
     std::optional<QString> m_loadError;
     QList<QJsonObject> m_employees;
+    EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     std::optional<qint64> m_selected;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;

@@ -5,6 +5,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
+#include "features/admin/employees/models/employee_choices_model.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
@@ -77,6 +78,7 @@ private:
 
 EmployeePermissionsTab::EmployeePermissionsTab(QWidget *parent)
     : QWidget(parent)
+    , m_choices(new EmployeeChoicesModel(EmployeeChoicesModel::Label::NameAndId, this))
 {
     setObjectName(QStringLiteral("employeePermissionsTab"));
     auto *column = new QVBoxLayout(this);
@@ -113,12 +115,13 @@ QCoro::Task<> EmployeePermissionsTab::loadPage()
     m_error.reset();
     render();
     try {
-        QCoro::Task<QJsonValue> listing = EmployeesApi::list();
+        QCoro::Task<QList<QJsonObject>> listing = EmployeesApi::rows();
         QCoro::Task<QJsonValue> cataloguing = EmployeesApi::permissionCatalog();
-        const QJsonValue list = co_await listing;
+        QList<QJsonObject> rows = co_await listing;
         const QJsonValue catalog = co_await cataloguing;
         if (!self) co_return;
-        m_employees = employeeRowsOf(list);
+        m_employees = std::move(rows);
+        m_choices->setRows(m_employees);
         m_catalog = PermissionCatalog::fromJson(catalog);
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
         m_role.reset();
@@ -314,12 +317,9 @@ QWidget *EmployeePermissionsTab::controls(QWidget *parent)
                                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     QPointer<EmployeePermissionsTab> self(this);
     auto *employee = employees_ui::dropdown(QStringLiteral("permissionsEmployee"), bar);
-    for (const QJsonObject &row : m_employees) {
-        const auto id = employeeIdOf(row);
-        if (!id) continue;
-        employee->addItem(QStringLiteral("%1 (#%2)").arg(employeeNameOf(row)).arg(*id), *id);
-    }
-    employee->setCurrentIndex(m_selected ? employee->findData(*m_selected) : -1);
+    // The picker shows the tab's model: a page redrawn builds no item per employee.
+    employees_ui::showChoices(employee, m_choices);
+    employee->setCurrentIndex(m_choices->rowOf(m_selected));
     employee->setEnabled(!isSelectedLoading() && !m_pageLoading);
     connect(employee, &QComboBox::activated, this, [self, employee](int index) {
         if (self) self->changeEmployee(employee->itemData(index).toLongLong());

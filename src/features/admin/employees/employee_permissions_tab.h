@@ -16,6 +16,8 @@ class QScrollArea;
 
 namespace mirvanto {
 
+class EmployeeChoicesModel;
+
 // The "Permissions" section: the server's catalogue as a table of groups with one tick per
 // permission, a role preset, and every change written back at once. The table and every save
 // wait until the chosen employee's permissions have loaded.
@@ -65,6 +67,7 @@ private:
     bool m_narrow = false;
     std::optional<QString> m_error;
     QList<QJsonObject> m_employees;
+    EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     PermissionCatalog m_catalog;
     std::optional<qint64> m_selected;
     std::optional<QString> m_role;

@@ -2,10 +2,21 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/employees/models/employee_rows.h"
 
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <exception>
+#include <memory>
 
 #include <algorithm>
 
@@ -59,6 +70,84 @@ QCoro::Task<QJsonValue> EmployeesApi::list(QUrlQuery query)
     QCoro::Task<HttpResponse> loading = client.get(QString(), query);
     const HttpResponse reply = co_await loading;
     co_return reply.json();
+}
+
+namespace {
+
+// The rows of a reply read on another thread: the failure travels as it was thrown.
+struct ReadRows
+{
+    QList<QJsonObject> rows;
+    std::exception_ptr error;
+};
+
+ReadRows readRows(const HttpResponse &reply)
+{
+    ReadRows out;
+    try {
+        out.rows = employeeRowsOf(reply.json());
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    return out;
+}
+
+// The lists on their way, by query: a later asker waits for the first one's rows.
+QHash<QString, QFuture<QList<QJsonObject>>> &listsInFlight()
+{
+    static QHash<QString, QFuture<QList<QJsonObject>>> flights;
+    return flights;
+}
+
+} // namespace
+
+QCoro::Task<QList<QJsonObject>> EmployeesApi::rows(QUrlQuery query)
+{
+    const HttpClient client = employeesClient();
+    // The whole address is the key: another server or branch is another list.
+    const QString key = client.resolve(QString(), query).toString(QUrl::FullyEncoded);
+    if (const auto flight = listsInFlight().constFind(key); flight != listsInFlight().constEnd()) {
+        QFuture<QList<QJsonObject>> sharing = *flight;
+        co_return co_await sharing;
+    }
+    // Whatever ends this reading (rows, a failure, or its asker going away while it waits),
+    // the flight leaves the table and whoever shares it is answered.
+    struct Flight
+    {
+        QString key;
+        QPromise<QList<QJsonObject>> promise;
+        bool answered = false;
+        ~Flight()
+        {
+            listsInFlight().remove(key);
+            if (!answered) {
+                promise.setException(std::make_exception_ptr(HttpFailure(
+                    HttpFailure::Kind::Cancelled, QStringLiteral("The request was cancelled."))));
+            }
+            promise.finish();
+        }
+    };
+    Flight flight{key, {}};
+    flight.promise.start();
+    listsInFlight().insert(key, flight.promise.future());
+    ReadRows read;
+    try {
+        QCoro::Task<HttpResponse> loading = client.get(QString(), query);
+        const HttpResponse reply = co_await loading;
+        // Thousands of employees are megabytes of JSON: read off the GUI thread.
+        QFuture<ReadRows> reading = QtConcurrent::run(readRows, reply);
+        read = co_await reading;
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    listsInFlight().remove(key);
+    if (read.error)
+        flight.promise.setException(read.error);
+    else
+        flight.promise.addResult(read.rows);
+    flight.answered = true;
+    if (read.error) std::rethrow_exception(read.error);
+    co_return read.rows;
 }
 
 QCoro::Task<QList<QJsonObject>> EmployeesApi::fetchAll(QUrlQuery query)

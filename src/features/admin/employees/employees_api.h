@@ -27,6 +27,11 @@ public:
 
     // GET "hr/employees/" (one reply: a list or a page object).
     static QCoro::Task<QJsonValue> list(QUrlQuery query = {});
+    // The rows of GET "hr/employees/" with `query`, as employeeRowsOf reads them (a reply
+    // without a list, or a row without a valid id, fails). The reply is parsed off the GUI
+    // thread, and screens that ask for the same list while it travels share one request and
+    // one copy of its rows.
+    static QCoro::Task<QList<QJsonObject>> rows(QUrlQuery query = {});
     // Every page of the list, following "next" (moved onto the API's address) for at most
     // kFetchAllMaxRequests requests and stopping at a link already asked for.
     static QCoro::Task<QList<QJsonObject>> fetchAll(QUrlQuery query = {});

@@ -104,11 +104,10 @@ QCoro::Task<> EmployeesListTab::reload()
     m_loading = true;
     render();
     try {
-        QCoro::Task<QJsonValue> loading = EmployeesApi::list();
-        const QJsonValue reply = co_await loading;
+        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows();
+        QList<QJsonObject> rows = co_await loading;
         if (!self) co_return;
         if (m_loads.isCurrent(ticket)) {
-            QList<QJsonObject> rows = employeeRowsOf(reply);
             m_loading = false;
             showRows(std::move(rows));
             co_return;

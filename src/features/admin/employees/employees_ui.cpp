@@ -4,6 +4,7 @@
 #include "shared/ui/tillora_toasts.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -47,6 +48,12 @@ QComboBox *dropdown(const QString &objectName, QWidget *parent)
     box->setMinimumContentsLength(8);
     styleTilloraInput(box, 14);
     return box;
+}
+
+void showChoices(QComboBox *box, QAbstractItemModel *model)
+{
+    if (auto *list = qobject_cast<QListView *>(box->view())) list->setUniformItemSizes(true);
+    box->setModel(model);
 }
 
 void replaceBody(QScrollArea *area, QWidget *body)

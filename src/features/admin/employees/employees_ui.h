@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+class QAbstractItemModel;
 class QComboBox;
 class QScrollArea;
 
@@ -28,6 +29,9 @@ TilloraLabel *muted(const QString &text, int size = 12, QWidget *parent = nullpt
 // A drop-down in the kit's input look, under a small caption.
 QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent = nullptr);
 QComboBox *dropdown(const QString &objectName, QWidget *parent = nullptr);
+// `box` offers the entries of `model`, of thousands of employees maybe: its list measures one
+// entry for all, never each of them.
+void showChoices(QComboBox *box, QAbstractItemModel *model);
 // Puts `body` into the scroll area in place of its current widget (kept scroll position); the
 // old one leaves the widget tree at once and is deleted later, so a control that asked for the
 // change may still be running.

@@ -31,9 +31,12 @@ QString textOr(const QJsonObject &row, const char *key, const QString &fallback)
 
 QList<QJsonObject> employeeRowsOf(const QJsonValue &reply)
 {
-    // A reply that holds no list is a failure to read it, never "no employees".
-    return lenient::objectsOf(
+    // A reply that holds no list, or a row without a valid id, is a failure to read it, never
+    // "no employees" nor an "Employee" of blanks.
+    QList<QJsonObject> rows = lenient::objectsOf(
         list_reply::rowsOf(reply, QStringLiteral("employees"), lenient::PageRows::ResultsOnly));
+    list_reply::requireRows(rows, {QStringLiteral("an employee")});
+    return rows;
 }
 
 std::optional<qint64> employeeIdOf(const QJsonObject &row)

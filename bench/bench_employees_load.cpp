@@ -1,0 +1,212 @@
+// The employees module opened on a server of 30,000 employees: every tab loads its list (the
+// whole list, and the active employees for passwords) as it would at start. Measured once, in a
+// fresh process, with the server in a process of its own so that its copies of the replies do
+// not count: the longest the GUI thread went without serving its events (the figure, in ms), and
+// the resident memory the loads added at their peak against the size of the whole list's reply
+// (the counters rss_growth_mb and reply_mb).
+
+#include "core/network/api_client.h"
+#include "core/theme/app_text_styles.h"
+#include "features/admin/employees/employee_access_tab.h"
+#include "features/admin/employees/employee_password_tab.h"
+#include "features/admin/employees/employee_permissions_tab.h"
+#include "features/admin/employees/employees_layout.h"
+#include "features/admin/employees/employees_list_tab.h"
+#include "platform/preferences_store.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_fixtures.h"
+#include "bench_probe.h"
+
+#include <cstdio>
+
+using namespace mirvanto;
+using namespace mirvanto::bench;
+
+namespace {
+
+constexpr int kEmployees = 30000;
+const char *const kServeFlag = "--serve-employees";
+
+// About a kilobyte an employee, as a real list with its profile fields carries.
+QByteArray employeesReply(bool activeOnly)
+{
+    QJsonArray rows;
+    for (int i = 0; i < kEmployees; ++i) {
+        if (activeOnly && i % 7 == 0) continue;
+        rows.append(QJsonObject{
+            {"id", i + 1},
+            {"full_name", QStringLiteral("Employee %1 of the night shift").arg(i + 1)},
+            {"position", i % 3 == 0 ? "Cashier" : "Stock keeper"},
+            {"username", QStringLiteral("employee.%1").arg(i + 1)},
+            {"email", QStringLiteral("employee%1@example.com").arg(i + 1)},
+            {"phone", QStringLiteral("+25263%1").arg(1000000 + i)},
+            {"branch", 1 + i % 4},
+            {"branch_name", QStringLiteral("Branch %1 by the harbour road").arg(1 + i % 4)},
+            {"role", "employee"},
+            {"is_active", i % 7 != 0},
+            {"can_login", i % 2 == 0},
+            {"address", QStringLiteral("House %1, Street %2, District of the old market, "
+                                       "near the blue mosque")
+                            .arg(i % 300)
+                            .arg(i % 90)},
+            {"notes", QString(380, QLatin1Char('n'))},
+            {"permissions", QJsonArray{"sales.view", "sales.create", "inventory.view",
+                                       "expenses.view", "customers.view", "products.view"}},
+            {"created_at", "2025-03-01T09:30:00.000000+03:00"},
+            {"updated_at", "2025-11-21T17:05:44.123456+03:00"}});
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+// The server process: answers the employees' reads and prints its address.
+int serve(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray all = employeesReply(false);
+    const QByteArray active = employeesReply(true);
+    Responder server([&](const QByteArray &, const QByteArray &path, const QByteArray &) {
+        if (!path.startsWith("/api/hr/employees/")) return QByteArray("[]");
+        const QByteArray rest = path.mid(int(qstrlen("/api/hr/employees/")));
+        if (rest.isEmpty() || rest.startsWith('?')) return rest.contains("active=1") ? active : all;
+        if (rest.startsWith("permissions/catalog"))
+            return QByteArray(R"({"groups":[],"roles":[]})");
+        return QByteArray("{}");
+    });
+    std::printf("%s %lld\n", qPrintable(server.url()), qlonglong(all.size()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Figures
+{
+    double stallMs = 0;
+    double replyMb = 0;
+    double baseMb = 0;
+    double peakMb = 0;
+    QString error;
+};
+
+Figures measure()
+{
+    Figures f;
+    QProcess server;
+    server.setProgram(QCoreApplication::applicationFilePath());
+    server.setArguments({QString::fromLatin1(kServeFlag)});
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start();
+    if (!server.waitForReadyRead(60000)) {
+        f.error = QStringLiteral("the employees server did not start");
+        return f;
+    }
+    const QList<QByteArray> started = server.readLine().trimmed().split(' ');
+    f.replyMb = started.value(1).toDouble() / (1024.0 * 1024.0);
+    ApiClient::setServerAddress(QString::fromLatin1(started.value(0)));
+    ApiClient::setAuthToken(QStringLiteral("bench-token"));
+
+    // The module's code and fonts are warmed once on an empty list; the baseline is then taken.
+    {
+        Responder empty([](const QByteArray &, const QByteArray &, const QByteArray &) {
+            return QByteArray("[]");
+        });
+        ApiClient::setServerAddress(empty.url());
+        EmployeesLayout warm;
+        warm.resize(1280, 820);
+        warm.show();
+        waitUntil([] { return false; }, 300);
+        ApiClient::setServerAddress(QString::fromLatin1(started.value(0)));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.baseMb = statusMb("VmRSS:");
+
+    {
+        EmployeesLayout layout;
+        layout.resize(1280, 820);
+        GapProbe probe;
+        layout.show();
+        const auto *list =
+            static_cast<EmployeesListTab *>(layout.sectionView(EmployeesLayout::Section::list));
+        const auto *password = static_cast<EmployeePasswordTab *>(
+            layout.sectionView(EmployeesLayout::Section::password));
+        const auto *access =
+            static_cast<EmployeeAccessTab *>(layout.sectionView(EmployeesLayout::Section::access));
+        const auto *permissions = static_cast<EmployeePermissionsTab *>(
+            layout.sectionView(EmployeesLayout::Section::permissions));
+        const bool loaded = waitUntil(
+            [&] {
+                return list->rows().size() == kEmployees &&
+                       access->employees().size() == kEmployees &&
+                       permissions->employees().size() == kEmployees &&
+                       !password->employees().isEmpty();
+            },
+            120000);
+        // The page shown paints once more with the rows.
+        waitUntil([] { return false; }, 200);
+        f.stallMs = probe.longestGapMs();
+        f.peakMb = statusMb("VmHWM:");
+        if (!loaded) f.error = QStringLiteral("the employees did not load on every tab");
+    }
+    server.kill();
+    server.waitForFinished();
+    return f;
+}
+
+void BM_EmployeesModuleLoad30000(benchmark::State &state)
+{
+    static const Figures figures = measure();
+    for (auto _ : state)
+        state.SetIterationTime(figures.stallMs / 1000.0);
+    if (!figures.error.isEmpty()) state.SkipWithError(qPrintable(figures.error));
+    state.counters["reply_mb"] = figures.replyMb;
+    state.counters["base_mb"] = figures.baseMb;
+    state.counters["peak_mb"] = figures.peakMb;
+    state.counters["rss_growth_mb"] = figures.peakMb - figures.baseMb;
+}
+BENCHMARK(BM_EmployeesModuleLoad30000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], kServeFlag) == 0) return serve(argc, argv);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(
+        QStringLiteral("mirvanto-bench-employees-%1").arg(QCoreApplication::applicationPid()));
+    PreferencesStore::resetForTests();
+    AppTextStyles::ensureFontsLoaded();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
