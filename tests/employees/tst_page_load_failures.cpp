@@ -106,18 +106,19 @@ Page pageNamed(const QString &name)
                 },
                 list};
     // The sales dashboard reads one record.
-    return {"sales/dashboard/",
-            "salesDashboardLoadFailure",
-            "loadFailureRetry",
-            {"No data available"},
-            [] {
-                auto *scope = new TilloraCurrencyDisplayScope(nullptr);
-                scope->setChild(new SalesDashboardPage(std::nullopt));
-                return scope;
-            },
-            [] {
-                return QJsonValue(QJsonObject{{"sales_summary", QJsonObject{}}});
-            }};
+    return {
+        "sales/dashboard/",
+        "salesDashboardLoadFailure",
+        "loadFailureRetry",
+        {"No data available"},
+        [] {
+            auto *scope = new TilloraCurrencyDisplayScope(nullptr);
+            scope->setChild(new SalesDashboardPage(std::nullopt));
+            return scope;
+        },
+        [] {
+            return QJsonValue(QJsonObject{{"sales_summary", QJsonObject{{"total_sales", "0.00"}}}});
+        }};
 }
 
 } // namespace
