@@ -7,6 +7,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -133,6 +134,37 @@ private Q_SLOTS:
             return sum >= std::max(900, table->viewport()->width());
         };
         QTRY_VERIFY(columnsWide());
+    }
+
+    // The pager's controls are icon buttons named by their tips, whole at 420 px; each row's
+    // status sits in a chip of its tone and ends with an "Open" button.
+    void pagerAndRowControls()
+    {
+        QJsonArray list = rows(2);
+        list.append(QJsonObject{{"id", 9}, {"payment_status", "PAID"}});
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 41}, {"results", list}}));
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        m_scope->resize(420, 600);
+        QTRY_COMPARE(panel->rows().size(), 3);
+        QTRY_VERIFY(findByName<QWidget>(panel, "customerInvoicesLast")->isVisible());
+        for (const auto &[name, tip] :
+             {std::pair{"customerInvoicesFirst", "First"},
+              std::pair{"customerInvoicesPrev", "Prev"}, std::pair{"customerInvoicesNext", "Next"},
+              std::pair{"customerInvoicesLast", "Last"}}) {
+            auto *button = findByName<QWidget>(panel, name);
+            QCOMPARE(button->toolTip(), QString::fromLatin1(tip));
+            QVERIFY2(button->mapTo(panel, QPoint(button->width(), 0)).x() <= panel->width(), name);
+        }
+        QCOMPARE(widgetText(findByName<QWidget>(panel, "customerInvoicesPageText")),
+                 QStringLiteral("1 / 3"));
+        QVERIFY(!findByName<QWidget>(panel, "customerInvoicesPrev")->isEnabled());
+        QVERIFY(findByName<QWidget>(panel, "customerInvoicesNext")->isEnabled());
+        const QList<QLabel *> chips = panel->findChildren<QLabel *>("customerInvoicesStatusChip");
+        QCOMPARE(chips.size(), 3);
+        QCOMPARE(chips.last()->text(), QStringLiteral("PAID"));
+        QCOMPARE(panel->findChildren<QWidget *>("customerInvoicesOpen").size(), 3);
+        saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_pager_420"));
     }
 
     // "Page size" opens a menu of the four sizes, the current one ticked; choosing one asks

@@ -9,9 +9,11 @@
 #include "platform/desktop.h"
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_status_pill.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QCheckBox>
@@ -38,12 +40,12 @@ using namespace customer_readers;
 
 namespace {
 
-TilloraButton *pagerButton(const QString &text, const QString &name, QWidget *parent)
+TilloraIconButton *pagerButton(const QString &icon, const QString &tooltip, const QString &name,
+                               QWidget *parent)
 {
-    auto *b = new TilloraButton(text, parent);
+    auto *b = new TilloraIconButton(icon, tooltip, parent);
     b->setObjectName(name);
-    b->setVariant(TilloraButtonVariant::ghost);
-    b->setButtonHeight(32);
+    b->setBoxSize(34);
     return b;
 }
 
@@ -149,6 +151,7 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     m_table->setObjectName(QStringLiteral("customerInvoicesTable"));
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(44);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMinimumWidth(0);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -168,17 +171,25 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
     m_pagerText = new QLabel(m_pager);
     m_pagerText->setObjectName(QStringLiteral("customerInvoicesPagerText"));
     pager->addWidget(m_pagerText);
-    m_first =
-        pagerButton(QStringLiteral("First"), QStringLiteral("customerInvoicesFirst"), m_pager);
-    m_prev = pagerButton(QStringLiteral("Prev"), QStringLiteral("customerInvoicesPrev"), m_pager);
-    m_next = pagerButton(QStringLiteral("Next"), QStringLiteral("customerInvoicesNext"), m_pager);
-    m_last = pagerButton(QStringLiteral("Last"), QStringLiteral("customerInvoicesLast"), m_pager);
+    m_first = pagerButton(QStringLiteral("first_page"), QStringLiteral("First"),
+                          QStringLiteral("customerInvoicesFirst"), m_pager);
+    m_prev = pagerButton(QStringLiteral("chevron_left"), QStringLiteral("Prev"),
+                         QStringLiteral("customerInvoicesPrev"), m_pager);
+    m_next = pagerButton(QStringLiteral("chevron_right"), QStringLiteral("Next"),
+                         QStringLiteral("customerInvoicesNext"), m_pager);
+    m_last = pagerButton(QStringLiteral("last_page"), QStringLiteral("Last"),
+                         QStringLiteral("customerInvoicesLast"), m_pager);
     m_first->setOnPressed([this] { goToPage(1); });
     m_prev->setOnPressed([this] { goToPage(m_page - 1); });
     m_next->setOnPressed([this] { goToPage(m_page + 1); });
     m_last->setOnPressed([this] { goToPage(pages()); });
-    for (TilloraButton *b : {m_first, m_prev, m_next, m_last})
-        pager->addWidget(b);
+    m_pageText = new QLabel(m_pager);
+    m_pageText->setObjectName(QStringLiteral("customerInvoicesPageText"));
+    pager->addWidget(m_first);
+    pager->addWidget(m_prev);
+    pager->addWidget(m_pageText);
+    pager->addWidget(m_next);
+    pager->addWidget(m_last);
     column->addWidget(m_pager);
 
     TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
@@ -270,24 +281,48 @@ void CustomerInvoicesPanel::render()
             new QStandardItem(amount(row.value(QStringLiteral("grand_total_usd")))),
             new QStandardItem(amount(row.value(QStringLiteral("amount_paid_usd")))),
             new QStandardItem(amount(row.value(QStringLiteral("balance_usd")))),
-            new QStandardItem(status),
             new QStandardItem(QString()),
-            new QStandardItem(QStringLiteral("Open"))};
+            new QStandardItem(QString()),
+            new QStandardItem(QString())};
         for (int c = 3; c <= 5; ++c)
             items[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        items[6]->setForeground(statusTone(statusValue.isUndefined() ? QString() : status));
+        const QColor tone = statusTone(statusValue.isUndefined() ? QString() : status);
+        // The chip below shows the status; the cell keeps it for sorting and reading aloud.
+        items[6]->setData(status, Qt::AccessibleTextRole);
+        items[6]->setToolTip(status);
         m_model->appendRow(items);
+        // The status in its chip and "Open" as a button, over the cells that hold their text.
+        const int r = m_model->rowCount() - 1;
+        auto *chipCell = new QWidget;
+        auto *chipRow = new QHBoxLayout(chipCell);
+        chipRow->setContentsMargins(4, 0, 4, 0);
+        QLabel *chip = module_kit::statusPill(QStringLiteral("customerInvoicesStatusChip"), status,
+                                              tone, true, chipCell);
+        chip->setMinimumWidth(chip->sizeHint().width());
+        chipRow->addWidget(chip);
+        chipRow->addStretch(1);
+        m_table->setIndexWidget(m_model->index(r, 6), chipCell);
+        const auto sale = intOrNull(row.value(QStringLiteral("id")));
+        auto *open = new TilloraButton(QStringLiteral("Open"));
+        open->setObjectName(QStringLiteral("customerInvoicesOpen"));
+        open->setVariant(TilloraButtonVariant::ghost);
+        open->setButtonHeight(32);
+        open->setEnabled(sale.has_value());
+        open->setOnPressed([sale] {
+            if (sale)
+                CustomersNav::go(CustomersNav::kSaleEditor, {{QStringLiteral("saleId"), *sale}});
+        });
+        m_table->setIndexWidget(m_model->index(r, 8), open);
     }
-    // The money headings carry the display currency: room for "Balance (SLSH)".
+    // The money headings carry the display currency: room for "Balance (SLSH)"; the status
+    // column for a chip such as "PARTIALLY PAID".
     for (int c = 3; c <= 5; ++c)
         m_table->setColumnWidth(c, 136);
+    m_table->setColumnWidth(6, 140);
     stretchTable();
     m_pager->setVisible(m_pageSize < m_count);
-    m_pagerText->setText(QStringLiteral("%1 / page \u2014 %2 total   %3 / %4")
-                             .arg(m_pageSize)
-                             .arg(m_count)
-                             .arg(m_page)
-                             .arg(pages()));
+    m_pagerText->setText(QStringLiteral("%1 / page \u2014 %2 total").arg(m_pageSize).arg(m_count));
+    m_pageText->setText(QStringLiteral("%1 / %2").arg(m_page).arg(pages()));
     m_first->setEnabled(m_page >= 2);
     m_prev->setEnabled(m_page >= 2);
     m_next->setEnabled(m_page < pages());

@@ -19,6 +19,7 @@ class QTableView;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraIconButton;
 
 // One customer's invoices, by default only those not fully paid, as a paged table with a page
 // size of 10 to 50 and a CSV export.
@@ -76,10 +77,11 @@ private:
     QTableView *m_table = nullptr;
     QWidget *m_pager = nullptr;
     QLabel *m_pagerText = nullptr;
-    TilloraButton *m_first = nullptr;
-    TilloraButton *m_prev = nullptr;
-    TilloraButton *m_next = nullptr;
-    TilloraButton *m_last = nullptr;
+    QLabel *m_pageText = nullptr;
+    TilloraIconButton *m_first = nullptr;
+    TilloraIconButton *m_prev = nullptr;
+    TilloraIconButton *m_next = nullptr;
+    TilloraIconButton *m_last = nullptr;
 };
 
 } // namespace mirvanto
