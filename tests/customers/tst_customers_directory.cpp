@@ -573,6 +573,15 @@ private Q_SLOTS:
         QCOMPARE(invoices->width(), boxWidth);
         QTRY_COMPARE(balance->y() > invoices->y(), wraps);
         QVERIFY(balance->mapTo(dialog, QPoint(balance->width(), 0)).x() <= dialog->width());
+        // The table keeps 820 px of columns, scrolling sideways in a narrower popup.
+        auto *table = findByName<QTableView>(dialog, "customerStatementTable");
+        const auto columnsWide = [table] {
+            int sum = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                sum += table->columnWidth(c);
+            return sum >= std::max(820, table->viewport()->width());
+        };
+        QTRY_VERIFY(columnsWide());
         saveScreenshot(dialog, QStringLiteral("customers_statement_popup_%1").arg(width));
         click(findByName<QWidget>(dialog, "customerStatementCloseIcon"));
         waitForTask(std::move(task));

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -222,11 +223,28 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     const QList<int> widths{48, 116, 0, 116, 128, 128, 128};
     for (int c = 0; c < widths.size(); ++c)
         if (widths[c] > 0) table->setColumnWidth(c, widths[c]);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    table->setMinimumWidth(std::min(820, card()->width()));
+    m_table = table;
+    table->viewport()->installEventFilter(this);
+    sizeInvoiceColumn();
     // Up to six rows show without scrolling; the card grows to them once they have come.
     table->setMinimumHeight(46 + 52 * std::clamp(int(model->rowCount()), 1, 6) + 18);
     m_body->addWidget(table, 1);
+}
+
+void CustomerStatementDialog::sizeInvoiceColumn()
+{
+    // The columns keep 820 px between them and scroll sideways in a narrower popup; a wider
+    // one gives the rest to "Invoice".
+    if (!m_table) return;
+    const int fixed = 48 + 116 + 116 + 128 * 3;
+    m_table->setColumnWidth(2, std::max(820, m_table->viewport()->width()) - fixed);
+}
+
+bool CustomerStatementDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+        sizeInvoiceColumn();
+    return TilloraDialogShell::eventFilter(watched, event);
 }
 
 QCoro::Task<> CustomerStatementDialog::open(QWidget *context, QJsonObject row)

@@ -4,12 +4,14 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 #include <QCoroTask>
 
+class QTableView;
 class QVBoxLayout;
 
 namespace mirvanto {
@@ -31,11 +33,16 @@ public:
     // Opens the popup for a directory row; a row without "id" opens nothing.
     static QCoro::Task<> open(QWidget *context, QJsonObject row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void clearBody();
+    void sizeInvoiceColumn();
 
     QString m_name;
     QVBoxLayout *m_body = nullptr;
+    QPointer<QTableView> m_table;
     // The rows shown, kept to be shown again when the currency display changes (its settings
     // may still be loading when the rows come).
     std::optional<QList<QJsonObject>> m_rows;
