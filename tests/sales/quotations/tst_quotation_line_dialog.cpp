@@ -117,6 +117,33 @@ private Q_SLOTS:
         d->reject();
     }
 
+    // From 380 px of room the currency, quantity, price and total go two to a row; a narrower
+    // dialog stacks them, each the full width.
+    void inputsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoToARow");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1400") << 1400 << true;
+    }
+    void inputsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, twoToARow);
+        m_scope->resize(width, 900);
+        QuotationLineDialog *d = open(baseLine());
+        QWidget *qty = d->quantityField();
+        QWidget *total = d->totalField();
+        QWidget *price = d->priceField();
+        QTRY_VERIFY(qty->isVisible() && total->isVisible());
+        QTRY_COMPARE(qty->mapTo(d, QPoint()).x() > price->mapTo(d, QPoint()).x(), twoToARow);
+        QCOMPARE(total->mapTo(d, QPoint()).y() == price->mapTo(d, QPoint()).y(), twoToARow);
+        QVERIFY(total->mapTo(d, QPoint(total->width(), 0)).x() <= d->width());
+        saveScreenshot(d, QStringLiteral("quotation_line_dialog_%1").arg(width));
+        d->reject();
+    }
+
     void switchingCurrencyCarriesPriceThroughBase()
     {
         m_editor->state().rememberFxRate(QStringLiteral("SLSH"), Decimal::fromInt(8500));
