@@ -13,12 +13,16 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableWidget>
+
+#include <algorithm>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -363,6 +367,31 @@ private Q_SLOTS:
         QWidget *bar = activeTilloraSnackBar(m_screen);
         QVERIFY(bar);
         QCOMPARE(bar->property("text").toString(), QStringLiteral("Invoice id was not found."));
+    }
+
+    // The table keeps at least 980 px of columns (base widths 130, 116, 132, 132, 132, 116
+    // with what is left shared equally) and scrolls sideways when narrower.
+    void tableColumnsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void tableColumnsByWidth()
+    {
+        QFETCH(int, width);
+        showScreen(1, SuppliersAccess::admin(), {width, 700});
+        QVERIFY(waitLoaded());
+        auto *table = findByName<QTableView>(m_screen, "statementTable");
+        QTRY_VERIFY(table->isVisible());
+        const int total = std::max(980, table->viewport()->width());
+        QTRY_COMPARE(table->horizontalHeader()->length(), total);
+        const int share = (total - 758) / 6;
+        QCOMPARE(table->columnWidth(0), 130 + share);
+        QCOMPARE(table->columnWidth(1), 116 + share);
+        QCOMPARE(table->columnWidth(2), 132 + share);
+        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, table->viewport()->width() < 980);
+        saveScreenshot(m_scope.get(), QStringLiteral("suppliers_statement_table_%1").arg(width));
     }
 
     void narrowBodyShowsCards()

@@ -20,6 +20,7 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -397,8 +400,12 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(52);
     m_table->horizontalHeader()->setFixedHeight(46);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setMinimumSectionSize(110);
+    // Columns of 130, 116, 132, 132, 132 and 116 px share out equally what the table has
+    // beyond them, over at least 980 px: a narrower table scrolls sideways.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setMinimumSectionSize(40);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->viewport()->installEventFilter(this);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
@@ -627,6 +634,26 @@ void SupplierStatementScreen::handleBranchChanged()
 {
     loadSuppliers();
     if (m_selected) fetchHistory(1);
+}
+
+void SupplierStatementScreen::spreadColumns()
+{
+    static constexpr int kBase[6] = {130, 116, 132, 132, 132, 116};
+    const int baseSum = 130 + 116 + 132 * 3 + 116;
+    const int extra = std::max(980, m_table->viewport()->width()) - baseSum;
+    int used = 0;
+    for (int c = 0; c < 6; ++c) {
+        const int share = c == 5 ? extra - used : extra / 6;
+        m_table->setColumnWidth(c, kBase[c] + share);
+        used += share;
+    }
+}
+
+bool SupplierStatementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+        spreadColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SupplierStatementScreen::resizeEvent(QResizeEvent *event)

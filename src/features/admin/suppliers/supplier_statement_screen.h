@@ -128,6 +128,10 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void spreadColumns();
 };
 
 } // namespace mirvanto
