@@ -346,10 +346,10 @@ void CustomerFormPage::build()
     m_photoButton->setVariant(TilloraButtonVariant::outline);
     m_photoButton->setIconName(QStringLiteral("photo_camera"));
     m_photoButton->setOnPressed([this] { pickPhoto(); });
-    m_removePhoto = new TilloraButton(QStringLiteral("Remove photo"), infoCard);
+    m_removePhoto = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Remove photo"), [this] { removePhoto(); },
+        infoCard);
     m_removePhoto->setObjectName(QStringLiteral("customerFormRemovePhoto"));
-    m_removePhoto->setVariant(TilloraButtonVariant::ghost);
-    m_removePhoto->setOnPressed([this] { removePhoto(); });
     photoRow->addWidget(m_photoState, 1);
     photoRow->addWidget(m_photoButton);
     photoRow->addWidget(m_removePhoto);
@@ -367,12 +367,13 @@ void CustomerFormPage::build()
         m_categoryId = intOrNull(m_category->itemData(index).toLongLong());
     });
     categoryRow->addWidget(m_category, 1);
-    m_newCategory = new TilloraButton(QStringLiteral("+"), infoCard);
+    m_newCategory = new TilloraIconButton(
+        QStringLiteral("add"), QStringLiteral("New Category"), [this] { askCategory(); }, infoCard);
     m_newCategory->setObjectName(QStringLiteral("customerFormNewCategory"));
-    m_newCategory->setToolTip(QStringLiteral("New Category"));
-    m_newCategory->setVariant(TilloraButtonVariant::outline);
-    m_newCategory->setOnPressed([this] { askCategory(); });
     categoryRow->addWidget(m_newCategory);
+    auto *categoryCaption = new QLabel(QStringLiteral("Category"), infoCard);
+    module_kit::dressLabel(categoryCaption, 12, 500, OperationsThemeColors::operationsMuted());
+    info->addWidget(categoryCaption);
     info->addLayout(categoryRow);
     m_phone =
         field(QStringLiteral("Phone (primary)"), infoCard, QStringLiteral("customerFormPhone"));

@@ -150,8 +150,8 @@ private:
     TilloraButton *m_save = nullptr;
     TilloraButton *m_close = nullptr;
     TilloraButton *m_photoButton = nullptr;
-    TilloraButton *m_removePhoto = nullptr;
-    TilloraButton *m_newCategory = nullptr;
+    TilloraIconButton *m_removePhoto = nullptr;
+    TilloraIconButton *m_newCategory = nullptr;
 };
 
 } // namespace mirvanto
