@@ -113,18 +113,38 @@ private Q_SLOTS:
         QTest::newRow("null results") << QByteArray("{\"results\":null}") << -1;
         QTest::newRow("no results") << QByteArray("{\"data\":[{\"id\":1}]}") << -1;
         QTest::newRow("non-objects skipped") << QByteArray("[1,\"x\",{\"id\":3}]") << 1;
+        // What the screens' reader (EmployeesApi::rows, which reads a row at a time) must read
+        // the same way.
+        QTest::newRow("row without an id") << QByteArray("[{\"id\":1},{\"id\":null}]") << -1;
+        QTest::newRow("brackets and quotes in texts")
+            << QByteArray("[{\"id\":1,\"full_name\":\"A } ] \\\" {\"},{\"id\":2}]") << 2;
+        QTest::newRow("spaces between rows") << QByteArray(" [ {\"id\":1} ,\n {\"id\":2} ] ") << 2;
+        QTest::newRow("results after other keys")
+            << QByteArray("{\"count\":1,\"next\":null,\"x\":{\"a\":[1]},\"results\":[{\"id\":4}]}")
+            << 1;
+        QTest::newRow("empty list") << QByteArray("[]") << 0;
+        QTest::newRow("truncated") << QByteArray("[{\"id\":1},{\"id\":2") << -1;
     }
     void listReadsBothShapes()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, rows);
         m_server.on("GET", "hr/employees/", FakeReply::json(200, body));
-        const QJsonValue reply = waitForTask(EmployeesApi::list());
         if (rows < 0) {
-            QVERIFY_THROWS_EXCEPTION(HttpFailure, employeeRowsOf(reply));
+            QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                                     employeeRowsOf(waitForTask(EmployeesApi::list())));
+            QVERIFY_THROWS_EXCEPTION(HttpFailure, waitForTask(EmployeesApi::rows()));
             return;
         }
-        QCOMPARE(employeeRowsOf(reply).size(), rows);
+        const QList<QJsonObject> read = employeeRowsOf(waitForTask(EmployeesApi::list()));
+        QCOMPARE(read.size(), rows);
+        const EmployeeRowList kept = waitForTask(EmployeesApi::rows());
+        QCOMPARE(kept.size(), read.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(kept.at(i), read.at(i));
+            QCOMPARE(kept.idAt(i), employeeIdOf(read.at(i)));
+            QCOMPARE(kept.nameAt(i), employeeNameOf(read.at(i)));
+        }
     }
 
     // Failures reach the caller as HttpFailure with what the server said, never a crash.

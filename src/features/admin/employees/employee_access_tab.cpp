@@ -168,8 +168,8 @@ QCoro::Task<> EmployeeAccessTab::loadEmployees()
     m_busy = true;
     render();
     try {
-        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows();
-        QList<QJsonObject> rows = co_await loading;
+        QCoro::Task<EmployeeRowList> loading = EmployeesApi::rows();
+        EmployeeRowList rows = co_await loading;
         if (!self) co_return;
         m_employees = std::move(rows);
         m_choices->setRows(m_employees);

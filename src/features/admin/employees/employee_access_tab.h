@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/employees/models/employee_row_list.h"
 #include "features/admin/employees/models/weekly_schedule.h"
 
 #include <QJsonObject>
@@ -50,7 +51,7 @@ public:
     bool ruleFailed() const { return m_ruleFailed; }
     // The employees' load failed: shown with Retry, never as "No employees found."
     std::optional<QString> employeesError() const { return m_employeesError; }
-    const QList<QJsonObject> &employees() const { return m_employees; }
+    const EmployeeRowList &employees() const { return m_employees; }
     std::optional<qint64> selectedId() const { return m_selected; }
     QString mode() const { return m_mode; }
     void setMode(const QString &mode);
@@ -109,7 +110,7 @@ private:
     std::optional<qint64> m_ruleLoadingFor;
     std::optional<qint64> m_ruleLoadedFor;
     bool m_ruleFailed = false;
-    QList<QJsonObject> m_employees;
+    EmployeeRowList m_employees;
     std::optional<qint64> m_selected;
     EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     QString m_mode = QStringLiteral("ALWAYS");

@@ -111,8 +111,8 @@ QCoro::Task<> EmployeePasswordTab::loadEmployees()
     try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
-        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows(query);
-        QList<QJsonObject> rows = co_await loading;
+        QCoro::Task<EmployeeRowList> loading = EmployeesApi::rows(query);
+        EmployeeRowList rows = co_await loading;
         if (!self) co_return;
         m_employees = std::move(rows);
         m_choices->setRows(m_employees);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/employees/models/employee_row_list.h"
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -29,7 +30,7 @@ public:
     explicit EmployeePasswordTab(QWidget *parent = nullptr);
 
     bool isBusy() const { return m_busy; }
-    const QList<QJsonObject> &employees() const { return m_employees; }
+    const EmployeeRowList &employees() const { return m_employees; }
     std::optional<qint64> selectedId() const { return m_selected; }
 
     QCoro::Task<> loadEmployees();
@@ -41,7 +42,7 @@ private:
     bool m_busy = false;
     // Why the employees could not be read; the form waits behind Retry until they are.
     std::optional<QString> m_loadError;
-    QList<QJsonObject> m_employees;
+    EmployeeRowList m_employees;
     EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     std::optional<qint64> m_selected;
     QStackedLayout *m_stack = nullptr;

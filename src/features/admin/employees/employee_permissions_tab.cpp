@@ -115,9 +115,9 @@ QCoro::Task<> EmployeePermissionsTab::loadPage()
     m_error.reset();
     render();
     try {
-        QCoro::Task<QList<QJsonObject>> listing = EmployeesApi::rows();
+        QCoro::Task<EmployeeRowList> listing = EmployeesApi::rows();
         QCoro::Task<QJsonValue> cataloguing = EmployeesApi::permissionCatalog();
-        QList<QJsonObject> rows = co_await listing;
+        EmployeeRowList rows = co_await listing;
         const QJsonValue catalog = co_await cataloguing;
         if (!self) co_return;
         m_employees = std::move(rows);

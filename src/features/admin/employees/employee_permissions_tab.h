@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/employees/models/employee_row_list.h"
 #include "features/admin/employees/models/employee_rows.h"
 
 #include <QJsonObject>
@@ -36,7 +37,7 @@ public:
     }
     bool isSaving() const { return m_saving; }
     std::optional<QString> errorText() const { return m_error; }
-    const QList<QJsonObject> &employees() const { return m_employees; }
+    const EmployeeRowList &employees() const { return m_employees; }
     const PermissionCatalog &catalog() const { return m_catalog; }
     std::optional<qint64> selectedId() const { return m_selected; }
     std::optional<QString> role() const { return m_role; }
@@ -66,7 +67,7 @@ private:
     bool m_saveAgain = false;
     bool m_narrow = false;
     std::optional<QString> m_error;
-    QList<QJsonObject> m_employees;
+    EmployeeRowList m_employees;
     EmployeeChoicesModel *m_choices = nullptr; // the picker's entries, over m_employees
     PermissionCatalog m_catalog;
     std::optional<qint64> m_selected;

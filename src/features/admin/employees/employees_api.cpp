@@ -77,7 +77,7 @@ namespace {
 // The rows of a reply read on another thread: the failure travels as it was thrown.
 struct ReadRows
 {
-    QList<QJsonObject> rows;
+    EmployeeRowList rows;
     std::exception_ptr error;
 };
 
@@ -85,7 +85,7 @@ ReadRows readRows(const HttpResponse &reply)
 {
     ReadRows out;
     try {
-        out.rows = employeeRowsOf(reply.json());
+        out.rows = EmployeeRowList::fromReply(reply);
     } catch (...) {
         out.error = std::current_exception();
     }
@@ -93,21 +93,21 @@ ReadRows readRows(const HttpResponse &reply)
 }
 
 // The lists on their way, by query: a later asker waits for the first one's rows.
-QHash<QString, QFuture<QList<QJsonObject>>> &listsInFlight()
+QHash<QString, QFuture<EmployeeRowList>> &listsInFlight()
 {
-    static QHash<QString, QFuture<QList<QJsonObject>>> flights;
+    static QHash<QString, QFuture<EmployeeRowList>> flights;
     return flights;
 }
 
 } // namespace
 
-QCoro::Task<QList<QJsonObject>> EmployeesApi::rows(QUrlQuery query)
+QCoro::Task<EmployeeRowList> EmployeesApi::rows(QUrlQuery query)
 {
     const HttpClient client = employeesClient();
     // The whole address is the key: another server or branch is another list.
     const QString key = client.resolve(QString(), query).toString(QUrl::FullyEncoded);
     if (const auto flight = listsInFlight().constFind(key); flight != listsInFlight().constEnd()) {
-        QFuture<QList<QJsonObject>> sharing = *flight;
+        QFuture<EmployeeRowList> sharing = *flight;
         co_return co_await sharing;
     }
     // Whatever ends this reading (rows, a failure, or its asker going away while it waits),
@@ -115,7 +115,7 @@ QCoro::Task<QList<QJsonObject>> EmployeesApi::rows(QUrlQuery query)
     struct Flight
     {
         QString key;
-        QPromise<QList<QJsonObject>> promise;
+        QPromise<EmployeeRowList> promise;
         bool answered = false;
         ~Flight()
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/employees/models/employee_row_list.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -30,8 +32,8 @@ public:
     // The rows of GET "hr/employees/" with `query`, as employeeRowsOf reads them (a reply
     // without a list, or a row without a valid id, fails). The reply is parsed off the GUI
     // thread, and screens that ask for the same list while it travels share one request and
-    // one copy of its rows.
-    static QCoro::Task<QList<QJsonObject>> rows(QUrlQuery query = {});
+    // one copy of its rows (kept as EmployeeRowList keeps them).
+    static QCoro::Task<EmployeeRowList> rows(QUrlQuery query = {});
     // Every page of the list, following "next" (moved onto the API's address) for at most
     // kFetchAllMaxRequests requests and stopping at a link already asked for.
     static QCoro::Task<QList<QJsonObject>> fetchAll(QUrlQuery query = {});

@@ -104,8 +104,8 @@ QCoro::Task<> EmployeesListTab::reload()
     m_loading = true;
     render();
     try {
-        QCoro::Task<QList<QJsonObject>> loading = EmployeesApi::rows();
-        QList<QJsonObject> rows = co_await loading;
+        QCoro::Task<EmployeeRowList> loading = EmployeesApi::rows();
+        EmployeeRowList rows = co_await loading;
         if (!self) co_return;
         if (m_loads.isCurrent(ticket)) {
             m_loading = false;
@@ -127,7 +127,7 @@ QCoro::Task<> EmployeesListTab::reload()
     render();
 }
 
-void EmployeesListTab::showRows(QList<QJsonObject> rows, bool fromStart)
+void EmployeesListTab::showRows(EmployeeRowList rows, bool fromStart)
 {
     m_rows = std::move(rows);
     m_error.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/employees/models/employee_row_list.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -30,7 +31,7 @@ public:
     static constexpr int kPageSize = 50;
 
     bool isLoading() const { return m_loading; }
-    const QList<QJsonObject> &rows() const { return m_rows; }
+    const EmployeeRowList &rows() const { return m_rows; }
     std::optional<QString> loadError() const { return m_error; }
     bool isBusy(qint64 id) const { return m_busy.contains(id); }
     // The page shown, from 0, and how many there are (at least one).
@@ -40,7 +41,7 @@ public:
 
     QCoro::Task<> reload();
     // Shows these rows as a good load would (the first page when `fromStart`).
-    void showRows(QList<QJsonObject> rows, bool fromStart = false);
+    void showRows(EmployeeRowList rows, bool fromStart = false);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,7 +59,7 @@ private:
     bool m_loading = false;
     bool m_wide = false;
     int m_page = 0;
-    QList<QJsonObject> m_rows;
+    EmployeeRowList m_rows;
     std::optional<QString> m_error; // the last load's failure, shown with Retry
     QSet<qint64> m_busy;
     LoadSerial m_loads;

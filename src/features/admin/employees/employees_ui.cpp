@@ -50,10 +50,25 @@ QComboBox *dropdown(const QString &objectName, QWidget *parent)
     return box;
 }
 
+namespace {
+constexpr int kMeasuredChoices = 300;
+constexpr int kLongNameLength = 28;
+} // namespace
+
 void showChoices(QComboBox *box, QAbstractItemModel *model)
 {
     if (auto *list = qobject_cast<QListView *>(box->view())) list->setUniformItemSizes(true);
     box->setModel(model);
+    // A picker sized to its widest entry measures every entry: past a few hundred it takes the
+    // width of a long name instead, so thousands of employees do not hold up the window.
+    const auto fitEntries = [box, model] {
+        const bool many = model->rowCount() > kMeasuredChoices;
+        box->setSizeAdjustPolicy(many ? QComboBox::AdjustToMinimumContentsLengthWithIcon
+                                      : QComboBox::AdjustToContentsOnFirstShow);
+        if (many) box->setMinimumContentsLength(kLongNameLength);
+    };
+    fitEntries();
+    QObject::connect(model, &QAbstractItemModel::modelReset, box, fitEntries);
 }
 
 void replaceBody(QScrollArea *area, QWidget *body)

@@ -9,49 +9,38 @@ EmployeeChoicesModel::EmployeeChoicesModel(Label label, QObject *parent)
     , m_label(label)
 {}
 
-void EmployeeChoicesModel::setRows(const QList<QJsonObject> &rows)
+void EmployeeChoicesModel::setRows(const EmployeeRowList &rows)
 {
     beginResetModel();
+    // Every row of a list load has an id (a row without one fails the load): an entry a row,
+    // nothing copied or indexed here.
     m_rows = rows;
-    m_entries.clear();
-    m_ids.clear();
-    m_rowOfId.clear();
-    m_entries.reserve(rows.size());
-    m_ids.reserve(rows.size());
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const auto id = employeeIdOf(rows.at(i));
-        if (!id) continue;
-        if (!m_rowOfId.contains(*id)) m_rowOfId.insert(*id, int(m_entries.size()));
-        m_entries.push_back(i);
-        m_ids.push_back(*id);
-    }
     endResetModel();
 }
 
 int EmployeeChoicesModel::rowOf(std::optional<qint64> id) const
 {
-    return id ? m_rowOfId.value(*id, -1) : -1;
+    return id ? int(m_rows.indexOfId(*id)) : -1;
 }
 
 qint64 EmployeeChoicesModel::idAt(int row) const
 {
-    return row >= 0 && row < int(m_ids.size()) ? m_ids.at(row) : 0;
+    return m_rows.idAt(row).value_or(0);
 }
 
 int EmployeeChoicesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant EmployeeChoicesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_entries.size())) return {};
-    if (role == Qt::UserRole) return m_ids.at(index.row());
+    if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
+    if (role == Qt::UserRole) return idAt(index.row());
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    const QJsonObject &row = m_rows.at(m_entries.at(index.row()));
-    const QString name = employeeNameOf(row);
+    const QString name = m_rows.nameAt(index.row());
     if (m_label == Label::Name) return name;
-    return QStringLiteral("%1 (#%2)").arg(name).arg(m_ids.at(index.row()));
+    return QStringLiteral("%1 (#%2)").arg(name).arg(idAt(index.row()));
 }
 
 } // namespace mirvanto

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "features/admin/employees/models/employee_row_list.h"
+
 #include <QAbstractListModel>
-#include <QHash>
-#include <QJsonObject>
-#include <QList>
 
 #include <optional>
 
 namespace mirvanto {
 
 // The employees a picker offers, over the rows of one list load (shared, never copied row by
-// row): one entry per row with an id, in the list's order, its text the name (or "name (#id)")
+// row): one entry per row, in the list's order, its text the name (or "name (#id)")
 // and its Qt::UserRole the id. A picker of 30,000 employees costs no item per employee.
 class EmployeeChoicesModel : public QAbstractListModel
 {
@@ -20,7 +19,7 @@ public:
     explicit EmployeeChoicesModel(Label label, QObject *parent = nullptr);
 
     // The rows of a new load.
-    void setRows(const QList<QJsonObject> &rows);
+    void setRows(const EmployeeRowList &rows);
     // The entry of `id`, or -1.
     int rowOf(std::optional<qint64> id) const;
     qint64 idAt(int row) const;
@@ -30,10 +29,7 @@ public:
 
 private:
     Label m_label;
-    QList<QJsonObject> m_rows;
-    QList<int> m_entries; // the rows with an id
-    QList<qint64> m_ids;
-    QHash<qint64, int> m_rowOfId;
+    EmployeeRowList m_rows;
 };
 
 } // namespace mirvanto

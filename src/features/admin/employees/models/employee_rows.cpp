@@ -2,6 +2,7 @@
 
 #include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
+#include "features/admin/employees/models/employee_row_list.h"
 
 #include <QJsonArray>
 
@@ -62,6 +63,15 @@ std::optional<qint64> keepOrFirstEmployee(const QList<QJsonObject> &rows,
     if (current && employeeRowWithId(rows, *current)) return current;
     for (const QJsonObject &row : rows)
         if (auto id = employeeIdOf(row)) return id;
+    return std::nullopt;
+}
+
+std::optional<qint64> keepOrFirstEmployee(const EmployeeRowList &rows,
+                                          std::optional<qint64> current)
+{
+    if (current && rows.indexOfId(*current) >= 0) return current;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (auto id = rows.idAt(i)) return id;
     return std::nullopt;
 }
 

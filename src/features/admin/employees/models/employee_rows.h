@@ -11,6 +11,8 @@
 
 namespace mirvanto {
 
+class EmployeeRowList;
+
 // The rows of an "hr/employees/" reply: a bare list, or a page object's "results"; only the
 // objects of it, in the server's order; anything else gives none.
 QList<QJsonObject> employeeRowsOf(const QJsonValue &reply);
@@ -23,6 +25,8 @@ QString employeeNameOf(const QJsonObject &row,
 std::optional<QJsonObject> employeeRowWithId(const QList<QJsonObject> &rows, qint64 id);
 // The selection after a list load: `current` when a row has it, else the first row's id.
 std::optional<qint64> keepOrFirstEmployee(const QList<QJsonObject> &rows,
+                                          std::optional<qint64> current);
+std::optional<qint64> keepOrFirstEmployee(const EmployeeRowList &rows,
                                           std::optional<qint64> current);
 
 // One permission of the catalogue.
