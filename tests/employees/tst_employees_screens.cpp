@@ -14,6 +14,7 @@
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_cross_fade.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -34,6 +35,10 @@
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTime>
 #include <QTimeZone>
@@ -460,6 +465,51 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("Password updated."));
         QVERIFY(field->text().isEmpty());
         QCOMPARE(tab->selectedId(), std::optional<qint64>(1));
+    }
+
+    // Each tab's "Employee" selector shows a person icon in front of the chosen name, the
+    // text starting after it; the password tab's box is as wide as it may be, up to 720 px.
+    void employeeSelectorsAndPasswordBox_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("900") << 900;
+        QTest::addRow("520") << 520;
+    }
+
+    void employeeSelectorsAndPasswordBox()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "hr/employees/?active=1", FakeReply::json(200, staff()));
+        m_server.on("GET", "hr/employees/1/access-rule/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{{"permissions", QJsonObject{}}}));
+        const QList<QPair<std::function<QWidget *()>, QString>> tabs{
+            {[] { return new EmployeeAccessTab; }, QStringLiteral("accessEmployee")},
+            {[] { return new EmployeePermissionsTab; }, QStringLiteral("permissionsEmployee")},
+            {[] { return new EmployeePasswordTab; }, QStringLiteral("passwordEmployee")}};
+        QWidget *tab = nullptr;
+        for (const auto &[make, name] : tabs) {
+            tab = show(make(), width);
+            QComboBox *box = nullptr;
+            QTRY_VERIFY2((box = tab->findChild<QComboBox *>(name)) && box->isVisible(),
+                         qPrintable(name));
+            auto *icon = box->findChild<QWidget *>(QStringLiteral("tilloraInputLeadingIcon"));
+            QVERIFY2(icon && icon->isVisible(), qPrintable(name));
+            QCOMPARE(icon->geometry().left(), 12);
+            QCOMPARE(icon->width(), kTilloraInputLeadingIconSize);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, box);
+            QVERIFY2(text.left() >= icon->geometry().right(), qPrintable(name));
+        }
+        QTRY_COMPARE(static_cast<EmployeePasswordTab *>(tab)->employees().size(), staff().size());
+        QWidget *panel = findByName(tab, "passwordNew")->parentWidget();
+        QTRY_COMPARE(panel->width(), std::min(720, width - 32));
+        auto *scroll = tab->findChild<QScrollArea *>();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        saveScreenshot(tab, QStringLiteral("employees_password_tab_%1").arg(width));
     }
 
     // The new-employee form: the body with the login off, the suggestion, the refusal mapping,

@@ -19,6 +19,7 @@ namespace {
 constexpr const char *kStyledProperty = "tilloraInputStyled";
 constexpr const char *kErrorProperty = "tilloraInputError";
 constexpr const char *kColorsProperty = "tilloraInputColors";
+constexpr const char *kLeadingProperty = "tilloraInputLeadingIcon";
 
 enum class InputKind { none, line, combo, text };
 
@@ -66,6 +67,56 @@ private:
     }
 };
 
+// A muted glyph in front of the text of a styled line or combo box, 18 px, vertically centred
+// 12 px from the left edge; the style sheet moves the text past it. Clicks pass through.
+class LeadingIcon : public QWidget
+{
+public:
+    LeadingIcon(QWidget *input, const QString &icon)
+        : QWidget(input)
+        , m_icon(icon)
+    {
+        setObjectName(QStringLiteral("tilloraInputLeadingIcon"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        input->installEventFilter(this);
+        place();
+        show();
+    }
+    void setIcon(const QString &icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize) place();
+            if (event->type() == QEvent::EnabledChange) update();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor color = TilloraKitColors::current().onSurfaceVariant;
+        if (!parentWidget()->isEnabled()) color = withAlpha(color, 0.45);
+        paintGlyph(painter, rect(), m_icon, color, kTilloraInputLeadingIconSize);
+    }
+
+private:
+    void place()
+    {
+        const QWidget *input = parentWidget();
+        setGeometry(12, 0, kTilloraInputLeadingIconSize, input->height());
+    }
+
+    QString m_icon;
+};
+
 // The colours the field was styled with.
 TilloraSurfaceColors colorsOf(const QWidget *input)
 {
@@ -100,20 +151,27 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error, const QColor 
     const QColor focus = error ? d.focusedErrorBorder.color : d.focusedBorder.color;
     const int vertical = kind == InputKind::text ? 4 : 7;
     const int horizontal = kind == InputKind::text ? 6 : 11;
+    // With a leading icon the text starts 8 px after it.
+    const int left = input->property(kLeadingProperty).toString().isEmpty()
+                         ? horizontal
+                         : 12 + kTilloraInputLeadingIconSize + 8;
     const QString selection = css(withAlpha(colors.palette.primary, 0.28));
 
     QString sheet =
         QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:%5px;"
-                       "padding:%6px %7px;selection-background-color:%8;selection-color:%3;}")
+                       "padding:%6px %7px %6px %9px;selection-background-color:%8;"
+                       "selection-color:%3;}")
             .arg(type, css(d.fillColor), css(colors.onSurface), css(border))
             .arg(int(d.radius))
             .arg(vertical)
             .arg(horizontal)
-            .arg(selection);
-    sheet += QStringLiteral("%1:focus{border:2px solid %2;padding:%3px %4px;}")
+            .arg(selection)
+            .arg(left);
+    sheet += QStringLiteral("%1:focus{border:2px solid %2;padding:%3px %4px %3px %5px;}")
                  .arg(type, css(focus))
                  .arg(vertical - 1)
-                 .arg(horizontal - 1);
+                 .arg(horizontal - 1)
+                 .arg(left - 1);
     if (!error)
         sheet += QStringLiteral("%1:disabled{background:%2;color:%3;border-color:%4;}")
                      .arg(type, css(mutedFill), css(colors.onSurfaceVariant),
@@ -183,6 +241,22 @@ void setTilloraInputError(QWidget *input, bool error)
 bool tilloraInputHasError(const QWidget *input)
 {
     return input && input->property(kErrorProperty).toBool();
+}
+
+void setTilloraInputLeadingIcon(QWidget *input, const QString &icon)
+{
+    const InputKind kind = kindOf(input);
+    if (kind != InputKind::line && kind != InputKind::combo) return;
+    input->setProperty(kLeadingProperty, icon);
+    auto *shown = input->findChild<LeadingIcon *>(QStringLiteral("tilloraInputLeadingIcon"),
+                                                  Qt::FindDirectChildrenOnly);
+    if (icon.isEmpty())
+        delete shown;
+    else if (shown)
+        shown->setIcon(icon);
+    else
+        new LeadingIcon(input, icon);
+    if (input->property(kStyledProperty).toBool()) apply(input, colorsOf(input));
 }
 
 } // namespace mirvanto

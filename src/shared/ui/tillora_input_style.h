@@ -21,4 +21,11 @@ void styleTilloraInput(QWidget *input, int pixelSize = 13, int weight = 400,
 void setTilloraInputError(QWidget *input, bool error);
 bool tilloraInputHasError(const QWidget *input);
 
+// The side of an input's leading icon, in logical pixels.
+inline constexpr int kTilloraInputLeadingIconSize = 18;
+// Puts the glyph `icon` in front of the text of a line or combo box styled by
+// styleTilloraInput() (muted, 12 px from the left edge), the text starting 8 px after it;
+// an empty name takes it away.
+void setTilloraInputLeadingIcon(QWidget *input, const QString &icon);
+
 } // namespace mirvanto

@@ -493,7 +493,7 @@ QWidget *EmployeeAccessTab::selectorRow(QWidget *parent)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto *employee = employees_ui::dropdown(QStringLiteral("accessEmployee"), row);
+    auto *employee = employees_ui::employeeDropdown(QStringLiteral("accessEmployee"), row);
     // The picker shows the tab's model: a page redrawn builds no item per employee.
     employees_ui::showChoices(employee, m_choices);
     employee->setCurrentIndex(m_choices->rowOf(m_selected));

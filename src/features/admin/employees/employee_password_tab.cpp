@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_text_field.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -43,11 +44,19 @@ EmployeePasswordTab::EmployeePasswordTab(QWidget *parent)
     auto *outer = new QVBoxLayout(m_formView);
     outer->setContentsMargins(16, 16, 16, 16);
     auto *panel = new employees_ui::Panel(m_formView);
+    // As wide as the page allows up to 720 px, centred by stretches (an aligned item would
+    // shrink to its size hint).
     panel->setMaximumWidth(720);
-    outer->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(panel, 1);
+    centred->addStretch(0);
+    outer->addLayout(centred);
     outer->addStretch(1);
     auto *column = static_cast<QVBoxLayout *>(panel->layout());
-    m_employee = employees_ui::dropdown(QStringLiteral("passwordEmployee"), panel);
+    m_employee = employees_ui::employeeDropdown(QStringLiteral("passwordEmployee"), panel);
     m_choices = new EmployeeChoicesModel(EmployeeChoicesModel::Label::NameAndId, this);
     employees_ui::showChoices(m_employee, m_choices);
     column->addWidget(employees_ui::labelled(QStringLiteral("Employee"), m_employee, panel));
@@ -69,7 +78,6 @@ EmployeePasswordTab::EmployeePasswordTab(QWidget *parent)
     m_save->setObjectName(QStringLiteral("passwordSave"));
     m_save->setExpanded(true);
     column->addWidget(m_save);
-    panel->setMinimumWidth(qMin(720, 320));
     scroll->setWidget(m_formView);
     m_stack->addWidget(scroll);
     auto *failureView = new QWidget(this);

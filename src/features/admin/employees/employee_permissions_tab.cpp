@@ -316,7 +316,7 @@ QWidget *EmployeePermissionsTab::controls(QWidget *parent)
                            .arg(tint.name(QColor::HexArgb),
                                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     QPointer<EmployeePermissionsTab> self(this);
-    auto *employee = employees_ui::dropdown(QStringLiteral("permissionsEmployee"), bar);
+    auto *employee = employees_ui::employeeDropdown(QStringLiteral("permissionsEmployee"), bar);
     // The picker shows the tab's model: a page redrawn builds no item per employee.
     employees_ui::showChoices(employee, m_choices);
     employee->setCurrentIndex(m_choices->rowOf(m_selected));

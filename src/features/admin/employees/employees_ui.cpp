@@ -71,6 +71,13 @@ void showChoices(QComboBox *box, QAbstractItemModel *model)
     QObject::connect(model, &QAbstractItemModel::modelReset, box, fitEntries);
 }
 
+QComboBox *employeeDropdown(const QString &objectName, QWidget *parent)
+{
+    QComboBox *box = dropdown(objectName, parent);
+    setTilloraInputLeadingIcon(box, QStringLiteral("person"));
+    return box;
+}
+
 void replaceBody(QScrollArea *area, QWidget *body)
 {
     const int scroll = area->verticalScrollBar()->value();

@@ -32,6 +32,8 @@ QComboBox *dropdown(const QString &objectName, QWidget *parent = nullptr);
 // `box` offers the entries of `model`, of thousands of employees maybe: its list measures one
 // entry for all, never each of them.
 void showChoices(QComboBox *box, QAbstractItemModel *model);
+// The "Employee" selector of the workspace tabs: a drop-down with a person icon in front.
+QComboBox *employeeDropdown(const QString &objectName, QWidget *parent = nullptr);
 // Puts `body` into the scroll area in place of its current widget (kept scroll position); the
 // old one leaves the widget tree at once and is deleted later, so a control that asked for the
 // change may still be running.
