@@ -22,6 +22,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -709,6 +712,22 @@ private Q_SLOTS:
         QCOMPARE(ChartOfAccountsPage::accountSubline(child),
                  QStringLiteral("Parent: 1000 Cash | Tills"));
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("ledgerTable")));
+        // An account name shows its full text after 450 ms of resting on it, not before,
+        // and hides when the pointer leaves.
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        auto *name = findByName<QLabel>(page, "ledgerName");
+        QElapsedTimer rested;
+        rested.start();
+        QEnterEvent enter(QPointF(4, 4), name->mapToGlobal(QPointF(4, 4)),
+                          name->mapToGlobal(QPointF(4, 4)));
+        QCoreApplication::sendEvent(name, &enter);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(rested.elapsed() >= ChartOfAccountsPage::kNameTipMs);
+        QCOMPARE(QToolTip::text(), name->text());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(name, &leave);
+        QTRY_VERIFY(!QToolTip::isVisible());
         saveScreenshot(parent, QStringLiteral("accounting_chart_light"));
         useAppearance(true);
         saveScreenshot(parent, QStringLiteral("accounting_chart_dark"));

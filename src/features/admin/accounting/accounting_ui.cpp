@@ -9,6 +9,10 @@
 #include "shared/ui/tillora_status_pill.h"
 
 #include <QBoxLayout>
+#include <QCursor>
+#include <QEvent>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -31,6 +35,61 @@ QLabel *statusPill(const QString &status, QWidget *parent)
 {
     return module_kit::statusPill(QStringLiteral("accountingStatusPill"), status,
                                   statusColor(status), false, parent);
+}
+
+namespace {
+
+class HoverTip : public QObject
+{
+public:
+    HoverTip(QWidget *widget, const QString &text, int delayMs)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_text(text)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(delayMs);
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { QToolTip::showText(QCursor::pos(), m_text, m_widget); });
+        setObjectName(QStringLiteral("accountingHoverTip"));
+        widget->setAttribute(Qt::WA_Hover);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+            m_timer.start();
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave:
+            m_timer.stop();
+            if (QToolTip::isVisible() && QToolTip::text() == m_text) QToolTip::hideText();
+            break;
+        case QEvent::ToolTip:
+            return true; // the timer shows it
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QString m_text;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void setHoverTip(QWidget *widget, const QString &text, int delayMs)
+{
+    delete widget->findChild<QObject *>(QStringLiteral("accountingHoverTip"),
+                                        Qt::FindDirectChildrenOnly);
+    new HoverTip(widget, text, delayMs);
 }
 
 int gridColumns(int width, int four, int two)

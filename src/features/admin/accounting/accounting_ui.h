@@ -47,6 +47,10 @@ QLabel *statusPill(const QString &status, QWidget *parent = nullptr);
 
 // The columns of a grid `width` wide: 4 from `four`, 2 from `two`, else 1.
 int gridColumns(int width, int four = 920, int two = 520);
+
+// Shows `text` as the tooltip of `widget` once the pointer has rested on it for `delayMs`
+// (in place of the style's own wake-up delay); leaving the widget hides it.
+void setHoverTip(QWidget *widget, const QString &text, int delayMs);
 // The width of one tile of `columns` over `width`, 12 apart.
 double tileWidth(int width, int columns);
 

@@ -312,7 +312,7 @@ QWidget *ChartOfAccountsPage::table()
         first->addWidget(code);
         auto *name = ui::label(account.name, 14, 600, {}, accountCell);
         name->setObjectName(QStringLiteral("ledgerName"));
-        name->setToolTip(account.name);
+        ui::setHoverTip(name, account.name, ChartOfAccountsPage::kNameTipMs);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         first->addWidget(name, 1);
         accountColumn->addLayout(first);

@@ -29,6 +29,8 @@ class ChartOfAccountsPage : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTableMinWidth = 760;
+    // An account name's full text shows after the pointer rests on it this long.
+    static constexpr int kNameTipMs = 450;
 
     explicit ChartOfAccountsPage(QWidget *parent = nullptr);
 
