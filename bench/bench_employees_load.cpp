@@ -126,16 +126,27 @@ Figures measure()
     ApiClient::setServerAddress(QString::fromLatin1(started.value(0)));
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
 
-    // The module's code and fonts are warmed once on an empty list; the baseline is then taken.
+    // The module's code and fonts are warmed once on a list of three (the cards' fonts are shaped
+    // the first time they show); the baseline is then taken.
     {
-        Responder empty([](const QByteArray &, const QByteArray &, const QByteArray &) {
-            return QByteArray("[]");
+        const QByteArray few = QJsonDocument(QJsonArray{QJsonObject{{"id", 1}, {"full_name", "A"}},
+                                                        QJsonObject{{"id", 2}, {"full_name", "B"}},
+                                                        QJsonObject{{"id", 3}, {"full_name", "C"}}})
+                                   .toJson(QJsonDocument::Compact);
+        Responder small([&few](const QByteArray &, const QByteArray &path, const QByteArray &) {
+            if (path.startsWith("/api/hr/employees/permissions/catalog"))
+                return QByteArray(R"({"groups":[],"roles":[]})");
+            if (path.startsWith("/api/hr/employees/") &&
+                (path.size() == qsizetype(qstrlen("/api/hr/employees/")) ||
+                 path.at(qsizetype(qstrlen("/api/hr/employees/"))) == '?'))
+                return few;
+            return QByteArray("{}");
         });
-        ApiClient::setServerAddress(empty.url());
+        ApiClient::setServerAddress(small.url());
         EmployeesLayout warm;
         warm.resize(1280, 820);
         warm.show();
-        waitUntil([] { return false; }, 300);
+        waitUntil([] { return false; }, 600);
         ApiClient::setServerAddress(QString::fromLatin1(started.value(0)));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

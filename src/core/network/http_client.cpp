@@ -382,9 +382,13 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         tooLarge(flags->body.size());
     };
     if (maxBytes > 0) {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, flags, tooLarge] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid()) tooLarge(length.toLongLong());
+            if (!length.isValid()) return;
+            tooLarge(length.toLongLong());
+            // A long reply is read into room made once, not copied as it grows.
+            if (!flags->tooLarge && flags->body.isEmpty() && length.toLongLong() > 0)
+                flags->body.reserve(qsizetype(length.toLongLong()));
         });
     }
     QObject::connect(reply, &QNetworkReply::readyRead, reply, readBody);

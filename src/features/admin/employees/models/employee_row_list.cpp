@@ -5,7 +5,6 @@
 #include "core/utils/json_text.h"
 #include "features/admin/employees/models/employee_rows.h"
 
-#include <QJsonDocument>
 #include <QJsonValue>
 
 namespace mirvanto {
@@ -101,22 +100,17 @@ qsizetype rowsListStart(const QByteArray &text)
 EmployeeRowList::EmployeeRowList(const QList<QJsonObject> &rows)
 {
     auto d = std::make_shared<Data>();
-    for (const QJsonObject &row : rows) {
-        const qsizetype start = d->text.size();
-        d->text += QJsonDocument(row).toJson(QJsonDocument::Compact);
-        addRow(*d, start, d->text.size(), row);
-    }
+    d->objects = rows;
+    for (const QJsonObject &row : rows)
+        addRow(*d, 0, 0, row);
     m_d = std::move(d);
 }
 
 void EmployeeRowList::addRow(Data &d, qsizetype start, qsizetype end, const QJsonObject &row)
 {
-    const std::optional<qint64> id = employeeIdOf(row);
-    if (id && !d.rowOfId.contains(*id)) d.rowOfId.insert(*id, d.ids.size());
-    d.starts.push_back(start);
-    d.ends.push_back(end);
-    d.ids.push_back(id);
-    d.names.push_back(employeeNameOf(row));
+    d.starts.push_back(quint32(start));
+    d.lengths.push_back(quint32(end - start));
+    d.ids.push_back(employeeIdOf(row).value_or(kNoId));
 }
 
 EmployeeRowList EmployeeRowList::fromReply(const HttpResponse &reply)
@@ -161,27 +155,28 @@ EmployeeRowList EmployeeRowList::fromReply(const HttpResponse &reply)
 QJsonObject EmployeeRowList::at(qsizetype i) const
 {
     if (!m_d || i < 0 || i >= m_d->starts.size()) return {};
-    const qsizetype start = m_d->starts.at(i);
-    const std::optional<QJsonValue> row = json_text::parse(
-        QByteArray::fromRawData(m_d->text.constData() + start, m_d->ends.at(i) - start));
+    if (!m_d->objects.isEmpty()) return m_d->objects.at(i);
+    const std::optional<QJsonValue> row = json_text::parse(QByteArray::fromRawData(
+        m_d->text.constData() + m_d->starts.at(i), qsizetype(m_d->lengths.at(i))));
     return row ? row->toObject() : QJsonObject();
 }
 
 std::optional<qint64> EmployeeRowList::idAt(qsizetype i) const
 {
-    if (!m_d || i < 0 || i >= m_d->ids.size()) return std::nullopt;
+    if (!m_d || i < 0 || i >= m_d->ids.size() || m_d->ids.at(i) == kNoId) return std::nullopt;
     return m_d->ids.at(i);
 }
 
 QString EmployeeRowList::nameAt(qsizetype i) const
 {
-    if (!m_d || i < 0 || i >= m_d->names.size()) return {};
-    return m_d->names.at(i);
+    if (!m_d || i < 0 || i >= m_d->ids.size()) return {};
+    return employeeNameOf(at(i));
 }
 
 qsizetype EmployeeRowList::indexOfId(qint64 id) const
 {
-    return m_d ? m_d->rowOfId.value(id, -1) : -1;
+    // A scan of the ids: a few microseconds for 30,000, where an index would cost a megabyte.
+    return m_d ? m_d->ids.indexOf(id) : -1;
 }
 
 } // namespace mirvanto

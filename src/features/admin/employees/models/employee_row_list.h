@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -15,7 +15,7 @@ namespace mirvanto {
 class HttpResponse;
 
 // The rows of one employees list load, kept once and shared by every copy. A row is kept as
-// its JSON text (a slice of the reply) with its id and name beside it, and read into an object
+// its JSON text (a slice of the reply) with its id beside it, and read into an object
 // when asked for: 30,000 employees cost about their reply's size, where 30,000 JSON objects
 // cost four times it. Read-only; in the server's order.
 class EmployeeRowList
@@ -34,7 +34,7 @@ public:
     QJsonObject at(qsizetype i) const;
     QJsonObject first() const { return at(0); }
     std::optional<qint64> idAt(qsizetype i) const;
-    // employeeNameOf of the row.
+    // employeeNameOf of the row (read from the row when asked for).
     QString nameAt(qsizetype i) const;
     // The first row with this id, or -1.
     qsizetype indexOfId(qint64 id) const;
@@ -70,13 +70,13 @@ public:
 private:
     struct Data
     {
-        QByteArray text;         // the rows' JSON text, each a slice of it
-        QList<qsizetype> starts; // a row's slice begins here
-        QList<qsizetype> ends;   // and ends before here
-        QList<std::optional<qint64>> ids;
-        QList<QString> names;
-        QHash<qint64, qsizetype> rowOfId; // the first row of each id
+        QByteArray text;            // the rows' JSON text, each a slice of it
+        QList<QJsonObject> objects; // or the rows themselves, when they came read
+        QList<quint32> starts;      // a row's slice begins here (a reply is far below 4 GB)
+        QList<quint32> lengths;     // and is this long
+        QList<qint64> ids;          // kNoId for a row without one
     };
+    static constexpr qint64 kNoId = std::numeric_limits<qint64>::min();
     static void addRow(Data &d, qsizetype start, qsizetype end, const QJsonObject &row);
 
     std::shared_ptr<const Data> m_d;
