@@ -81,7 +81,6 @@ ExpensesCurrencyData money()
     m.display.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                          {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
     m.display.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
-    m.usdPerBase = Decimal::fromInt(1);
     return m;
 }
 

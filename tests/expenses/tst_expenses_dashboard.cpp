@@ -82,8 +82,6 @@ Currencies usdAndShilling()
     return c;
 }
 
-const UsdToBase kSameBase = [](Decimal usd) { return std::optional<Decimal>(usd); };
-
 QString toastText()
 {
     QWidget *toast = TilloraToasts::activeToast();
@@ -254,7 +252,7 @@ private Q_SLOTS:
         const QList<QJsonObject> templates =
             rowsOf(j("[{'is_active':true},{'is_active':'true'},{'is_active':false}]"));
         const KeyFigures k =
-            expense_dashboard::keyFigures(rowsOf(rows), templates, usdAndShilling(), kSameBase);
+            expense_dashboard::keyFigures(rowsOf(rows), templates, usdAndShilling());
         QTEST(k.total.toText(), "total");
         QTEST(k.approved.toText(), "approved");
         QTEST(k.draft.toText(), "draft");
@@ -263,22 +261,17 @@ private Q_SLOTS:
         QCOMPARE(k.templates, 3);
     }
 
-    void productRowsJoinTheBaseConverted()
+    void productRowsAreInTheBase()
     {
-        // Product expenses are costed in US dollars; under a shilling base they are converted,
-        // and without a rate they stay out.
+        // A product expense's "_usd" figure is in the base like every other: under a shilling
+        // base it joins the shilling totals as it stands, whatever "currency" the row names.
         Currencies c;
         c.base = QStringLiteral("SLSH");
         c.enabled = {QStringLiteral("SLSH"), QStringLiteral("USD")};
         const QList<QJsonObject> rows = rowsOf(
             j("[{'_expense_source':'product','amount_base':'2.00','currency':'USD','status':"
               "'APPROVED'},{'_expense_source':'money','amount_base':'1000','currency':'SLSH'}]"));
-        const UsdToBase rate = [](Decimal usd) {
-            return std::optional<Decimal>(usd * Decimal::fromInt(8500));
-        };
-        QCOMPARE(expense_dashboard::keyFigures(rows, {}, c, rate).total, Decimal::fromInt(18000));
-        const UsdToBase none = [](Decimal) { return std::optional<Decimal>(); };
-        QCOMPARE(expense_dashboard::keyFigures(rows, {}, c, none).total, Decimal::fromInt(1000));
+        QCOMPARE(expense_dashboard::keyFigures(rows, {}, c).total, Decimal::fromInt(1002));
     }
 
     void nativeColumnCurrency_data()
@@ -316,7 +309,7 @@ private Q_SLOTS:
               "{'amount_base':'1'},"
               "{'category':7,'amount_base':'50'},"
               "{'category_name':'','category':3,'amount_base':'2'}]"));
-        const QList<CategoryGroup> groups = groupRows(rows, usdAndShilling(), kSameBase);
+        const QList<CategoryGroup> groups = groupRows(rows, usdAndShilling());
         // Each expense counts once: a shilling row with a base figure is in the base column
         // only, one without it in the native column.
         const QList<CategoryGroup> expected{{"7", d("50"), d("0"), 1},
@@ -328,9 +321,8 @@ private Q_SLOTS:
         // A secondary the business has not enabled: its rows count as base, no native column.
         Currencies notEnabled = usdAndShilling();
         notEnabled.enabled = {QStringLiteral("USD")};
-        const QList<CategoryGroup> base =
-            groupRows(rowsOf(j("[{'category_name':'Fuel','currency':'SLSH','amount':'40'}]")),
-                      notEnabled, kSameBase);
+        const QList<CategoryGroup> base = groupRows(
+            rowsOf(j("[{'category_name':'Fuel','currency':'SLSH','amount':'40'}]")), notEnabled);
         QCOMPARE(base, (QList<CategoryGroup>{{"Fuel", d("40"), d("0"), 1}}));
     }
 
@@ -392,7 +384,7 @@ private Q_SLOTS:
                      "{'expense_date':'not a date','amount_base':'100'},"
                      "{'amount_base':'100'},"
                      "{'expense_date':'2026-03-01','currency':'SLSH','amount':'8500'}]"));
-        const QList<TrendPoint> points = dailyTrend(rows, usdAndShilling(), kSameBase);
+        const QList<TrendPoint> points = dailyTrend(rows, usdAndShilling());
         QCOMPARE(points, (QList<TrendPoint>{{"2026-03-01", d("0")}, {"2026-03-02", d("7.5")}}));
         QCOMPARE(dayLabel(points.last().date), QStringLiteral("03-02"));
 

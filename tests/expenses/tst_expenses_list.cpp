@@ -82,7 +82,6 @@ ExpensesCurrencyData usdData()
     data.display.loaded = true;
     data.display.symbols = {{"USD", "$"}, {"SLSH", "Sh"}};
     data.display.rates = {{"USD", 1.0}, {"SLSH", 8500.0}};
-    data.usdPerBase = Decimal::fromInt(1);
     return data;
 }
 

@@ -310,6 +310,7 @@ private Q_SLOTS:
         q.status = QStringLiteral("DRAFT");
         q.q = QStringLiteral(" fuel ");
         q.categoryId = 3;
+        q.baseCurrency = QStringLiteral("KES");
         const QList<QJsonObject> rows = waitForTask(ExpensesApi().list(q));
         QCOMPARE(rows.size(), 4);
         // The module's own row comes as the server sent it, and reads as a money row.
@@ -323,7 +324,8 @@ private Q_SLOTS:
         QCOMPARE(product.value("expense_date").toString(), QStringLiteral("2026-03-04"));
         QCOMPARE(product.value("amount").toString(), QStringLiteral("2500.00"));
         QCOMPARE(product.value("amount_base").toString(), QStringLiteral("2500.00"));
-        QCOMPARE(product.value("currency").toString(), QStringLiteral("USD"));
+        // A product expense's figures are in the business's base.
+        QCOMPARE(product.value("currency").toString(), QStringLiteral("KES"));
         QCOMPARE(product.value("pay_from_name").toString(), QStringLiteral("Inventory"));
         QCOMPARE(product.value("note").toString(), QString());
         QCOMPARE(rows[2].value("vendor").toString(), QStringLiteral("Fuel"));
@@ -558,10 +560,8 @@ private Q_SLOTS:
             << "USD" << j("{'amount':'5','currency':'SLSH'}") << "";
         QTest::newRow("product in a USD business")
             << "USD" << j("{'_expense_source':'product','amount_base':'25.00'}") << "25";
-        QTest::newRow("product converted by the USD rate")
-            << "SLSH" << j("{'_expense_source':'product','amount_base':'2.00'}") << "17000";
-        QTest::newRow("padded product source")
-            << "SLSH" << j("{'_expense_source':' product ','amount_base':'2.00'}") << "17000";
+        QTest::newRow("product in a shilling business is in the base")
+            << "SLSH" << j("{'_expense_source':'product','amount_base':'2.00'}") << "2";
         QTest::newRow("blank base figure, second key")
             << "USD" << j("{'amount_base':'  ','amount_usd':'3','currency':'SLSH','amount':'9'}")
             << "3";
@@ -578,7 +578,6 @@ private Q_SLOTS:
         ExpensesCurrencyData data;
         data.display.loaded = true;
         data.display.baseCurrency = base;
-        if (base != "USD") data.usdPerBase = d("0.000117647058823529");
         const auto amount = data.baseAmountOfRow(QJsonDocument::fromJson(row).object());
         if (expected.isEmpty()) {
             QCOMPARE(amount, std::nullopt);
@@ -586,10 +585,6 @@ private Q_SLOTS:
             QVERIFY(amount);
             QCOMPARE(amount->rounded(2), d(expected.toLatin1().constData()));
         }
-        // Without a USD rate a product stays out of base figures.
-        data.usdPerBase.reset();
-        if (base != "USD")
-            QCOMPARE(data.baseAmountOfRow(QJsonDocument::fromJson(row).object()), std::nullopt);
     }
 
     void scopeKeepsLastGoodData()
@@ -599,7 +594,6 @@ private Q_SLOTS:
         QCOMPARE(ExpensesCurrency::of(label).money(5, "USD"), QStringLiteral("..."));
         QTRY_VERIFY(ExpensesCurrency::of(label).loaded());
         QCOMPARE(ExpensesCurrency::of(label).money(8500, "SLSH"), QStringLiteral("1.00$"));
-        QTRY_COMPARE(ExpensesCurrency::of(label).usdPerBase, std::optional(Decimal::fromInt(1)));
 
         // A failed reload keeps what the last good one showed.
         m_server.on("GET", "business-settings/me/", FakeReply::json(500, j("{}")));
@@ -818,7 +812,7 @@ private Q_SLOTS:
     }
 
     // With a shilling base, the services screens and the expenses module show a product
-    // expense's dollar cost as the same shilling amount, from the same rate request.
+    // expense's cost as the same shilling amount, read as it stands: no dollar rate is used.
     void servicesAndExpensesAgreeInAShillingBusiness()
     {
         m_server.on("GET", "business-settings/me/",
@@ -838,19 +832,22 @@ private Q_SLOTS:
         column->addWidget(expenses);
         column->addWidget(services);
         host(both);
-        QTRY_VERIFY(ExpensesCurrency::of(expensesChild).usdPerBase.has_value());
+        QTRY_VERIFY(ExpensesCurrency::of(expensesChild).loaded());
         QTRY_VERIFY(ServicesCurrency::of(servicesChild).loaded);
 
         const QJsonObject usage =
-            obj("{'id':4,'status':'APPROVED','lines':[{'qty':'2','unit_cost_usd':'5'}]}");
-        const QJsonObject row = ExpensesApi::productRow(usage);
+            obj("{'id':4,'status':'APPROVED','lines':[{'qty':'2','unit_cost_usd':'4.375'}]}");
+        const QJsonObject row = ExpensesApi::productRow(usage, QStringLiteral("KES"));
+        QCOMPARE(row.value("currency").toString(), QStringLiteral("KES"));
         const ExpensesCurrencyData money = ExpensesCurrency::of(expensesChild);
         const ServicesCurrencyData figures = ServicesCurrency::of(servicesChild);
-        QCOMPARE(money.baseAmountOfRow(row), std::optional(d("1280")));
+        QCOMPARE(money.baseAmountOfRow(row), std::optional(d("8.75")));
         const QString expensesText = money.money(money.baseAmountOfRow(row)->toDouble(), "KES");
+        QCOMPARE(expensesText, QStringLiteral("8.75KSh"));
         QCOMPARE(figures.moneyFromUsd(service_records::usageTotalUsd(usage)), expensesText);
-        QCOMPARE(figures.usdFigures().toBase(d("10")), money.usdToBase(d("10")));
-        QCOMPARE(figures.chartValueFromUsd(d("10")), money.chartValueFromBase(1280));
+        QCOMPARE(figures.chartValueFromUsd(d("8.75")), money.chartValueFromBase(8.75));
+        for (const FakeRequest &r : m_server.requestsTo("GET", "payments/fxrates/latest/"))
+            QVERIFY(r.queryValue(QStringLiteral("quote")) != QStringLiteral("USD"));
     }
 
     void formLoadFailureOffersRetry()

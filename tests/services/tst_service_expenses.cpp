@@ -271,15 +271,23 @@ private Q_SLOTS:
         QCOMPARE(paymentSummary(entries, QStringLiteral(" R1 ")),
                  QStringLiteral("3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1"));
         QCOMPARE(paymentSummary({}, QString()), QStringLiteral("No payments added"));
-        QCOMPARE(
-            paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"), d("6")),
-            QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), d("20")), QString());
-        // The equivalent is in dollars whatever the base: a shilling payment names it, a dollar
-        // payment needs none, and one without a known dollar value has none.
-        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), d("20")),
-                 QStringLiteral("USD equivalent 20.00"));
-        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), std::nullopt),
+        QCOMPARE(paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"),
+                             QStringLiteral("USD"), d("6")),
+                 QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("USD"),
+                             d("20")),
+                 QString());
+        // The equivalent is in the business's base: a dollar payment in a shilling business
+        // names the shilling figure, a payment in the base needs none, and one without a known
+        // base value has none.
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("KES"),
+                             d("2580")),
+                 QStringLiteral("KES equivalent 2580.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"),
+                             QStringLiteral("KES"), d("2580")),
+                 QString());
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("KES"),
+                             std::nullopt),
                  QString());
     }
 
@@ -298,8 +306,8 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->currencySettingsLoaded());
         QCOMPARE(editor->enabledCurrencies(), (QStringList{"USD", "SOS"}));
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
-        QCOMPARE(editor->nativeToUsd(d("150000"), QStringLiteral("SOS")), std::optional(d("15")));
-        QCOMPARE(editor->usdToNative(d("1"), QStringLiteral("SOS")), std::optional(d("10000")));
+        QCOMPARE(editor->nativeToBase(d("150000"), QStringLiteral("SOS")), std::optional(d("15")));
+        QCOMPARE(editor->baseToNative(d("1"), QStringLiteral("SOS")), std::optional(d("10000")));
         QTRY_COMPARE(editor->categories().size(), 1);
         QCOMPARE(editor->warehouses().size(), 1);
 

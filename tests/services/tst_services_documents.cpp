@@ -217,42 +217,60 @@ private Q_SLOTS:
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("slshRate");
         QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("base");
         QTest::newRow("first positive cost, commas")
             << "{'standing_raw':0,'product_avg_cost':'1,250.50','backend_price_base':'USD'}"
             << ""
-            << "1250.50";
-        QTest::newRow("missing price base is the dollar") << "{'selling_raw':'12'}"
-                                                          << ""
-                                                          << "12.00";
+            << "1250.50"
+            << "USD";
+        QTest::newRow("a shilling business keeps a shilling cost as it stands")
+            << "{'product_last_purchase_cost':'11.65'}"
+            << ""
+            << "11.65"
+            << "KES";
+        QTest::newRow("shilling price base in a shilling business")
+            << "{'selling_raw':'11.65','backend_price_base':'kes'}"
+            << "570"
+            << "11.65"
+            << "KES";
+        QTest::newRow("missing price base is the base") << "{'selling_raw':'12'}"
+                                                        << ""
+                                                        << "12.00"
+                                                        << "USD";
         QTest::newRow("another price base through its rate")
             << "{'selling_raw':5700,'backend_price_base':'SLSH'}"
             << "570"
-            << "10.00";
+            << "10.00"
+            << "USD";
         QTest::newRow("no rate: the picker's own rate when it shows the base")
             << "{'selling_raw':5700,'backend_price_base':'SLSH','ui_currency':'usd',"
                "'fx_rate':0.5}"
             << ""
-            << "2850.00";
+            << "2850.00"
+            << "USD";
         QTest::newRow("no rate at all: no cost")
             << "{'selling_raw':5700,'backend_price_base':'SLSH','fx_rate':'0.5'}"
             << ""
-            << "";
+            << ""
+            << "USD";
         QTest::newRow("nothing positive") << "{'standing_raw':0,'price':'-3'}"
                                           << ""
-                                          << "";
+                                          << ""
+                                          << "USD";
     }
     void pickedCost()
     {
         QFETCH(QString, picked);
         QFETCH(QString, slshRate);
         QFETCH(QString, cost);
-        // The editor's conversion into dollars: by the shilling's rate per dollar when known.
-        const auto toUsd = [&slshRate](Decimal amount,
-                                       const QString &code) -> std::optional<Decimal> {
+        QFETCH(QString, base);
+        // The editor's conversion into the base: by the shilling's rate per base unit when known.
+        const auto toBase = [&slshRate](Decimal amount,
+                                        const QString &code) -> std::optional<Decimal> {
             if (code != QStringLiteral("SLSH") || slshRate.isEmpty()) return std::nullopt;
             return amount / *Decimal::parse(slshRate);
         };
-        const auto got = unitCostFromPicked(obj(picked), toUsd);
+        const auto got = unitCostFromPicked(obj(picked), base, toBase);
         QCOMPARE(got ? got->fixed(2) : QString(), cost);
     }
 
@@ -416,32 +434,43 @@ private Q_SLOTS:
         QVERIFY(!failure->isVisible());
     }
 
-    // In a business whose base is the shilling, the dollar unit costs are shown converted by the
-    // dollar's rate, and a product's shilling cost is kept in dollars.
-    void dollarCostsInAShillingBusiness()
+    // In a business whose base is the shilling, unit costs ("unit_cost_usd") are shilling amounts:
+    // shown as they stand, a picked shilling cost kept as it is, and the line dialog's
+    // "Registered" names the currency once.
+    void shillingCostsInAShillingBusiness()
     {
         m_server.on(
             "GET", "business-settings/me/",
             FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES']}")));
         m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
-                    FakeReply::json(200, j("{'rate':'0.0078125'}"))); // 128 shillings a dollar
+                    FakeReply::json(200, j("{'rate':'0.0078125'}")));
         ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
         QVERIFY(e);
-        QTRY_VERIFY(e->knownRate(QStringLiteral("USD")).has_value());
+        QTRY_VERIFY(e->currencySettingsLoaded());
+        QCOMPARE(e->baseCurrency(), QStringLiteral("KES"));
         auto row = pendingRow(e, "4", "2.5");
         QCOMPARE(row->currency, QStringLiteral("KES"));
         e->appendUsageRow(row);
         const TilloraDocumentLine line = e->documentEditor()->inputs().lines.last();
-        QCOMPARE(line.unitPriceText, QStringLiteral("KES 320.00"));
-        QCOMPARE(line.totalText, QStringLiteral("KES 1,280.00"));
-        QCOMPARE(e->usdToNative(d("10"), QStringLiteral("KES")), std::optional(d("1280")));
-        QCOMPARE(e->nativeToUsd(d("1280"), QStringLiteral("KES")), std::optional(d("10")));
+        QCOMPARE(line.unitPriceText, QStringLiteral("KES 2.50"));
+        QCOMPARE(line.totalText, QStringLiteral("KES 10.00"));
 
-        m_picked = obj("{'line_type':'PRODUCT','product_id':2,'name':'Wax','standing_raw':1280,"
-                       "'backend_price_base':'KES'}");
+        m_picked = obj("{'line_type':'PRODUCT','product_id':2,'name':'Wax',"
+                       "'product_last_purchase_cost':'11.65'}");
         auto picked = e->newUsageRow();
         waitForTask(e->pickProductIntoRow(picked, false));
-        QCOMPARE(picked->unitCost, QStringLiteral("10.00"));
+        QCOMPARE(picked->unitCost, QStringLiteral("11.65"));
+
+        picked->qty = QStringLiteral("2");
+        UsageLineDialog dialog(e, picked, false, {"KES"}, QStringLiteral("KES"));
+        QCOMPARE(dialog.nativeUnitText(), QStringLiteral("11.65"));
+        QCOMPARE(findByName<QLabel>(&dialog, "usageLineRegistered")->text(),
+                 QStringLiteral("KES 23.30"));
+        dialog.typeUnitPrice(QStringLiteral("11.65"));
+        dialog.done(QDialog::Accepted);
+        QCOMPARE(picked->unitCost, QStringLiteral("11.65"));
+        for (const FakeRequest &r : m_server.requestsTo("GET", "payments/fxrates/latest/"))
+            QVERIFY(r.queryValue(QStringLiteral("quote")) != QStringLiteral("USD"));
     }
 
     void documentStates_data()

@@ -345,9 +345,8 @@ private Q_SLOTS:
                  std::optional<Decimal>(d("11000")));
     }
 
-    // In a business whose base is not the dollar, the base is the pivot and the records' "_usd"
-    // figures are dollars: they are shown converted by the dollar's rate, which is asked for even
-    // when the business has not enabled the dollar.
+    // In a business whose base is not the dollar the records' "_usd" figures are amounts in the
+    // base: they are shown as they stand, and no dollar rate is asked for or used.
     void usdFiguresInAShillingBusiness()
     {
         m_server.on("GET", "business-settings/me/",
@@ -360,29 +359,29 @@ private Q_SLOTS:
         QTRY_VERIFY(scope.data().loaded);
         const ServicesCurrencyData data = scope.data();
         QCOMPARE(data.baseCurrency, QStringLiteral("KES"));
-        QCOMPARE(data.rates.value(QStringLiteral("KES")), d("1"));
-        QCOMPARE(data.rates.value(QStringLiteral("USD")), d("0.0078125"));
         QCOMPARE(data.displayCurrencyLabel(), QStringLiteral("KES"));
         QCOMPARE(data.columnLabel(QStringLiteral("TOTAL")), QStringLiteral("TOTAL (KES)"));
-        // 10 dollars at 0.0078125 dollars a shilling are 1,280 shillings.
-        QCOMPARE(data.valueInCurrency(d("10"), QStringLiteral("USD")), d("1280"));
-        QCOMPARE(data.moneyFromUsd(d("10")), data.money(d("1280"), QStringLiteral("KES")));
-        QCOMPARE(data.chartValueFromUsd(d("10")), 1280.0);
-        QCOMPARE(data.usdFigures().toBase(d("10")), std::optional(d("1280")));
-        // A base amount stays as it is.
-        QCOMPARE(data.valueInCurrency(d("2500")), d("2500"));
-        bool askedForTheDollar = false;
+        QCOMPARE(data.moneyFromUsd(d("3079.62")), data.money(d("3079.62"), QStringLiteral("KES")));
+        QCOMPARE(data.moneyFromUsd(d("3079.62")), QStringLiteral("3,079.62KSh"));
+        QCOMPARE(data.chartValueFromUsd(d("10")), 10.0);
+        QVERIFY(!data.rates.contains(QStringLiteral("USD")));
         for (const FakeRequest &r : m_server.requestsTo("GET", "payments/fxrates/latest/"))
-            askedForTheDollar =
-                askedForTheDollar || (r.queryValue(QStringLiteral("base")) == "KES" &&
-                                      r.queryValue(QStringLiteral("quote")) == "USD");
-        QVERIFY(askedForTheDollar);
+            QVERIFY(r.queryValue(QStringLiteral("quote")) != QStringLiteral("USD"));
+    }
 
-        // Without the dollar's rate a dollar figure is shown as dollars, never as shillings.
-        ServicesCurrencyData noRate = data;
-        noRate.rates.remove(QStringLiteral("USD"));
-        QCOMPARE(noRate.moneyFromUsd(d("10")), noRate.money(d("10"), QStringLiteral("USD")));
-        QVERIFY(noRate.moneyFromUsd(d("10")) != noRate.money(d("10"), QStringLiteral("KES")));
+    // With automatic exchange into another enabled currency a "_usd" figure is converted from
+    // the base like any base amount.
+    void usdFiguresFollowTheDisplayCurrency()
+    {
+        ServicesCurrencyData data;
+        data.loaded = true;
+        data.autoExchange = true;
+        data.baseCurrency = QStringLiteral("KES");
+        data.displayCurrency = QStringLiteral("USD");
+        data.rates.insert(QStringLiteral("KES"), d("1"));
+        data.rates.insert(QStringLiteral("USD"), d("0.0078125"));
+        QCOMPARE(data.valueInCurrency(d("1280")), d("10"));
+        QCOMPARE(data.moneyFromUsd(d("1280")), data.money(d("10"), QStringLiteral("USD")));
     }
 
     // Two loads in quick succession: the later one's data stays, even when its reply comes

@@ -6,7 +6,6 @@
 #include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
-#include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/models/expense_rows.h"
 #include "features/admin/services/api/service_records.h"
 #include "platform/user_facing_error.h"
@@ -196,7 +195,7 @@ QJsonObject ExpensesApi::serviceRow(const QJsonObject &expense)
     return row;
 }
 
-QJsonObject ExpensesApi::productRow(const QJsonObject &usage)
+QJsonObject ExpensesApi::productRow(const QJsonObject &usage, const QString &baseCurrency)
 {
     QJsonObject row = usage;
     const qint64 id = leniencyInt(usage.value(QStringLiteral("id")));
@@ -218,7 +217,7 @@ QJsonObject ExpensesApi::productRow(const QJsonObject &usage)
     row.insert(QStringLiteral("amount"), total);
     row.insert(QStringLiteral("amount_base"), total);
     row.insert(QStringLiteral("amount_usd"), total);
-    row.insert(QStringLiteral("currency"), ExpensesCurrencyData::productCostCurrency());
+    row.insert(QStringLiteral("currency"), baseCurrency.trimmed().toUpper());
     row.insert(QStringLiteral("pay_from_name"), QStringLiteral("Inventory"));
     row.insert(QStringLiteral("pay_from"), QJsonValue::Null);
     row.insert(QStringLiteral("category"), valueOrNull(usage, QStringLiteral("category")));
@@ -318,7 +317,7 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::list(ExpensesListQuery q) const
     for (QJsonObject &row : money)
         rows.push_back(moneyRow(std::move(row)));
     for (const QJsonObject &usage : products)
-        rows.push_back(productRow(usage));
+        rows.push_back(productRow(usage, q.baseCurrency));
     for (const QJsonObject &expense : services)
         rows.push_back(serviceRow(expense));
     co_return rows;

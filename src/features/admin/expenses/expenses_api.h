@@ -29,6 +29,9 @@ struct ExpensesListQuery
     QString q;
     std::optional<qint64> categoryId;
     std::optional<qint64> payFromAccountId;
+    // The business's base currency, the currency of the product expenses' figures; blank when
+    // it is not known yet (the rows then name none, and read as the base).
+    QString baseCurrency;
 };
 
 // The fields of a money expense as the forms send them.
@@ -131,7 +134,7 @@ public:
     // marked only when it names a source itself (then "money").
     static QJsonObject moneyRow(QJsonObject row);
     static QJsonObject serviceRow(const QJsonObject &expense);
-    static QJsonObject productRow(const QJsonObject &usage);
+    static QJsonObject productRow(const QJsonObject &usage, const QString &baseCurrency);
     // The first 10 characters of a trimmed text (the date of a time stamp).
     static QString dateOnly(const QJsonValue &value);
 

@@ -1,7 +1,6 @@
 #include "features/admin/expenses/expenses_currency.h"
 
 #include "core/utils/lenient.h"
-#include "features/admin/expenses/expenses_api.h"
 #include "platform/ancestor_watch.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -10,13 +9,6 @@
 namespace mirvanto {
 
 namespace {
-
-bool isProductRow(const QJsonObject &row)
-{
-    // Only a text can read "product"; numbers and flags need no text made.
-    const QJsonValue source = row.value(QLatin1String("_expense_source"));
-    return source.isString() && QStringView(source.toString()).trimmed() == u"product";
-}
 
 // None for an absent or null value and for a blank text; else the amount as
 // lenient::toDecimalStrippingCommasOrNull reads it, a text read once.
@@ -31,28 +23,8 @@ std::optional<Decimal> presentAmount(const QJsonObject &row, QLatin1String key)
 
 } // namespace
 
-QString ExpensesCurrencyData::productCostCurrency()
-{
-    return UsdFigures::currency();
-}
-
-UsdFigures ExpensesCurrencyData::usdFigures() const
-{
-    return UsdFigures{display.baseCurrencyLabel(), usdPerBase};
-}
-
-std::optional<Decimal> ExpensesCurrencyData::usdToBase(Decimal usd) const
-{
-    return usdFigures().toBase(usd);
-}
-
 std::optional<Decimal> ExpensesCurrencyData::baseAmountOfRow(const QJsonObject &row) const
 {
-    if (isProductRow(row)) {
-        const std::optional<Decimal> usd = presentAmount(row, QLatin1String("amount_base"));
-        if (!usd) return std::nullopt;
-        return usdToBase(*usd);
-    }
     if (auto base = presentAmount(row, QLatin1String("amount_base"))) return base;
     if (auto base = presentAmount(row, QLatin1String("amount_usd"))) return base;
     const QString currency =
@@ -74,7 +46,6 @@ ExpensesCurrencyScope::ExpensesCurrencyScope(QWidget *child, QWidget *parent)
     connect(m_display, &TilloraCurrencyDisplayScope::changed, this, [this] {
         m_data.display = m_display->data();
         Q_EMIT changed();
-        loadUsdRate();
     });
 }
 
@@ -86,26 +57,6 @@ void ExpensesCurrencyScope::setChild(QWidget *child)
 QWidget *ExpensesCurrencyScope::child() const
 {
     return m_display->child();
-}
-
-QCoro::Task<> ExpensesCurrencyScope::loadUsdRate()
-{
-    QPointer self(this);
-    const int ticket = ++m_ticket;
-    const QString base = m_data.display.baseCurrencyLabel();
-    if (base == ExpensesCurrencyData::productCostCurrency()) {
-        m_data.usdPerBase = Decimal::fromInt(1);
-        co_return;
-    }
-    const ExpensesApi api;
-    QCoro::Task<std::optional<QJsonObject>> reading =
-        api.latestFxRate(base, ExpensesCurrencyData::productCostCurrency());
-    const std::optional<QJsonObject> reply = co_await std::move(reading);
-    if (!self || ticket != m_ticket) co_return;
-    const std::optional<Decimal> rate = ExpensesApi::rateOf(reply);
-    if (rate == m_data.usdPerBase) co_return;
-    m_data.usdPerBase = rate;
-    Q_EMIT changed();
 }
 
 ExpensesCurrencyScope *ExpensesCurrencyScope::find(const QWidget *widget)

@@ -1,12 +1,11 @@
 #pragma once
 
 // The money display of the expenses pages: the shared currency display data (base-pivoted
-// conversion, "1,234.50$", compact K/M/B, "Amount (USD)") plus the rate of US dollars per
-// base unit, with which the product expenses (costed in US dollars) join the base figures.
+// conversion, "1,234.50$", compact K/M/B, "Amount (KES)"). Product expenses, costed in "_usd"
+// figures, are amounts in the base currency like every other base figure.
 
 #include "core/money/decimal.h"
 #include "shared/data/tillora_currency_display_data.h"
-#include "shared/data/usd_figures.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -23,14 +22,7 @@ class TilloraCurrencyDisplayScope;
 
 struct ExpensesCurrencyData
 {
-    // Product expenses are costed in US dollars (the usages' "unit_cost_usd"), whatever the
-    // business's base currency: their figures join the others through usdToBase.
-    static QString productCostCurrency();
-
     TilloraCurrencyDisplayData display;
-    // US dollars for one unit of the base currency (1 when the base is USD); none when the
-    // server has no rate.
-    std::optional<Decimal> usdPerBase;
 
     bool loaded() const { return display.loaded; }
     QString baseCurrencyLabel() const { return display.baseCurrencyLabel(); }
@@ -51,13 +43,8 @@ struct ExpensesCurrencyData
         return display.valueInDisplayCurrency(amount, display.baseCurrencyLabel());
     }
 
-    // The reader of the server's US-dollar figures for this business.
-    UsdFigures usdFigures() const;
-    // A US-dollar amount in the base currency; none without a rate.
-    std::optional<Decimal> usdToBase(Decimal usd) const;
-    // The row's amount in the base currency: a product row's US-dollar total converted (none
-    // without a rate, so it stays out of base figures); else "amount_base", else "amount_usd",
-    // else "amount" when the row is in the base currency; none otherwise.
+    // The row's amount in the base currency: "amount_base", else "amount_usd", else "amount" when
+    // the row is in the base currency; none otherwise.
     std::optional<Decimal> baseAmountOfRow(const QJsonObject &row) const;
 };
 
@@ -83,11 +70,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> loadUsdRate();
-
     TilloraCurrencyDisplayScope *m_display = nullptr;
     ExpensesCurrencyData m_data;
-    int m_ticket = 0;
 };
 
 // The data of the nearest expenses scope; not loaded (every money text "...") without one.

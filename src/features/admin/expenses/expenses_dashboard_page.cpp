@@ -303,20 +303,14 @@ ExpensesDashboardPage::ExpensesDashboardPage(ExpensesAccess access, QWidget *par
         });
 }
 
-expense_dashboard::UsdToBase ExpensesDashboardPage::usdToBase() const
-{
-    const ExpensesCurrencyData data = ExpensesCurrency::of(this);
-    return [data](Decimal usd) { return data.usdToBase(usd); };
-}
-
 KeyFigures ExpensesDashboardPage::keyFigures() const
 {
-    return expense_dashboard::keyFigures(m_rows, m_templates, m_currencies, usdToBase());
+    return expense_dashboard::keyFigures(m_rows, m_templates, m_currencies);
 }
 
 QList<CategoryGroup> ExpensesDashboardPage::groups() const
 {
-    return groupRows(m_rows, m_currencies, usdToBase());
+    return groupRows(m_rows, m_currencies);
 }
 
 QList<RankedCategory> ExpensesDashboardPage::ranking() const
@@ -332,7 +326,7 @@ QList<RankedCategory> ExpensesDashboardPage::ranking() const
 
 QList<TrendPoint> ExpensesDashboardPage::trend() const
 {
-    return dailyTrend(m_rows, m_currencies, usdToBase());
+    return dailyTrend(m_rows, m_currencies);
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -355,6 +349,7 @@ QCoro::Task<> ExpensesDashboardPage::load()
         query.from = m_range.start;
         query.to = m_range.end;
         query.status = m_status.value_or(QString());
+        if (bundle.settingsRead) query.baseCurrency = bundle.settings.baseCurrency;
         QCoro::Task<QList<QJsonObject>> rowsTask = m_api.list(query);
         QCoro::Task<QList<QJsonObject>> templatesTask = m_api.recurringExpenses();
         QList<QJsonObject> rows = co_await std::move(rowsTask);

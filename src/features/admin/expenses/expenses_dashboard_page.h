@@ -72,7 +72,6 @@ private:
     QWidget *buildRanking(bool compact, QWidget *parent);
     QWidget *rangeField(QWidget *parent, std::function<void()> afterChange = {});
     void handleExpensesChanged();
-    expense_dashboard::UsdToBase usdToBase() const;
 
     ExpensesAccess m_access;
     ExpensesApi m_api;

@@ -151,6 +151,8 @@ QCoro::Task<> ExpensesPage::loadList()
     q.q = m_search.trimmed();
     q.categoryId = m_category;
     q.payFromAccountId = m_account;
+    if (const ExpensesCurrencyData money = ExpensesCurrency::of(this); money.loaded())
+        q.baseCurrency = money.baseCurrencyLabel();
     try {
         QCoro::Task<QList<QJsonObject>> reading = m_api.list(q);
         QList<QJsonObject> rows = co_await std::move(reading);

@@ -6,7 +6,6 @@
 #include "platform/ancestor_watch.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_context.h"
-#include "shared/data/usd_figures.h"
 
 #include <QStringList>
 
@@ -19,8 +18,6 @@ namespace {
 
 QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
 {
-    // The records' "_usd" figures need the dollar's rate even where the business does not use it.
-    if (!codes.contains(UsdFigures::currency())) codes.push_back(UsdFigures::currency());
     QHash<QString, Decimal> rates;
     rates.insert(base, Decimal::fromInt(1));
     QStringList quotes;
@@ -160,23 +157,14 @@ QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency
     return groupedFixed(s.value, TilloraCurrencies::decimalPlacesFor(s.currency)) + suffix;
 }
 
-UsdFigures ServicesCurrencyData::usdFigures() const
-{
-    const QString base = normalize(QString());
-    std::optional<Decimal> usdPerBase;
-    const Decimal rate = rates.value(UsdFigures::currency());
-    if (rate.isValid() && rate.isPositive()) usdPerBase = rate;
-    return UsdFigures{base, usdPerBase};
-}
-
 QString ServicesCurrencyData::moneyFromUsd(Decimal value, bool compact) const
 {
-    return money(value, UsdFigures::currency(), compact);
+    return money(value, QString(), compact);
 }
 
 double ServicesCurrencyData::chartValueFromUsd(Decimal value) const
 {
-    return valueInCurrency(value, UsdFigures::currency()).toDouble();
+    return valueInCurrency(value).toDouble();
 }
 
 // ---- ServicesCurrencyScope --------------------------------------------------------------
@@ -225,8 +213,8 @@ QCoro::Task<> ServicesCurrencyScope::load()
         QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
         TilloraCurrencyContext context = co_await std::move(reading);
         const TilloraUserSettingsSnapshot &user = context.user;
-        // Rates as the server wrote them (Decimal), the dollar's among them for the "_usd"
-        // figures; the shared display scope keeps doubles for its painted amounts.
+        // Rates as the server wrote them (Decimal); the shared display scope keeps doubles for
+        // its painted amounts.
         QCoro::Task<QHash<QString, Decimal>> loading = loadRates(context.base, context.codes);
         QHash<QString, Decimal> rates = co_await std::move(loading);
 

@@ -1,12 +1,11 @@
 #pragma once
 
 // The services module's money formatter (`ServicesCurrencyData`) and the scope that loads it
-// (`ServicesCurrencyScope`). The records' "_usd" figures are US dollars; rates are units of a
-// currency per one unit of the business's base currency, the base is the pivot of every
-// conversion, and the dollar's rate is always loaded so those figures join the base ones.
+// (`ServicesCurrencyScope`). The records' "_usd" figures are amounts in the business's base
+// currency (shared/data/usd_figures.h); rates are units of a currency per one unit of the base,
+// and the base is the pivot of every conversion.
 
 #include "core/money/decimal.h"
-#include "shared/data/usd_figures.h"
 #include "shared/widgets/tillora_scope_frame.h"
 
 #include <QHash>
@@ -33,7 +32,7 @@ struct ServicesCurrencyData
     QHash<QString, Decimal> rates;
 
     // An amount as it is shown: its value and the currency it is in. A conversion that lacks a
-    // rate leaves the amount in the last currency it reached (its own, or dollars).
+    // rate leaves the amount in the last currency it reached (its own, or the base).
     struct Shown
     {
         Decimal value;
@@ -60,9 +59,7 @@ struct ServicesCurrencyData
     // "1,234.50$", "13,579,500SLSH", compact (with the user's setting on) "1.2M$"; "..." until
     // loaded. An amount that cannot be converted is written in its own currency and symbol.
     QString money(Decimal value, const QString &sourceCurrency = {}, bool compact = false) const;
-    // The reader of the records' "_usd" figures (US dollars) for this business.
-    UsdFigures usdFigures() const;
-    // A record's "_usd" figure (an amount in US dollars).
+    // A record's "_usd" figure: an amount in the base currency.
     QString moneyFromUsd(Decimal value, bool compact = false) const;
     // For charts only.
     double chartValueFromUsd(Decimal value) const;
@@ -84,7 +81,7 @@ private:
 // the business settings or the user settings change; the latest load wins. Screens read the data
 // with ServicesCurrency::of(this) and follow it with ServicesCurrencyScope::watch.
 // It keeps its own load beside the shared currency display scope on purpose: its rates are
-// Decimals as the server wrote them, the dollar's among them.
+// Decimals as the server wrote them.
 class ServicesCurrencyScope : public TilloraScopeFrame
 {
     Q_OBJECT

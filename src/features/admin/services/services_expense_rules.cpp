@@ -3,20 +3,19 @@
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_currency.h"
 #include "shared/data/tillora_currencies.h"
-#include "shared/data/usd_figures.h"
 
 #include <QRegularExpression>
 
 namespace mirvanto {
 
-Decimal UsdFxRate::toUsd(Decimal amount) const
+Decimal UsdFxRate::toBase(Decimal amount) const
 {
     return inverse ? amount * rate : amount / rate;
 }
 
-Decimal UsdFxRate::fromUsd(Decimal usd) const
+Decimal UsdFxRate::fromBase(Decimal base) const
 {
-    return inverse ? usd / rate : usd * rate;
+    return inverse ? base / rate : base * rate;
 }
 
 namespace services_expense_rules {
@@ -116,15 +115,15 @@ QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &r
 }
 
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    std::optional<Decimal> usdEquivalent)
+                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent)
 {
     QStringList parts;
     if (!reference.trimmed().isEmpty()) parts << reference.trimmed();
     if (n > 1)
         parts << QStringLiteral("Payment %1/%2: %3").arg(j).arg(n).arg(moneyText(amount, currency));
-    const QString usd = UsdFigures::currency();
-    if (currency.trimmed().toUpper() != usd && usdEquivalent)
-        parts << usd + QStringLiteral(" equivalent ") + usdEquivalent->fixed(2);
+    const QString base = baseCurrency.trimmed().toUpper();
+    if (!base.isEmpty() && currency.trimmed().toUpper() != base && baseEquivalent)
+        parts << base + QStringLiteral(" equivalent ") + baseEquivalent->fixed(2);
     return service_records::cutNote(parts.join(QStringLiteral(" | ")));
 }
 

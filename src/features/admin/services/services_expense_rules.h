@@ -18,15 +18,15 @@ namespace mirvanto {
 
 // A rate of a currency against the business's base currency, as the server gave it: `rate`
 // units of the currency per unit of the base, or (inverse) units of the base per unit of the
-// currency. toUsd and fromUsd turn an amount into the base and back.
+// currency. toBase and fromBase turn an amount into the base and back.
 struct UsdFxRate
 {
     Decimal rate;
     bool inverse = false;
 
-    // An amount of the currency in dollars, and back.
-    Decimal toUsd(Decimal amount) const;
-    Decimal fromUsd(Decimal usd) const;
+    // An amount of the currency in the base, and back.
+    Decimal toBase(Decimal amount) const;
+    Decimal fromBase(Decimal base) const;
     bool operator==(const UsdFxRate &other) const = default;
 };
 
@@ -63,10 +63,10 @@ bool zeroDecimalCurrency(const QString &code);
 // "No payments added", or "3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1".
 QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &reference);
 // The note of payment j (from 1) of n: the reference, "Payment j/n: <money>" with more than one,
-// "USD equivalent <x.xx>" for a currency other than the dollar whose dollar value is known;
+// "<BASE> equivalent <x.xx>" for a currency other than the base whose base value is known;
 // joined by " | ", cut to 255.
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    std::optional<Decimal> usdEquivalent);
+                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent);
 // The name of an account for the lists: "name" trimmed, else "<CODE> Account".
 QString accountName(const QJsonObject &account, const QString &fallbackCurrency);
 

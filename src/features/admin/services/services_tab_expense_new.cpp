@@ -1,7 +1,5 @@
 #include "features/admin/services/services_tab_expense_new.h"
 
-#include "shared/data/usd_figures.h"
-
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
@@ -221,8 +219,6 @@ QCoro::Task<> ServicesTabExpenseNew::fetchAllRates()
     QList<QJsonValue> values{m_baseCurrency};
     for (const QString &c : m_enabledCurrencies)
         values << c;
-    // Unit costs are kept in dollars, whatever currencies the business uses.
-    values << UsdFigures::currency();
     bool any = false;
     for (const QString &code : uniqueCurrencyCodes(values)) {
         if (code == m_baseCurrency) continue;
@@ -296,7 +292,7 @@ std::optional<Decimal> ServicesTabExpenseNew::nativeToBase(Decimal amount,
     if (!amount.isPositive()) return Decimal();
     const auto rate = knownRate(code);
     if (!rate) return std::nullopt;
-    return rate->toUsd(amount);
+    return rate->toBase(amount);
 }
 
 std::optional<Decimal> ServicesTabExpenseNew::baseToNative(Decimal base, const QString &code) const
@@ -304,35 +300,7 @@ std::optional<Decimal> ServicesTabExpenseNew::baseToNative(Decimal base, const Q
     if (!base.isPositive()) return Decimal();
     const auto rate = knownRate(code);
     if (!rate) return std::nullopt;
-    return rate->fromUsd(base);
-}
-
-UsdFigures ServicesTabExpenseNew::usdFigures() const
-{
-    UsdFigures figures{m_baseCurrency, std::nullopt};
-    if (const auto rate = knownRate(UsdFigures::currency())) {
-        if (rate->inverse)
-            figures.basePerUsd = rate->rate;
-        else
-            figures.usdPerBase = rate->rate;
-    }
-    return figures;
-}
-
-std::optional<Decimal> ServicesTabExpenseNew::usdToNative(Decimal usd, const QString &code) const
-{
-    if (!usd.isPositive()) return Decimal();
-    const auto base = usdFigures().toBase(usd);
-    if (!base) return std::nullopt;
-    return baseToNative(*base, code);
-}
-
-std::optional<Decimal> ServicesTabExpenseNew::nativeToUsd(Decimal amount, const QString &code) const
-{
-    if (!amount.isPositive()) return Decimal();
-    const auto base = nativeToBase(amount, code);
-    if (!base) return std::nullopt;
-    return usdFigures().toUsd(*base);
+    return rate->fromBase(base);
 }
 
 std::optional<Decimal> ServicesTabExpenseNew::paymentsBaseTotal() const
@@ -683,7 +651,7 @@ void ServicesTabExpenseNew::refreshPayments()
         QString text;
         if (rate)
             text = QStringLiteral("FX: 1 ") + m_baseCurrency + QStringLiteral(" = ") +
-                   moneyText(rate->fromUsd(Decimal::fromInt(1)), code);
+                   moneyText(rate->fromBase(Decimal::fromInt(1)), code);
         else
             text = QStringLiteral("FX required for ") + code;
         auto *line =
@@ -1058,8 +1026,8 @@ QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
             draft.description = description;
             draft.amount = e.amount;
             draft.currency = currency;
-            draft.note = paymentNote(reference, j + 1, n, e.amount, currency,
-                                     nativeToUsd(e.amount, currency));
+            draft.note = paymentNote(reference, j + 1, n, e.amount, currency, m_baseCurrency,
+                                     nativeToBase(e.amount, currency));
             draft.payFromAccount = *asInt(e.account.value(QStringLiteral("id")));
             if (e.unconfirmed) {
                 // An earlier try got no answer: it is sent again only when it has not arrived.

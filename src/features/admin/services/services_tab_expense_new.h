@@ -5,7 +5,6 @@
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_expense_rules.h"
 #include "features/admin/services/services_usage_rules.h"
-#include "shared/data/usd_figures.h"
 #include "shared/widgets/document_editor/tillora_document_line.h"
 #include "shared/widgets/document_editor/tillora_document_side_section.h"
 
@@ -94,12 +93,6 @@ public:
     // a rate.
     std::optional<Decimal> nativeToBase(Decimal amount, const QString &code) const;
     std::optional<Decimal> baseToNative(Decimal base, const QString &code) const;
-    // The reader of the records' "_usd" figures (US dollars: the usage lines' unit costs) with
-    // the dollar's rate against the base.
-    UsdFigures usdFigures() const;
-    // US dollars in a currency and back, through the base; none without the rates.
-    std::optional<Decimal> usdToNative(Decimal usd, const QString &code) const;
-    std::optional<Decimal> nativeToUsd(Decimal amount, const QString &code) const;
     // The sum of the payments in the base currency; none while a rate is missing.
     std::optional<Decimal> paymentsBaseTotal() const;
 
@@ -147,11 +140,8 @@ public:
     // A row the caller fills in; not in usageRows() until added.
     std::shared_ptr<UsageRow> newUsageRow();
     void appendUsageRow(std::shared_ptr<UsageRow> row);
-    // "KES KSh1,250.00": the base currency's code, its symbol and the amount with two decimals.
+    // "KES 1,250.00": the base currency's code and the amount with its decimals.
     QString baseMoneyText(Decimal value) const;
-    // The usage's total (US dollars) as the summary shows it: in the base when the dollar's rate
-    // is known, else in dollars.
-    QString usageTotalText(Decimal usd) const;
 
     QCoro::Task<> createProductUsage();
     QCoro::Task<> pickUsageDate();

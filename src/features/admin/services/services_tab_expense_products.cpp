@@ -194,19 +194,9 @@ void ServicesTabExpenseNew::appendUsageRow(std::shared_ptr<UsageRow> row)
     refreshProducts();
 }
 
-QString ServicesTabExpenseNew::usageTotalText(Decimal usd) const
-{
-    if (const auto base = usdFigures().toBase(usd)) return baseMoneyText(*base);
-    return services_expense_rules::moneyText(usd, UsdFigures::currency());
-}
-
 QString ServicesTabExpenseNew::baseMoneyText(Decimal value) const
 {
-    const QString symbol = TilloraCurrencies::defaultSymbolFor(m_baseCurrency);
-    const QString number = fixedGrouped(value, 2);
-    if (symbol.isEmpty() || symbol == m_baseCurrency)
-        return m_baseCurrency + QLatin1Char(' ') + number;
-    return m_baseCurrency + QLatin1Char(' ') + symbol + number;
+    return services_expense_rules::moneyText(value, m_baseCurrency);
 }
 
 void ServicesTabExpenseNew::replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows)
@@ -428,11 +418,11 @@ QList<TilloraDocumentLine> ServicesTabExpenseNew::documentLines() const
         line.unitText = unitLabel(row->product);
         const Decimal unit = rowUnit(*row);
         const Decimal total = rowTotal(*row);
-        // Unit costs are dollars; without the rates a line shows them under its own code.
+        // Unit costs are in the base; without the rates a line shows them under its own code.
         line.unitPriceText =
-            services_expense_rules::moneyText(usdToNative(unit, code).value_or(unit), code);
+            services_expense_rules::moneyText(baseToNative(unit, code).value_or(unit), code);
         line.totalText =
-            services_expense_rules::moneyText(usdToNative(total, code).value_or(total), code);
+            services_expense_rules::moneyText(baseToNative(total, code).value_or(total), code);
         lines << line;
     }
     return lines;
@@ -473,14 +463,14 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const Decimal total = usageTotal();
-    auto *totalLabel = services_ui::label(usageTotalText(total), 16, 700,
+    auto *totalLabel = services_ui::label(baseMoneyText(total), 16, 700,
                                           ThemeController::palette().primary, summary);
     totalLabel->setObjectName(QStringLiteral("productExpenseTotal"));
     column->addWidget(totalLabel);
     int shown = 0;
     for (const QString &code : m_enabledCurrencies) {
         if (code == m_baseCurrency || shown >= 3) continue;
-        const auto native = usdToNative(total, code);
+        const auto native = baseToNative(total, code);
         if (!native) continue;
         ++shown;
         column->addWidget(services_ui::label(services_expense_rules::moneyText(*native, code), 12,
@@ -521,7 +511,7 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
         fx << detail(
             QStringLiteral("FX ") + code,
             rate ? QStringLiteral("1 %1 = ").arg(m_baseCurrency) +
-                       services_expense_rules::moneyText(rate->fromUsd(Decimal::fromInt(1)), code)
+                       services_expense_rules::moneyText(rate->fromBase(Decimal::fromInt(1)), code)
                  : QStringLiteral("Not available"),
             0.86);
     }
@@ -1147,10 +1137,11 @@ QCoro::Task<> ServicesTabExpenseNew::pickProductIntoRow(std::shared_ptr<UsageRow
         }
         row->product = product;
         const auto cost = unitCostFromPicked(
-            *picked, [this](Decimal amount, const QString &code) -> std::optional<Decimal> {
-                const auto usd = nativeToUsd(amount, code);
-                if (!usd || !usd->isPositive()) return std::nullopt;
-                return usd;
+            *picked, m_baseCurrency,
+            [this](Decimal amount, const QString &code) -> std::optional<Decimal> {
+                const auto base = nativeToBase(amount, code);
+                if (!base || !base->isPositive()) return std::nullopt;
+                return base;
             });
         if (cost) row->unitCost = cost->fixed(2);
     }

@@ -81,16 +81,16 @@ int UsageLineDialog::moneyDecimals() const
     return TilloraCurrencies::decimalPlacesFor(m_currency) == 0 ? 0 : 2;
 }
 
-Decimal UsageLineDialog::toNative(Decimal usd) const
+Decimal UsageLineDialog::toNative(Decimal base) const
 {
-    if (!m_editor) return usd;
-    return m_editor->usdToNative(usd, m_currency).value_or(usd);
+    if (!m_editor) return base;
+    return m_editor->baseToNative(base, m_currency).value_or(base);
 }
 
 Decimal UsageLineDialog::fromNative(Decimal native) const
 {
     if (!m_editor) return native;
-    return m_editor->nativeToUsd(native, m_currency).value_or(native);
+    return m_editor->nativeToBase(native, m_currency).value_or(native);
 }
 
 QString UsageLineDialog::nativeFormat(Decimal value) const

@@ -21,7 +21,7 @@ class TilloraTextField;
 
 // One line of a product expense: the product (and the service when the editor asks for one),
 // the quantity, the unit price and total in any enabled currency (kept in the row as the unit
-// cost in US dollars, two decimals), a keypad for the three amounts and a note. Edits go
+// cost in the base currency, two decimals), a keypad for the three amounts and a note. Edits go
 // into the row as they are typed; the editor puts the row back when they are not kept.
 class UsageLineDialog : public TilloraDialogShell
 {

@@ -1,7 +1,5 @@
 #include "features/admin/services/services_usage_rules.h"
 
-#include "shared/data/usd_figures.h"
-
 #include <QJsonArray>
 
 namespace mirvanto {
@@ -222,8 +220,8 @@ QString fixedGrouped(Decimal value, int decimals)
 }
 
 std::optional<Decimal>
-unitCostFromPicked(const QJsonObject &picked,
-                   const std::function<std::optional<Decimal>(Decimal, const QString &)> &toUsd)
+unitCostFromPicked(const QJsonObject &picked, const QString &baseCurrency,
+                   const std::function<std::optional<Decimal>(Decimal, const QString &)> &toBase)
 {
     std::optional<Decimal> cost;
     for (const char *key : {"standing_raw", "product_last_purchase_cost", "product_avg_cost",
@@ -235,18 +233,18 @@ unitCostFromPicked(const QJsonObject &picked,
         }
     }
     if (!cost) return std::nullopt;
-    const QString usd = UsdFigures::currency();
+    const QString base = baseCurrency.trimmed().toUpper();
     QString priceBase =
         picked.value(QStringLiteral("backend_price_base")).toString().trimmed().toUpper();
-    if (priceBase.isEmpty()) priceBase = usd;
-    if (priceBase == usd) return cost;
-    if (const auto converted = toUsd(*cost, priceBase);
+    if (priceBase.isEmpty()) priceBase = base;
+    if (priceBase == base) return cost;
+    if (const auto converted = toBase(*cost, priceBase);
         converted && converted->isValid() && converted->isPositive())
         return converted;
     const QJsonValue fx = picked.value(QStringLiteral("fx_rate"));
     const auto f = fx.isDouble() ? Decimal::fromJson(fx) : std::nullopt;
     const QString ui = picked.value(QStringLiteral("ui_currency")).toString().trimmed().toUpper();
-    if (ui == usd && f && f->isValid() && f->isPositive()) return *cost * *f;
+    if (ui == base && f && f->isValid() && f->isPositive()) return *cost * *f;
     return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 
 // The pure rules of the product expense document and its line dialog: the rows as the editor
 // holds them, their figures and checks, the unit label, the cost taken from a picked product,
-// the keypad and the line bodies. Unit costs ("unit_cost_usd") are amounts in US dollars.
+// the keypad and the line bodies. Unit costs ("unit_cost_usd") are amounts in the base currency.
 
 #include "core/money/decimal.h"
 #include "features/admin/services/api/service_records.h"
@@ -29,7 +29,7 @@ struct UsageRow
     std::optional<qint64> lineId;
     QString currency; // the display currency of the line; empty: the base currency
     QString qty = QStringLiteral("1");
-    QString unitCost; // per unit, in US dollars
+    QString unitCost; // per unit, in the base currency
     QString note;
 
     bool hasInput() const;
@@ -82,12 +82,13 @@ QString quantityText(Decimal value);
 // "#,##0.00".
 QString fixedGrouped(Decimal value, int decimals);
 
-// The unit cost in US dollars a picked product offers: its first positive cost or price, as it
-// stands in a dollar price base, else turned into dollars from its price base by `toUsd`, else
-// times its "fx_rate" when its display currency is the dollar; none when none can be had.
+// The unit cost in the base currency a picked product offers: its first positive cost or price,
+// as it stands when its price base is the base (or none is given), else turned into the base from
+// its price base by `toBase`, else times its "fx_rate" when its display currency is the base; none
+// when none can be had.
 std::optional<Decimal>
-unitCostFromPicked(const QJsonObject &picked,
-                   const std::function<std::optional<Decimal>(Decimal, const QString &)> &toUsd);
+unitCostFromPicked(const QJsonObject &picked, const QString &baseCurrency,
+                   const std::function<std::optional<Decimal>(Decimal, const QString &)> &toBase);
 // The product map of a picked product record; none when it does not resolve to a product.
 std::optional<QJsonObject> productFromPicked(const QJsonObject &picked);
 // The service map of a picked service record; none when it is no service answer.

@@ -68,7 +68,7 @@ QString currencyOf(const Currencies &currencies, const QJsonObject &row)
 }
 
 // Whether the row carries a figure for the base column: a base amount of its own (a product's
-// dollar total included) or an amount in the base currency.
+// total included) or an amount in the base currency.
 bool hasBaseFigure(const Currencies &currencies, const QJsonObject &row)
 {
     QJsonValue base = row.value(QStringLiteral("amount_base"));
@@ -77,20 +77,11 @@ bool hasBaseFigure(const Currencies &currencies, const QJsonObject &row)
     return currencyOf(currencies, row) == currencies.base;
 }
 
-Decimal baseAmount(const Currencies &currencies, const QJsonObject &row, const UsdToBase &usdToBase)
+Decimal baseAmount(const Currencies &currencies, const QJsonObject &row)
 {
     QJsonValue base = row.value(QStringLiteral("amount_base"));
     if (!isPresent(base)) base = row.value(QStringLiteral("amount_usd"));
-    const bool given = isPresent(base) && !lenient::textForm(base).trimmed().isEmpty();
-    // A product expense is costed in US dollars: its figure joins the base ones converted.
-    if (lenient::toTrimmedString(row.value(QStringLiteral("_expense_source"))) ==
-        QStringLiteral("product")) {
-        if (!given) return {};
-        const std::optional<Decimal> converted =
-            usdToBase ? usdToBase(number(base)) : std::optional<Decimal>(number(base));
-        return converted && converted->isValid() ? *converted : Decimal();
-    }
-    if (given) return number(base);
+    if (isPresent(base) && !lenient::textForm(base).trimmed().isEmpty()) return number(base);
     if (currencyOf(currencies, row) == currencies.base)
         return number(row.value(QStringLiteral("amount")));
     return {};
@@ -137,11 +128,11 @@ QList<QJsonObject> sortedRows(QList<QJsonObject> rows)
 }
 
 KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &templates,
-                      const Currencies &currencies, const UsdToBase &usdToBase)
+                      const Currencies &currencies)
 {
     KeyFigures k;
     for (const QJsonObject &row : rows) {
-        const Decimal amount = baseAmount(currencies, row, usdToBase);
+        const Decimal amount = baseAmount(currencies, row);
         k.total += amount;
         ++k.entries;
         if (isApproved(row)) {
@@ -160,8 +151,7 @@ KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &
     return k;
 }
 
-QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies,
-                               const UsdToBase &usdToBase)
+QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies)
 {
     const QString native = currencies.nativeColumn();
     const bool hasNative = native != currencies.base;
@@ -181,7 +171,7 @@ QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies 
         CategoryGroup &g = groups[at];
         // Each expense counts once: its base figure when it has one, else its own amount in the
         // native column.
-        g.base += baseAmount(currencies, row, usdToBase);
+        g.base += baseAmount(currencies, row);
         if (hasNative && currencyOf(currencies, row) == native && !hasBaseFigure(currencies, row))
             g.native += number(row.value(QStringLiteral("amount")));
         ++g.count;
@@ -235,16 +225,14 @@ QList<DonutSection> donut(const QList<CategoryGroup> &groups)
     return out;
 }
 
-QList<TrendPoint> dailyTrend(const QList<QJsonObject> &rows, const Currencies &currencies,
-                             const UsdToBase &usdToBase)
+QList<TrendPoint> dailyTrend(const QList<QJsonObject> &rows, const Currencies &currencies)
 {
     QMap<QString, Decimal> days;
     for (const QJsonObject &row : rows) {
         const QString text = lenient::textForm(row.value(QStringLiteral("expense_date")));
         const QDateTime when = lenient::dateTimeOfText(text.trimmed());
         if (!when.isValid()) continue;
-        days[when.date().toString(QStringLiteral("yyyy-MM-dd"))] +=
-            baseAmount(currencies, row, usdToBase);
+        days[when.date().toString(QStringLiteral("yyyy-MM-dd"))] += baseAmount(currencies, row);
     }
     QList<TrendPoint> out;
     for (auto it = days.constBegin(); it != days.constEnd(); ++it)

@@ -39,10 +39,6 @@ struct Currencies
     QString nativeColumn() const;
 };
 
-// A US-dollar amount in the base currency (product expenses are costed in US dollars); none
-// without a rate, which keeps the row out of the base figures.
-using UsdToBase = std::function<std::optional<Decimal>(Decimal usd)>;
-
 // A number as the rows carry it: a number as it stands, else its text without commas; 0 when
 // it does not read.
 Decimal number(const QJsonValue &value);
@@ -50,8 +46,8 @@ QString currencyOf(const Currencies &currencies, const QJsonObject &row);
 // The row's amount in the base currency: "amount_base", else "amount_usd" (when "amount_base"
 // is missing or null); a blank or missing one gives "amount" for a row in the base currency
 // and 0 for any other.
-Decimal baseAmount(const Currencies &currencies, const QJsonObject &row,
-                   const UsdToBase &usdToBase);
+// A product expense's figures are in the base like the others.
+Decimal baseAmount(const Currencies &currencies, const QJsonObject &row);
 bool isApproved(const QJsonObject &row);
 bool isDraft(const QJsonObject &row);
 // "category_name", else "category", trimmed; "Uncategorized" when that is empty.
@@ -73,7 +69,7 @@ struct KeyFigures
 };
 
 KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &templates,
-                      const Currencies &currencies, const UsdToBase &usdToBase);
+                      const Currencies &currencies);
 
 struct CategoryGroup
 {
@@ -87,8 +83,7 @@ struct CategoryGroup
 
 // The groups of the rows' categories, largest base total first, then the larger native total;
 // groups equal in both keep the order in which they first appear.
-QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies,
-                               const UsdToBase &usdToBase);
+QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies);
 
 // A base and a native amount, both in the display currency, added.
 using PairInDisplay = std::function<double(Decimal base, Decimal native)>;
@@ -125,8 +120,7 @@ struct TrendPoint
 };
 
 // One point a day that has rows, in date order; rows whose date does not read are left out.
-QList<TrendPoint> dailyTrend(const QList<QJsonObject> &rows, const Currencies &currencies,
-                             const UsdToBase &usdToBase);
+QList<TrendPoint> dailyTrend(const QList<QJsonObject> &rows, const Currencies &currencies);
 
 struct TrendScale
 {

@@ -47,8 +47,8 @@ QString statusOf(const QJsonObject &record);
 bool isDraft(const QJsonObject &record);
 // "lines" when it is a list, its object entries only.
 QList<QJsonObject> linesOf(const QJsonObject &usage);
-// The USD total of a usage: the sum over its lines of "qty" x "unit_cost_usd" (unreadable
-// values count 0).
+// The total of a usage in the base currency: the sum over its lines of "qty" x "unit_cost_usd"
+// (unreadable values count 0).
 Decimal usageTotalUsd(const QJsonObject &usage);
 // A list, or an object's "results" (else "data") list; object entries only. A reply that
 // holds no list throws (HttpFailure, BadData).
