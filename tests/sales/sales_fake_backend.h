@@ -313,6 +313,19 @@ private:
 
     void registerPaymentRoutes(qint64 id)
     {
+        m_server.on("PATCH", QStringLiteral("sale-payment-lines/%1/").arg(id),
+                    [this, id](const FakeRequest &r) {
+                        return handle(r, [&] {
+                            if (!m_payments.contains(id)) return notFound();
+                            QJsonObject line = m_payments.value(id);
+                            const QJsonObject body = r.jsonObject();
+                            for (auto it = body.begin(); it != body.end(); ++it)
+                                if (it.key() != QStringLiteral("id"))
+                                    line.insert(it.key(), it.value());
+                            m_payments.insert(id, line);
+                            return FakeReply::json(200, line);
+                        });
+                    });
         m_server.on("DELETE", QStringLiteral("sale-payment-lines/%1/").arg(id),
                     [this, id](const FakeRequest &r) {
                         return handle(r, [&] {

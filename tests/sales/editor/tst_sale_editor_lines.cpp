@@ -641,26 +641,68 @@ private Q_SLOTS:
         QCOMPARE(options[2].subtitle, QStringLiteral("box  |  factor 12"));
     }
 
-    // A unit chosen on a saved line patches it and writes its payment line in the same save.
-    void unitChangeSavesLineAndPayment()
+    // A line gets a payment line only where the cashier made one: a keypad quantity, a unit and
+    // the draft save that approval runs patch the line and post no payment; choosing the line's
+    // account makes one for its total, and later edits of the line keep that one up to date.
+    void paymentLinesOnlyWhereTheCashierMadeOne()
     {
         auto s = openServer();
         const quint64 key = s.saver()->addPickedLine(picked(10), false);
         QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        QCOMPARE(requests("POST", "sale-payment-lines"), 0);
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, dec(3)));
+        QTRY_COMPARE(requests("PATCH", "sale-items/"), 1);
         QVERIFY(!s.saver()->applyUnit(key, "pcs"));
         QVERIFY(s.saver()->applyUnit(key, "box"));
-        QTRY_COMPARE(requests("POST", "sale-payment-lines"), 1);
+        QTRY_COMPARE(requests("PATCH", "sale-items/"), 2);
+        QVERIFY(waitForTask(s.saver()->saveAll(true)));
+        QCOMPARE(requests("POST", "sale-payment-lines"), 0);
+        QVERIFY(serverSale().value("payment_lines").toArray().isEmpty());
+        QCOMPARE(s.state()->figures().paid, Decimal());
+        QTRY_VERIFY(s.state()->dirtyItemIds.isEmpty());
+
+        const CombinedRow row = *s.state()->rowByKey(key);
+        SaleEditorLinePayments::changeRowBucket(*s.state(), row,
+                                                s.state()->payments.bucketById(QJsonValue(1)));
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QCOMPARE(requests("POST", "sale-payment-lines"), 1);
         const QJsonObject body =
             m_server.requestsTo("POST", "sale-payment-lines/").last().jsonObject();
-        const CombinedRow *row = s.state()->rowByKey(key);
-        QCOMPARE(row->unitCode, QStringLiteral("box"));
-        QCOMPARE(body.value("amount_native").toString(), row->totalUsd().fixed(2));
+        QCOMPARE(body.value("amount_native").toString(),
+                 s.state()->rowByKey(key)->totalUsd().fixed(2));
         QCOMPARE(body.value("account").toInteger(), 1);
         QVERIFY(!body.contains("fx_rate_used"));
-        QCOMPARE(requests("PATCH", "sale-items/"), 1);
-        // The server has the request before the editor has its reply.
-        QTRY_VERIFY(s.state()->dirtyItemIds.isEmpty());
+
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, dec(5)));
+        QTRY_COMPARE(requests("PATCH", "sale-payment-lines/"), 1);
+        QCOMPARE(requests("POST", "sale-payment-lines"), 1);
+        const QJsonArray held = serverSale().value("payment_lines").toArray();
+        QCOMPARE(held.size(), 1);
+        QTRY_COMPARE(held.first().toObject().value("amount_native").toString(),
+                     s.state()->rowByKey(key)->totalUsd().fixed(2));
+        QCOMPARE(s.state()->figures().paid, s.state()->rowByKey(key)->totalUsd());
+    }
+
+    // A removed line takes its payment line with it, on the server and in the editor: nothing
+    // of it is paid any more, and a line added later starts unpaid.
+    void removedLineTakesItsPayment()
+    {
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        SaleEditorLinePayments::changeRowBucket(*s.state(), *s.state()->rowByKey(key),
+                                                s.state()->payments.bucketById(QJsonValue(1)));
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QCOMPARE(serverSale().value("payment_lines").toArray().size(), 1);
+        QVERIFY(s.state()->figures().paid.isPositive());
+
+        QVERIFY(waitForTask(s.saver()->removeRow(key)));
+        QCOMPARE(requests("DELETE", "sale-payment-lines/"), 1);
+        QVERIFY(serverSale().value("payment_lines").toArray().isEmpty());
+        QVERIFY(SaleEditorLinePayments::salePaymentLines(*s.state()).isEmpty());
+        const quint64 next = s.saver()->addPickedLine(picked(11), false);
+        QTRY_VERIFY(s.state()->rowByKey(next) && s.state()->rowByKey(next)->itemId.has_value());
+        QCOMPARE(s.state()->figures().paid, Decimal());
+        QCOMPARE(requests("POST", "sale-payment-lines"), 1);
     }
 
     // Several draft payment lines of one line end as one: the others are deleted, the last

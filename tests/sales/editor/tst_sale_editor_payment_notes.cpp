@@ -220,6 +220,28 @@ private Q_SLOTS:
         QCOMPARE(SaleEditorPaymentNotes::availableUsd(bare).toDouble(), 22.2);
     }
 
+    // A draft reopened with a saved 10.00 note: the server's paid figure (67.12) counts the note
+    // already, beside a line's own payment of 57.12. The footer, the approval summary and the
+    // note dialog count the note once, and agree with the server.
+    void reopenedNoteCountsOnce()
+    {
+        QJsonObject onLine{
+            {"id", 31},          {"status", "DRAFT"},        {"sale_item", 100},     {"account", 1},
+            {"currency", "USD"}, {"amount_native", "57.12"}, {"amount_usd", "57.12"}};
+        SaleEditorState s;
+        openInvoice(s, 88.17, QJsonArray{onLine, draftLine(32, "USD", "10.00", "Reference: R-9")},
+                    QJsonObject{{"amount_paid_usd", "67.12"}, {"amount_due_usd", "21.05"}});
+        s.sale->remove("paid_usd");
+        const SaleEditorState::Figures f = s.figures();
+        QCOMPARE(f.paid, dec(57.12));
+        QCOMPARE(f.draftPaid, dec(10));
+        QCOMPARE(f.paid + f.draftPaid, dec(67.12));
+        QCOMPARE(f.balance, dec(21.05));
+        QCOMPARE(SaleEditorPaymentNotes::availableUsd(s), dec(31.05));
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(s), std::optional(dec(10)));
+        QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(s));
+    }
+
     // A payment in a currency without any known rate cannot be converted: nothing can be
     // saved, the invoice counts as unsaved, and the paid figure keeps the other payments.
     void unconvertiblePayment()

@@ -109,6 +109,7 @@ void SaleEditorLinePayments::changeRowBucket(SaleEditorState &state, const Combi
         else
             maps.bucketByItemId.remove(*row.itemId);
         state.dirtyItemIds.insert(*row.itemId);
+        state.paymentChosenItemIds.insert(*row.itemId);
     }
     state.redraw();
 }
@@ -207,6 +208,7 @@ void SaleEditorLinePayments::setPaidAt(SaleEditorState &state, const CombinedRow
     state.lineMaps.paidAtByItemId.insert(*row.itemId,
                                          fmtDisplayTime(QDateTime(QDate::currentDate(), time)));
     state.dirtyItemIds.insert(*row.itemId);
+    state.paymentChosenItemIds.insert(*row.itemId);
     state.paidAtEditedItemIds.insert(*row.itemId);
     state.redraw();
 }
@@ -218,6 +220,7 @@ void SaleEditorLinePayments::setPaidAt(SaleEditorState &state, const CombinedRow
     state.lineMaps.paidAtByItemId.insert(*row.itemId, fmtDisplayTime(moment));
     state.lineMaps.paidAtMomentByItemId.insert(*row.itemId, moment);
     state.dirtyItemIds.insert(*row.itemId);
+    state.paymentChosenItemIds.insert(*row.itemId);
     state.paidAtEditedItemIds.insert(*row.itemId);
     state.redraw();
 }
@@ -296,10 +299,13 @@ QCoro::Task<> SaleEditorLinePayments::saveLinePaymentForRow(QPointer<SaleEditorS
     const CombinedRow *row = state->rowByKey(key);
     if (!row || !row->itemId) co_return;
     const qint64 itemId = *row->itemId;
+    const QList<QJsonObject> drafts = draftLinePaymentsForItem(*state, itemId);
+    // A line gets a payment line only where the cashier made one: an edit of the line follows
+    // the payment it already has, and never makes one.
+    if (drafts.isEmpty() && !state->paymentChosenItemIds.contains(itemId)) co_return;
     const std::optional<QJsonObject> body = paymentBody(*state, *row, rate);
     if (!body) co_return;
 
-    const QList<QJsonObject> drafts = draftLinePaymentsForItem(*state, itemId);
     const std::optional<QJsonObject> kept =
         drafts.isEmpty() ? std::nullopt : std::optional<QJsonObject>(drafts.last());
     QSet<qint64> extra;

@@ -62,7 +62,9 @@ public:
     // UserFacingError when a rate is missing or an amount is out of range.
     static std::optional<QJsonObject> paymentBody(SaleEditorState &state, const CombinedRow &row,
                                                   std::optional<Decimal> rate);
-    // Writes the payment line of a saved line (`key`); throws the request's failure.
+    // Writes the payment line of a saved line (`key`): updates its draft payment line, or makes
+    // one when the cashier chose the line's payment (`paymentChosenItemIds`); throws the
+    // request's failure.
     static QCoro::Task<> saveLinePaymentForRow(QPointer<SaleEditorState> state, quint64 key,
                                                std::optional<Decimal> rate);
 };

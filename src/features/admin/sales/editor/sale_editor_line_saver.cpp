@@ -434,6 +434,7 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         if (!row) co_return;
         if (removed) {
             m_state->dirtyItemIds.remove(itemId);
+            m_state->paymentChosenItemIds.remove(itemId);
             m_state->paidAtEditedItemIds.remove(itemId);
             row->itemId.reset();
             co_await saveRowOnline(key, forceItemSave);
@@ -452,6 +453,7 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         // The editor may have closed meanwhile: this saver with it.
         if (gone()) co_return;
         m_state->dirtyItemIds.remove(itemId);
+        m_state->paymentChosenItemIds.remove(itemId);
         m_state->paidAtEditedItemIds.remove(itemId);
     }
 }
@@ -551,6 +553,7 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
         maps.paidAtByItemId.remove(id);
         maps.paidAtMomentByItemId.remove(id);
         m_state->dirtyItemIds.remove(id);
+        m_state->paymentChosenItemIds.remove(id);
         m_state->paidAtEditedItemIds.remove(id);
     };
 
@@ -609,6 +612,35 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
     const auto saleId = saleIdOf(*m_state);
     if (!saleId) {
         m_saving.remove(key);
+        co_return false;
+    }
+    // The line's own draft payment lines go first: left behind they would still pay the
+    // invoice, or pay a later line that the server gives the same id.
+    try {
+        QSet<qint64> paymentIds;
+        for (const QJsonObject &line :
+             SaleEditorLinePayments::draftLinePaymentsForItem(*m_state, itemId))
+            if (const auto id = lenient::serverIdOf(line.value(QStringLiteral("id"))))
+                paymentIds.insert(*id);
+        const QList<qint64> ids = paymentIds.values();
+        for (const qint64 id : ids) {
+            try {
+                co_await SalesServiceApi::deleteSalePaymentLine(id);
+            } catch (const HttpFailure &failure) {
+                if (failure.status() != 404) throw;
+            }
+            if (!self || !m_state) co_return false;
+            QSet<qint64> gone;
+            gone.insert(id);
+            SaleEditorLinePayments::removeLocalPaymentLineIds(*m_state, gone);
+        }
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return false;
+        m_saving.remove(key);
+        Q_EMIT rowSaveEnded(key);
+        if (m_host)
+            showTilloraError(m_host, QStringLiteral("Delete item error: ") + failureText(error));
         co_return false;
     }
     RowViewStore::delItem(*saleId, itemId);
@@ -824,6 +856,7 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         row.markClean();
         if (row.itemId) {
             m_state->dirtyItemIds.remove(*row.itemId);
+            m_state->paymentChosenItemIds.remove(*row.itemId);
             m_state->paidAtEditedItemIds.remove(*row.itemId);
         }
     }

@@ -405,6 +405,7 @@ QCoro::Task<> SaleEditorLoader::rebuildRowsFromSale(State state)
     if (!state) co_return;
     state->rows.clear();
     state->dirtyItemIds.clear();
+    state->paymentChosenItemIds.clear();
     state->paidAtEditedItemIds.clear();
     const QJsonArray items =
         state->sale ? state->sale->value(QStringLiteral("items")).toArray() : QJsonArray();

@@ -324,6 +324,11 @@ void SaleEditorPaymentNotes::syncFromSale(SaleEditorState &s)
 
 // ---- Figures ------------------------------------------------------------------------------
 
+Decimal SaleEditorPaymentNotes::heldPaidUsd(const SaleEditorState &s)
+{
+    return s.sale ? coveredUsd(*s.sale, s.currencies.baseCurrency) : Decimal();
+}
+
 Decimal SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
                                              const std::optional<QJsonObject> &sale)
 {
@@ -333,8 +338,7 @@ Decimal SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
                                              "grand_total_usd", "grandTotalUsd"})) -
                     coveredUsd(*sale, s.currencies.baseCurrency);
     } else {
-        available = s.editorGrandUsd() -
-                    (s.sale ? coveredUsd(*s.sale, s.currencies.baseCurrency) : Decimal());
+        available = s.editorGrandUsd() - heldPaidUsd(s);
     }
     return available.isPositive() ? available : Decimal();
 }

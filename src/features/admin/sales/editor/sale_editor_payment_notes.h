@@ -76,6 +76,11 @@ public:
     static void syncFromSale(SaleEditorState &s);
 
     // ---- Figures ---------------------------------------------------------------------------
+    // What the open invoice's payments already pay in the base currency, its own payment notes
+    // left out (the server's "amount_paid_usd" counts them too): payments made and the payments
+    // of single lines. The one "paid before the notes" figure of the footer, the approval
+    // summary and the draft save; 0 without an invoice.
+    static Decimal heldPaidUsd(const SaleEditorState &s);
     // Grand total less what is paid, never below 0: of `sale` when given, else of the lines.
     static Decimal availableUsd(const SaleEditorState &s,
                                 const std::optional<QJsonObject> &sale = std::nullopt);

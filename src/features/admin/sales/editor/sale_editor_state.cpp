@@ -212,8 +212,14 @@ SaleEditorState::Figures SaleEditorState::figures() const
     const auto subtotalOfLines = [&] { return grandOfLines() + discountOfLines(); };
     const Decimal serverGrand = num("grand_total_usd");
     f.grand = approved && serverGrand.isPositive() ? serverGrand : grandOfLines();
-    f.paid = s.contains(QStringLiteral("paid_usd")) ? num("paid_usd") : num("amount_paid_usd");
-    f.draftPaid = approved ? Decimal() : SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
+    // A draft's paid figure is the one the payment notes are saved against: the server's paid
+    // figure counts the saved notes, which the draft paid figure below holds as edited.
+    if (approved)
+        f.paid = s.contains(QStringLiteral("paid_usd")) ? num("paid_usd") : num("amount_paid_usd");
+    else
+        f.paid = SaleEditorPaymentNotes::heldPaidUsd(*this);
+    // The notes count as the draft save writes them: each at its own amount.
+    if (!approved) f.draftPaid = SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
     if (approved) {
         f.balance =
             s.contains(QStringLiteral("balance_usd")) ? num("balance_usd") : num("amount_due_usd");

@@ -68,7 +68,13 @@ public:
     // The invoice whose missing number this editor has already filled in.
     std::optional<qint64> invoiceNoSuggestedFor;
 
+    // Saved lines changed since their last save; a line's existing draft payment line follows
+    // its changes.
     QSet<qint64> dirtyItemIds;
+    // Saved lines whose payment the cashier chose (the account, the paid-at time): the only lines
+    // that get a payment line made for them. A change of quantity, price, unit or currency never
+    // makes one.
+    QSet<qint64> paymentChosenItemIds;
     QSet<qint64> paidAtEditedItemIds;
     SaleEditorLineMaps lineMaps;
 

@@ -297,6 +297,9 @@ void SaleLineEditorDialog::build()
         connect(m_time, &QDateTimeEdit::editingFinished, this, [this] {
             CombinedRow *r = line();
             if (!r || !m_state || readOnly()) return;
+            // Leaving the field without changing it is no choice of a payment time.
+            if (m_time->dateTime() == SaleEditorLinePayments::selectedMomentForRow(*m_state, *r))
+                return;
             SaleEditorLinePayments::setPaidAt(*m_state, *r, m_time->dateTime());
             changed();
         });
