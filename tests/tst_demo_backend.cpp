@@ -145,6 +145,34 @@ private Q_SLOTS:
         QVERIFY(remembering.stop());
     }
 
+    // The owner's own rate is the one every screen reads next: "latest" answers the newest row
+    // of the pair, not the seeded one (either way round).
+    void latestRateIsTheNewest()
+    {
+        const QString api = m_url + QStringLiteral("/api/");
+        auto login =
+            waitFor(m_network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                   QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
+        const QByteArray token = QJsonDocument::fromJson(login->readAll())
+                                     .object()
+                                     .value(QStringLiteral("access"))
+                                     .toString()
+                                     .toUtf8();
+        QVERIFY(!token.isEmpty());
+        const auto latest = [&](const char *query) {
+            auto reply = waitFor(m_network.get(asOwner(
+                api + QStringLiteral("payments/fxrates/latest/?") + QLatin1String(query), token)));
+            return QJsonDocument::fromJson(reply->readAll()).object().value("rate").toDouble();
+        };
+        QCOMPARE(latest("base=USD&quote=SLSH"), 8500.0);
+        auto added = waitFor(m_network.post(
+            asOwner(api + QStringLiteral("payments/fxrates/"), token),
+            QByteArray(R"({"base_currency":"USD","quote_currency":"SLSH","rate":"9000"})")));
+        QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        QCOMPARE(latest("base=USD&quote=SLSH"), 9000.0);
+        QCOMPARE(latest("base=SLSH&quote=USD"), 1.0 / 9000.0);
+    }
+
     void unknownPathIsJsonNotFound()
     {
         auto reply = get(QStringLiteral("/api/no-such-thing/"));

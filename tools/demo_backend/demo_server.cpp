@@ -579,6 +579,53 @@ void rebaseSeed(DemoServer &server, const QString &code, const QString &given)
     }
 }
 
+void enableDollarBesideBase(DemoServer &server)
+{
+    const QString usd = QStringLiteral("USD");
+    const qint64 business = 1;
+    const QString base = baseCurrencyOf(server, business);
+    if (base == usd) return;
+    QJsonArray &settings = server.table(QStringLiteral("business_settings"));
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        QJsonObject row = settings.at(i).toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        QJsonArray enabled = row.value(QStringLiteral("enabled_currencies")).toArray();
+        if (!enabled.contains(usd)) enabled.push_back(usd);
+        row.insert(QStringLiteral("enabled_currencies"), enabled);
+        QJsonObject symbols = row.value(QStringLiteral("currency_symbols")).toObject();
+        symbols.insert(usd, QStringLiteral("$"));
+        row.insert(QStringLiteral("currency_symbols"), symbols);
+        settings.replace(i, row);
+    }
+    if (!(unitsPer(server, business, base, usd) > 0)) {
+        // 129.4 shillings a dollar; another base gets a dollar at par.
+        const double perDollar = base == QStringLiteral("KES") ? 129.4 : 1.0;
+        server.putRow(QStringLiteral("fx_rates"),
+                      QJsonObject{{"business", business},
+                                  {"base", base},
+                                  {"quote", usd},
+                                  {"rate", QString::number(1.0 / perDollar, 'f', 10)},
+                                  {"as_of", "2026-01-05"}});
+    }
+    bool hasAccount = false;
+    for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
+        const QJsonObject row = v.toObject();
+        if (idOf(row.value(QStringLiteral("business"))) == business &&
+            codeOf(row.value(QStringLiteral("currency"))) == usd)
+            hasAccount = true;
+    }
+    if (!hasAccount)
+        server.putRow(QStringLiteral("money_accounts"),
+                      QJsonObject{{"business", business},
+                                  {"name", "Main Store dollar drawer"},
+                                  {"type", "CASH"},
+                                  {"currency", usd},
+                                  {"branch", 1},
+                                  {"is_active", true},
+                                  {"is_shared", false},
+                                  {"balance", "0.00"}});
+}
+
 std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject &user,
                                           const httplib::Request &req)
 {

@@ -46,6 +46,9 @@ QJsonValue relabelCurrency(const QJsonValue &value, const QString &from, const Q
 // against the base (a rate between `code` and itself is dropped). The currency tables stay.
 // `from`: the currency the seed is given in (empty: the business's base as it stands).
 void rebaseSeed(DemoServer &server, const QString &code, const QString &from = QString());
+// After a rebase away from the dollar: the demo business enables the dollar beside its base, with
+// a rate for it and a dollar money account, so a dollar line and a split payment can be made.
+void enableDollarBesideBase(DemoServer &server);
 // The open cash session a request works in: the one of its branch when it names a branch,
 // else the signed-in user's own, else the business's first open one.
 std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject &user,

@@ -75,6 +75,7 @@ int main(int argc, char **argv)
         mirvanto::demo::rebaseSeed(server, code);
         server.installModules();
         mirvanto::demo::rebaseSeed(server, code, QStringLiteral("USD"));
+        mirvanto::demo::enableDollarBesideBase(server);
     } else {
         server.installModules();
     }

@@ -119,6 +119,10 @@ DEMO_MODULE(currency)
                                           {"fx_rate", decimalText(1)}});
             return;
         }
+        // The newest row of the pair, either way round: the latest "as_of", then the latest id
+        // (a rate the owner just entered replaces the older ones).
+        std::optional<QJsonObject> newest;
+        double newestRate = 0;
         for (const QJsonValue &value : server.table(QStringLiteral("fx_rates"))) {
             const QJsonObject row = value.toObject();
             if (idOf(row.value(QStringLiteral("business"))) != business) continue;
@@ -132,13 +136,25 @@ DEMO_MODULE(currency)
             else if (rowBase == quote && rowQuote == base)
                 found = 1.0 / rate;
             if (found <= 0) continue;
+            if (newest) {
+                const QString asOf = row.value(QStringLiteral("as_of")).toString();
+                const QString newestAsOf = newest->value(QStringLiteral("as_of")).toString();
+                if (asOf < newestAsOf) continue;
+                if (asOf == newestAsOf && idOf(row.value(QStringLiteral("id"))) <
+                                              idOf(newest->value(QStringLiteral("id"))))
+                    continue;
+            }
+            newest = row;
+            newestRate = found;
+        }
+        if (newest) {
             DemoServer::reply(res, 200,
-                              QJsonObject{{"id", row.value(QStringLiteral("id"))},
+                              QJsonObject{{"id", newest->value(QStringLiteral("id"))},
                                           {"base", base},
                                           {"quote", quote},
-                                          {"rate", found},
-                                          {"fx_rate", found},
-                                          {"as_of", row.value(QStringLiteral("as_of"))}});
+                                          {"rate", newestRate},
+                                          {"fx_rate", newestRate},
+                                          {"as_of", newest->value(QStringLiteral("as_of"))}});
             return;
         }
         DemoServer::replyDetail(res, 404,

@@ -120,14 +120,18 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
         total += line;
         items.push_back(item);
     }
+    // Every payment line counts in the paid figure, the drafts too (the invoice's payment notes
+    // and the payments of single lines), each with its amount in the base.
     QJsonArray payments;
     double paid = 0;
     for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
-        const QJsonObject line = v.toObject();
+        QJsonObject line = v.toObject();
         if (idOf(line.value(QStringLiteral("sale"))) != id) continue;
         const double rate = amount(line.value(QStringLiteral("fx_rate_used")));
-        paid += rate > 0 ? amount(line.value(QStringLiteral("amount_native"))) / rate
-                         : amount(line.value(QStringLiteral("amount_native")));
+        const double base = rate > 0 ? amount(line.value(QStringLiteral("amount_native"))) / rate
+                                     : amount(line.value(QStringLiteral("amount_native")));
+        paid += base;
+        line.insert(QStringLiteral("amount_usd"), money(base));
         payments.push_back(line);
     }
     sale.insert(QStringLiteral("items"), items);
@@ -141,6 +145,15 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
         sale.insert(QStringLiteral("customer_phone"), customer->value(QStringLiteral("phone")));
         sale.insert(QStringLiteral("customer_email"), customer->value(QStringLiteral("email")));
     }
+    if (sale.value(QStringLiteral("created_by_name")).toString().isEmpty()) {
+        if (const auto user =
+                server.row(QStringLiteral("users"), idOf(sale.value(QStringLiteral("created_by")))))
+            sale.insert(QStringLiteral("created_by_name"),
+                        user->value(QStringLiteral("full_name")));
+    }
+    sale.insert(
+        QStringLiteral("base_currency"),
+        mirvanto::demo::baseCurrencyOf(server, idOf(sale.value(QStringLiteral("business")))));
     sale.insert(QStringLiteral("subtotal_usd"), money(gross));
     sale.insert(QStringLiteral("discount_total_usd"), money(gross - total));
     sale.insert(QStringLiteral("grand_total_usd"), money(total));
@@ -193,6 +206,9 @@ DEMO_MODULE(sales)
             draft.insert(QStringLiteral("business"), business);
             draft.insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
             draft.insert(QStringLiteral("invoice_no"), nextInvoiceNumber(server, business));
+            draft.insert(QStringLiteral("created_by"), user.value(QStringLiteral("id")));
+            draft.insert(QStringLiteral("created_by_name"),
+                         user.value(QStringLiteral("full_name")));
             draft.insert(QStringLiteral("created_at"),
                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
             if (!draft.contains(QStringLiteral("issue_date")))
@@ -300,6 +316,14 @@ DEMO_MODULE(sales)
                                                          httplib::Response &res) {
                    if (!ownChild(user, items, captured(req), res)) return;
                    server.removeRow(items, captured(req));
+                   // The line's payment lines go with it: a later line given the same id must
+                   // not find them.
+                   QList<qint64> paying;
+                   for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines")))
+                       if (idOf(v.toObject().value(QStringLiteral("sale_item"))) == captured(req))
+                           paying.append(idOf(v.toObject().value(QStringLiteral("id"))));
+                   for (const qint64 id : paying)
+                       server.removeRow(QStringLiteral("sale_payment_lines"), id);
                    res.status = 204;
                }));
 

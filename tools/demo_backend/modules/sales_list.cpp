@@ -209,6 +209,22 @@ QJsonObject listedSale(DemoServer &server, QJsonObject sale)
         const qint64 native = cents(line.value(QStringLiteral("amount_native")));
         paid += rate > 0 ? qint64(std::llround(double(native) / rate)) : native;
     }
+    // The names the list shows, for the invoices the client made too.
+    if (sale.value(QStringLiteral("customer_name")).toString().isEmpty()) {
+        if (const auto customer = server.row(QStringLiteral("customers"),
+                                             idOf(sale.value(QStringLiteral("customer")))))
+            sale.insert(QStringLiteral("customer_name"),
+                        customer->value(QStringLiteral("full_name")));
+    }
+    if (sale.value(QStringLiteral("created_by_name")).toString().isEmpty()) {
+        if (const auto user =
+                server.row(QStringLiteral("users"), idOf(sale.value(QStringLiteral("created_by")))))
+            sale.insert(QStringLiteral("created_by_name"),
+                        user->value(QStringLiteral("full_name")));
+    }
+    if (!sale.contains(QStringLiteral("base_currency")))
+        sale.insert(QStringLiteral("base_currency"),
+                    baseCurrencyOf(server, idOf(sale.value(QStringLiteral("business")))));
     sale.insert(QStringLiteral("items"), items);
     sale.insert(QStringLiteral("items_count"), items.size());
     sale.insert(QStringLiteral("grand_total_usd"), money(total));

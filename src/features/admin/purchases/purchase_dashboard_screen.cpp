@@ -174,8 +174,9 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
 
 // ---- The dashboard -----------------------------------------------------------------------------
 
-QList<SupplierChartPoint> PurchaseDashboardScreen::chartPoints(const QJsonObject &summary,
-                                                               bool narrow)
+QList<SupplierChartPoint>
+PurchaseDashboardScreen::chartPoints(const QJsonObject &summary, bool narrow,
+                                     const std::function<double(double)> &toDisplay)
 {
     QList<SupplierChartPoint> out;
     const QList<QJsonObject> rows =
@@ -187,8 +188,9 @@ QList<SupplierChartPoint> PurchaseDashboardScreen::chartPoints(const QJsonObject
         if (amount.isUndefined() || amount.isNull())
             amount = row.value(QStringLiteral("total_usd"));
         const QString name = lenient::toString(row.value(QStringLiteral("name")));
+        const double base = lenient::toDecimalStrippingCommas(amount, Decimal()).toDouble();
         out << SupplierChartPoint{name.isEmpty() ? QStringLiteral("-") : name,
-                                  lenient::toDecimalStrippingCommas(amount, Decimal()).toDouble()};
+                                  toDisplay ? toDisplay(base) : base};
     }
     return out;
 }
@@ -682,9 +684,13 @@ void PurchaseDashboardScreen::refresh()
     m_statusCard->setFixedHeight(narrow ? 156 + 40 : 178 + 40);
     m_ring->setFixedSize(narrow ? 112 : 132, narrow ? 112 : 132);
 
-    const QList<SupplierChartPoint> points = chartPoints(m_summary, narrow);
+    // The points are in the display currency already: the axis is scaled on them and the labels
+    // write them as they stand.
+    const QList<SupplierChartPoint> points = chartPoints(
+        m_summary, narrow, [display](double base) { return display.valueInDisplayCurrency(base); });
     m_chart->setFixedHeight(narrow ? 192 : 220);
-    m_chart->setMoneyFormat([display](double v) { return display.moneyFromBase(v, true); });
+    m_chart->setMoneyFormat(
+        [display](double v) { return display.money(v, display.displayCurrencyLabel(), true); });
     m_chart->setPoints(points);
     m_chart->setVisible(!points.isEmpty());
     m_noData->setVisible(points.isEmpty());

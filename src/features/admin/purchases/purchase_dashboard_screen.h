@@ -120,7 +120,11 @@ public:
     bool isCompact() const { return m_compact; }
     QWidget *refreshButton() const { return m_refresh; }
     // The chart points of a summary: the first 5 (narrow) or 6 rows of "top_suppliers".
-    static QList<SupplierChartPoint> chartPoints(const QJsonObject &summary, bool narrow);
+    // The top suppliers' points, each base amount turned by `toDisplay` (into the display
+    // currency) so the axis and the point labels speak one currency; as given without it.
+    static QList<SupplierChartPoint>
+    chartPoints(const QJsonObject &summary, bool narrow,
+                const std::function<double(double)> &toDisplay = {});
     // The number a row shows: "supplier_invoice_no", else "po_number", else "PO#" and the id.
     static QString invoiceNo(const QJsonObject &row);
     // The legend line of a status row: "Paid  3  (60%)".
