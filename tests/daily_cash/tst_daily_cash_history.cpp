@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
 #include "support/task_wait.h"
@@ -277,6 +278,29 @@ private Q_SLOTS:
         QCOMPARE(findByName<QLabel>(tab, "sessionHistoryCardSessions")->text(),
                  QStringLiteral("2"));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_cash_session_history_narrow"));
+    }
+
+    // The totals' captions name the business's base currency, never "USD" by default; before
+    // the currency is known they name none.
+    void captionsNameTheBase()
+    {
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(200, QJsonArray{session(1, QDateTime::currentDateTime())}));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "KES"},
+                                                     {"enabled_currencies", QJsonArray{"KES"}},
+                                                     {"auto_currency_exchange_enabled", false}}));
+        auto *bare = new SessionHistoryTab;
+        std::unique_ptr<QWidget> unscoped(bare);
+        QCOMPARE(bare->summaryCurrencyLabel(), QString());
+        m_tab = new SessionHistoryTab;
+        auto *currency = new TilloraCurrencyDisplayScope(m_tab);
+        m_scope = std::make_unique<SalesAccessScope>(SalesAccess::admin(), currency);
+        m_scope->resize(1200, 760);
+        m_scope->show();
+        QTRY_COMPARE(m_tab->summaryCurrencyLabel(), QStringLiteral("KES"));
+        QTRY_VERIFY(showsText(m_tab, QStringLiteral("Opening expected (KES)")));
+        QVERIFY(!showsText(m_tab, QStringLiteral("Opening expected (USD)")));
     }
 
     // What a failed or odd load shows in place of the list; the list already held stays.

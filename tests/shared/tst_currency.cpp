@@ -87,6 +87,7 @@ private Q_SLOTS:
     void scopeWithoutExchangeIgnoresStoredChoice();
     void scopeReplacesDisabledChoice();
     void scopeFailureFallsBack();
+    void scopeKeepsTheBaseAcrossARestartOffline();
     void scopeAsksLastRatesBesideSettings();
     void displayCurrencyChangeRedrawsWidgetInScope();
     void noScopeGivesPlaceholder();
@@ -440,8 +441,9 @@ void CurrencyTest::settingsReadOnceForReadersWaitingTogether()
     QCOMPARE(test::waitForTask(std::move(anew)).baseCurrency, u"EUR"_qs);
     QCOMPARE(m_server->requestsTo("GET", "business-settings/me/").size(), 5);
 
+    // Refused (not merely unanswered: the device's copy would stand in then).
     m_server->on("GET", "business-settings/me/", FakeReply::json(500, "{}"));
-    m_server->on("GET", "products/products/config/", FakeReply::json(503, "{}"));
+    m_server->on("GET", "products/products/config/", FakeReply::json(403, "{}"));
     auto failing = TilloraCurrencies::businessSettingsOrConfig();
     auto sharing = TilloraCurrencies::runningOrNewBusinessSettings();
     QVERIFY_THROWS_EXCEPTION(HttpFailure, test::waitForTask(std::move(failing)));
@@ -678,9 +680,37 @@ void CurrencyTest::scopeFailureFallsBack()
     QCOMPARE(scope.data().money(1), u"..."_qs);
     QTRY_VERIFY(scope.data().loaded);
     QVERIFY(!scope.data().autoExchange);
-    QCOMPARE(scope.data().moneyFromBase(1234.5), u"1,234.50$"_qs);
+    // No settings and none on the device: an amount names no currency rather than a wrong one.
+    QCOMPARE(scope.data().baseCurrencyLabel(), QString());
+    QCOMPARE(scope.data().moneyFromBase(1234.5), u"1,234.50"_qs);
     QCOMPARE(scope.data().money(1234.5, u"SLSH"_qs), u"1,235SLSH"_qs);
-    QCOMPARE(scope.data().columnLabel(u"Total"_qs), u"Total (USD)"_qs);
+    QCOMPARE(scope.data().columnLabel(u"Total"_qs), u"Total"_qs);
+}
+
+// A shilling till restarted while the server is down: the base currency comes back from the
+// device's copy of the settings, before the first load ends and after it fails.
+void CurrencyTest::scopeKeepsTheBaseAcrossARestartOffline()
+{
+    serveBusiness(R"({"base_currency":"KES","enabled_currencies":["KES"],)"
+                  R"("currency_symbols":{"KES":"KSh"},"base_currency_symbol":"KSh"})");
+    {
+        TilloraCurrencyDisplayScope online;
+        QTRY_VERIFY(online.data().loaded && !online.isLoading());
+        QCOMPARE(online.data().moneyFromBase(5), u"5.00KSh"_qs);
+    }
+    // The restart: the store read again from its file, nothing held in memory, no server.
+    PreferencesStore::reopenForTests();
+    TilloraCurrencyState::resetForTests();
+    TilloraBusinessSettingsState::resetForTests();
+    TilloraUserSettingsState::resetForTests();
+    m_server->stop();
+    TilloraCurrencyDisplayScope offline;
+    QCOMPARE(offline.data().baseCurrencyLabel(), u"KES"_qs);
+    QTRY_VERIFY(offline.data().loaded && !offline.isLoading());
+    QCOMPARE(offline.data().baseCurrencyLabel(), u"KES"_qs);
+    QCOMPARE(offline.data().moneyFromBase(5), u"5.00KSh"_qs);
+    QCOMPARE(offline.data().columnLabel(u"Total"_qs), u"Total (KES)"_qs);
+    QCOMPARE(TilloraCurrencies::cachedBusinessSettings()->baseCurrency, u"KES"_qs);
 }
 
 // A scope asks for the rates the session's last load needed while it still reads the settings;

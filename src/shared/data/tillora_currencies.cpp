@@ -4,7 +4,10 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
+#include "platform/preferences_store.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -357,11 +360,69 @@ QCoro::Task<QList<TilloraCurrencyOption>> TilloraCurrencies::fetch()
     co_return options;
 }
 
+namespace {
+
+// The device's copy of the business's currency settings, written by every read from the server,
+// with the business it belongs to: a restart without the server still knows the base currency.
+const QString kCachedSettingsKey = QStringLiteral("business_currency_settings_cache");
+
+void rememberSettings(const QJsonObject &map)
+{
+    QJsonObject entry;
+    entry.insert(QStringLiteral("settings"), map);
+    if (const auto business = ApiClient::currentBusinessId())
+        entry.insert(QStringLiteral("business"), *business);
+    const QString text = QString::fromUtf8(json_text::write(entry));
+    if (PreferencesStore::getString(kCachedSettingsKey) != text)
+        PreferencesStore::setString(kCachedSettingsKey, text);
+}
+
+std::optional<QJsonObject> rememberedSettings()
+{
+    const std::optional<QString> text = PreferencesStore::getString(kCachedSettingsKey);
+    if (!text) return std::nullopt;
+    const std::optional<QJsonValue> entry = json_text::parse(text->toUtf8());
+    if (!entry || !entry->isObject()) return std::nullopt;
+    const QJsonObject o = entry->toObject();
+    const QJsonValue settings = o.value(QStringLiteral("settings"));
+    if (!settings.isObject()) return std::nullopt;
+    const auto business = ApiClient::currentBusinessId();
+    const auto cachedFor = lenient::toInt64OrNull(o.value(QStringLiteral("business")));
+    // Another business's settings are not this one's.
+    if (business && cachedFor && *business != *cachedFor) return std::nullopt;
+    return settings.toObject();
+}
+
+// A failure the device's copy stands in for: no answer, or a server that cannot answer now.
+bool serverUnreachable(const HttpFailure &failure)
+{
+    return failure.isNetworkError() || failure.status() >= 500;
+}
+
+} // namespace
+
+std::optional<TilloraBusinessCurrencySettings> TilloraCurrencies::cachedBusinessSettings()
+{
+    const std::optional<QJsonObject> map = rememberedSettings();
+    if (!map) return std::nullopt;
+    return TilloraBusinessCurrencySettings::fromMap(*map);
+}
+
 QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettings()
 {
-    const HttpResponse reply =
-        co_await ApiClient::client().get(QStringLiteral("business-settings/me/"));
-    co_return TilloraBusinessCurrencySettings::fromMap(replyJson(reply).toObject());
+    std::optional<HttpResponse> reply;
+    std::optional<QJsonObject> cached;
+    try {
+        reply = co_await ApiClient::client().get(QStringLiteral("business-settings/me/"));
+    } catch (const HttpFailure &failure) {
+        if (!serverUnreachable(failure)) throw;
+        cached = rememberedSettings();
+        if (!cached) throw;
+    }
+    if (cached) co_return TilloraBusinessCurrencySettings::fromMap(*cached);
+    const QJsonObject map = replyJson(*reply).toObject();
+    rememberSettings(map);
+    co_return TilloraBusinessCurrencySettings::fromMap(map);
 }
 
 namespace {
@@ -369,13 +430,26 @@ namespace {
 QCoro::Task<TilloraBusinessCurrencySettings> readBusinessSettingsOrConfig()
 {
     std::optional<HttpResponse> reply;
+    bool fromSettings = false;
     try {
         reply = co_await ApiClient::client().get(QStringLiteral("business-settings/me/"));
+        fromSettings = true;
     } catch (const HttpFailure &) {
     }
-    if (!reply)
-        reply = co_await ApiClient::client().get(QStringLiteral("products/products/config/"));
-    co_return TilloraBusinessCurrencySettings::fromMap(replyJson(*reply).toObject());
+    std::optional<QJsonObject> cached;
+    if (!reply) {
+        try {
+            reply = co_await ApiClient::client().get(QStringLiteral("products/products/config/"));
+        } catch (const HttpFailure &failure) {
+            if (!serverUnreachable(failure)) throw;
+            cached = rememberedSettings();
+            if (!cached) throw;
+        }
+    }
+    if (cached) co_return TilloraBusinessCurrencySettings::fromMap(*cached);
+    const QJsonObject map = replyJson(*reply).toObject();
+    if (fromSettings) rememberSettings(map);
+    co_return TilloraBusinessCurrencySettings::fromMap(map);
 }
 
 // The last read, and where and when it was asked: the server, the signed-in user and the

@@ -97,11 +97,15 @@ public:
     // GET "currencies/": the server's currencies sorted by code (a bare list or "results").
     // The HTTP client's failure reaches the caller.
     static QCoro::Task<QList<TilloraCurrencyOption>> fetch();
-    // GET "business-settings/me/". The HTTP client's failure reaches the caller.
+    // The business's settings as the device last read them from the server (every read below
+    // keeps a copy), for the signed-in business; none when none was ever read.
+    static std::optional<TilloraBusinessCurrencySettings> cachedBusinessSettings();
+    // GET "business-settings/me/"; without an answer (no connection, a time-out, a 5xx) the
+    // device's copy, when it has one. Any other failure reaches the caller.
     static QCoro::Task<TilloraBusinessCurrencySettings> businessSettings();
     // GET "business-settings/me/", and "products/products/config/" when that request fails with
-    // an HTTP failure of any kind; a non-map reply reads as an empty map. The second request's
-    // failure reaches the caller.
+    // an HTTP failure of any kind; a non-map reply reads as an empty map. Without an answer to
+    // the second either, the device's copy; any other failure of it reaches the caller.
     static QCoro::Task<TilloraBusinessCurrencySettings> businessSettingsOrConfig();
     // The outcome of the businessSettingsOrConfig() running, when one runs in the same session
     // with no change of the settings, currencies or branch since it was asked; else a new one.

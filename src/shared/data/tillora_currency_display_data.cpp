@@ -93,8 +93,8 @@ QString TilloraCurrencyDisplayData::normalizeCode(const QString &code) const
 {
     const QString normal = upperTrimmed(code);
     if (!normal.isEmpty()) return normal;
-    const QString base = upperTrimmed(baseCurrency);
-    return base.isEmpty() ? QStringLiteral("USD") : base;
+    // Blank while the business's base is not known: amounts then name no currency.
+    return upperTrimmed(baseCurrency);
 }
 
 QString TilloraCurrencyDisplayData::displayCurrencyLabel() const
@@ -120,7 +120,9 @@ QString TilloraCurrencyDisplayData::symbolFor(const QString &code) const
 
 QString TilloraCurrencyDisplayData::columnLabel(const QString &heading) const
 {
-    return heading + QStringLiteral(" (") + displayCurrencyLabel() + u')';
+    const QString code = displayCurrencyLabel();
+    if (code.isEmpty()) return heading;
+    return heading + QStringLiteral(" (") + code + u')';
 }
 
 bool TilloraCurrencyDisplayData::canConvert(const QString &source, const QString &target) const

@@ -45,6 +45,8 @@ struct TilloraCurrencyDisplayData
     bool autoExchange = false;
     // The user's compact-money setting.
     bool compact = false;
+    // Blank when the business's base is not known (no settings read, none on the device): the
+    // money texts then show the amount alone and headings no code.
     QString baseCurrency = QStringLiteral("USD");
     QString displayCurrency = QStringLiteral("USD");
     // Symbol per currency code.
@@ -74,7 +76,8 @@ struct TilloraCurrencyDisplayData
                                   const QString &target) const;
     bool canConvert(const QString &source, const QString &target) const;
 
-    // "Total (USD)": the heading followed by the display currency code.
+    // "Total (USD)": the heading followed by the display currency code; the heading alone when
+    // no code is known.
     QString columnLabel(const QString &heading) const;
     // The business's symbol of a code (blank ones ignored), else the built-in one.
     QString symbolFor(const QString &code) const;
@@ -82,7 +85,7 @@ struct TilloraCurrencyDisplayData
     QString displayCurrencyLabel() const;
     QString baseCurrencyLabel() const;
 
-    // Trimmed and upper-cased; empty gives the base currency.
+    // Trimmed and upper-cased; empty gives the base currency (blank when that is unknown).
     QString normalizeCode(const QString &code) const;
 
     bool operator==(const TilloraCurrencyDisplayData &other) const = default;

@@ -16,6 +16,14 @@ namespace mirvanto {
 
 namespace {
 
+// The base currency of the device's copy of the business settings; blank without one.
+QString knownBaseCurrency()
+{
+    const std::optional<TilloraBusinessCurrencySettings> cached =
+        TilloraCurrencies::cachedBusinessSettings();
+    return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
+}
+
 // The base at 1.0 and the latest rate of every other code, all asked at the same time; a code
 // whose rate cannot be read is left out.
 QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
@@ -63,6 +71,10 @@ std::optional<RatesAsked> &ratesAskedLast()
 TilloraCurrencyDisplayScope::TilloraCurrencyDisplayScope(QWidget *child, QWidget *parent)
     : TilloraScopeFrame(QStringLiteral("currencyDisplayScope"), child, parent)
 {
+    // Until the first load ends the base is the one the device last read for the business, or
+    // none: never a default that may not be the business's.
+    m_data.baseCurrency = knownBaseCurrency();
+    m_data.displayCurrency = m_data.baseCurrency;
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this,
             &TilloraCurrencyDisplayScope::reload);
 }
@@ -154,8 +166,11 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         finish();
         if (!self || ticket != m_loadCounter) co_return;
         if (m_keepLastGood) co_return;
+        // The settings could not be read and the device has no copy: amounts name no currency.
         TilloraCurrencyDisplayData data;
         data.loaded = true;
+        data.baseCurrency = knownBaseCurrency();
+        data.displayCurrency = data.baseCurrency;
         data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
         setData(std::move(data));
     }

@@ -176,6 +176,26 @@ private Q_SLOTS:
         QCOMPARE(state.currencies.effectiveSecondaryCurrency(), QStringLiteral("SLSH"));
     }
 
+    // A new editor while the server hangs: the settings the device last read give the base
+    // currency at once, so nothing is shown in dollars before the answer comes.
+    void cachedSettingsStandWhileTheServerHangs()
+    {
+        SalesOfflineStore::cacheBusinessSettings(
+            QJsonObject{{"base_currency", "KES"},
+                        {"enabled_currencies", QJsonArray{"KES", "USD"}},
+                        {"currency_symbols", QJsonObject{{"KES", "KSh"}}}});
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "KES"}}).delayed(1500));
+        SaleEditorState state;
+        QCoro::Task<> loading = SaleEditorLoader::loadBusinessSettings(QPointer(&state));
+        QCOMPARE(state.currencies.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(state.moneyText(Decimal(), state.currencies.baseCurrency),
+                 state.moneyText(Decimal(), QStringLiteral("KES")));
+        QVERIFY(!state.moneyText(Decimal(), state.currencies.baseCurrency).contains(u'$'));
+        waitForTask(std::move(loading));
+        QCOMPARE(state.currencies.baseCurrency, QStringLiteral("KES"));
+    }
+
     // The totals list shows each used currency and its rate; a missing rate reads "Not
     // available" and adds nothing to the base totals (never converted at 1).
     void totalsWithMissingRate()

@@ -108,6 +108,23 @@ private slots:
         QTEST(d.headerLabel(), "label");
     }
 
+    // A sale that names no base currency takes the business's, never "USD"; with neither known
+    // the dialog names no currency.
+    void baseCurrencyOfASaleThatNamesNone()
+    {
+        const QJsonObject sale{{"id", 1}, {"grand_total", "250.00"}};
+        const auto kes = ApproveInvoiceDetail::fromJson(sale, QStringLiteral("kes"));
+        QCOMPARE(kes.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(kes.currency, QStringLiteral("KES"));
+        QCOMPARE(ApproveInvoiceDetail::amountText(kes.baseGrandTotal(), false),
+                 QStringLiteral("250.00"));
+        QCOMPARE(ApproveInvoiceDetail::fromJson(sale).baseCurrency, QString());
+        QJsonObject named = sale;
+        named.insert("base_currency", "SLSH");
+        QCOMPARE(ApproveInvoiceDetail::fromJson(named, QStringLiteral("KES")).baseCurrency,
+                 QStringLiteral("SLSH"));
+    }
+
     void compactAmounts()
     {
         auto text = [](const char *v) {

@@ -145,9 +145,11 @@ QString SessionHistoryTab::openSessionLabel() const
 
 QString SessionHistoryTab::summaryCurrencyLabel() const
 {
+    // The totals are the business's base figures, converted with automatic exchange; until the
+    // business's currency is known they name none.
     const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(this);
-    if (data.loaded && data.autoExchange) return data.displayCurrencyLabel();
-    return QStringLiteral("USD");
+    if (!data.loaded) return QString();
+    return data.displayCurrencyLabel();
 }
 
 QString SessionHistoryTab::formatSessionTotal(Decimal amount, bool showSign) const
@@ -323,7 +325,8 @@ QWidget *SessionHistoryTab::buildWide()
         fl->setObjectName(QStringLiteral("sessionHistoryFiltersLabel"));
         sc->addWidget(fl);
     }
-    const QString ccy = QStringLiteral(" (") + summaryCurrencyLabel() + QLatin1Char(')');
+    const QString code = summaryCurrencyLabel();
+    const QString ccy = code.isEmpty() ? QString() : QStringLiteral(" (") + code + QLatin1Char(')');
     const QColor text = OperationsThemeColors::operationsText();
     sc->addLayout(figureGrid(
         summary,

@@ -45,7 +45,8 @@ public:
     QList<DailyCashSessionHistory> inView() const;
     session_history::Totals totals() const;
     QString openSessionLabel() const;
-    // The currency the totals are written in, and a total in it.
+    // The currency the totals are written in (blank until the business's is known), and a
+    // total in it.
     QString summaryCurrencyLabel() const;
     QString formatSessionTotal(Decimal amount, bool showSign = false) const;
 

@@ -34,6 +34,15 @@ bool positive(const std::optional<Decimal> &rate)
 
 QCoro::Task<> SaleEditorLoader::loadBusinessSettings(State state)
 {
+    // The settings the device last read stand until the server answers: a slow or absent server
+    // never shows the lines in a currency that is not the business's.
+    if (const std::optional<QJsonObject> cached = SalesOfflineStore::loadBusinessSettings();
+        cached && state) {
+        state->currencies.applyBusinessSettings(*cached);
+        for (CombinedRow &row : state->rows)
+            row.baseCurrency = state->currencies.baseCurrency;
+        state->redraw();
+    }
     const std::optional<QJsonObject> settings = co_await SalesServiceApi::currentBusinessSettings();
     if (!settings || !state) co_return;
     try {

@@ -21,8 +21,7 @@ std::optional<QString> textOrNone(const QJsonValue &v)
 
 QString code(const QJsonValue &v)
 {
-    const QString c = lenient::textForm(v).trimmed().toUpper();
-    return c.isEmpty() ? QStringLiteral("USD") : c;
+    return lenient::textForm(v).trimmed().toUpper();
 }
 
 std::optional<Decimal> number(const QJsonValue &v)
@@ -44,7 +43,8 @@ std::optional<QString> ApproveInvoiceDetail::dateText(const QJsonValue &value)
     return text;
 }
 
-ApproveInvoiceDetail ApproveInvoiceDetail::fromJson(const QJsonObject &json)
+ApproveInvoiceDetail ApproveInvoiceDetail::fromJson(const QJsonObject &json,
+                                                    const QString &businessBase)
 {
     ApproveInvoiceDetail d;
     const QJsonValue id = json.value(QStringLiteral("id"));
@@ -56,8 +56,10 @@ ApproveInvoiceDetail ApproveInvoiceDetail::fromJson(const QJsonObject &json)
     if (!status.isNull() && !status.isUndefined()) d.status = lenient::textForm(status);
     d.invoiceNo = textOrNone(firstNonNull(json, "invoice_no", "invoiceNo"));
     d.customerName = textOrNone(firstNonNull(json, "customer_name", "customerName"));
-    d.currency = code(json.value(QStringLiteral("currency")));
     d.baseCurrency = code(firstNonNull(json, "base_currency", "baseCurrency"));
+    if (d.baseCurrency.isEmpty()) d.baseCurrency = businessBase.trimmed().toUpper();
+    d.currency = code(json.value(QStringLiteral("currency")));
+    if (d.currency.isEmpty()) d.currency = d.baseCurrency;
     d.issueDate = dateText(firstNonNull(json, "issue_date", "issueDate"));
     if (!d.issueDate) d.issueDate = dateText(firstNonNull(json, "created_at", "createdAt"));
     d.dueDate = dateText(firstNonNull(json, "due_date", "dueDate"));

@@ -17,8 +17,11 @@ struct ApproveInvoiceDetail
     QString status = QStringLiteral("DRAFT"); // as it came: not trimmed, not upper-cased
     std::optional<QString> invoiceNo;
     std::optional<QString> customerName;
-    QString currency = QStringLiteral("USD");
-    QString baseCurrency = QStringLiteral("USD");
+    // The sale's currency, else its base currency.
+    QString currency;
+    // The sale's "base_currency", else the business's; blank when neither is known (the
+    // captions then name no currency).
+    QString baseCurrency;
     std::optional<QString> issueDate;
     std::optional<QString> dueDate;
     Decimal subtotal;
@@ -33,7 +36,9 @@ struct ApproveInvoiceDetail
     Decimal amountPaidUsd;
     Decimal draftAmountPaidUsd;
 
-    static ApproveInvoiceDetail fromJson(const QJsonObject &json);
+    // `businessBase`: the business's base currency, for a sale that names none.
+    static ApproveInvoiceDetail fromJson(const QJsonObject &json,
+                                         const QString &businessBase = QString());
 
     bool isDraft() const { return status == QStringLiteral("DRAFT"); }
     Decimal baseSubtotal() const;

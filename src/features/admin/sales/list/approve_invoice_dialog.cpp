@@ -79,6 +79,17 @@ void ApproveInvoiceDialog::setApprovalLimitForTests(std::optional<int> ms)
     limitOverride() = ms;
 }
 
+QString ApproveInvoiceDialog::businessBase() const
+{
+    const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(parentWidget());
+    return data.loaded ? data.baseCurrencyLabel() : QString();
+}
+
+QString ApproveInvoiceDialog::caption(const QString &label, const QString &currency)
+{
+    return currency.isEmpty() ? label : label + QStringLiteral(" (") + currency + QLatin1Char(')');
+}
+
 QString ApproveInvoiceDialog::notice() const
 {
     return m_notice;
@@ -99,7 +110,7 @@ QCoro::Task<> ApproveInvoiceDialog::load()
         auto request = SalesListApi::getSale(m_saleId);
         const QJsonObject sale = co_await request;
         if (!self) co_return;
-        m_detail = ApproveInvoiceDetail::fromJson(sale);
+        m_detail = ApproveInvoiceDetail::fromJson(sale, businessBase());
     } catch (...) {
         if (!self) co_return;
         showTilloraError(this, QStringLiteral("Load failed: ") +
@@ -148,7 +159,7 @@ QCoro::Task<> ApproveInvoiceDialog::reloadAfterUnknownOutcome()
     try {
         auto request = SalesListApi::getSale(m_saleId);
         const QJsonObject sale = co_await request;
-        fresh = ApproveInvoiceDetail::fromJson(sale);
+        fresh = ApproveInvoiceDetail::fromJson(sale, businessBase());
     } catch (...) {
     }
     if (!self) co_return;
@@ -264,19 +275,19 @@ void ApproveInvoiceDialog::rebuild()
     addRow(QStringLiteral("Date"), d.issueDate.value_or(QStringLiteral("-")), false, "approveDate");
     addRow(QStringLiteral("Due"), d.dueDate.value_or(QStringLiteral("-")), false, "approveDue");
     addDivider();
-    addRow(QStringLiteral("Subtotal (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Subtotal"), cur),
            ApproveInvoiceDetail::amountText(d.baseSubtotal(), compact), false, "approveSubtotal");
-    addRow(QStringLiteral("Tax (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Tax"), cur),
            ApproveInvoiceDetail::amountText(d.baseTax(), compact), false, "approveTax");
-    addRow(QStringLiteral("Discount (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Discount"), cur),
            ApproveInvoiceDetail::amountText(d.baseDiscount(), compact), false, "approveDiscount");
     grid->addSpacing(6);
-    addRow(QStringLiteral("Total (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Total"), cur),
            ApproveInvoiceDetail::amountText(d.baseGrandTotal(), compact), true, "approveTotal");
     addDivider();
-    addRow(QStringLiteral("Paid (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Paid"), cur),
            ApproveInvoiceDetail::amountText(d.paid(), compact), false, "approvePaid");
-    addRow(QStringLiteral("Balance (%1)").arg(cur),
+    addRow(caption(QStringLiteral("Balance"), cur),
            ApproveInvoiceDetail::amountText(d.balance(), compact), true, "approveBalance");
     if (!m_notice.isEmpty()) {
         auto *note = new QLabel(m_notice, rows);

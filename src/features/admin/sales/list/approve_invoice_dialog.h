@@ -54,6 +54,10 @@ public Q_SLOTS:
 private:
     void rebuild();
     QCoro::Task<> reloadAfterUnknownOutcome();
+    // The business's base currency from the scope above, blank until it is known.
+    QString businessBase() const;
+    // "Subtotal (KES)"; the label alone without a currency.
+    static QString caption(const QString &label, const QString &currency);
 
     qint64 m_saleId = 0;
     bool m_loading = true;
