@@ -331,8 +331,28 @@ DEMO_MODULE(expenses)
         }
         if (paidBase + 0.05 < dueBase)
             return DemoServer::replyDetail(res, 400, "The payments do not cover the expense.");
-        for (const QJsonObject &account : accounts)
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        for (qsizetype i = 0; i < accounts.size(); ++i) {
+            const QJsonObject &account = accounts.at(i);
             server.putRow("money_accounts", account);
+            // The account's history shows what moved its balance.
+            server.putRow(
+                "money_transactions",
+                QJsonObject{
+                    {"business", business},
+                    {"txn_type", "PAYMENT"},
+                    {"status", "APPROVED"},
+                    {"from_account", account.value("id")},
+                    {"from_account_name", account.value("name")},
+                    {"to_account", QJsonValue()},
+                    {"amount_from", QString::number(amounts.at(i), 'f', 2)},
+                    {"currency_from", account.value("currency")},
+                    {"counterparty_name", row->value("vendor")},
+                    {"reference", b.value("reference").isString() ? b.value("reference")
+                                                                  : row->value("reference")},
+                    {"note", QStringLiteral("Expense: ") + row->value("category_name").toString()},
+                    {"created_at", now}});
+        }
         row->insert("status", "APPROVED");
         row->insert("approved_at", QDateTime::currentDateTime().toString(Qt::ISODate));
         if (b.contains("reference")) row->insert("reference", b.value("reference").toString());

@@ -105,14 +105,13 @@ public:
         return row ? row->value(QStringLiteral("name")).toString() : QStringLiteral("Main Store");
     }
 
+    // Units of `code` for one unit of the business's base (1 for the base itself).
     double rate(const QString &code) const
     {
-        if (code.isEmpty() || code == QLatin1String("USD")) return 1;
-        for (const QJsonValue &v : m_server.table(QStringLiteral("fx_rates"))) {
-            const QJsonObject r = v.toObject();
-            if (r.value(QStringLiteral("quote")).toString() == code) return num(r.value("rate"));
-        }
-        return 1;
+        const QString base = mirvanto::demo::baseCurrencyOf(m_server, 1);
+        if (code.isEmpty() || code == base) return 1;
+        const double units = mirvanto::demo::unitsPer(m_server, 1, base, code);
+        return units > 0 ? units : 1;
     }
 
     bool inPeriod(const QString &day) const
@@ -530,6 +529,40 @@ QString cellOf(const QJsonObject &row, const QString &column)
     return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
 }
 
+// The report in the business's base: an amount column headed "... (USD)" names the base, and each
+// row carries its "_usd" figures under the key that heading reads as too.
+QJsonObject inBase(QJsonObject report, const QString &base)
+{
+    if (base.isEmpty() || base == QLatin1String("USD")) return report;
+    const QString usdTail = QStringLiteral(" (USD)");
+    const QString baseTail = QStringLiteral(" (") + base + QLatin1Char(')');
+    const QString baseKey = QLatin1Char('_') + base.toLower();
+    QJsonArray sections;
+    for (const QJsonValue &v : report.value("sections").toArray()) {
+        QJsonObject section = v.toObject();
+        QJsonArray columns;
+        for (const QJsonValue &c : section.value("columns").toArray()) {
+            QString column = c.toString();
+            if (column.endsWith(usdTail)) column = column.chopped(usdTail.size()) + baseTail;
+            columns.push_back(column);
+        }
+        section.insert("columns", columns);
+        QJsonArray rows;
+        for (const QJsonValue &r : section.value("rows").toArray()) {
+            QJsonObject row = r.toObject();
+            const QStringList keys = row.keys();
+            for (const QString &key : keys)
+                if (key.endsWith(QLatin1String("_usd")))
+                    row.insert(key.chopped(4) + baseKey, row.value(key));
+            rows.push_back(row);
+        }
+        section.insert("rows", rows);
+        sections.push_back(section);
+    }
+    report.insert("sections", sections);
+    return report;
+}
+
 QByteArray workbook(const QJsonObject &report)
 {
     QTemporaryDir dir;
@@ -552,11 +585,17 @@ QByteArray workbook(const QJsonObject &report)
                                    columns[c].toString().toUtf8().constData(), bold);
         const QJsonArray rows = s.value("rows").toArray();
         for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                worksheet_write_string(
-                    sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                    cellOf(rows[r].toObject(), columns[c].toString()).toUtf8().constData(),
-                    nullptr);
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString cell = cellOf(rows[r].toObject(), columns[c].toString());
+                // Amounts and counts are numbers in the sheet, so it can add them up.
+                bool number = false;
+                const double value = cell.trimmed().toDouble(&number);
+                if (number && !cell.trimmed().isEmpty())
+                    worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), value, nullptr);
+                else
+                    worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                                           cell.toUtf8().constData(), nullptr);
+            }
         worksheet_set_column(sheet, 0, lxw_col_t(std::max<qsizetype>(0, columns.size() - 1)), 20,
                              nullptr);
     }
@@ -686,7 +725,9 @@ DEMO_MODULE(reports)
                 return DemoServer::replyDetail(res, 404, "Unknown report.");
             if (!available)
                 return DemoServer::replyDetail(res, 403, "This report is not part of your plan.");
-            DemoServer::reply(res, 200, Books(server, periodOf(req)).report(key));
+            DemoServer::reply(res, 200,
+                              inBase(Books(server, periodOf(req)).report(key),
+                                     mirvanto::demo::baseCurrencyOf(server, 1)));
         });
 
     server.get("/api/reports/([^/]+)/export/", [&server](const httplib::Request &req,
@@ -701,7 +742,8 @@ DEMO_MODULE(reports)
             return DemoServer::replyDetail(res, 403,
                                            "You do not have permission to export reports.");
         const Period period = periodOf(req);
-        const QJsonObject report = Books(server, period).report(key);
+        const QJsonObject report =
+            inBase(Books(server, period).report(key), mirvanto::demo::baseCurrencyOf(server, 1));
         const bool asPdf =
             DemoServer::query(req).queryItemValue("file_format") == QLatin1String("pdf");
         const QByteArray bytes = asPdf ? pdf(report) : workbook(report);
