@@ -67,6 +67,10 @@ protected:
         m_server.on("GET", "suppliers/1/balance/", FakeReply::json(200, j("{'balance':'100'}")));
         m_server.on("GET", "suppliers/2/balance/", FakeReply::json(200, j("{'balance':-40}")));
         m_server.on("GET", "suppliers/3/balance/", FakeReply::json(200, j("{'balance':0}")));
+        // A dollar business: its figures name the dollar.
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
     }
     void tearDown() override
     {
