@@ -23,10 +23,12 @@
 #include "support/demo_backend_process.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QScrollArea>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <memory>
@@ -328,6 +330,41 @@ private Q_SLOTS:
         QVERIFY(SignupScreen::twoColumns(621));
         QTest::qWait(50);
         saveScreenshot(m_nav.get(), QStringLiteral("signup_business_narrow_light"));
+    }
+
+    // The open lists name each entry over a small line: a country's code, a currency's country,
+    // with the currency's symbol at the right; the closed field reads the name alone.
+    void signupChoiceEntries()
+    {
+        auto *screen = showOnNavigator(new SignupScreen, 700);
+        screen->form() = validForm();
+        screen->nextStep();
+        auto *country = findByName<QComboBox>(screen, "signupCountry");
+        const int somaliland = country->findData(QStringLiteral("Somaliland"));
+        QCOMPARE(country->itemText(somaliland), QStringLiteral("Somaliland"));
+        QCOMPARE(country->itemData(somaliland, kSignupOptionSubLineRole).toString(),
+                 QStringLiteral("SLD"));
+        QCOMPARE(
+            country->itemData(country->findData(QStringLiteral("Kenya")), kSignupOptionSubLineRole)
+                .toString(),
+            QStringLiteral("KE"));
+        auto *currency = findByName<QComboBox>(screen, "signupCurrency");
+        const int usd = currency->findData(QStringLiteral("USD"));
+        QCOMPARE(currency->itemText(usd), QStringLiteral("USD - US Dollar"));
+        QCOMPARE(currency->itemData(usd, kSignupOptionSubLineRole).toString(),
+                 QStringLiteral("United States"));
+        QCOMPARE(currency->itemData(usd, kSignupOptionTrailingRole).toString(),
+                 QStringLiteral("$"));
+        // Two-line entries stand taller than the closed field's one line.
+        const QModelIndex entry = currency->model()->index(usd, 0);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, 20);
+        QCOMPARE(currency->itemDelegate()->sizeHint(option, entry).height(), 48);
+        currency->showPopup();
+        QTRY_VERIFY(currency->view()->isVisible());
+        QTest::qWait(50);
+        saveScreenshot(currency->view()->window(), QStringLiteral("signup_currency_list_light"));
+        currency->hidePopup();
     }
 
     // ---- Recovery ----------------------------------------------------------------------

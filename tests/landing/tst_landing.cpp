@@ -188,7 +188,23 @@ private Q_SLOTS:
         QCOMPARE(LandingScaffold::wideMenuRightMargin(1248), 24);
         QCOMPARE(LandingScaffold::wideMenuRightMargin(1300), 72);
         saveScreenshot(wide.nav.get(), QStringLiteral("landing_menu_wide"));
-        menu->close();
+        // Closing: the choice is made at once, while the panel fades and slides back out.
+        QPointer<LandingMenu> closing(menu);
+        menu->close(QStringLiteral("/faq"));
+        QVERIFY(closing && closing->isClosing());
+        QVERIFY(closing->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_COMPARE(wide.nav->currentRouteName(), QStringLiteral("/faq"));
+        QTRY_VERIFY(!closing);
+        // The panel comes from 98 %, anchored at its top right (wide) or bottom centre (narrow).
+        const QRect place(100, 56, 300, 400);
+        QCOMPARE(LandingMenu::transitionGeometry(place, false, 1.0), place);
+        const QRect wideStart = LandingMenu::transitionGeometry(place, false, 0.0);
+        QCOMPARE(wideStart.size(), QSize(294, 392));
+        QCOMPARE(wideStart.right(), place.right());
+        QCOMPARE(wideStart.top(), place.top() - 10);
+        const QRect narrowStart = LandingMenu::transitionGeometry(place, true, 0.0);
+        QVERIFY(qAbs(narrowStart.center().x() - place.center().x()) <= 1);
+        QCOMPARE(narrowStart.bottom(), place.bottom() + 32);
 
         Site narrow(QStringLiteral("/faq"), 700, 900);
         QTRY_VERIFY(narrow.scaffold());

@@ -537,6 +537,13 @@ private Q_SLOTS:
         QTRY_VERIFY(detail->isVisible());
         QCOMPARE(findByName<QLabel>(detail, "salesDashboardTopDetailValue")->text(),
                  QStringLiteral("#3"));
+        // The dim behind the card is named Close, but a press on it leaves the card open.
+        auto *barrier = findInApp<QWidget>("tilloraDialogBarrier");
+        QVERIFY(barrier);
+        QCOMPARE(barrier->accessibleName(), QStringLiteral("Close"));
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::qWait(20);
+        QVERIFY(detail->isVisible());
         click(findByName(detail, "salesDashboardTopDetailClose"));
         QTRY_VERIFY(!detail->isVisible());
     }

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -96,6 +97,74 @@ QIcon flagIcon(const QString &code, bool somaliland)
     return QIcon(pixmap);
 }
 
+// An entry of the open country or currency list: the flag, the name in bold over a small muted
+// line (the country's code, or the currency's country), and the currency's symbol at the right.
+// The closed field shows the flag and the name only.
+class OptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool twoLines = !index.data(kSignupOptionSubLineRole).toString().isEmpty();
+        return QSize(option.rect.width(), twoLines ? 48 : 36);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const TilloraKitColors colors = TilloraKitColors::current();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill = colors.surface;
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            fill = QColor::fromRgbF(colors.palette.primary.redF(), colors.palette.primary.greenF(),
+                                    colors.palette.primary.blueF(), 0.10);
+        painter->fillRect(option.rect, colors.surface);
+        painter->fillRect(option.rect, fill);
+
+        QRect content = option.rect.adjusted(12, 4, -12, -4);
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull()) {
+            const QRect flag(content.left(), content.center().y() - 10, 28, 20);
+            icon.paint(painter, flag);
+            content.setLeft(flag.right() + 11);
+        }
+        const QString trailing = index.data(kSignupOptionTrailingRole).toString();
+        if (!trailing.isEmpty()) {
+            const QFont small = tilloraFont(11, 700);
+            const int w = QFontMetrics(small).horizontalAdvance(trailing);
+            painter->setFont(small);
+            painter->setPen(colors.onSurfaceVariant);
+            painter->drawText(QRect(content.right() - w, content.top(), w, content.height()),
+                              int(Qt::AlignRight | Qt::AlignVCenter), trailing);
+            content.setRight(content.right() - w - 10);
+        }
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const QString sub = index.data(kSignupOptionSubLineRole).toString();
+        const QFont bold = tilloraFont(13, 700);
+        const QFont small = tilloraFont(11, 500);
+        const int nameHeight = QFontMetrics(bold).height();
+        const int subHeight = sub.isEmpty() ? 0 : QFontMetrics(small).height();
+        int y = content.center().y() - (nameHeight + subHeight) / 2;
+        painter->setFont(bold);
+        painter->setPen(colors.onSurface);
+        painter->drawText(QRect(content.left(), y, content.width(), nameHeight),
+                          int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                          QFontMetrics(bold).elidedText(name, Qt::ElideRight, content.width()));
+        if (!sub.isEmpty()) {
+            y += nameHeight;
+            painter->setFont(small);
+            painter->setPen(colors.onSurfaceVariant);
+            painter->drawText(QRect(content.left(), y, content.width(), subHeight),
+                              int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                              QFontMetrics(small).elidedText(sub, Qt::ElideRight, content.width()));
+        }
+        painter->restore();
+    }
+};
+
 QComboBox *choice(const QString &name, QWidget *parent)
 {
     auto *combo = new QComboBox(parent);
@@ -103,6 +172,7 @@ QComboBox *choice(const QString &name, QWidget *parent)
     combo->setMinimumHeight(44);
     combo->setMaxVisibleItems(10);
     styleTilloraInput(combo, 14);
+    combo->setItemDelegate(new OptionDelegate(combo));
     return combo;
 }
 
@@ -469,9 +539,11 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
     std::sort(countries.begin(), countries.end(),
               [](const auto &a, const auto &b) { return a.first.toLower() < b.first.toLower(); });
     auto *country = choice(QStringLiteral("signupCountry"), box);
-    for (const auto &c : countries)
+    for (const auto &c : countries) {
         country->addItem(flagIcon(c.second, c.first == QLatin1String("Somaliland")), c.first,
                          c.first);
+        country->setItemData(country->count() - 1, c.second, kSignupOptionSubLineRole);
+    }
     country->setCurrentIndex(m_form.country ? country->findData(*m_form.country) : -1);
     connect(country, &QComboBox::activated, country, [self, country](int index) {
         if (!self) return;
@@ -516,9 +588,13 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
     std::sort(currencies.begin(), currencies.end(),
               [](const auto &a, const auto &b) { return a.code < b.code; });
     auto *currency = choice(QStringLiteral("signupCurrency"), box);
-    for (const TilloraCurrencyOption &c : currencies)
+    for (const TilloraCurrencyOption &c : currencies) {
         currency->addItem(flagIcon(c.countryCode, c.code == QLatin1String("SLSH")),
                           c.code + QStringLiteral(" - ") + c.name, c.code);
+        const int at = currency->count() - 1;
+        currency->setItemData(at, c.country.trimmed(), kSignupOptionSubLineRole);
+        currency->setItemData(at, c.symbol.trimmed(), kSignupOptionTrailingRole);
+    }
     currency->setCurrentIndex(currency->findData(m_form.baseCurrency));
     connect(currency, &QComboBox::activated, currency, [self, currency](int index) {
         if (!self) return;

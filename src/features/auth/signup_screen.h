@@ -14,6 +14,11 @@ class TilloraButton;
 class TilloraTextField;
 class TwoStepDialog;
 
+// Item data of the country and currency choices: the small line under an entry of the open list
+// (the country's code; the currency's country) and the text at its right (the currency's symbol).
+inline constexpr int kSignupOptionSubLineRole = Qt::UserRole + 1;
+inline constexpr int kSignupOptionTrailingRole = Qt::UserRole + 2;
+
 // "/auth/signup": the owner's account, then the business (logo, name, phone, country, area,
 // address, base currency); "Create business" makes both on the server and signs in. Once the
 // server has made the business, a second press only signs in again; a sign-in that asks for

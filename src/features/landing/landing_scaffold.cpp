@@ -343,7 +343,7 @@ int LandingScaffold::wideMenuRightMargin(int windowWidth)
 
 LandingMenu *LandingScaffold::openMenu()
 {
-    if (m_menu) return m_menu;
+    if (m_menu && !m_menu->isClosing()) return m_menu;
     m_menu = new LandingMenu(this, !hasWideHeader());
     return m_menu;
 }
@@ -460,24 +460,68 @@ LandingMenu::LandingMenu(LandingScaffold *scaffold, bool mobile)
     raise();
     setFocus();
 
-    // Fades and slides in.
-    auto *fade = new QGraphicsOpacityEffect(m_panel);
-    m_panel->setGraphicsEffect(fade);
+    animate(true);
+}
+
+QRect LandingMenu::transitionGeometry(const QRect &target, bool mobile, double t)
+{
+    // Slides from 8 % of its height below (narrow) or 2.5 % above (wide) and grows from 98 %,
+    // anchored at its bottom centre (narrow) or its top right corner (wide).
+    const double scale = 0.98 + 0.02 * t;
+    const int width = int(std::lround(target.width() * scale));
+    const int height = int(std::lround(target.height() * scale));
+    const int offset = int(std::lround((1.0 - t) * (mobile ? 0.08 : -0.025) * target.height()));
+    QRect r(0, 0, width, height);
+    if (mobile)
+        r.moveBottomLeft(QPoint(target.center().x() - width / 2, target.bottom() + offset));
+    else
+        r.moveTopRight(QPoint(target.right(), target.top() + offset));
+    return r;
+}
+
+void LandingMenu::animate(bool in)
+{
+    // 220 ms both ways: ease-out cubic in, ease-in cubic out. A close during the opening
+    // turns back from where the opening has come.
+    const double from = in ? 0.0 : m_shown;
+    if (m_transition) {
+        m_transition->disconnect(this);
+        m_transition->stop();
+        delete m_transition;
+    }
+    if (from <= 0.0 && !in) {
+        deleteLater();
+        return;
+    }
+    place();
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_panel->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(m_panel);
+        m_panel->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(from);
     auto *anim = new QVariantAnimation(this);
-    anim->setDuration(220);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
+    m_transition = anim;
+    anim->setDuration(in ? kTransitionMs : int(std::lround(kTransitionMs * from)));
+    anim->setStartValue(from);
+    anim->setEndValue(in ? 1.0 : 0.0);
+    anim->setEasingCurve(in ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
     const QRect target = m_panel->geometry();
+    const bool mobile = m_mobile;
     connect(anim, &QVariantAnimation::valueChanged, this,
             [this, fade, target, mobile](const QVariant &v) {
                 const double t = v.toDouble();
                 fade->setOpacity(t);
-                const int offset = int((1.0 - t) * (mobile ? 0.08 : -0.025) * target.height());
-                m_panel->move(target.topLeft() + QPoint(0, offset));
+                m_shown = t;
+                m_panel->setGeometry(transitionGeometry(target, mobile, t));
+                update();
             });
-    connect(anim, &QVariantAnimation::finished, this, [this, fade] {
-        fade->setOpacity(1.0);
+    connect(anim, &QVariantAnimation::finished, this, [this, in] {
+        if (!in) {
+            deleteLater();
+            return;
+        }
+        m_shown = 1.0;
         m_panel->setGraphicsEffect(nullptr);
         place();
     });
@@ -517,6 +561,7 @@ void LandingMenu::resizeEvent(QResizeEvent *event)
 void LandingMenu::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setOpacity(m_shown);
     if (!m_backdrop.isNull()) p.drawPixmap(rect(), m_backdrop);
     p.fillRect(rect(), QColor(0x1A, 0x22, 0x38, 51));
 }
@@ -541,13 +586,17 @@ void LandingMenu::close(const QString &thenGo, bool thenLogin)
 {
     if (m_closing) return;
     m_closing = true;
-    hide();
+    // The menu is gone for the page at once: the choice runs now, while the panel fades out.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    clearFocus();
     Q_EMIT closed();
     QPointer<LandingScaffold> scaffold = m_scaffold;
-    deleteLater();
-    if (!scaffold) return;
-    if (!thenGo.isEmpty()) scaffold->go(thenGo);
-    if (thenLogin) scaffold->openLogin();
+    QPointer<LandingMenu> self(this);
+    if (scaffold && !thenGo.isEmpty()) scaffold->go(thenGo);
+    if (scaffold && thenLogin) scaffold->openLogin();
+    if (!self) return;
+    raise();
+    animate(false);
 }
 
 } // namespace mirvanto

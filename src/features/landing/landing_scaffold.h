@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace mirvanto {
 
@@ -93,7 +94,13 @@ public:
     // Where the panel goes in a window of `size`.
     static QRect panelGeometry(const QSize &window, bool mobile, int contentHeight);
 
+    // Closes the menu, then moves to `thenGo` or signs in; the panel fades out meanwhile.
     void close(const QString &thenGo = {}, bool thenLogin = false);
+    bool isClosing() const { return m_closing; }
+
+    static constexpr int kTransitionMs = 220;
+    // The panel's place at a point t (0 to 1) of its opening or closing, for its place `target`.
+    static QRect transitionGeometry(const QRect &target, bool mobile, double t);
 
 Q_SIGNALS:
     void closed();
@@ -106,6 +113,7 @@ protected:
 
 private:
     void place();
+    void animate(bool in);
 
     QPointer<LandingScaffold> m_scaffold;
     bool m_mobile;
@@ -114,6 +122,8 @@ private:
     QWidget *m_content = nullptr;
     QList<QAbstractButton *> m_tiles;
     bool m_closing = false;
+    double m_shown = 0.0; // how far the backdrop and panel have come in
+    QPointer<QVariantAnimation> m_transition;
 };
 
 } // namespace mirvanto

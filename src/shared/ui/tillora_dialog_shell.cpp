@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,25 @@ void TilloraDialogShell::showEvent(QShowEvent *event)
     refit();
     showBarrier();
     QDialog::showEvent(event);
+    if (m_growInMs <= 0) return;
+    const QSize full = size();
+    const QPoint centre = geometry().center();
+    auto *grow = new QVariantAnimation(this);
+    grow->setDuration(m_growInMs);
+    grow->setStartValue(0.9);
+    grow->setEndValue(1.0);
+    grow->setEasingCurve(QEasingCurve::OutCubic);
+    connect(grow, &QVariantAnimation::valueChanged, this, [this, full, centre](const QVariant &v) {
+        const double scale = v.toDouble();
+        const QSize now(int(std::lround(full.width() * scale)),
+                        int(std::lround(full.height() * scale)));
+        setFixedSize(now);
+        move(centre - QPoint(now.width() / 2, now.height() / 2));
+    });
+    connect(grow, &QVariantAnimation::finished, this, [this] {
+        if (isVisible()) refit();
+    });
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TilloraDialogShell::hideEvent(QHideEvent *event)
@@ -211,6 +231,7 @@ void TilloraDialogShell::showBarrier()
     m_barrier = new DialogBarrier(m_dimmed, m_barrierColor, [self] {
         if (self) self->pressedOutside();
     });
+    if (!m_barrierLabel.isEmpty()) m_barrier->setAccessibleName(m_barrierLabel);
 }
 
 void TilloraDialogShell::removeBarrier()

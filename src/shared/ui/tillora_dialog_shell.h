@@ -32,6 +32,11 @@ public:
     void setCardBorder(const QColor &color, qreal width);
     void setCardShadow(const QColor &color, QPointF offset, qreal blur);
     void setBarrierColor(const QColor &color);
+    // The card grows into place over `ms` when it shows (ease-out cubic, from 90 %); 0: it
+    // shows at its size at once.
+    void setGrowIn(int ms) { m_growInMs = ms; }
+    // What assistive technology names the barrier by ("Close": pressing it would close).
+    void setBarrierLabel(const QString &label) { m_barrierLabel = label; }
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
     // On: the card takes the whole allowed width; off: its content's width within it.
@@ -81,6 +86,8 @@ private:
     QPointF m_shadowOffset{0, 6};
     qreal m_shadowBlur = 18;
     QColor m_barrierColor{0, 0, 0, 138};
+    QString m_barrierLabel;
+    int m_growInMs = 0;
     bool m_dismissible = true;
     bool m_fillWidth = false;
     bool m_followContent = false;

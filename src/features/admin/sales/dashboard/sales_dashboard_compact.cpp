@@ -259,7 +259,13 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         auto *cal = module_kit::glyph(QStringLiteral("calendar_today"),
                                       OperationsThemeColors::operationsMuted(), 13, chip);
         ch->addWidget(cal);
-        auto *label = text(m_range.label(), 12, 600, {}, chip);
+        // One line of at most 180 px, cut with an ellipsis (the whole label as its tip).
+        const QString range = m_range.label();
+        auto *label = text(range, 12, 600, {}, chip);
+        label->setObjectName(QStringLiteral("salesDashboardDateChipLabel"));
+        const QString shown = label->fontMetrics().elidedText(range, Qt::ElideRight, 180);
+        label->setText(shown);
+        if (shown != range) label->setToolTip(range);
         label->setMaximumWidth(180);
         ch->addWidget(label);
         chips->addWidget(chip);
@@ -297,23 +303,37 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
     auto *facts = new QGridLayout;
     facts->setHorizontalSpacing(10);
     facts->setVerticalSpacing(8);
-    QList<QPair<QString, QString>> factList{
-        {QStringLiteral("Invoices"), countText(f.invoiceCount())},
-        {f.hasService ? QStringLiteral("Profit margin") : QStringLiteral("Gross margin"),
+    struct Fact
+    {
+        QString icon;
+        QString label;
+        QString value;
+    };
+    QList<Fact> factList{
+        {QStringLiteral("receipt"), QStringLiteral("Invoices"), countText(f.invoiceCount())},
+        {QStringLiteral("pie_chart"),
+         f.hasService ? QStringLiteral("Profit margin") : QStringLiteral("Gross margin"),
          fmtPercent(f.profitMargin())},
-        {QStringLiteral("Collection rate"), fmtPercent(f.collectionRate())}};
+        {QStringLiteral("speed"), QStringLiteral("Collection rate"),
+         fmtPercent(f.collectionRate())}};
     if (f.returns().isPositive())
-        factList.push_back({QStringLiteral("Returns"), fmtMoney(data, f.returns())});
+        factList.push_back({QStringLiteral("assignment_return"), QStringLiteral("Returns"),
+                            fmtMoney(data, f.returns())});
     // Two facts a row when the grid (the overview's width less its padding) has 330 px.
     const int inner = width() - (narrow ? 16 : 32);
     const int overviewWidth = f.hasService && windowWidth >= 600 ? (inner - 12) * 3 / 10 : inner;
     const int columns = overviewWidth - 28 >= 330 ? 2 : 1;
     for (int i = 0; i < factList.size(); ++i) {
         auto *h = new QHBoxLayout;
-        h->addWidget(muted(factList[i].first, 11, 400, overview), 1);
-        auto *value = text(factList[i].second, 11, 600, {}, overview);
+        h->setSpacing(6);
+        auto *icon = module_kit::glyph(factList[i].icon, OperationsThemeColors::operationsMuted(),
+                                       14, overview);
+        icon->setObjectName(QStringLiteral("salesDashboardFactIcon"));
+        h->addWidget(icon);
+        h->addWidget(muted(factList[i].label, 11, 400, overview), 1);
+        auto *value = text(factList[i].value, 11, 600, {}, overview);
         value->setObjectName(QStringLiteral("salesDashboardFact"));
-        value->setProperty("label", factList[i].first);
+        value->setProperty("label", factList[i].label);
         h->addWidget(value);
         facts->addLayout(h, i / columns, i % columns);
     }

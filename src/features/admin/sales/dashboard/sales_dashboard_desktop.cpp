@@ -245,6 +245,8 @@ QCoro::Task<> showTopDetail(QWidget *context, QColor accent, QString icon, std::
     shell->setObjectName(QStringLiteral("salesDashboardTopDetail"));
     shell->setCardRadius(12);
     shell->setBarrierColor(QColor(0, 0, 0, 82));
+    shell->setBarrierLabel(QStringLiteral("Close"));
+    shell->setGrowIn(180);
     shell->setDismissible(false);
     shell->setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(360, window.width() - 36), window.height() - 36);
