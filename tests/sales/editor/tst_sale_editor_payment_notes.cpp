@@ -242,6 +242,28 @@ private Q_SLOTS:
         QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(s));
     }
 
+    // The editor's "Amount Paid" is the figure the draft save writes: snapped to the balance
+    // within 0.05, never above it.
+    void amountPaidIsTheSavedFigure_data()
+    {
+        QTest::addColumn<double>("entered");
+        QTest::addColumn<double>("paid");
+        QTest::newRow("part") << 40.0 << 40.0;
+        QTest::newRow("a cent short") << 99.97 << 100.0;
+        QTest::newRow("above the balance") << 120.0 << 100.0;
+    }
+    void amountPaidIsTheSavedFigure()
+    {
+        QFETCH(double, entered);
+        QFETCH(double, paid);
+        SaleEditorState s;
+        openInvoice(s, 100);
+        s.draftPaymentEntries = {entry(kTill, "USD", entered)};
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(s), std::optional(dec(paid)));
+        QCOMPARE(s.figures().draftPaid, dec(paid));
+        QCOMPARE(s.figures().balance, dec(100 - paid));
+    }
+
     // A payment in a currency without any known rate cannot be converted: nothing can be
     // saved, the invoice counts as unsaved, and the paid figure keeps the other payments.
     void unconvertiblePayment()

@@ -369,6 +369,8 @@ std::optional<Decimal> SaleEditorPaymentNotes::amountPaidUsdForSave(const SaleEd
 
 Decimal SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(const SaleEditorState &s)
 {
+    // The figure shown as paid is the one the draft save writes, once the notes can be saved.
+    if (const auto saved = amountPaidUsdForSave(s); saved && saved->isPositive()) return *saved;
     Decimal chosen;
     // A payment without a usable rate adds nothing; the others keep their amounts.
     if (const Decimal total = convertibleEntriesUsd(s); total.isPositive())
@@ -634,7 +636,10 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, Decimal balance)
         throw UserFacingError(QStringLiteral("The payment note's amounts are too large."));
     if (*total > balance + kSnap)
         throw UserFacingError(QStringLiteral("Payment note cannot exceed the invoice balance."));
-    const Decimal snapped = snapUsd(*state, *total, balance);
+    // The amount written is the one the editor shows as paid (amountPaidUsdForSave's rule).
+    const Decimal snapped = snapUsd(*state, *total, balance) == balance
+                                ? balance
+                                : std::clamp(*total, Decimal(), balance);
 
     struct Planned
     {
