@@ -1,3 +1,4 @@
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/network/image_cache.h"
 #include "core/theme/tillora_theme_palette.h"
@@ -225,9 +226,10 @@ private Q_SLOTS:
         sale.insert(QStringLiteral("items"), items);
         const InvoiceDocumentData d = InvoiceDocumentData::from(business(), sale, {}, kPrinted);
         QCOMPARE(d.items.size(), 4);
-        const QList<QPair<QString, double>> expected{{QStringLiteral("USD"), 1234.5},
-                                                     {QStringLiteral("SLSH"), 25000},
-                                                     {QStringLiteral("KES"), 300}};
+        const QList<QPair<QString, Decimal>> expected{
+            {QStringLiteral("USD"), *Decimal::parse(u"1234.5")},
+            {QStringLiteral("SLSH"), Decimal::fromInt(25000)},
+            {QStringLiteral("KES"), Decimal::fromInt(300)}};
         QCOMPARE(d.totalsByCurrency, expected);
         // KES has no rate, and with two foreign currencies the rate used is no guess.
         QCOMPARE(d.fxReference, std::optional<QString>(QStringLiteral("1 USD = 8,600 SLSH")));
@@ -235,15 +237,34 @@ private Q_SLOTS:
         QCOMPARE(d.phonesLine, QStringLiteral("+252 63 444 1000 / +252 63 444 2000"));
         QCOMPARE(d.issueDate, QStringLiteral("2024-06-30"));
         QCOMPARE(d.status, QStringLiteral("APPROVED"));
-        QCOMPARE(d.subtotal, 1300.0);
+        QCOMPARE(d.subtotal, Decimal::fromInt(1300));
         QCOMPARE(d.discountPercent, 5.0);
-        QCOMPARE(d.balance, 735.0);
+        QCOMPARE(d.balance, Decimal::fromInt(735));
         QCOMPARE(d.printDate, QStringLiteral("2024-07-01 09:30"));
         QCOMPARE(d.accent, AppColors::palette(TilloraThemeName::oceanBlue).primary);
         QCOMPARE(d.qrText, QStringLiteral("Hargeisa Home Supplies\nInvoice Number: INV-000123\n"
                                           "Total: 1,234.50 USD | 25,000 SLSH | 300.00 KES\n"
                                           "FX Rate: 1 USD = 8,600 SLSH\n"
                                           "Print Date: 2024-07-01 09:30"));
+    }
+
+    // Line totals add up exactly and each total is rounded once, half away from zero: 0.035 and
+    // 0.3 make 0.335, printed 0.34 (added as binary fractions they make 0.33499... and 0.33).
+    void lineTotalsSumExactly()
+    {
+        const QJsonObject b{{"base_currency", "USD"}, {"name", "Shop"}};
+        const QJsonObject sale{
+            {"invoice_no", "INV-9"},
+            {"grand_total_usd", "2.675"},
+            {"items", QJsonArray{QJsonObject{{"currency", "USD"}, {"line_total", "0.035"}},
+                                 QJsonObject{{"currency", "USD"}, {"line_total", 0.3}}}}};
+        const InvoiceDocumentData d = InvoiceDocumentData::from(b, sale, {}, kPrinted);
+        QCOMPARE(d.totalsByCurrency, (QList<QPair<QString, Decimal>>{
+                                         {QStringLiteral("USD"), *Decimal::parse(u"0.335")}}));
+        QVERIFY2(d.qrText.contains(QStringLiteral("Total: 0.34 USD\n")), qPrintable(d.qrText));
+        QCOMPARE(invoiceMoney(d.grandTotal, QStringLiteral("usd")), QStringLiteral("2.68 USD"));
+        QCOMPARE(invoiceMoney(*Decimal::parse(u"-1234567.5"), QStringLiteral("SLSH")),
+                 QStringLiteral("-1,234,568 SLSH"));
     }
 
     void itemCurrencyAndFigures_data()
@@ -281,8 +302,8 @@ private Q_SLOTS:
         const QJsonObject b{{"base_currency", "USD"}, {"secondary_currency", "SLSH"}};
         const InvoiceDocumentData d = InvoiceDocumentData::from(b, sale);
         QCOMPARE(d.items.first().currency, currency);
-        QCOMPARE(d.items.first().lineTotal, total);
-        QCOMPARE(d.items.first().unitPrice, price);
+        QCOMPARE(d.items.first().lineTotal, *Decimal::fromDouble(total));
+        QCOMPARE(d.items.first().unitPrice, *Decimal::fromDouble(price));
         QCOMPARE(d.items.first().name, QStringLiteral("Item"));
     }
 
@@ -380,11 +401,11 @@ private Q_SLOTS:
         const auto options = StandardInvoicePdfOptions::quotation(QStringLiteral("ACCEPTED"));
         const InvoiceDocumentData d = InvoiceDocumentData::from(business(), mapped, options);
         QCOMPARE(d.dueDate, QStringLiteral("2024-07-31"));
-        QCOMPARE(d.grandTotal, 150.5);
-        QCOMPARE(d.amountPaid, 0.0);
+        QCOMPARE(d.grandTotal, *Decimal::parse(u"150.5"));
+        QCOMPARE(d.amountPaid, Decimal());
         // Without lines, the native summary falls back to the quotation's total.
-        QCOMPARE(d.totalsByCurrency,
-                 (QList<QPair<QString, double>>{{QStringLiteral("USD"), 150.5}}));
+        QCOMPARE(d.totalsByCurrency, (QList<QPair<QString, Decimal>>{
+                                         {QStringLiteral("USD"), *Decimal::parse(u"150.5")}}));
         QCOMPARE(d.accent, AppColors::palette(TilloraThemeName::emeraldGreen).primary);
         QVERIFY(d.qrText.contains(QStringLiteral("Quotation Number: QT#42")));
 

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace mirvanto {
@@ -63,6 +64,12 @@ double num(const QJsonValue &v)
     return lenient::toDoubleStrippingCommas(v, 0.0);
 }
 
+// An amount as the server wrote it; 0 when it does not read.
+Decimal amountOf(const QJsonValue &v)
+{
+    return lenient::toDecimalStrippingCommas(v);
+}
+
 std::optional<QString> currencyCode(const QJsonValue &v)
 {
     if (isAbsent(v)) return std::nullopt;
@@ -106,35 +113,36 @@ QString itemCurrency(const QJsonObject &item, const QString &base,
 
 // A line figure in the item's currency: the base or secondary column when above 0, else the
 // plain value.
-double itemFigure(const QJsonObject &item, const QString &base, const QString &currency,
-                  const char *plainKey, const char *baseKey, const char *secondaryKey)
+Decimal itemFigure(const QJsonObject &item, const QString &base, const QString &currency,
+                   const char *plainKey, const char *baseKey, const char *secondaryKey)
 {
     const QJsonValue plainValue = item.value(QLatin1String(plainKey));
-    const double plain =
-        !isAbsent(plainValue) && !valueText(plainValue).trimmed().isEmpty() ? num(plainValue) : 0;
-    const double column =
-        num(item.value(QLatin1String(currency.toUpper() == base ? baseKey : secondaryKey)));
-    return column > 0 ? column : plain;
+    const Decimal plain = !isAbsent(plainValue) && !valueText(plainValue).trimmed().isEmpty()
+                              ? amountOf(plainValue)
+                              : Decimal();
+    const Decimal column =
+        amountOf(item.value(QLatin1String(currency.toUpper() == base ? baseKey : secondaryKey)));
+    return column.isPositive() ? column : plain;
 }
 
-QList<QPair<QString, double>> nativeTotalsByCurrency(const QList<InvoiceDocumentItem> &items,
-                                                     const QString &base,
-                                                     const std::optional<QString> &secondary)
+QList<QPair<QString, Decimal>> nativeTotalsByCurrency(const QList<InvoiceDocumentItem> &items,
+                                                      const QString &base,
+                                                      const std::optional<QString> &secondary)
 {
-    QMap<QString, double> sums;
+    QMap<QString, Decimal> sums;
     for (const InvoiceDocumentItem &item : items)
         sums[item.currency] += item.lineTotal;
-    QList<QPair<QString, double>> out;
+    QList<QPair<QString, Decimal>> out;
     QStringList first{base};
     if (secondary) first << *secondary;
     first << QStringLiteral("USD") << QStringLiteral("SLSH");
     for (const QString &code : first) {
         if (!sums.contains(code)) continue;
-        const double sum = sums.take(code);
-        if (sum > 0) out.push_back({code, sum});
+        const Decimal sum = sums.take(code);
+        if (sum.isPositive()) out.push_back({code, sum});
     }
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) // QMap: ascending codes
-        if (it.value() > 0) out.push_back({it.key(), it.value()});
+        if (it.value().isPositive()) out.push_back({it.key(), it.value()});
     return out;
 }
 
@@ -207,11 +215,12 @@ StandardInvoicePdfOptions StandardInvoicePdfOptions::quotation(const QString &st
     return o;
 }
 
-QString invoiceMoney(double amount, const QString &currencyCode)
+QString invoiceMoney(Decimal amount, const QString &currencyCode)
 {
     const QString code = currencyCode.trimmed().toUpper();
     const int decimals = std::clamp(TilloraCurrencies::decimalPlacesFor(code), 0, 4);
-    return NumberFormat::fixed(decimals).format(amount) + QLatin1Char(' ') + code;
+    const QString number = amount.isValid() ? amount.groupedFixed(decimals) : QStringLiteral("-");
+    return number + QLatin1Char(' ') + code;
 }
 
 std::optional<QUrl> resolveMediaUrl(const QJsonValue &value)
@@ -391,22 +400,21 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
     v.secondaryCurrency =
         currencyCode(firstPresent({{&b, "secondary_currency"}, {&d, "secondary_currency"}}));
 
-    v.subtotal = num(firstPresent({{&d, "subtotal_usd"}, {&d, "combined_grand_usd"}}));
-    v.discount = num(d.value(QStringLiteral("discount_total_usd")));
-    v.tax = num(d.value(QStringLiteral("tax_total_usd")));
-    v.grandTotal = num(firstPresent(
+    v.subtotal = amountOf(firstPresent({{&d, "subtotal_usd"}, {&d, "combined_grand_usd"}}));
+    v.discount = amountOf(d.value(QStringLiteral("discount_total_usd")));
+    v.tax = amountOf(d.value(QStringLiteral("tax_total_usd")));
+    v.grandTotal = amountOf(firstPresent(
         {{&d, "grand_total_usd"}, {&d, "combined_grand_usd"}, {&d, "amount_due_usd"}}));
     // Without a subtotal of its own the invoice's is its total before discounts: the two
     // figures never disagree on the page.
-    if (!(v.subtotal > 0) && v.grandTotal > 0) {
-        const Decimal grand = Decimal::fromDouble(v.grandTotal).value_or(Decimal());
-        const Decimal discount = Decimal::fromDouble(v.discount).value_or(Decimal());
-        v.subtotal = (grand + discount).toDouble();
-    }
-    v.discountPercent = v.subtotal > 0 ? v.discount / v.subtotal * 100 : 0;
-    v.amountPaid = num(firstPresent({{&d, "amount_paid_usd"}, {&d, "paid_usd"}}));
-    v.balance = num(firstPresent({{&d, "balance_usd"}, {&d, "amount_due_usd"}}));
-    v.fxRateUsed = num(
+    if (!v.subtotal.isPositive() && v.grandTotal.isPositive())
+        v.subtotal = v.grandTotal + v.discount;
+    v.discountPercent =
+        v.subtotal.isPositive() ? (v.discount * Decimal::fromInt(100) / v.subtotal).toDouble() : 0;
+    if (!std::isfinite(v.discountPercent)) v.discountPercent = 0;
+    v.amountPaid = amountOf(firstPresent({{&d, "amount_paid_usd"}, {&d, "paid_usd"}}));
+    v.balance = amountOf(firstPresent({{&d, "balance_usd"}, {&d, "amount_due_usd"}}));
+    v.fxRateUsed = amountOf(
         firstPresent({{&d, "fx_rate_used"}, {&d, "fxRateUsed"}, {&d, "fx_rate"}, {&d, "fxRate"}}));
 
     for (const QJsonObject &i : documentItems(d)) {
@@ -433,14 +441,14 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
 
     v.totalsByCurrency = nativeTotalsByCurrency(v.items, v.baseCurrency, v.secondaryCurrency);
     if (options.useNativeCurrencySummary && v.totalsByCurrency.isEmpty()) {
-        const double total = num(firstPresent({{&d, "total_usd"}, {&d, "grand_total_usd"}}));
-        if (total > 0) v.totalsByCurrency.push_back({v.baseCurrency, total});
-        const double secondaryTotal = num(d.value(QStringLiteral("total_slsh")));
-        if (secondaryTotal > 0)
+        const Decimal total = amountOf(firstPresent({{&d, "total_usd"}, {&d, "grand_total_usd"}}));
+        if (total.isPositive()) v.totalsByCurrency.push_back({v.baseCurrency, total});
+        const Decimal secondaryTotal = amountOf(d.value(QStringLiteral("total_slsh")));
+        if (secondaryTotal.isPositive())
             v.totalsByCurrency.push_back(
                 {v.secondaryCurrency.value_or(QStringLiteral("SLSH")), secondaryTotal});
     }
-    v.fxReference = fxReferenceText(v.items, v.baseCurrency, d, v.fxRateUsed);
+    v.fxReference = fxReferenceText(v.items, v.baseCurrency, d, v.fxRateUsed.toDouble());
 
     v.accent = documentAccent(b, d);
     v.baseTotalText = QStringLiteral("Base Total (%1): %2")

@@ -4,6 +4,8 @@
 // block, the invoice (or a quotation mapped onto the invoice layout) and its items. Replies stay
 // maps; every value is read leniently with the key order and fallbacks the document uses.
 
+#include "core/money/decimal.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -59,8 +61,8 @@ struct InvoiceDocumentItem
     QString unitLabel; // empty when none
     double quantity = 0;
     QString currency;
-    double unitPrice = 0;
-    double lineTotal = 0;
+    Decimal unitPrice;
+    Decimal lineTotal;
     // Where its picture is, when it has one.
     std::optional<QUrl> imageUrl;
 };
@@ -87,20 +89,20 @@ struct InvoiceDocumentData
     QString invoiceCurrency;
     std::optional<QString> secondaryCurrency;
 
-    // Base-currency figures.
-    double subtotal = 0;
-    double discount = 0;
-    double discountPercent = 0;
-    double tax = 0;
-    double grandTotal = 0;
-    double amountPaid = 0;
-    double balance = 0;
-    double fxRateUsed = 0;
+    // Base-currency figures, exact as the server sent them.
+    Decimal subtotal;
+    Decimal discount;
+    double discountPercent = 0; // shown only
+    Decimal tax;
+    Decimal grandTotal;
+    Decimal amountPaid;
+    Decimal balance;
+    Decimal fxRateUsed;
 
     QList<InvoiceDocumentItem> items;
     // Line totals per currency: base, secondary, USD, SLSH first, then the others by code;
     // only sums above 0.
-    QList<QPair<QString, double>> totalsByCurrency;
+    QList<QPair<QString, Decimal>> totalsByCurrency;
     // "1 USD = 8,600 SLSH | ..." for the foreign item currencies that have a rate.
     std::optional<QString> fxReference;
 
@@ -113,8 +115,9 @@ struct InvoiceDocumentData
                                     const QDateTime &now = QDateTime::currentDateTime());
 };
 
-// The amount with its currency's decimals (0 to 4) and the code: "1,234.50 USD", "25,000 SLSH".
-QString invoiceMoney(double amount, const QString &currencyCode);
+// The amount rounded once, half away from zero, to its currency's decimals (0 to 4), with the
+// code: "1,234.50 USD", "25,000 SLSH"; "-" and the code for an amount past the exact range.
+QString invoiceMoney(Decimal amount, const QString &currencyCode);
 
 // A media address from the server made absolute: none for empty, "-" and "null"; an http(s)
 // address unchanged; anything else is a path on the API's origin (without the API's base path).

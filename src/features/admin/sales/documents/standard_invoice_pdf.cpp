@@ -1,5 +1,6 @@
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 
+#include "core/money/decimal.h"
 #include "core/utils/number_format.h"
 #include "features/admin/sales/documents/invoice_document_loader.h"
 #include "platform/pdf/pdf_codes.h"
@@ -208,7 +209,7 @@ PdfElementPtr totalsBox(const InvoiceDocumentData &data, const StandardInvoicePd
     for (const auto &[code, amount] : data.totalsByCurrency)
         rows << totalRow(code, invoiceMoney(amount, code), true);
     if (data.totalsByCurrency.isEmpty())
-        rows << totalRow(data.baseCurrency, invoiceMoney(0, data.baseCurrency), true);
+        rows << totalRow(data.baseCurrency, invoiceMoney(Decimal(), data.baseCurrency), true);
     if (options.showAccountingRows || options.showPaymentRows)
         rows << pdf::spacer(0, 4) << pdf::rule(0.8, kRule) << pdf::spacer(0, 4);
     const QString &base = data.baseCurrency;
@@ -217,7 +218,7 @@ PdfElementPtr totalsBox(const InvoiceDocumentData &data, const StandardInvoicePd
              << totalRow(QStringLiteral("Discount ") + percent.format(data.discountPercent) +
                              QLatin1Char('%'),
                          invoiceMoney(data.discount, base), false);
-        if (std::abs(data.tax) > 0.00001)
+        if (data.tax.abs() > Decimal::fromMinorUnits(1, 5))
             rows << totalRow(QStringLiteral("Tax"), invoiceMoney(data.tax, base), false);
         rows << totalRow(QStringLiteral("Total"), invoiceMoney(data.grandTotal, base), true);
     }
