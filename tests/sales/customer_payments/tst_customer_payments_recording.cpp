@@ -161,6 +161,22 @@ private Q_SLOTS:
         QCOMPARE(bodies[1].value("fx_rate_used").toString(), QStringLiteral("0.0077"));
     }
 
+    // The page's own account follows the business's base even when the accounts arrive before
+    // the settings and a dollar account is listed first.
+    void pageAccountFollowsLateBaseCurrency()
+    {
+        m_f.server.on("GET", "business-settings/me/",
+                      FakeReply::json(200, QJsonObject{{"base_currency", "KES"}}).delayed(300));
+        const QJsonObject usd{{"id", 2}, {"name", "Dollar box"}, {"currency", "USD"}};
+        const QJsonObject kes{{"id", 1}, {"name", "Till"}, {"currency", "KES"}};
+        m_f.server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{usd, kes}));
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QTRY_COMPARE(page->currency(), QStringLiteral("KES"));
+        QCOMPARE(page->selectedBucketId(), std::optional<qint64>(1));
+        QCOMPARE(page->fxRateForCurrency("KES"), std::optional<Decimal>(Decimal::fromInt(1)));
+    }
+
     // What the dialog posts, through "Pay full balance" or a typed amount, in currencies of 0,
     // 2 and 3 decimals, at direct and reverse rates and up to 10^12: exact, rounded once half
     // away from zero to the currency's decimals, with the rate as the server gave it.

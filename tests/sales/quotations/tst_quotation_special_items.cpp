@@ -10,6 +10,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QTabWidget>
 #include <QTest>
@@ -163,6 +164,37 @@ private Q_SLOTS:
         QVERIFY(!line.contains("product"));
         QCOMPARE(line.value("qty").toString(), QStringLiteral("1"));
         QCOMPARE(line.value("unit_currency").toString(), QStringLiteral("USD"));
+        dialog->close();
+    }
+
+    // The unit currencies offered are the business's: its base first (the default), then the
+    // enabled ones; a code the business does not use falls back to the base.
+    void quotationCurrenciesFollowBusiness()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(
+                        200, QJsonObject{{"base_currency", "kes"},
+                                         {"enabled_currencies", QJsonArray{"USD", "KES", " "}}}));
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        auto *dialog = new SpecialItemsFormDialog(&host, SpecialItemsFormDialog::Kind::quotation);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("specialUnitCurrency"));
+        QVERIFY(box);
+        QTRY_COMPARE(dialog->currencies(), QStringList({"KES", "USD"}));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("KES"));
+        const auto unitCurrency = [dialog] {
+            return dialog->body().value("items").toArray().first().toObject().value(
+                "unit_currency");
+        };
+        QCOMPARE(unitCurrency(), QJsonValue("KES"));
+        dialog->setUnitCurrency(QStringLiteral(" usd "));
+        QCOMPARE(box->currentText(), QStringLiteral("USD"));
+        QCOMPARE(unitCurrency(), QJsonValue("USD"));
+        dialog->setUnitCurrency(QStringLiteral("SLSH"));
+        QCOMPARE(unitCurrency(), QJsonValue("KES"));
         dialog->close();
     }
 

@@ -93,6 +93,7 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
     const QDate today = QDate::currentDate();
     m_historyFrom = QDate(today.year(), today.month(), 1);
     m_historyTo = m_historyFrom.addMonths(1).addDays(-1);
+    m_currency = rows::baseCurrency();
     m_fxRates.insert(rows::baseCurrency(), Decimal::fromInt(1));
     m_amountInput = new QLineEdit(this);
     m_amountInput->setObjectName(QStringLiteral("costumerPaymentAmountInput"));
@@ -326,8 +327,17 @@ QCoro::Task<> CostumerPaymentsPage::loadLatestFxRateIfNeeded()
         auto reading = TilloraCurrencies::businessSettings();
         const TilloraBusinessCurrencySettings settings = co_await reading;
         if (!self) co_return;
+        const QString previousBase = rows::baseCurrency();
         rows::setBaseCurrency(settings.baseCurrency);
         m_fxRates.insert(rows::baseCurrency(), Decimal::fromInt(1));
+        // Accounts that arrived first were matched against the base the page knew before; the
+        // page's account is only ever its own pick, so it is picked again for the new base.
+        if (previousBase != rows::baseCurrency()) {
+            m_fxRates.remove(previousBase);
+            m_currency = rows::baseCurrency();
+            m_selectedBucketId.reset();
+            ensureBucketForCurrency();
+        }
         m_secondaryCurrency =
             rows::normalizeCurrencyCode(settings.secondaryCurrency.value_or(QString()));
         syncCurrencyFromSelectedBucket();

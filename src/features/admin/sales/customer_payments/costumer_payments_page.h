@@ -188,7 +188,7 @@ private:
     bool m_loadingPayments = false;
     bool m_refreshing = false;
     bool m_popupOpen = false;
-    QString m_currency = QStringLiteral("USD");
+    QString m_currency; // the base currency until an account is selected
     QLineEdit *m_amountInput = nullptr;
     QLineEdit *m_fxRateInput = nullptr;
     QLineEdit *m_referenceInput = nullptr;

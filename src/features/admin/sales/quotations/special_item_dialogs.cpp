@@ -4,10 +4,12 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -98,8 +100,11 @@ SpecialItemsFormDialog::SpecialItemsFormDialog(QWidget *context, Kind kind)
         row->addWidget(m_price, 1);
         m_currencyBox = new QComboBox(card());
         m_currencyBox->setObjectName(QStringLiteral("specialUnitCurrency"));
-        m_currencyBox->addItem(QStringLiteral("USD"), QStringLiteral("USD"));
-        m_currencyBox->addItem(QStringLiteral("SLSH"), QStringLiteral("SLSH"));
+        // Until the business's currencies arrive, the base currency of the page's display alone.
+        QString base = TilloraCurrencyDisplay::of(context).baseCurrency.trimmed().toUpper();
+        if (base.isEmpty()) base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+        m_currencies = {base};
+        m_unitCurrency = base;
         connect(m_currencyBox, &QComboBox::activated, this,
                 [this](int i) { setUnitCurrency(m_currencyBox->itemData(i).toString()); });
         row->addWidget(m_currencyBox, 0, Qt::AlignBottom);
@@ -135,6 +140,38 @@ SpecialItemsFormDialog::SpecialItemsFormDialog(QWidget *context, Kind kind)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     refresh();
+    if (quotation) loadCurrencies();
+}
+
+QCoro::Task<> SpecialItemsFormDialog::loadCurrencies()
+{
+    QPointer<SpecialItemsFormDialog> self(this);
+    try {
+        auto reading = TilloraCurrencies::businessSettings();
+        const TilloraBusinessCurrencySettings settings = co_await reading;
+        if (!self || m_closed) co_return;
+        setCurrencies(settings.baseCurrency, settings.enabledCurrencies);
+    } catch (...) {
+        // The base currency alone stays on offer.
+    }
+}
+
+void SpecialItemsFormDialog::setCurrencies(const QString &base, const QStringList &enabled)
+{
+    const QString previousBase = m_currencies.value(0);
+    QStringList codes;
+    const QString b = base.trimmed().toUpper();
+    if (!b.isEmpty()) codes << b;
+    for (const QString &c : enabled) {
+        const QString code = c.trimmed().toUpper();
+        if (!code.isEmpty() && !codes.contains(code)) codes << code;
+    }
+    if (codes.isEmpty()) return;
+    m_currencies = codes;
+    // A choice the user made among the new codes stays; the old default follows the new base.
+    if (!codes.contains(m_unitCurrency) || m_unitCurrency == previousBase)
+        m_unitCurrency = codes.first();
+    refresh();
 }
 
 TilloraTextField *SpecialItemsFormDialog::field(const QString &name) const
@@ -152,7 +189,7 @@ void SpecialItemsFormDialog::setSource(const QString &source)
 void SpecialItemsFormDialog::setUnitCurrency(const QString &currency)
 {
     const QString c = currency.trimmed().toUpper();
-    m_unitCurrency = c == QStringLiteral("SLSH") ? c : QStringLiteral("USD");
+    m_unitCurrency = m_currencies.contains(c) ? c : m_currencies.value(0);
     refresh();
 }
 
@@ -245,8 +282,19 @@ void SpecialItemsFormDialog::refresh()
     m_sourceBox->setCurrentIndex(product ? 1 : 0);
     m_productPicker->setVisible(product);
     m_manualName->setVisible(!product);
-    if (m_currencyBox)
-        m_currencyBox->setCurrentIndex(m_unitCurrency == QStringLiteral("SLSH") ? 1 : 0);
+    if (m_currencyBox) {
+        const QSignalBlocker blockCurrency(m_currencyBox);
+        if (m_currencyBox->count() != m_currencies.size() || [this] {
+                for (int i = 0; i < m_currencies.size(); ++i)
+                    if (m_currencyBox->itemData(i).toString() != m_currencies[i]) return true;
+                return false;
+            }()) {
+            m_currencyBox->clear();
+            for (const QString &code : m_currencies)
+                m_currencyBox->addItem(code, code);
+        }
+        m_currencyBox->setCurrentIndex(qMax(0, m_currencies.indexOf(m_unitCurrency)));
+    }
     const QSignalBlocker block(m_productBox);
     m_productBox->clear();
     m_productBox->addItem(QString());

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -32,6 +33,10 @@ public:
     Kind kind() const { return m_kind; }
     QString source() const { return m_source; }
     void setSource(const QString &source);
+    // The unit currencies offered: the base, then the enabled ones (the dialog reads them from
+    // the business's settings when it opens). A code not offered falls back to the base.
+    void setCurrencies(const QString &base, const QStringList &enabled);
+    QStringList currencies() const { return m_currencies; }
     void setUnitCurrency(const QString &currency);
     void selectProduct(const std::optional<QJsonObject> &product);
     QJsonObject body() const;
@@ -45,10 +50,12 @@ public:
 
 private:
     void refresh();
+    QCoro::Task<> loadCurrencies();
 
     Kind m_kind;
     QString m_source = QStringLiteral("MANUAL");
-    QString m_unitCurrency = QStringLiteral("USD");
+    QString m_unitCurrency;
+    QStringList m_currencies;
     std::optional<QJsonObject> m_product;
     QList<QJsonObject> m_results;
     bool m_saving = false;
