@@ -215,6 +215,71 @@ private Q_SLOTS:
         QCOMPARE(state.workingCurrency, QStringLiteral("SOS"));
     }
 
+    // The business's currencies replace the assumed ones: the base first among the enabled, the
+    // working currency following the base unless lines were written in it, and the first other
+    // enabled currency named for its rate.
+    void businessContext_data()
+    {
+        QTest::addColumn<QString>("assumedBase");
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<bool>("withLine");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expectedBase");
+        QTest::addColumn<QString>("expectedWorking");
+        QTest::addColumn<QString>("rateFor");
+        QTest::newRow("default follows base") << "USD"
+                                              << "USD" << false << "KES"
+                                              << "KES"
+                                              << "KES"
+                                              << "USD";
+        QTest::newRow("lines keep it") << "USD"
+                                       << "USD" << true << "KES"
+                                       << "KES"
+                                       << "USD"
+                                       << "USD";
+        QTest::newRow("picked other stays") << "USD"
+                                            << "SOS" << false << "KES"
+                                            << "KES"
+                                            << "SOS"
+                                            << "USD";
+        QTest::newRow("quotation base follows") << "SOS"
+                                                << "SOS" << false << "KES"
+                                                << "KES"
+                                                << "KES"
+                                                << "USD";
+        QTest::newRow("blank base keeps") << "SOS"
+                                          << "SOS" << false << " "
+                                          << "SOS"
+                                          << "SOS"
+                                          << "USD";
+    }
+    void businessContext()
+    {
+        QFETCH(QString, assumedBase);
+        QFETCH(QString, working);
+        QFETCH(bool, withLine);
+        QFETCH(QString, base);
+        QFETCH(QString, expectedBase);
+        QFETCH(QString, expectedWorking);
+        QFETCH(QString, rateFor);
+        QuotationEditorState state;
+        state.baseCurrency = assumedBase;
+        state.workingCurrency = working;
+        if (withLine) state.lines << QuotationLine();
+        TilloraBusinessCurrencySettings settings;
+        settings.baseCurrency = base;
+        settings.enabledCurrencies = {QStringLiteral("usd"), QStringLiteral(" "),
+                                      QStringLiteral("SOS")};
+        const auto ask = state.applyBusinessContext(7, settings);
+        QCOMPARE(state.businessId, std::optional<qint64>(7));
+        QCOMPARE(state.baseCurrency, expectedBase);
+        QCOMPARE(state.workingCurrency, expectedWorking);
+        QVERIFY(state.enabledCurrencies.contains(expectedBase));
+        QVERIFY(!state.enabledCurrencies.contains(QString()));
+        QVERIFY(!state.enabledCurrencies.contains(QStringLiteral("usd")));
+        QCOMPARE(ask, std::optional<QString>(rateFor));
+    }
+
     void moneyTexts_data()
     {
         QTest::addColumn<QString>("amount");

@@ -273,8 +273,10 @@ std::optional<QString> QuotationEditorState::applyBusinessContext(
 {
     if (business) businessId = business;
     if (!settings) return std::nullopt;
+    // The base the editor assumed until now (its default, or the loaded quotation's).
+    const QString previousBase = upperTrimmed(baseCurrency);
     const QString base = upperTrimmed(settings->baseCurrency);
-    baseCurrency = base.isEmpty() ? QStringLiteral("USD") : base;
+    if (!base.isEmpty()) baseCurrency = base;
     QStringList enabled;
     for (const QString &code : settings->enabledCurrencies) {
         const QString c = upperTrimmed(code);
@@ -294,9 +296,10 @@ std::optional<QString> QuotationEditorState::applyBusinessContext(
     baseCurrencySymbol =
         baseSymbol.isEmpty() ? TilloraCurrencies::defaultSymbolFor(baseCurrency) : baseSymbol;
     const QString working = upperTrimmed(workingCurrency);
+    // A working currency that only followed the assumed base follows the business's base, unless
+    // lines were already written in it.
     const bool keep = !working.isEmpty() && enabledCurrencies.contains(working) &&
-                      (working != QStringLiteral("USD") || baseCurrency == QStringLiteral("USD") ||
-                       !lines.isEmpty());
+                      (working != previousBase || baseCurrency == previousBase || !lines.isEmpty());
     workingCurrency = keep ? working : baseCurrency;
     fxRates.remove(baseCurrency);
     for (const QString &code : enabledCurrencies) {
