@@ -140,7 +140,11 @@ SpecialItemsFormDialog::SpecialItemsFormDialog(QWidget *context, Kind kind)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     refresh();
-    if (quotation) loadCurrencies();
+    if (quotation) {
+        if (const auto known = TilloraCurrencies::cachedBusinessSettings())
+            setCurrencies(known->baseCurrency, known->enabledCurrencies);
+        loadCurrencies();
+    }
 }
 
 QCoro::Task<> SpecialItemsFormDialog::loadCurrencies()
