@@ -369,6 +369,33 @@ private Q_SLOTS:
 
     // ---- Recovery ----------------------------------------------------------------------
 
+    // Four methods do not fit one line of a narrow window: the chips wrap, none is squeezed.
+    void recoveryChipsWrap()
+    {
+        m_server.on(
+            "POST", "accounts/password-reset/options/",
+            FakeReply::json(200, QJsonObject{{"methods", QJsonObject{{"email", true},
+                                                                     {"authenticator", true},
+                                                                     {"recovery_code", true},
+                                                                     {"security_question", true}}},
+                                             {"masked_email", "am***@example.com"}}));
+        auto *screen = showOnNavigator(new ForgotPasswordScreen, 420);
+        screen->setIdentity(QStringLiteral("amina"));
+        waitForTask(screen->submitIdentity());
+        QCOMPARE(screen->step(), ForgotPasswordScreen::Step::method);
+        QWidget *first = nullptr;
+        QTRY_VERIFY((first = screen->findChild<QWidget *>("method_email")));
+        auto *last = findByName(screen, "method_security_question");
+        QTRY_VERIFY(last->y() > first->y());
+        for (const char *name : {"method_email", "method_authenticator", "method_recovery_code",
+                                 "method_security_question"}) {
+            auto *chip = qobject_cast<QWidget *>(findByName(screen, name));
+            QVERIFY(chip->width() >= chip->sizeHint().width());
+            QVERIFY(chip->mapTo(screen, QPoint(chip->width(), 0)).x() <= screen->width());
+        }
+        saveScreenshot(m_nav.get(), QStringLiteral("recovery_methods_420_light"));
+    }
+
     void recoverySteps()
     {
         m_server.on("POST", "accounts/password-reset/options/",

@@ -7,6 +7,7 @@
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
@@ -295,7 +296,9 @@ void ForgotPasswordScreen::rebuild()
     }
     case Step::method: {
         const QStringList methods = offeredMethods();
-        auto *chips = new QHBoxLayout;
+        // The chips wrap onto further lines when they do not fit the width.
+        auto *chips = new TilloraFlowLayout(nullptr, 8);
+        chips->setLineSpacing(8);
         for (const QString &key : methods) {
             QString text;
             if (key == QLatin1String("email")) {
@@ -319,7 +322,6 @@ void ForgotPasswordScreen::rebuild()
             chip->setObjectName(QStringLiteral("method_") + key);
             chips->addWidget(chip);
         }
-        chips->addStretch(1);
         v->addLayout(chips);
         const auto verifyNow = [self] {
             if (self) self->verify();
