@@ -618,6 +618,34 @@ private Q_SLOTS:
         panel->openDialogWidget()->reject();
         QTRY_VERIFY(!panel->openDialogWidget());
         QCOMPARE(panel->score(), 60);
+        // The question choice: a long question does not widen the field; the open list wraps
+        // it on two lines, while a short one keeps one.
+        [](SecuritySettingsContent *p) -> QCoro::Task<> {
+            co_await p->openDialog(SecuritySettingsContent::Action::question);
+        }(panel);
+        QTRY_VERIFY(panel->openDialogWidget());
+        QComboBox *choice = nullptr;
+        QTRY_VERIFY(
+            (choice = panel->openDialogWidget()->findChild<QComboBox *>("securityQuestionChoice")));
+        const QString longQuestion =
+            QStringLiteral("What was the name of the street where your grandparents lived when "
+                           "you first visited them as a child?");
+        choice->addItem(longQuestion);
+        QVERIFY(choice->minimumSizeHint().width() < 300);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, 20);
+        const auto heightOf = [&](int row) {
+            return choice->itemDelegate()
+                ->sizeHint(option, choice->model()->index(row, 0))
+                .height();
+        };
+        const int shortHeight = heightOf(1); // "In what city were you born?"
+        QVERIFY(heightOf(choice->count() - 1) > shortHeight);
+        // However narrow the list, never a third line.
+        option.rect.setWidth(60);
+        QVERIFY(heightOf(choice->count() - 1) < shortHeight * 2);
+        panel->openDialogWidget()->reject();
+        QTRY_VERIFY(!panel->openDialogWidget());
     }
 
     // A blank otpauth URI gives the grey QR glyph at 76 px in the box's centre, not a code.

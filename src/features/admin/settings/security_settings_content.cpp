@@ -29,6 +29,7 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -119,6 +120,64 @@ QWidget *errorBox(const QString &value, const QString &name, QWidget *parent)
     box->layout()->addWidget(l);
     return box;
 }
+
+// An entry of the open question list: the question wrapped on at most two lines, the second cut
+// with an ellipsis when the question is longer still.
+class TwoLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kPadX = 12, kPadY = 7;
+
+    static QStringList lines(const QString &text, const QFont &font, int width)
+    {
+        const QFontMetrics fm(font);
+        if (width <= 0 || fm.horizontalAdvance(text) <= width) return {text};
+        // The longest run of words that fits the first line; the rest on the second, elided.
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QString first;
+        int used = 0;
+        for (; used < words.size(); ++used) {
+            const QString next =
+                first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+            if (fm.horizontalAdvance(next) > width) break;
+            first = next;
+        }
+        if (first.isEmpty()) return {fm.elidedText(text, Qt::ElideRight, width)};
+        const QString rest = words.mid(used).join(QLatin1Char(' '));
+        return {first, fm.elidedText(rest, Qt::ElideRight, width)};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QFont font = tilloraFont(14);
+        const int n =
+            int(lines(index.data(Qt::DisplayRole).toString(), font, option.rect.width() - 2 * kPadX)
+                    .size());
+        return QSize(option.rect.width(), n * QFontMetrics(font).height() + 2 * kPadY);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const TilloraKitColors colors = TilloraKitColors::current();
+        painter->save();
+        painter->fillRect(option.rect, colors.surface);
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            painter->fillRect(option.rect, module_kit::fade(colors.palette.primary, 0.10));
+        const QFont font = tilloraFont(14);
+        painter->setFont(font);
+        painter->setPen(colors.onSurface);
+        const QRect area = option.rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+        const int lineHeight = QFontMetrics(font).height();
+        const QStringList shown = lines(index.data(Qt::DisplayRole).toString(), font, area.width());
+        for (int i = 0; i < shown.size(); ++i)
+            painter->drawText(
+                QRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight),
+                int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown[i]);
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -671,6 +730,11 @@ QWidget *SecuritySettingsContent::dialogBody(Action action, QWidget *parent)
         combo->setObjectName(QStringLiteral("securityQuestionChoice"));
         combo->setMinimumHeight(40);
         styleTilloraInput(combo, 14);
+        // It fills the width whatever the questions' length: the chosen one on one line, cut
+        // with an ellipsis; the open list wraps each on at most two lines.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+        combo->setItemDelegate(new TwoLineDelegate(combo));
         combo->addItems(m_summary.questions);
         combo->setCurrentIndex(int(m_summary.questions.indexOf(m_question)));
         combo->setEnabled(!m_busy);
