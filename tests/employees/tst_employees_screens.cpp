@@ -587,6 +587,36 @@ private Q_SLOTS:
         saveScreenshot(tab, QStringLiteral("employees_create_errors"));
     }
 
+    // A double press on Save: the first creates the employee, the second reaches the emptied
+    // form and does nothing, so the screen still says what happened. An edit makes Save work
+    // again.
+    void createSecondPressAfterSuccessIgnored()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1234);
+        m_server.on("POST", "hr/employees/", FakeReply::json(201, QJsonObject{{"id", 42}}));
+        auto *tab = show(new EmployeeCreateTab);
+        QVERIFY(QTest::qWaitForWindowExposed(tab));
+        typeText(findByName<TilloraTextField>(tab, "create_full_name")->lineEdit(),
+                 QStringLiteral("Amina Ali"));
+        click(findByName<QWidget>(tab, "createLoginSwitch"));
+        QVERIFY(!tab->createLogin());
+        QTRY_VERIFY(findByName<QWidget>(tab, "createSave")->height() > 0);
+        click(findByName<QWidget>(tab, "createSave"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Employee #42 created successfully."));
+        QTRY_VERIFY(findByName<QWidget>(tab, "createSave")->isEnabled());
+        click(findByName<QWidget>(tab, "createSave"));
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestsTo("POST", "hr/employees/").size(), 1);
+        QCOMPARE(tab->banner(), QString());
+        QVERIFY(!tab->fieldError("full_name"));
+        QCOMPARE(toastText(), QStringLiteral("Employee #42 created successfully."));
+        typeText(findByName<TilloraTextField>(tab, "create_full_name")->lineEdit(),
+                 QStringLiteral("Hodan"));
+        click(findByName<QWidget>(tab, "createSave"));
+        QTRY_COMPARE(tab->banner(), QStringLiteral("Please check the highlighted fields."));
+    }
+
     // The form at 420, 800 and 1400 px, dark and light, after a save with nothing typed: every
     // field and its error inside its row, no two overlapping, the buttons below them.
     void createFormFits_data()

@@ -127,6 +127,7 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
         auto *f = new TilloraTextField(o, card);
         f->setObjectName(QStringLiteral("create_") + key);
         m_fields.insert(key, f);
+        connect(f, &TilloraTextField::changed, this, [this] { m_createdUntouched = false; });
         return f;
     };
     m_employeeBox = new QWidget(card);
@@ -162,8 +163,10 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
     switchRow->addLayout(switchText, 1);
     m_loginSwitch = new TilloraSwitch(true, card);
     m_loginSwitch->setObjectName(QStringLiteral("createLoginSwitch"));
-    connect(m_loginSwitch, &QAbstractButton::toggled, this,
-            [this](bool on) { setCreateLogin(on); });
+    connect(m_loginSwitch, &QAbstractButton::toggled, this, [this](bool on) {
+        m_createdUntouched = false;
+        setCreateLogin(on);
+    });
     switchRow->addWidget(m_loginSwitch);
     cardColumn->addLayout(switchRow);
 
@@ -270,6 +273,7 @@ QCoro::Task<> EmployeeCreateTab::pickHiredDate()
                               QDate(year + 1, 12, 31));
     const std::optional<QDate> picked = co_await picking;
     if (!self || !picked) co_return;
+    m_createdUntouched = false;
     setHiredAt(picked);
 }
 
@@ -418,7 +422,9 @@ QJsonObject EmployeeCreateTab::payload() const
 QCoro::Task<> EmployeeCreateTab::submit()
 {
     QPointer<EmployeeCreateTab> self(this);
-    if (m_busy) co_return;
+    // A second press of a double press reaches the emptied form after the success: the
+    // employee was created and the screen says so; nothing is validated or sent.
+    if (m_busy || m_createdUntouched) co_return;
     clearErrors();
     for (const QString &key :
          {QStringLiteral("full_name"), QStringLiteral("position"), QStringLiteral("phone"),
@@ -485,6 +491,7 @@ QCoro::Task<> EmployeeCreateTab::submit()
             showTilloraSuccess(this, QStringLiteral("Employee created successfully."));
         m_busy = false;
         resetForm();
+        m_createdUntouched = true;
     } catch (const HttpFailure &failure) {
         if (!self) co_return;
         if (!failure.hasResponse() && (failure.kind() == HttpFailure::Kind::Timeout ||

@@ -72,6 +72,8 @@ private:
     bool m_createLogin = true;
     bool m_busy = false;
     bool m_mayHaveCreated = false;
+    // Created, and the emptied form not touched since: Save does nothing.
+    bool m_createdUntouched = false;
     bool m_wide = true;
     QString m_banner;
     QMap<QString, QString> m_errors;
