@@ -17,7 +17,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -107,6 +110,40 @@ protected:
     }
 
 private Q_SLOTS:
+    // Nine open invoices: the table shows every row (it has no scroll of its own), the screen
+    // asks for their height so a dialog grows with them, and in a short window the body scrolls,
+    // also with the wheel over the table.
+    void manyPayablesAllReachable()
+    {
+        QByteArray rows = "[";
+        for (int i = 0; i < 9; ++i)
+            rows += QByteArray(i ? "," : "") + "{'purchase':" + QByteArray::number(20 + i) +
+                    ",'remaining_amount':'10','currency':'USD','supplier_name':'Acacia'}";
+        m_server.on("GET", "purchase-payables/?supplier=1", FakeReply::json(200, j(rows + "]")));
+        SupplierPaymentScreen *screen = open(1, 900);
+        m_window->resize(900, 420);
+        QTRY_COMPARE(screen->payables().size(), 9);
+        QTest::qWait(50);
+        auto *table = findByName<QTableWidget>(screen, "supplierPaymentTable");
+        QCOMPARE(table->rowCount(), 9);
+        const int lastBottom = table->rowViewportPosition(8) + table->rowHeight(8);
+        QVERIFY2(lastBottom <= table->viewport()->height(),
+                 qPrintable(QStringLiteral("last row ends at %1 of %2")
+                                .arg(lastBottom)
+                                .arg(table->viewport()->height())));
+        QVERIFY(screen->sizeHint().height() >= 9 * table->rowHeight(0) + 200);
+        auto *scroll = findByName<QScrollArea>(screen, "supplierPaymentScroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        const QPoint at = table->viewport()->rect().center();
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+        saveScreenshot(m_window.get(), QStringLiteral("supplier_payment_nine_payables"));
+    }
+
     void loadsAndShows_data()
     {
         QTest::addColumn<bool>("dark");

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -26,7 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -137,11 +137,11 @@ SupplierPaymentScreen::~SupplierPaymentScreen() = default;
 
 QWidget *SupplierPaymentScreen::buildBody()
 {
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    scroll->setWidget(body);
+    // The body asks for its whole height, so a dialog around it grows with the payables up to
+    // the window, and scrolls as one past that: the table has no scroll of its own.
+    auto *body = new QWidget;
+    auto *scroll = new TilloraFitScrollArea(body, m_stack);
+    scroll->setObjectName(QStringLiteral("supplierPaymentScroll"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -208,7 +208,9 @@ QWidget *SupplierPaymentScreen::buildBody()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
-    m_table->setMinimumHeight(180);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -216,7 +218,8 @@ QWidget *SupplierPaymentScreen::buildBody()
     m_table->setColumnWidth(2, 110);
     m_table->setColumnWidth(3, 130);
     m_table->setColumnWidth(4, 140);
-    column->addWidget(m_table, 1);
+    column->addWidget(m_table);
+    column->addStretch(1);
     return scroll;
 }
 
@@ -313,6 +316,11 @@ void SupplierPaymentScreen::fillTable()
         }
         ++row;
     }
+    // Every row shown: the table is as high as its header and rows.
+    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        height += m_table->rowHeight(r);
+    m_table->setFixedHeight(height);
 }
 
 QCoro::Task<> SupplierPaymentScreen::load()

@@ -769,6 +769,8 @@ QCoro::Task<> SuppliersPage::openSupplierPayment(Supplier supplier)
         this, QStringLiteral("supplierPaymentDialog"), QStringLiteral("payments"),
         QStringLiteral("Supplier Payments"),
         [args](QWidget *parent) { return PurchaseScreenHooks::payment(args, parent); }, false);
+    // As high as the supplier's payables ask, up to the window; it scrolls past that.
+    dialog->setFollowContent(true);
     QCoro::Task<int> closing = awaitDialog(dialog);
     co_await std::move(closing);
 }
