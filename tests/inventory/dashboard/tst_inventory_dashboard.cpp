@@ -256,6 +256,43 @@ private Q_SLOTS:
         QCOMPARE(labelTexts(grid, "trendRangeText"), (QStringList{"Last 7 Days"}));
     }
 
+    // Narrowed from 1400 to 900 and 420 px and widened again, the page follows: the filter bar,
+    // the key figures (their columns by the width) and the panels stay inside the window, and
+    // the wide arrangement comes back.
+    void reflowsBothWays()
+    {
+        InventoryDashboard *dashboard = open(true, 1400);
+        QTRY_VERIFY(settled(dashboard));
+        const auto fits = [&](int width) {
+            m_scope->resize(width, 1400);
+            QTRY_VERIFY(dashboard->kpiStrip()->width() < width);
+            QTRY_COMPARE(dashboard->kpiStrip()->columns(),
+                         KpiStrip::columnsFor(dashboard->kpiStrip()->width()));
+            QTest::qWait(30);
+            for (QWidget *w : {static_cast<QWidget *>(dashboard->filters()),
+                               static_cast<QWidget *>(dashboard->kpiStrip()),
+                               static_cast<QWidget *>(dashboard->grid()),
+                               findByName<QWidget>(dashboard, "lowStockPanel"),
+                               findByName<QWidget>(dashboard, "dashboardRange")}) {
+                const QRect r(w->mapTo(m_scope.get(), QPoint()), w->size());
+                QVERIFY2(r.right() < width, qPrintable(QStringLiteral("%1 ends at %2 in %3")
+                                                           .arg(w->objectName())
+                                                           .arg(r.right())
+                                                           .arg(width)));
+            }
+            saveScreenshot(m_scope.get(),
+                           QStringLiteral("inventory_dashboard_reflow_%1").arg(width));
+        };
+        fits(1400);
+        QCOMPARE(dashboard->grid()->arrangement(), DashboardGrid::Arrangement::Wide);
+        fits(900);
+        fits(420);
+        QCOMPARE(dashboard->grid()->arrangement(), DashboardGrid::Arrangement::OneColumn);
+        fits(1400);
+        QTRY_COMPARE(dashboard->grid()->arrangement(), DashboardGrid::Arrangement::Wide);
+        QCOMPARE(dashboard->kpiStrip()->columns(), 5);
+    }
+
     void withoutCostShowsMovements()
     {
         InventoryDashboard *dashboard = open(false);

@@ -24,10 +24,33 @@ namespace mirvanto {
 
 namespace {
 
+// A control's holder that asks the flow for a width of the bar's choosing but may be given
+// less: the bar never holds the page wider than its window, and it follows the window both
+// ways.
+class WidthBox : public QWidget
+{
+public:
+    explicit WidthBox(QWidget *parent)
+        : QWidget(parent)
+    {
+        setMinimumWidth(120);
+    }
+    void setPreferredWidth(int width)
+    {
+        if (width == m_width) return;
+        m_width = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {m_width, QWidget::sizeHint().height()}; }
+
+private:
+    int m_width = 200;
+};
+
 // A dropdown under its label, with an icon before the label when given.
 QWidget *labelled(const QString &label, const QString &icon, QComboBox *box, QWidget *parent)
 {
-    auto *holder = new QWidget(parent);
+    auto *holder = new WidthBox(parent);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
@@ -68,7 +91,11 @@ DashboardFilters::DashboardFilters(Actions actions, QWidget *parent)
         });
     m_clear->setObjectName(QStringLiteral("dashboardSearchClear"));
     search.suffixIcon = m_clear;
-    m_search = new TilloraTextField(search, this);
+    auto *searchBox = new WidthBox(this);
+    auto *searchColumn = new QVBoxLayout(searchBox);
+    searchColumn->setContentsMargins(0, 0, 0, 0);
+    m_search = new TilloraTextField(search, searchBox);
+    searchColumn->addWidget(m_search);
     m_clear->hide(); // shown while there is a query
     m_search->setObjectName(QStringLiteral("dashboardSearch"));
     if (m_search->lineEdit())
@@ -77,7 +104,7 @@ DashboardFilters::DashboardFilters(Actions actions, QWidget *parent)
         m_clear->setVisible(!text.trimmed().isEmpty());
         if (m_actions.searchChanged) m_actions.searchChanged(text.trimmed());
     });
-    m_flow->addWidget(m_search);
+    m_flow->addWidget(searchBox);
 
     m_category = new QComboBox;
     m_category->setObjectName(QStringLiteral("dashboardCategory"));
@@ -195,11 +222,14 @@ void DashboardFilters::resizeEvent(QResizeEvent *event)
 void DashboardFilters::applyWidths(int width)
 {
     const bool wide = width >= kWideWidth;
-    m_search->setFixedWidth(wide ? std::clamp(int(width * 0.3), 260, 460)
+    // The flow gives no control more than the bar's width: narrow, a search of 260 px in a
+    // window narrower than that takes what there is.
+    static_cast<WidthBox *>(m_search->parentWidget())
+        ->setPreferredWidth(wide ? std::clamp(int(width * 0.3), 260, 460)
                                  : std::clamp(width, 260, 460));
     const int widths[] = {190, 220, 180};
     for (qsizetype i = 0; i < m_boxes.size(); ++i)
-        m_boxes[i]->setFixedWidth(wide ? widths[i] : std::max(width, 120));
+        static_cast<WidthBox *>(m_boxes[i])->setPreferredWidth(wide ? widths[i] : width);
 }
 
 } // namespace mirvanto

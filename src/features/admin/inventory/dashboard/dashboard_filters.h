@@ -19,8 +19,9 @@ class TilloraIconButton;
 class TilloraTextField;
 
 // The dashboard's filter bar: search text, category, warehouse and date range, and "Filters"
-// to load again. Controls take fixed widths from 980 px, the whole width below. The choices
-// always show the values they are given; changes a person makes go to the callbacks.
+// to load again. Controls take their set widths from 980 px, the whole width below (never
+// more than the bar has). The choices always show the values they are given; changes a person
+// makes go to the callbacks.
 class DashboardFilters : public QWidget
 {
     Q_OBJECT
