@@ -15,6 +15,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -332,6 +333,33 @@ private Q_SLOTS:
         if (!amountTo.isEmpty()) dialog->amountTo()->setText(amountTo);
         QCOMPARE(dialog->validate().value_or(QString()), message);
         delete dialog;
+    }
+
+    // The transfer dialog between two currencies (with its "Exchange Rate") and the new-rate
+    // dialog (Base and Quote) fit the window at 420, 800 and 1400 px in both appearances.
+    void dialogsFit_data() { addFitRows(); }
+    void dialogsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'USD'},{'code':'SLSH','decimal_places':0}]")));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD','SLSH']}")));
+        auto *transfer = openDialog();
+        transfer->chooseType("TRANSFER");
+        waitForTask(transfer->setFromAccount(1));
+        waitForTask(transfer->setToAccount(2));
+        const bool transferFits =
+            checkFits(transfer, QStringLiteral("payments_transfer_dialog"), width, 800, dark);
+        delete transfer;
+        if (!transferFits) return;
+        auto *fx = new NewFxDialog(m_window.get(), FxApi());
+        fx->show();
+        QTRY_VERIFY(!fx->isLoadingCurrencies());
+        checkFits(fx, QStringLiteral("payments_new_fx_dialog"), width, 800, dark);
+        delete fx;
     }
 
     void bodiesByType()

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace mirvanto {
@@ -316,7 +317,12 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     column->addWidget(paymentsLabel(QStringLiteral("New Exchange Rate"), 16, 600,
                                     OperationsThemeColors::operationsText(), card()));
     auto *body = new QWidget;
-    body->setFixedWidth(420);
+    // 420 wide, or what a narrower window leaves beside the card's margins.
+    const auto fitBody = [body](const QSize &window) {
+        body->setFixedWidth(std::clamp(window.width() - 2 * 24 - 40, 200, 420));
+    };
+    fitBody(hostSize());
+    connect(this, &TilloraDialogShell::hostResized, body, fitBody);
     auto *form = new QVBoxLayout(body);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
@@ -597,7 +603,7 @@ void NewFxDialog::reject()
 
 void NewFxDialog::refresh()
 {
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
     m_basePicker->setCurrencyOptions(m_options);
     m_quotePicker->setCurrencyOptions(m_options);
     m_basePicker->setValue(m_base);

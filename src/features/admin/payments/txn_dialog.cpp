@@ -227,7 +227,6 @@ void TxnDialog::build()
     column->addWidget(m_title);
 
     m_pages = new QStackedWidget;
-    m_pages->setMinimumWidth(520);
 
     // The kind selector.
     m_selector = new QWidget;
@@ -247,7 +246,11 @@ void TxnDialog::build()
         auto *button = new TilloraButton(
             label, [this, kind] { chooseType(kind); }, TilloraButtonVariant::primary, icon);
         button->setObjectName(QStringLiteral("txnKind") + label);
-        button->setFixedSize(120, 90);
+        // 120 by 90, narrower where a small window leaves less for the three.
+        button->setFixedHeight(90);
+        button->setMinimumWidth(88);
+        button->setMaximumWidth(120);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         kinds->addWidget(button);
     }
     kinds->addStretch(1);
@@ -593,7 +596,7 @@ QJsonObject TxnDialog::body() const
 void TxnDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    setDismissible(!saving);
+    TilloraDialogShell::setBusy(saving);
     m_cancel->setEnabled(!saving);
     m_save->setLoading(saving);
     m_save->setEnabled(!saving);

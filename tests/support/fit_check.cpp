@@ -1,0 +1,280 @@
+#include "support/fit_check.h"
+
+#include "shared/ui/tillora_dialog_shell.h"
+#include "support/appearance.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace mirvanto::test {
+
+namespace {
+
+constexpr int kSlack = 1; // a pixel of rounding either way
+
+// Parts of a compound control (a combo box's line edit, a table's cell editors and its
+// viewport's own widgets, a spin box's buttons): the control answers for them.
+bool isInternal(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+            qobject_cast<const QTabBar *>(w) || qobject_cast<const QLineEdit *>(w) ||
+            qobject_cast<const QCalendarWidget *>(w) || qobject_cast<const QTextEdit *>(w) ||
+            qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QScrollBar *>(w))
+            return true;
+        // A table's cell widgets are its rows: the table scrolls to them.
+        if (qobject_cast<const QAbstractItemView *>(w)) return true;
+    }
+    return qobject_cast<const QScrollBar *>(widget) != nullptr;
+}
+
+QString describe(const QWidget *widget)
+{
+    QString text = widgetText(widget).simplified();
+    if (text.size() > 40) text = text.left(40) + QStringLiteral("...");
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) name += QLatin1Char('#') + widget->objectName();
+    if (!text.isEmpty()) name += QStringLiteral(" \"") + text + QLatin1Char('"');
+    return name;
+}
+
+// The part of the widget a person can see, in the window's coordinates: its rectangle cut by
+// every ancestor's.
+QRect seenRect(const QWidget *widget, const QWidget *window)
+{
+    QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        r &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return r & window->rect();
+}
+
+// The scroll area whose viewport holds `widget` as its scrolled content, or nullptr.
+const QAbstractScrollArea *scrolledBy(const QWidget *widget)
+{
+    const QWidget *viewport = widget->parentWidget();
+    if (!viewport) return nullptr;
+    auto *area = qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget());
+    return area && area->viewport() == viewport ? area : nullptr;
+}
+
+// Outside its parent in a direction no scroll area reaches.
+bool outsideParent(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    const QRect r = widget->geometry();
+    QRect room = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    if (const QAbstractScrollArea *area = scrolledBy(widget)) {
+        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            room.setLeft(std::min(room.left(), r.left()));
+            room.setRight(std::max(room.right(), r.right()));
+        }
+        if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            room.setTop(std::min(room.top(), r.top()));
+            room.setBottom(std::max(room.bottom(), r.bottom()));
+        }
+    }
+    return !room.contains(r);
+}
+
+bool endsWithEllipsis(const QString &text)
+{
+    return text.endsWith(QChar(0x2026)) || text.endsWith(QStringLiteral("..."));
+}
+
+// A label whose text does not fit its box, with no ellipsis and no tooltip to read it whole.
+bool labelCut(const QLabel *label)
+{
+    if (!label->toolTip().isEmpty() || !label->pixmap().isNull()) return false;
+    const QString text = widgetText(label);
+    if (text.trimmed().isEmpty() || endsWithEllipsis(text.trimmed())) return false;
+    const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                     -label->margin(), -label->margin());
+    if (box.width() <= 0 || box.height() <= 0) return true;
+    const QFontMetrics metrics(label->font());
+    if (label->wordWrap()) {
+        const int needed = label->heightForWidth(label->width());
+        return needed > label->height() + 2;
+    }
+    int widest = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int high = metrics.height() * int(lines.size());
+    return widest > box.width() + 2 || high > box.height() + metrics.descent() + 2;
+}
+
+// A plain Qt button (the kit's buttons cut their own text with an ellipsis) whose text is cut.
+bool buttonCut(const QAbstractButton *button)
+{
+    const QMetaObject *type = button->metaObject();
+    if (type != &QPushButton::staticMetaObject && type != &QToolButton::staticMetaObject &&
+        type != &QCheckBox::staticMetaObject && type != &QRadioButton::staticMetaObject)
+        return false;
+    if (button->text().trimmed().isEmpty() || !button->toolTip().isEmpty()) return false;
+    return button->sizeHint().width() > button->width() + 2;
+}
+
+// What a person reads or presses: covered by another widget, it is lost.
+bool isContent(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return !widgetText(label).trimmed().isEmpty();
+    return qobject_cast<const QAbstractButton *>(widget) ||
+           qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+           qobject_cast<const QAbstractSpinBox *>(widget) ||
+           qobject_cast<const QTextEdit *>(widget) ||
+           qobject_cast<const QPlainTextEdit *>(widget) ||
+           qobject_cast<const QAbstractItemView *>(widget);
+}
+
+// Whether `upper` is painted over `lower`: the later sibling of their nearest common
+// ancestor's children is on top.
+bool paintedAbove(const QWidget *upper, const QWidget *lower)
+{
+    QList<const QWidget *> chain;
+    for (const QWidget *w = lower; w; w = w->parentWidget())
+        chain.prepend(w);
+    const QWidget *a = upper;
+    const QWidget *below = nullptr;
+    while (a) {
+        const qsizetype at = chain.indexOf(a->parentWidget());
+        if (at >= 0 && at + 1 < chain.size()) {
+            below = chain.at(at + 1);
+            break;
+        }
+        a = a->parentWidget();
+    }
+    if (!a || !below) return false;
+    const QObjectList &siblings = a->parentWidget()->children();
+    return siblings.indexOf(a) > siblings.indexOf(below);
+}
+
+} // namespace
+
+QStringList fitProblems(const QWidget *window)
+{
+    QStringList problems;
+    if (!window) return {QStringLiteral("no window")};
+    QList<const QWidget *> content;
+    const auto children = window->findChildren<QWidget *>();
+    for (const QWidget *w : children) {
+        if (w->isWindow() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (qobject_cast<const QMenu *>(w) || isInternal(w, window)) continue;
+        if (outsideParent(w)) {
+            const QRect r = w->geometry();
+            const QWidget *parent = w->parentWidget();
+            problems << QStringLiteral("%1 lies outside %2 (%3,%4 %5x%6 in %7x%8)")
+                            .arg(describe(w), describe(parent))
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(parent->width())
+                            .arg(parent->height());
+            continue;
+        }
+        const QRect seen = seenRect(w, window);
+        if (seen.isEmpty()) continue; // scrolled out of view
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && labelCut(label))
+            problems << describe(w) + QStringLiteral(" is cut without an ellipsis or tooltip");
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w);
+            button && buttonCut(button))
+            problems << describe(w) + QStringLiteral(" is cut without an ellipsis or tooltip");
+        if (isContent(w)) content << w;
+    }
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        for (qsizetype j = i + 1; j < content.size(); ++j) {
+            const QWidget *a = content.at(i);
+            const QWidget *b = content.at(j);
+            if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+            const QRect both = seenRect(a, window) & seenRect(b, window);
+            if (both.width() <= 2 || both.height() <= 2) continue;
+            const bool aOnTop = paintedAbove(a, b);
+            problems << QStringLiteral("%1 covers %2")
+                            .arg(describe(aOnTop ? a : b), describe(aOnTop ? b : a));
+        }
+    }
+    if (const auto *dialog = qobject_cast<const TilloraDialogShell *>(window)) {
+        const QSize host = dialog->hostSize();
+        if (dialog->card()->width() > host.width() || dialog->card()->height() > host.height())
+            problems << QStringLiteral("the dialog's card (%1x%2) is larger than its window "
+                                       "(%3x%4)")
+                            .arg(dialog->card()->width())
+                            .arg(dialog->card()->height())
+                            .arg(host.width())
+                            .arg(host.height());
+    }
+    problems.removeDuplicates();
+    return problems;
+}
+
+const QList<int> &fitWidths()
+{
+    static const QList<int> widths{420, 800, 1400};
+    return widths;
+}
+
+void addFitRows()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const int width : fitWidths())
+        for (const bool dark : {false, true})
+            QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+}
+
+bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
+               CallSite where)
+{
+    if (!window) {
+        QTest::qFail("no window to check", where.file, where.line);
+        return false;
+    }
+    useAppearance(dark);
+    auto *dialog = qobject_cast<TilloraDialogShell *>(window);
+    QWidget *sized = dialog && dialog->hostWindow() ? dialog->hostWindow() : window;
+    sized->resize(width, height);
+    if (!sized->isVisible()) sized->show();
+    if (dialog) dialog->refit();
+    // Layouts settle over a few passes (flows, re-arranged grids, deferred refits).
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+    const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? QStringLiteral("dark")
+                                                                        : QStringLiteral("light"));
+    saveScreenshot(window, name + suffix);
+    const QStringList problems = fitProblems(window);
+    if (problems.isEmpty()) return true;
+    QTest::qFail(qPrintable(QStringLiteral("%1 at %2 px (%3) does not fit:\n  %4")
+                                .arg(name)
+                                .arg(width)
+                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                .arg(problems.join(QStringLiteral("\n  ")))),
+                 where.file, where.line);
+    return false;
+}
+
+} // namespace mirvanto::test

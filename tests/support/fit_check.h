@@ -1,0 +1,37 @@
+#pragma once
+
+#include "support/widget_helpers.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace mirvanto::test {
+
+// What a person would see as not fitting in a shown window:
+// - a visible widget that lies (partly) outside its parent, or outside the window, where no
+//   scroll area reaches it (a scroll area's content may be larger than its view in the
+//   directions it scrolls);
+// - a label or button whose text is cut without an ellipsis or a tooltip;
+// - a widget over another's text or controls (a floating button over a row, a bar over a
+//   dialog's buttons).
+// Each problem is one line naming the widget (object name and class, and its text).
+QStringList fitProblems(const QWidget *window);
+
+// The widths and appearances every screen is checked at.
+const QList<int> &fitWidths();
+
+// Shows `window` at `width` x `height` in the light or dark appearance, lets its layout settle,
+// saves its screenshot as <name>_<width>_<light|dark> and fails the test (at the caller's
+// line) when fitProblems finds any. True when it fits.
+bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
+               CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+// Fills a QtTest data table with "width" (int) and "dark" (bool) rows: 420, 800 and 1400 px,
+// each light and dark.
+void addFitRows();
+
+} // namespace mirvanto::test

@@ -1,0 +1,101 @@
+#include "support/fit_check.h"
+#include "support/test_main.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace mirvanto::test;
+
+// The fit check is a test tool: it names what a person would see as not fitting, and only that.
+class TestFitCheck : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findsWhatDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected"); // part of the problem line; empty: none
+        QTest::newRow("fits") << "none"
+                              << "";
+        QTest::newRow("outside the window") << "outside"
+                                            << "lies outside";
+        QTest::newRow("reached by a scroll area") << "scrolled"
+                                                  << "";
+        QTest::newRow("past a scroll area's fixed side") << "scrolledSideways"
+                                                         << "lies outside";
+        QTest::newRow("label cut") << "cut"
+                                   << "is cut without an ellipsis";
+        QTest::newRow("label elided") << "elided"
+                                      << "";
+        QTest::newRow("label with a tooltip") << "tooltip"
+                                              << "";
+        QTest::newRow("wrapped label too low") << "wrappedCut"
+                                               << "is cut without an ellipsis";
+        QTest::newRow("button over a label") << "covered"
+                                             << "covers";
+        QTest::newRow("hidden widget outside") << "hidden"
+                                               << "";
+    }
+    void findsWhatDoesNotFit()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        QWidget window;
+        window.resize(300, 200);
+        auto *column = new QVBoxLayout(&window);
+        auto *title = new QLabel(QStringLiteral("Total Value"), &window);
+        column->addWidget(title);
+        column->addStretch(1);
+        const QString longText = QStringLiteral("Customer payments received this month");
+        if (fault == QStringLiteral("outside") || fault == QStringLiteral("hidden")) {
+            auto *stray = new QPushButton(QStringLiteral("Save"), &window);
+            stray->setGeometry(260, 20, 100, 30);
+            if (fault == QStringLiteral("hidden")) stray->hide();
+        } else if (fault.startsWith(QStringLiteral("scrolled"))) {
+            auto *area = new QScrollArea(&window);
+            auto *body = new QWidget;
+            body->resize(fault == QStringLiteral("scrolled") ? 200 : 600,
+                         fault == QStringLiteral("scrolled") ? 900 : 100);
+            new QLabel(QStringLiteral("Last row"), body);
+            body->findChild<QLabel *>()->move(10, 860 % body->height());
+            area->setWidget(body);
+            if (fault == QStringLiteral("scrolledSideways"))
+                area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            column->addWidget(area);
+        } else if (fault == QStringLiteral("cut") || fault == QStringLiteral("elided") ||
+                   fault == QStringLiteral("tooltip")) {
+            auto *label = new QLabel(&window);
+            label->setFixedWidth(80);
+            const QFontMetrics metrics(label->font());
+            label->setText(fault == QStringLiteral("elided")
+                               ? metrics.elidedText(longText, Qt::ElideRight, 80)
+                               : longText);
+            if (fault == QStringLiteral("tooltip")) label->setToolTip(longText);
+            column->addWidget(label);
+        } else if (fault == QStringLiteral("wrappedCut")) {
+            auto *label = new QLabel(longText + longText, &window);
+            label->setWordWrap(true);
+            label->setFixedSize(80, 20);
+            column->addWidget(label);
+        } else if (fault == QStringLiteral("covered")) {
+            auto *floating = new QPushButton(QStringLiteral("Add"), &window);
+            floating->setGeometry(title->pos().x(), 10, 60, 30);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (fault == QStringLiteral("covered")) title->move(10, 12);
+        const QStringList problems = fitProblems(&window);
+        if (expected.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        } else {
+            QVERIFY2(problems.size() == 1 && problems.first().contains(expected),
+                     qPrintable(problems.join(QLatin1Char('\n'))));
+        }
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestFitCheck)
+#include "tst_fit_check.moc"
