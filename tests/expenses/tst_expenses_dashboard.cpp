@@ -917,7 +917,7 @@ private Q_SLOTS:
             click(save);
             // While it saves the dialog stays: Escape and Cancel do nothing.
             QTRY_VERIFY(save->isLoading());
-            QVERIFY(!shell->isDismissible());
+            QVERIFY(shell->isBusy());
             pressKey(dialog, Qt::Key_Escape);
             click(findByName(dialog, "recurringCancel"));
             QVERIFY(dialog->isVisible());

@@ -1141,7 +1141,7 @@ private Q_SLOTS:
         // While it saves: "Saving...", and neither Escape nor Close ends the modal.
         QTRY_COMPARE(save->label(), QStringLiteral("Saving..."));
         QVERIFY(save->isLoading());
-        QVERIFY(!shell->isDismissible());
+        QVERIFY(shell->isBusy());
         QVERIFY(!findByName<QWidget>(dialog, "recurringModalClose")->isEnabled());
         QVERIFY(!form->amountField()->isEnabled());
         pressKey(dialog, Qt::Key_Escape);

@@ -19,6 +19,7 @@
 #include "features/admin/services/services_currency.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -857,6 +858,59 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isLoading());
         QCOMPARE(form->loadError(), QStringLiteral("Load failed: HTTP 503 • detail: down"));
         QVERIFY(showsText(form, QStringLiteral("Retry")));
+    }
+
+    // New and Edit Expense close only by their own Close: a press on the dim beside them or
+    // Escape keeps the dialog and what was typed, before a save and after a failed one.
+    void expenseDialogsIgnoreOutsidePresses_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("new") << false;
+        QTest::newRow("edit") << true;
+    }
+    void expenseDialogsIgnoreOutsidePresses()
+    {
+        QFETCH(bool, editor);
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
+        m_server.on("POST", "expenses/", FakeReply::json(503, j("{'detail':'down'}")));
+        m_server.on("PATCH", "expenses/3/", FakeReply::json(503, j("{'detail':'down'}")));
+        auto *screen = host(new QWidget, {1000, 800});
+        const QJsonObject row = obj("{'id':3,'expense_date':'2026-12-02','currency':'USD',"
+                                    "'amount':'40','vendor':'Old vendor','status':'DRAFT',"
+                                    "'category':1}");
+        QCoro::Task<bool> opening =
+            editor ? showExpenseEditorDialog(screen, ExpensesAccess::admin(), row)
+                   : showExpenseCreateDialog(screen, ExpensesAccess::admin());
+        auto *dialog = findInApp<TilloraDialogShell>(
+            editor ? QStringLiteral("expenseEditorDialog") : QStringLiteral("expenseCreateDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *form = dialog->findChild<ExpensesNewPage *>();
+        QTRY_VERIFY(!form->isLoading());
+        auto *vendor = findByName<QLineEdit>(form, "expenseVendor");
+        typeText(vendor, QStringLiteral("Typed vendor"));
+        const auto pressOutside = [&] {
+            QWidget *dim = m_host->findChild<QWidget *>(QStringLiteral("tilloraDialogBarrier"));
+            QVERIFY(dim);
+            QTest::mouseClick(dim, Qt::LeftButton, {}, QPoint(4, 4));
+            pressKey(vendor, Qt::Key_Escape);
+            QTest::qWait(30);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(vendor->text(), QStringLiteral("Typed vendor"));
+            QCOMPARE(QApplication::activeModalWidget(), dialog); // nothing asked
+        };
+        pressOutside();
+        form->selectCategory(1);
+        typeText(findByName<QLineEdit>(form, "expenseAmount"), QStringLiteral("25"));
+        waitForTask(form->save());
+        QVERIFY(
+            !m_server.requestsTo(editor ? "PATCH" : "POST", editor ? "expenses/3/" : "expenses/")
+                 .isEmpty());
+        pressOutside();
+        Q_EMIT form->closeRequested();
+        QCOMPARE(waitForTask(std::move(opening)), false);
     }
 
     // ---- widths ---------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "platform/window_translucency.h"
 #include "support/test_main.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -145,6 +147,58 @@ private Q_SLOTS:
                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE(rejected.count(), 1);
         QCOMPARE(underPressed.count(), 0);
+        delete shell;
+    }
+
+    // Once something was typed into one of its fields, a press outside or Escape asks before
+    // the dialog throws it away: "Cancel" keeps the dialog and the text, "Discard" closes it.
+    // A search field's query is no edit; a busy dialog closes on neither.
+    void typedEditsAskBeforeDiscarding()
+    {
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(true);
+        QVERIFY(shell);
+        auto *search = new QLineEdit(shell->card());
+        search->setPlaceholderText(QStringLiteral("Search products"));
+        auto *name = new QLineEdit(shell->card());
+        shell->card()->layout()->addWidget(search);
+        shell->card()->layout()->addWidget(name);
+        search->show();
+        name->show();
+        QSignalSpy rejected(shell.data(), &QDialog::rejected);
+        QTest::keyClicks(search, QStringLiteral("soap"));
+        QVERIFY(!shell->hasTypedEdits());
+        QTest::keyClick(name, Qt::Key_Tab); // moves on, types nothing
+        QVERIFY(!shell->hasTypedEdits());
+        QTest::keyClicks(name, QStringLiteral("Amina"));
+        QVERIFY(shell->hasTypedEdits());
+
+        int asked = 0;
+        QString answer = QStringLiteral("cancelButton");
+        mirvanto::DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("tilloraConfirmDialog")) return;
+            ++asked;
+            auto *button = dialog->findChild<QAbstractButton *>(answer);
+            if (button) button->click();
+        });
+        QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(asked, 1);
+        QTest::qWait(20);
+        QVERIFY(shell->isVisible());
+        QCOMPARE(name->text(), QStringLiteral("Amina"));
+        QCOMPARE(rejected.count(), 0);
+
+        shell->setBusy(true);
+        QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(asked, 1);
+        QVERIFY(shell->isVisible());
+        shell->setBusy(false);
+
+        answer = QStringLiteral("confirmButton");
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_COMPARE(rejected.count(), 1);
+        QCOMPARE(asked, 2);
         delete shell;
     }
 

@@ -2,17 +2,22 @@
 
 #include "platform/blocked_press_watch.h"
 #include "platform/window_translucency.h"
+#include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -71,6 +76,29 @@ private:
     std::function<void()> m_pressed;
     std::unique_ptr<BlockedPressWatch> m_blockedPresses;
 };
+
+// A field whose text is an edit of the dialog's record (not a search or a filter's query).
+bool isEditField(const QWidget *widget)
+{
+    const auto mentionsSearch = [](const QString &text) {
+        return text.contains(QStringLiteral("search"), Qt::CaseInsensitive) ||
+               text.contains(QStringLiteral("filter"), Qt::CaseInsensitive);
+    };
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget)) {
+        if (line->isReadOnly() || mentionsSearch(line->placeholderText())) return false;
+        for (const QWidget *w = line; w; w = w->parentWidget()) {
+            if (mentionsSearch(w->objectName())) return false;
+            if (w->isWindow()) break;
+        }
+        return true;
+    }
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget)) return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    return false;
+}
 
 QWidget *outermostWindow(QWidget *context)
 {
@@ -196,6 +224,9 @@ void TilloraDialogShell::showEvent(QShowEvent *event)
 {
     refit();
     showBarrier();
+    // Key presses go to the focused field, not to the dialog: the application's filter sees
+    // them, while the dialog shows.
+    qApp->installEventFilter(this);
     QDialog::showEvent(event);
     if (m_growInMs <= 0) return;
     const QSize full = size();
@@ -220,8 +251,22 @@ void TilloraDialogShell::showEvent(QShowEvent *event)
 
 void TilloraDialogShell::hideEvent(QHideEvent *event)
 {
+    qApp->removeEventFilter(this);
     removeBarrier();
     QDialog::hideEvent(event);
+}
+
+void TilloraDialogShell::noteTyping(QObject *receiver, const QEvent *event)
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    // Enter, Tab, Escape and the arrows change no text.
+    const bool changesText = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                             key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                             (!key->text().isEmpty() && key->text().at(0).isPrint());
+    if (!changesText) return;
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (!widget || !m_card->isAncestorOf(widget)) return;
+    if (isEditField(widget)) m_typed = true;
 }
 
 void TilloraDialogShell::showBarrier()
@@ -247,9 +292,24 @@ void TilloraDialogShell::pressedOutside()
 {
     // A dialog that is busy (saving) or that must be answered stays open, and so does one
     // under another dialog: the press is the top one's.
-    if (!m_dismissible || !isVisible()) return;
+    if (!m_dismissible || m_busy || !isVisible() || m_askingToDiscard) return;
     if (QWidget *top = QApplication::activeModalWidget(); top && top != this) return;
-    reject();
+    if (!m_typed || !m_askBeforeDiscarding) {
+        reject();
+        return;
+    }
+    m_askingToDiscard = true;
+    QPointer<TilloraDialogShell> self(this);
+    [](QPointer<TilloraDialogShell> self) -> QCoro::Task<> {
+        QCoro::Task<bool> asking = showTilloraConfirmDialog(
+            self, QStringLiteral("Discard changes?"),
+            QStringLiteral("What you typed in this dialog has not been saved."),
+            QStringLiteral("Discard"));
+        const bool discard = co_await asking;
+        if (!self) co_return;
+        self->m_askingToDiscard = false;
+        if (discard && self->isVisible() && !self->m_busy) self->reject();
+    }(self);
 }
 
 void TilloraDialogShell::mousePressEvent(QMouseEvent *event)
@@ -265,8 +325,9 @@ void TilloraDialogShell::mousePressEvent(QMouseEvent *event)
 
 void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
+        pressedOutside();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -274,6 +335,10 @@ void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
 
 bool TilloraDialogShell::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && !m_typed && watched != this) {
+        noteTyping(watched, event);
+        return false;
+    }
     if (watched == m_host && event->type() == QEvent::Resize && isVisible()) {
         Q_EMIT hostResized(m_host->size());
         refit();

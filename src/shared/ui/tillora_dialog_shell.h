@@ -14,8 +14,10 @@ namespace mirvanto {
 //
 // While it shows, the window that opened it is dimmed by the barrier colour (none: no dim).
 // Escape or a press outside the card (on the dimmed window or beside the card) cancels a
-// dismissible dialog; a dialog that is not dismissible (busy saving, or one that must be
-// answered) ignores both and can only be closed by its own controls.
+// dismissible dialog; a dialog that is not dismissible (one that must be answered, or a form a
+// stray press must not throw away) and one that is busy (saving) ignore both and can only be
+// closed by their own controls. Once the user has typed into one of its fields (not a search
+// field), a dismissible dialog first asks whether to discard what was typed.
 class TilloraDialogShell : public QDialog
 {
     Q_OBJECT
@@ -37,8 +39,18 @@ public:
     void setGrowIn(int ms) { m_growInMs = ms; }
     // What assistive technology names the barrier by ("Close": pressing it would close).
     void setBarrierLabel(const QString &label) { m_barrierLabel = label; }
+    // Whether the dialog's nature lets a press outside or Escape close it; see setBusy() for
+    // the time a save is on its way.
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
+    // While busy (a save on its way), neither a press outside nor Escape closes the dialog,
+    // whatever setDismissible() said; once it is no longer busy, that holds again.
+    void setBusy(bool busy) { m_busy = busy; }
+    bool isBusy() const { return m_busy; }
+    // Whether a press outside asks before it throws away what the user typed (on by default).
+    void setAskBeforeDiscarding(bool ask) { m_askBeforeDiscarding = ask; }
+    // Whether the user has typed into one of the dialog's fields since it opened.
+    bool hasTypedEdits() const { return m_typed; }
     // On: the card takes the whole allowed width; off: its content's width within it.
     void setFillWidth(bool fill);
     // The card's largest size for a window size; by default 24 px from every edge.
@@ -73,6 +85,7 @@ private:
     void showBarrier();
     void pressedOutside();
     void removeBarrier();
+    void noteTyping(QObject *receiver, const QEvent *event);
 
     QWidget *m_card = nullptr;
     QPointer<QWidget> m_host;
@@ -89,6 +102,10 @@ private:
     QString m_barrierLabel;
     int m_growInMs = 0;
     bool m_dismissible = true;
+    bool m_busy = false;
+    bool m_askBeforeDiscarding = true;
+    bool m_typed = false;
+    bool m_askingToDiscard = false;
     bool m_fillWidth = false;
     bool m_followContent = false;
     bool m_refitQueued = false;

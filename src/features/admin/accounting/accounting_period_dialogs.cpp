@@ -230,7 +230,7 @@ void NewPeriodDialog::submit()
 void NewPeriodDialog::refresh()
 {
     m_reversed->setVisible(showsReversedDates());
-    setDismissible(!m_sending);
+    TilloraDialogShell::setBusy(m_sending);
     m_open->setLoading(m_sending);
     m_cancel->setEnabled(!m_sending);
     for (QWidget *field : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_note),
@@ -283,7 +283,7 @@ QString ReasonDialog::reason() const
 
 void ReasonDialog::refresh()
 {
-    setDismissible(!m_sending);
+    TilloraDialogShell::setBusy(m_sending);
     m_reopen->setLoading(m_sending);
     m_cancel->setEnabled(!m_sending);
     m_reason->setEnabled(!m_sending);

@@ -267,7 +267,7 @@ void LedgerAccountDialog::refresh()
     m_save->setLoading(m_saving);
     m_save->setEnabled(!m_saving);
     m_cancel->setEnabled(!m_saving);
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
 }
 
 void LedgerAccountDialog::keyPressEvent(QKeyEvent *event)

@@ -352,7 +352,7 @@ void PreCloseDialog::refresh()
     if (stock) m_autoCorrectCount->setText(QStringLiteral("%1 item(s)").arg(stock->count));
 
     const bool busy = m_recalculating || m_posting;
-    setDismissible(!busy);
+    TilloraDialogShell::setBusy(busy);
     m_closeIcon->setEnabled(!busy);
     m_cancel->setOnPressed(busy ? std::function<void()>() : [this] { reject(); });
 

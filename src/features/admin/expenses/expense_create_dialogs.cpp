@@ -196,6 +196,7 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
 {
     auto *dialog = new TilloraDialogShell(context);
     dialog->setObjectName(QStringLiteral("expenseCreateDialog"));
+    dialog->setDismissible(false); // the form has no cancel of its own but its Close
     dialog->setCardRadius(12);
     dialog->setFollowContent(true); // the form grows once its lists have loaded
     dialog->setMaximumCardSize([](const QSize &window) {
@@ -212,7 +213,7 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
         dialog->accept();
     });
     QObject::connect(page, &ExpensesNewPage::savingChanged, dialog,
-                     [dialog](bool saving) { dialog->setDismissible(!saving); });
+                     [dialog](bool saving) { dialog->setBusy(saving); });
     QObject::connect(page, &ExpensesNewPage::closeRequested, dialog, [dialog, page] {
         if (!page->isSaving()) dialog->reject();
     });
@@ -232,7 +233,7 @@ QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess acces
                      int(window.height() * 0.9));
     });
     dialog->setFillWidth(true);
-    dialog->setDismissible(true);
+    dialog->setDismissible(false); // only its own Close leaves it: a stray press keeps the edits
     auto *layout = new QVBoxLayout(dialog->card());
     layout->setContentsMargins(0, 0, 0, 0);
     auto *page = new ExpensesNewPage(std::move(access), std::move(row), dialog->card());
@@ -243,7 +244,7 @@ QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess acces
         dialog->accept();
     });
     QObject::connect(page, &ExpensesNewPage::savingChanged, dialog,
-                     [dialog](bool saving) { dialog->setDismissible(!saving); });
+                     [dialog](bool saving) { dialog->setBusy(saving); });
     QObject::connect(page, &ExpensesNewPage::closeRequested, dialog, [dialog, page] {
         if (!page->isSaving()) dialog->reject();
     });

@@ -46,7 +46,7 @@ QCoro::Task<> saveFromModal(QPointer<TilloraTitledDialog> dialog,
         co_return;
     }
     const auto setSaving = [&](bool saving) {
-        if (dialog) dialog->setDismissible(!saving);
+        if (dialog) dialog->setBusy(saving);
         if (modal) modal->setSaving(saving);
         if (close) close->setEnabled(!saving);
         if (save) {

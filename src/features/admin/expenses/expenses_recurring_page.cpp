@@ -147,7 +147,7 @@ QCoro::Task<> saveTemplate(QPointer<TilloraTitledDialog> dialog,
         co_return;
     }
     const auto setSaving = [&](bool saving) {
-        if (dialog) dialog->setDismissible(!saving);
+        if (dialog) dialog->setBusy(saving);
         if (form) form->setSaving(saving);
         if (cancel) cancel->setEnabled(!saving);
         if (save) save->setLoading(saving);

@@ -592,7 +592,7 @@ void FormDialog::closeWith(const QString &key)
 void FormDialog::setBusy(bool busy, TilloraButton *button)
 {
     m_busy = busy;
-    setDismissible(!busy);
+    TilloraDialogShell::setBusy(busy);
     if (busy) {
         m_enabled.clear();
         for (const QPointer<TilloraButton> &b : m_buttons) {

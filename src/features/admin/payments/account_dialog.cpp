@@ -425,7 +425,7 @@ void AccountDialog::reject()
 void AccountDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    setDismissible(!saving);
+    TilloraDialogShell::setBusy(saving);
     m_close->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setLoading(saving);

@@ -107,7 +107,7 @@ QString ApproveDialog::errorLine() const
 void ApproveDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    setDismissible(!busy);
+    TilloraDialogShell::setBusy(busy);
     m_overdraft->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
     m_approve->setLoading(busy);

@@ -261,7 +261,7 @@ void NewPlanForm::refresh()
     }
     m_cancel->setEnabled(!m_saving);
     m_create->setEnabled(!m_saving);
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
 }
 
 void NewPlanForm::applyDuration(const QString &value)

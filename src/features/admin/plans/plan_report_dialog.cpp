@@ -139,7 +139,7 @@ void PlanReportDialog::addActions(const QString &primaryLabel, std::function<voi
 void PlanReportDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    setDismissible(!saving);
+    TilloraDialogShell::setBusy(saving);
     if (m_close) m_close->setEnabled(!saving);
     if (m_cancel) m_cancel->setEnabled(!saving);
     if (m_primary) {

@@ -182,7 +182,7 @@ void PurchaseHeaderDialog::setSaving(bool saving)
     m_saving = saving;
     m_create->setLoading(saving);
     m_cancel->setEnabled(!saving);
-    setDismissible(!saving && !m_newDocument);
+    TilloraDialogShell::setBusy(saving);
 }
 
 QCoro::Task<> PurchaseHeaderDialog::addSupplier()

@@ -354,7 +354,7 @@ void SalesInvoiceCreateDialog::setCreating(bool creating)
 {
     m_creating = creating;
     // While the create runs the dialog stays: it cannot be dismissed.
-    setDismissible(!creating);
+    TilloraDialogShell::setBusy(creating);
     refreshView();
 }
 

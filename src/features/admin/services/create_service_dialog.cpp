@@ -65,6 +65,7 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     , m_initial(std::move(initial))
 {
     setObjectName(QStringLiteral("createServiceDialog"));
+    setDismissible(false);
     setCardRadius(12);
     setFillWidth(true);
     setMaximumCardSize(
@@ -367,7 +368,7 @@ QCoro::Task<> CreateServiceDialog::loadCurrencySettings()
 void CreateServiceDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    setDismissible(!saving);
+    TilloraDialogShell::setBusy(saving);
     m_cancel->setEnabled(!saving);
     m_choose->setEnabled(!saving);
     m_remove->setEnabled(!saving);

@@ -441,7 +441,7 @@ void EmployeeCreatorSheet::refresh()
     m_submit->setLoading(m_submitting);
     m_submit->setEnabled(!m_submitting);
     if (m_close) m_close->setEnabled(!m_submitting);
-    setDismissible(!m_submitting);
+    TilloraDialogShell::setBusy(m_submitting);
     QPointer<EmployeeCreatorSheet> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;

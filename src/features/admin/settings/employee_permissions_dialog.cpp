@@ -407,7 +407,7 @@ void EmployeePermissionsDialog::refresh()
                                     : QStringLiteral("Save Permissions"));
     m_saveButton->setLoading(m_saving);
     m_saveButton->setEnabled(canSave() || m_saving);
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
 }
 
 } // namespace mirvanto

@@ -258,7 +258,7 @@ Supplier SupplierFormSheet::supplierFromFields() const
 void SupplierFormSheet::setSaving(bool saving)
 {
     m_saving = saving;
-    setDismissible(!saving);
+    TilloraDialogShell::setBusy(saving);
     m_close->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_active->setEnabled(!saving);

@@ -234,7 +234,7 @@ void WalletMoneyDialog::refresh()
     m_cancel->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving);
     m_save->setLabel(m_saving ? QStringLiteral("Saving...") : title());
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
 }
 
 void WalletMoneyDialog::setAccounts(const QList<QJsonObject> &accounts)

@@ -162,7 +162,7 @@ private:
     void setSaving(bool saving)
     {
         m_saving = saving;
-        setDismissible(!saving);
+        TilloraDialogShell::setBusy(saving);
         m_confirm->setLoading(saving);
         m_cancel->setEnabled(!saving);
         m_qty->setEnabled(!saving);

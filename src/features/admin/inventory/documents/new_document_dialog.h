@@ -73,7 +73,7 @@ private:
     void setSaving(bool saving)
     {
         m_saving = saving;
-        this->setDismissible(!saving);
+        TilloraDialogShell::setBusy(saving);
         m_create->setLoading(saving);
         m_cancel->setEnabled(!saving);
         setFieldsEnabled(!saving);

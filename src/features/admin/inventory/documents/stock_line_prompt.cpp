@@ -125,7 +125,7 @@ QCoro::Task<> StockLinePrompt::add()
     QPointer<StockLinePrompt> self(this);
     const auto setSaving = [this](bool saving) {
         m_saving = saving;
-        setDismissible(!saving);
+        TilloraDialogShell::setBusy(saving);
         m_add->setLoading(saving);
         m_cancel->setEnabled(!saving);
         for (TilloraTextField *f : {m_qty, m_cost, m_note})

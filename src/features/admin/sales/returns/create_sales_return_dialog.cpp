@@ -137,6 +137,7 @@ CreateSalesReturnDialog::CreateSalesReturnDialog(std::optional<QJsonObject> invo
     , m_day(today())
 {
     setObjectName(QStringLiteral("createSalesReturnDialog"));
+    setDismissible(false); // a stray press outside must not throw away the picked lines
     setWindowTitle(QStringLiteral("Sales Return"));
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(960, window.width() - 48), std::min(760, window.height() - 48));
@@ -415,7 +416,7 @@ QCoro::Task<> CreateSalesReturnDialog::showError(QString text, QString heading)
 void CreateSalesReturnDialog::rebuild()
 {
     // A return being saved is not left by Escape.
-    setDismissible(!m_saving);
+    TilloraDialogShell::setBusy(m_saving);
     if (m_invoice)
         rebuildLines();
     else
