@@ -26,6 +26,10 @@ private Q_SLOTS:
                                                   << "";
         QTest::newRow("past a scroll area's fixed side") << "scrolledSideways"
                                                          << "lies outside";
+        QTest::newRow("a page scrolled sideways") << "scrolledPage"
+                                                  << "lies outside";
+        QTest::newRow("a strip scrolled sideways") << "scrolledStrip"
+                                                   << "";
         QTest::newRow("label cut") << "cut"
                                    << "is cut without an ellipsis";
         QTest::newRow("label elided") << "elided"
@@ -44,7 +48,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, expected);
         QWidget window;
-        window.resize(300, 200);
+        window.resize(300, 400);
         auto *column = new QVBoxLayout(&window);
         auto *title = new QLabel(QStringLiteral("Total Value"), &window);
         column->addWidget(title);
@@ -57,14 +61,18 @@ private Q_SLOTS:
         } else if (fault.startsWith(QStringLiteral("scrolled"))) {
             auto *area = new QScrollArea(&window);
             auto *body = new QWidget;
-            body->resize(fault == QStringLiteral("scrolled") ? 200 : 600,
-                         fault == QStringLiteral("scrolled") ? 900 : 100);
-            new QLabel(QStringLiteral("Last row"), body);
-            body->findChild<QLabel *>()->move(10, 860 % body->height());
+            const QSize size = fault == QStringLiteral("scrolled")        ? QSize(200, 900)
+                               : fault == QStringLiteral("scrolledStrip") ? QSize(600, 50)
+                               : fault == QStringLiteral("scrolledPage")  ? QSize(600, 900)
+                                                                          : QSize(600, 100);
+            body->resize(size);
+            auto *last = new QLabel(QStringLiteral("Last row"), body);
+            last->move(10, size.height() - 30);
             area->setWidget(body);
             if (fault == QStringLiteral("scrolledSideways"))
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            column->addWidget(area);
+            if (fault == QStringLiteral("scrolledStrip")) area->setFixedHeight(80);
+            column->addWidget(area, 1);
         } else if (fault == QStringLiteral("cut") || fault == QStringLiteral("elided") ||
                    fault == QStringLiteral("tooltip")) {
             auto *label = new QLabel(&window);

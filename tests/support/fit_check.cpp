@@ -4,6 +4,7 @@
 #include "support/appearance.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -84,7 +85,10 @@ bool outsideParent(const QWidget *widget)
     const QRect r = widget->geometry();
     QRect room = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
     if (const QAbstractScrollArea *area = scrolledBy(widget)) {
-        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        // A page that has to be scrolled sideways to be read does not fit its window; a strip
+        // (a row of chips, a wide table's band) may scroll sideways.
+        const bool page = parent->height() > 150 && !qobject_cast<const QAbstractItemView *>(area);
+        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !page) {
             room.setLeft(std::min(room.left(), r.left()));
             room.setRight(std::max(room.right(), r.right()));
         }
@@ -169,6 +173,62 @@ bool paintedAbove(const QWidget *upper, const QWidget *lower)
     return siblings.indexOf(a) > siblings.indexOf(below);
 }
 
+// The scroll area whose view shows `widget` (scrolled with its content), or nullptr.
+const QAbstractScrollArea *scrollAreaOf(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+            area && area->viewport() == w && !qobject_cast<const QAbstractItemView *>(area))
+            return area;
+    return nullptr;
+}
+
+bool overlaps(const QRect &a, const QRect &b)
+{
+    const QRect both = a & b;
+    return both.width() > 2 && both.height() > 2;
+}
+
+// A floating widget over a scroll area's content covers nothing for good when the content
+// scrolls the covered widget into view clear of it (the page leaves room at its end).
+bool scrollsClearOf(const QWidget *covered, const QRect &cover, const QAbstractScrollArea *area,
+                    const QWidget *window)
+{
+    const QWidget *view = area->viewport();
+    const QScrollBar *bar = area->verticalScrollBar();
+    const QRect now(covered->mapTo(view, QPoint(0, 0)), covered->size());
+    if (now.height() >= view->height()) return true; // taller than the view: read by parts
+    const int value = bar->value();
+    const int top = now.top() + value; // in the content's coordinates
+    for (const int v :
+         {std::clamp(top, bar->minimum(), bar->maximum()),
+          std::clamp(top + now.height() - view->height(), bar->minimum(), bar->maximum())}) {
+        const QRect at = now.translated(0, value - v);
+        if (at.top() < 0 || at.bottom() >= view->height()) continue;
+        const QRect inWindow(view->mapTo(window, at.topLeft()), at.size());
+        if (!overlaps(inWindow, cover)) return true;
+    }
+    return false;
+}
+
+// A floating widget over a list or table covers nothing for good when the last row, scrolled
+// to the end, stands clear of it.
+bool lastRowClearOf(const QAbstractItemView *view, const QRect &cover, const QWidget *window)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount(view->rootIndex()) == 0) return true;
+    QScrollBar *bar = view->verticalScrollBar();
+    const int value = bar->value();
+    bar->setValue(bar->maximum());
+    QRect row = view->visualRect(
+        model->index(model->rowCount(view->rootIndex()) - 1, 0, view->rootIndex()));
+    bar->setValue(value);
+    row.setLeft(0);
+    row.setRight(view->viewport()->width() - 1);
+    const QRect inWindow(view->viewport()->mapTo(window, row.topLeft()), row.size());
+    return !overlaps(inWindow, cover);
+}
+
 } // namespace
 
 QStringList fitProblems(const QWidget *window)
@@ -208,11 +268,22 @@ QStringList fitProblems(const QWidget *window)
             const QWidget *a = content.at(i);
             const QWidget *b = content.at(j);
             if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
-            const QRect both = seenRect(a, window) & seenRect(b, window);
-            if (both.width() <= 2 || both.height() <= 2) continue;
+            if (!overlaps(seenRect(a, window), seenRect(b, window))) continue;
             const bool aOnTop = paintedAbove(a, b);
-            problems << QStringLiteral("%1 covers %2")
-                            .arg(describe(aOnTop ? a : b), describe(aOnTop ? b : a));
+            const QWidget *upper = aOnTop ? a : b;
+            const QWidget *lower = aOnTop ? b : a;
+            const QRect cover = seenRect(upper, window);
+            if (const QAbstractScrollArea *area = scrollAreaOf(lower, window);
+                area && !area->viewport()->isAncestorOf(upper) &&
+                scrollsClearOf(lower, cover, area, window))
+                continue;
+            if (const auto *view = qobject_cast<const QAbstractItemView *>(lower)) {
+                if (lastRowClearOf(view, cover, window)) continue;
+                problems << QStringLiteral("%1 covers the last row of %2")
+                                .arg(describe(upper), describe(lower));
+                continue;
+            }
+            problems << QStringLiteral("%1 covers %2").arg(describe(upper), describe(lower));
         }
     }
     if (const auto *dialog = qobject_cast<const TilloraDialogShell *>(window)) {
@@ -227,6 +298,16 @@ QStringList fitProblems(const QWidget *window)
     }
     problems.removeDuplicates();
     return problems;
+}
+
+InAppearance::InAppearance(bool dark)
+{
+    useAppearance(dark);
+}
+
+InAppearance::~InAppearance()
+{
+    useAppearance(false);
 }
 
 const QList<int> &fitWidths()

@@ -24,11 +24,23 @@ QStringList fitProblems(const QWidget *window);
 // The widths and appearances every screen is checked at.
 const QList<int> &fitWidths();
 
-// Shows `window` at `width` x `height` in the light or dark appearance, lets its layout settle,
+// Shows `window` at `width` x `height` (a dialog: its window at that size) in the light or dark
+// appearance (build it in that appearance first: InAppearance), lets its layout settle,
 // saves its screenshot as <name>_<width>_<light|dark> and fails the test (at the caller's
 // line) when fitProblems finds any. True when it fits.
 bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
                CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+// Puts the application in the dark or light appearance for its lifetime, back to light after:
+// build the screen inside it, so it is built as a person opening it in that appearance sees it.
+class InAppearance
+{
+public:
+    explicit InAppearance(bool dark);
+    ~InAppearance();
+    InAppearance(const InAppearance &) = delete;
+    InAppearance &operator=(const InAppearance &) = delete;
+};
 
 // Fills a QtTest data table with "width" (int) and "dark" (bool) rows: 420, 800 and 1400 px,
 // each light and dark.
