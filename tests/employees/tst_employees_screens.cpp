@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "shared/widgets/tillora_time_picker.h"
 #include "support/appearance.h"
@@ -585,6 +586,28 @@ private Q_SLOTS:
                  QStringLiteral("That email format looks off. Try amina@example.com."));
         QCOMPARE(tab->emailAvailability(), std::optional<bool>(false));
         saveScreenshot(tab, QStringLiteral("employees_create_errors"));
+    }
+
+    // Docked the sidebar is on screen and the header has no menu button; narrower, the menu
+    // button opens the drawer.
+    void menuButtonOnlyWithTheDrawer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1400") << 1400;
+    }
+    void menuButtonOnlyWithTheDrawer()
+    {
+        QFETCH(int, width);
+        auto *layout = show(new EmployeesLayout, width, 900);
+        QTest::qWait(20);
+        auto *frame = layout->findChild<TilloraModuleFrame *>();
+        QVERIFY(frame);
+        bool menuShown = false;
+        for (auto *menu : layout->findChildren<TilloraModuleMenuButton *>())
+            menuShown = menuShown || menu->isVisibleTo(layout);
+        QCOMPARE(menuShown, !frame->isWide());
     }
 
     // A double press on Save: the first creates the employee, the second reaches the emptied

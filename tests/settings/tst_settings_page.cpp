@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -181,6 +182,26 @@ private Q_SLOTS:
         QTest::newRow("settings.manage")
             << false << QStringList{"settings.manage"} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
     }
+    // Docked (1000 px and wider) the sidebar is on screen and the header has no menu button;
+    // narrower, the menu button opens the drawer.
+    void menuButtonOnlyWithTheDrawer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1400") << 1400;
+    }
+    void menuButtonOnlyWithTheDrawer()
+    {
+        QFETCH(int, width);
+        BusinessSettingsPage *page = open(0, false, width);
+        QTest::qWait(20);
+        bool menuShown = false;
+        for (auto *menu : page->findChildren<TilloraModuleMenuButton *>())
+            menuShown = menuShown || menu->isVisibleTo(page);
+        QCOMPARE(menuShown, width < 1000);
+    }
+
     void sectionsPerAccess()
     {
         QFETCH(bool, full);

@@ -93,10 +93,12 @@ void EmployeesLayout::rebuildHeader()
     TilloraModuleHeader::Fields fields;
     fields.title = QStringLiteral("Employees");
     fields.desktop = m_frame->isWide();
+    // Docked, the sidebar is on screen: the menu button is the narrow form's way to it.
     QPointer<TilloraModuleFrame> frame(m_frame);
-    fields.onMenu = [frame] {
-        if (frame) frame->openDrawer();
-    };
+    if (!fields.desktop)
+        fields.onMenu = [frame] {
+            if (frame) frame->openDrawer();
+        };
     m_frame->setHeader(new TilloraModuleHeader(fields));
 }
 

@@ -747,10 +747,12 @@ void BusinessSettingsPage::rebuildChrome()
         fields.title = label;
         fields.subtitle = m_setup ? wizardProgressLabel() : QStringLiteral("Settings");
     }
+    // Docked, the sidebar is on screen: only the narrow form has the menu button.
     QPointer<TilloraModuleFrame> frame(m_frame);
-    fields.onMenu = [frame] {
-        if (frame) frame->openDrawer();
-    };
+    if (!fields.desktop)
+        fields.onMenu = [frame] {
+            if (frame) frame->openDrawer();
+        };
     if (!m_loading)
         fields.onRefresh = [self] {
             if (self) self->load();
