@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -291,6 +292,17 @@ private Q_SLOTS:
         fits(1400);
         QTRY_COMPARE(dashboard->grid()->arrangement(), DashboardGrid::Arrangement::Wide);
         QCOMPARE(dashboard->kpiStrip()->columns(), 5);
+    }
+
+    void dashboardFits_data() { addFitRows(); }
+    void dashboardFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        InventoryDashboard *dashboard = open(true, width);
+        QTRY_VERIFY(settled(dashboard));
+        checkFits(m_scope.get(), QStringLiteral("inventory_dashboard"), width, 900, dark);
     }
 
     void withoutCostShowsMovements()

@@ -157,6 +157,8 @@ CategoryDonut::CategoryDonut(const QList<QJsonObject> &rows, QWidget *parent)
             slice.name, AppTextStyles::caption(), [] { return inventoryText(); }, legend);
         name->setMinimumWidth(20);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMaxLines(1); // a long category is cut with an ellipsis
+        name->setToolTip(slice.name);
         line->addWidget(name, 1);
         auto *share = new TilloraLabel(
             slice.share, AppTextStyles::caption().withWeight(600),

@@ -41,6 +41,7 @@ MetricCard::MetricCard(Figure figure, QWidget *parent)
     subtitle->setObjectName(QStringLiteral("metricSubtitle"));
     for (TilloraLabel *label : {title, value, subtitle}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMaxLines(1); // one line, cut with an ellipsis
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
