@@ -20,6 +20,7 @@
 #include "shared/widgets/product_picker.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -77,6 +78,30 @@ const char *kDraft = "{'id':5,'status':'DRAFT','category':3,'note':'Wash',"
 FakeReply reply(int status, const QByteArray &body)
 {
     return body.startsWith('<') ? FakeReply::html(status, body) : FakeReply::json(status, body);
+}
+
+// A month of nine days, three services and both kinds of expenses.
+QString richDashboardReply()
+{
+    QString trend;
+    for (int i = 1; i <= 9; ++i)
+        trend += QStringLiteral("%1{'period':'2026-12-%2','revenue_usd':%3,'expenses_usd':%4,"
+                                "'profit_usd':%5}")
+                     .arg(i > 1 ? "," : "")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg(40 + i * 12)
+                     .arg(20 + (i % 3) * 9)
+                     .arg(40 + i * 12 - 20 - (i % 3) * 9);
+    return QStringLiteral(
+               "{'kpis':{'revenue_usd':'2,140.50','expenses_usd':'612.25','profit_usd':1528.25,"
+               "'profit_margin_pct':71.4,'usages':6},'summary':{'sale_line_count':25,"
+               "'active_services':10},'trend':[%1],'expense_split':{'auto_usd':212.25,"
+               "'money_usd':400},'by_service':[{'service':'Generator hire','revenue_usd':1250,"
+               "'expenses_usd':13,'profit_usd':1237,'margin_pct':98.96,'usages':1},"
+               "{'service':'Phone repair','revenue_usd':160,'expenses_usd':190,'profit_usd':-30,"
+               "'margin_pct':-18.75,'usages':2},{'service':'Oil change','revenue_usd':150,"
+               "'expenses_usd':40,'profit_usd':110,'margin_pct':73.3,'usages':1}]}")
+        .arg(trend);
 }
 
 } // namespace
@@ -762,6 +787,24 @@ private Q_SLOTS:
         QCOMPARE(again.nativeUnitText(), reopened.isEmpty() ? QString() : reopened);
     }
 
+    // The line dialog, its keypad open, fits the window at 420, 800 and 1400 px in both
+    // appearances: never taller than an 800 px window, the rest of it scrolled to.
+    void lineDialogFits_data() { addFitRows(); }
+    void lineDialogFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {width, 800});
+        QVERIFY(e);
+        auto row = pendingRow(e, "1", "2.00");
+        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        checkFits(dialog, QStringLiteral("services_usage_line_dialog"), width, 800, dark);
+        delete dialog;
+    }
+
     void lineDialogKeysAndCurrency()
     {
         ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
@@ -948,6 +991,21 @@ private Q_SLOTS:
         QVERIFY(asked.at(2).hasQuery("month"));
     }
 
+    void dashboardFits_data() { addFitRows(); }
+    void dashboardFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "dashboard/overview/",
+                    FakeReply::json(200, j(richDashboardReply().toUtf8())));
+        auto *dash =
+            host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()), {width, 860});
+        QTRY_VERIFY(dash->loadCount() == 1 && !dash->isLoading());
+        QTRY_VERIFY(ServicesCurrency::of(dash).loaded);
+        checkFits(m_host.get(), QStringLiteral("services_dashboard"), width, 860, dark);
+    }
+
     void dashboardStatesAndScreenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -966,26 +1024,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QString, name);
         useAppearance(dark);
-        QString trend;
-        for (int i = 1; i <= 9; ++i)
-            trend += QStringLiteral("%1{'period':'2026-12-%2','revenue_usd':%3,'expenses_usd':%4,"
-                                    "'profit_usd':%5}")
-                         .arg(i > 1 ? "," : "")
-                         .arg(i, 2, 10, QLatin1Char('0'))
-                         .arg(40 + i * 12)
-                         .arg(20 + (i % 3) * 9)
-                         .arg(40 + i * 12 - 20 - (i % 3) * 9);
-        const QString reply =
-            QStringLiteral(
-                "{'kpis':{'revenue_usd':'2,140.50','expenses_usd':'612.25','profit_usd':1528.25,"
-                "'profit_margin_pct':71.4,'usages':6},'summary':{'sale_line_count':25,"
-                "'active_services':10},'trend':[%1],'expense_split':{'auto_usd':212.25,"
-                "'money_usd':400},'by_service':[{'service':'Generator hire','revenue_usd':1250,"
-                "'expenses_usd':13,'profit_usd':1237,'margin_pct':98.96,'usages':1},"
-                "{'service':'Phone repair','revenue_usd':160,'expenses_usd':190,'profit_usd':-30,"
-                "'margin_pct':-18.75,'usages':2},{'service':'Oil change','revenue_usd':150,"
-                "'expenses_usd':40,'profit_usd':110,'margin_pct':73.3,'usages':1}]}")
-                .arg(trend);
+        const QString reply = richDashboardReply();
         m_server.on("GET", "dashboard/overview/", FakeReply::json(200, j(reply.toUtf8())));
         auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()), size);
         QTRY_VERIFY(dash->loadCount() == 1 && !dash->isLoading());

@@ -6,6 +6,7 @@
 #include "features/admin/services/services_ui.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -56,13 +57,12 @@ UsageLineDialog::UsageLineDialog(ServicesTabExpenseNew *editor, std::shared_ptr<
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(560, window.width() - 36), window.height() - 48);
     });
+    // The card takes the height its content needs, up to the window's, also as the keypad
+    // opens and closes or the window changes size; past that the content scrolls.
+    setFollowContent(true);
     build();
     syncNativeControllers();
     rebuild();
-    // The card takes the height its content needs, up to the window's.
-    if (auto *scroll = card()->findChild<QScrollArea *>())
-        scroll->setMinimumHeight(
-            std::min(scroll->widget()->sizeHint().height() + 4, hostSize().height() - 48));
 }
 
 bool UsageLineDialog::isEditable() const
@@ -262,12 +262,9 @@ void UsageLineDialog::build()
 {
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
     auto *content = new QWidget;
-    scroll->setWidget(content);
+    auto *scroll = new TilloraFitScrollArea(content, card());
+    outer->addWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);
