@@ -26,6 +26,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
@@ -634,24 +635,14 @@ private Q_SLOTS:
         QTRY_VERIFY(asked);
     }
 
-    void dashboardScreens_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("wide light") << false << QSize(1280, 900) << "expenses_dashboard_wide_light";
-        QTest::newRow("wide dark") << true << QSize(1280, 900) << "expenses_dashboard_wide_dark";
-        QTest::newRow("compact light")
-            << false << QSize(420, 1500) << "expenses_dashboard_compact_light";
-        QTest::newRow("compact dark")
-            << true << QSize(420, 1500) << "expenses_dashboard_compact_dark";
-    }
+    // The dashboard with a fortnight of expenses fits at 420, 800 and 1400 px in both
+    // appearances: key figures, charts and the ranking inside the window.
+    void dashboardScreens_data() { addFitRows(); }
     void dashboardScreens()
     {
+        QFETCH(int, width);
         QFETCH(bool, dark);
-        QFETCH(QSize, size);
-        QFETCH(QString, name);
-        useAppearance(dark);
+        const InAppearance appearance(dark);
         QByteArray rows = "[";
         const char *categories[] = {"Repairs",   "Cleaning",        "Transport", "Rent",
                                     "Utilities", "Office supplies", "Security"};
@@ -673,12 +664,10 @@ private Q_SLOTS:
         }
         rows += "]";
         setRows(rows);
-        auto *page = loadedDashboard(size);
+        auto *page = loadedDashboard({width, 900});
         QCOMPARE(page->ranking().size(), 7);
         QTest::qWait(300); // the charts' animation
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        saveScreenshot(m_host.get(), name);
-        useAppearance(false);
+        checkFits(m_host.get(), QStringLiteral("expenses_dashboard"), width, 900, dark);
     }
 
     // ---- monthly templates ----------------------------------------------------------------

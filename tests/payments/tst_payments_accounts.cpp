@@ -23,6 +23,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -378,6 +379,21 @@ private Q_SLOTS:
         tab->refresh();
         QTRY_VERIFY(!tab->isLoading());
         saveScreenshot(m_window.get(), "payments_accounts_cards_light");
+    }
+
+    // The accounts list, its Balance column among them, fits at 420, 800 and 1400 px.
+    void accountsFit_data() { addFitRows(); }
+    void accountsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        accounts({account(1, "Main operating bank account", "USD", 6, "1250000.75"),
+                  account(2, "Shilling drawer", "SLSH", 5, "185000000"),
+                  account(3, "Petty cash", "USD", 5, "2.5")});
+        auto *tab = showTab({}, {width, 760});
+        QVERIFY(tab);
+        checkFits(m_window.get(), QStringLiteral("payments_accounts"), width, 760, dark);
     }
 
     void inverseRateWhenTheFirstFails()

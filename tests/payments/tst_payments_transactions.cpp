@@ -342,6 +342,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
+        const InAppearance appearance(dark);
         m_server.on("GET", "currencies/",
                     FakeReply::json(200, j("[{'code':'USD'},{'code':'SLSH','decimal_places':0}]")));
         m_server.on(

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -530,6 +531,29 @@ private Q_SLOTS:
         form->applyDuration(QStringLiteral("WEEK"));
         QVERIFY(form->isChipsFading());
         QTRY_VERIFY_WITH_TIMEOUT(!form->isChipsFading(), NewPlanForm::kChipFadeMs * 20);
+        delete form;
+    }
+
+    // The plans list and the Create Plan dialog (a shared plan with its assignees, the longest
+    // form) fit the window at 420, 800 and 1400 px in both appearances.
+    void screensFit_data() { addFitRows(); }
+    void screensFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        Host host(width);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        if (!checkFits(&host.window, QStringLiteral("plans_list"), width, 820, dark)) return;
+        NewPlanForm::Context context;
+        context.businessId = 1;
+        context.canAssign = true;
+        auto *form = new NewPlanForm(context, &host.window);
+        form->open();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->setScope(QStringLiteral("SHARED"));
+        checkFits(form, QStringLiteral("plans_create_dialog"), width, 820, dark);
         delete form;
     }
 

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -136,10 +137,14 @@ private Q_SLOTS:
         QScrollBar *bar = scroll->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
+        // Nothing left for the table itself to scroll, once its geometry has settled.
+        QTRY_COMPARE(table->verticalScrollBar()->maximum(), 0);
         const QPoint at = table->viewport()->rect().center();
         QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(table->viewport(), &wheel);
+        // As the window system delivers it: only a spontaneous wheel goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(table->viewport(), &wheel);
         QVERIFY(bar->value() > 0);
         saveScreenshot(m_window.get(), QStringLiteral("supplier_payment_nine_payables"));
     }
