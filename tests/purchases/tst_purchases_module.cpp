@@ -2,6 +2,7 @@
 // them, the summary, paging and filters (one reload, latest wins), opening and deleting
 // documents, the new-purchase dialog, the supplier chart, and a walk against the demo backend.
 
+#include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
 #include "features/admin/purchases/purchase_dashboard_screen.h"
 #include "features/admin/purchases/purchase_documents_model.h"
@@ -11,6 +12,7 @@
 #include "features/admin/purchases/purchase_new_dialog.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "platform/dialogs.h"
+#include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -293,6 +295,28 @@ private Q_SLOTS:
         waitForTask(module->loadInvoices());
         QCOMPARE(module->invoices().total.toText(), QStringLiteral("0"));
         QVERIFY(module->summary().isEmpty());
+    }
+
+    // With the figures shown in another currency, the supplier chart's points (its axis and
+    // its labels) are in that currency too: 305 dollars at 10,000 shillings a dollar.
+    void supplierChartSpeaksTheDisplayCurrency()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':"
+                                   "['USD','SLSH'],'auto_currency_exchange_enabled':true}")));
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, j("{'auto_exchange_money_display':true}")));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, j("{'rate':'10000'}")));
+        PreferencesStore::setString(TilloraCurrencyState::kStorageKey, QStringLiteral("SLSH"));
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_COMPARE(TilloraCurrencyDisplayScope::of(module->currentPage()).displayCurrencyLabel(),
+                     QStringLiteral("SLSH"));
+        auto *dashboard = qobject_cast<PurchaseDashboardScreen *>(module->currentPage());
+        QVERIFY(dashboard && dashboard->chart());
+        QTRY_COMPARE(dashboard->chart()->points().size(), 2);
+        QTRY_COMPARE(dashboard->chart()->points().at(1).amount, 3050000.0);
     }
 
     // A list reply that is no list, a 500 or a page of HTML shows the failure with Retry,
