@@ -3,6 +3,7 @@
 // preview and the reload after an upload, the detail page's actions against the fake server,
 // and screenshots.
 
+#include "core/theme/theme_controller.h"
 #include "features/admin/inventory/documents/count_detail_page.h"
 #include "features/admin/inventory/documents/count_items_model.h"
 #include "features/admin/inventory/documents/count_items_table.h"
@@ -21,6 +22,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
 #include "support/test_main.h"
 
 #include <QFontMetrics>
@@ -144,6 +146,18 @@ private Q_SLOTS:
         QFETCH(QJsonObject, record);
         QFETCH(QString, title);
         QCOMPARE(count_text::title(record), title);
+    }
+
+    // The Draft pill reads on either theme's card: dark ink in the light theme, the dark
+    // theme's own (light) text colour in the dark one.
+    void draftPillReadsInBothThemes()
+    {
+        QCOMPARE(count_text::detailLook("DRAFT").text, QColor(0xFF1F2937));
+        const auto light = qScopeGuard([] { useAppearance(false); });
+        useAppearance(true);
+        const QColor ink = count_text::detailLook("DRAFT").text;
+        QCOMPARE(ink, ThemeController::theme().textColor);
+        QVERIFY(ink.lightness() > 160);
     }
 
     void statusesAndWarehouses()

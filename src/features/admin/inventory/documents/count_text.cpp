@@ -1,5 +1,6 @@
 #include "features/admin/inventory/documents/count_text.h"
 
+#include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 
@@ -87,15 +88,18 @@ QColor listColor(const QString &status, const QColor &secondary, const QColor &m
 
 StatusLook detailLook(const QString &rawStatus)
 {
+    // The dark ink reads on the grey pill of the light theme only: the dark theme's own text
+    // colour stands in for it there.
+    const QColor ink = ThemeController::isDark() ? ThemeController::theme().textColor : kInk;
     const QString s = rawStatus.trimmed().toUpper();
-    if (s == QStringLiteral("DRAFT")) return {QStringLiteral("Draft"), kInk, atAlpha(kGrey, 0.18)};
+    if (s == QStringLiteral("DRAFT")) return {QStringLiteral("Draft"), ink, atAlpha(kGrey, 0.18)};
     if (s == QStringLiteral("COUNTING"))
         return {QStringLiteral("Counting"), kBlue, atAlpha(kBlue, 0.12)};
     if (s == QStringLiteral("REVIEW"))
         return {QStringLiteral("Review"), kAmber, atAlpha(kAmber, 0.15)};
     if (s == QStringLiteral("APPLIED"))
         return {QStringLiteral("Applied"), kGreen, atAlpha(kGreen, 0.15)};
-    return {rawStatus, kInk, atAlpha(kGrey, 0.18)};
+    return {rawStatus, ink, atAlpha(kGrey, 0.18)};
 }
 
 Decimal listNumber(const QJsonValue &value)
