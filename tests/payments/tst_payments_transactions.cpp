@@ -335,8 +335,9 @@ private Q_SLOTS:
         delete dialog;
     }
 
-    // The transfer dialog between two currencies (with its "Exchange Rate") and the new-rate
-    // dialog (Base and Quote) fit the window at 420, 800 and 1400 px in both appearances.
+    // The transfer dialog between two currencies (with its "Exchange Rate"), the new-rate
+    // dialog (Base and Quote) and Approve Transaction fit the window at 420, 800 and 1400 px in
+    // both appearances.
     void dialogsFit_data() { addFitRows(); }
     void dialogsFit()
     {
@@ -359,8 +360,18 @@ private Q_SLOTS:
         auto *fx = new NewFxDialog(m_window.get(), FxApi());
         fx->show();
         QTRY_VERIFY(!fx->isLoadingCurrencies());
-        checkFits(fx, QStringLiteral("payments_new_fx_dialog"), width, 800, dark);
+        const bool fxFits =
+            checkFits(fx, QStringLiteral("payments_new_fx_dialog"), width, 800, dark);
         delete fx;
+        if (!fxFits) return;
+        auto *approve = new ApproveDialog(
+            m_window.get(),
+            obj("{'id':7,'txn_type':'TRANSFER','reference':'Till to bank','from_account':1,"
+                "'to_account':2}"),
+            TxnApi());
+        approve->show();
+        checkFits(approve, QStringLiteral("payments_approve_dialog"), width, 800, dark);
+        delete approve;
     }
 
     void bodiesByType()

@@ -15,6 +15,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -51,7 +53,12 @@ ApproveDialog::ApproveDialog(QWidget *context, QJsonObject transaction, TxnApi a
                                     400, ThemeController::theme().mutedColor, card()));
     column->addSpacing(12);
     QFrame *box = module_kit::box(QStringLiteral("approveDetails"), 8, {}, {}, card());
-    box->setFixedWidth(460);
+    // 460 wide, or what a narrower window leaves inside the card's margins.
+    const auto fitBox = [box](const QSize &window) {
+        box->setFixedWidth(std::clamp(window.width() - 48 - 40, 200, 460));
+    };
+    fitBox(hostSize());
+    connect(this, &TilloraDialogShell::hostResized, box, fitBox);
     auto *details = new QVBoxLayout(box);
     details->setContentsMargins(12, 12, 12, 12);
     details->setSpacing(4);
@@ -66,7 +73,7 @@ ApproveDialog::ApproveDialog(QWidget *context, QJsonObject transaction, TxnApi a
     m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, card());
     m_errorLabel->setObjectName(QStringLiteral("approveError"));
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setMaximumWidth(460);
+    m_errorLabel->setMaximumWidth(460); // the box's width at most
     m_errorLabel->hide();
     column->addSpacing(8);
     column->addWidget(m_errorLabel);
