@@ -49,8 +49,8 @@ void BM_EmployeesListParse30000(benchmark::State &state)
 }
 BENCHMARK(BM_EmployeesListParse30000)->Unit(benchmark::kMillisecond);
 
-// What a load does until the user sees rows: the reply parsed and read into rows, the first
-// page of cards built and the list painted.
+// What a first load does until the user sees rows: the reply parsed and read into rows, the
+// first page of cards built and the list painted.
 void BM_EmployeesListFirstPaint30000(benchmark::State &state)
 {
     EmployeesListTab tab;
@@ -64,8 +64,14 @@ void BM_EmployeesListFirstPaint30000(benchmark::State &state)
         QPainter painter(&frame);
         static_cast<QWidget &>(tab).render(&painter);
         painter.end();
-        // The page replaced by the next pass goes as it would in the event loop.
+        // Off the clock, what the event loop does between two loads: the events the page
+        // posted are served and the page this pass replaced is deleted. A first load replaces
+        // the loading panel, not a page of cards; and left unserved, every pass's events would
+        // pile up for the next pass to sort through.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EmployeesListFirstPaint30000)->Unit(benchmark::kMillisecond);

@@ -176,7 +176,11 @@ private Q_SLOTS:
             return n;
         };
         QCOMPARE(tab->pageCount(), 3);
-        QCOMPARE(cards(), EmployeesListTab::kPageSize);
+        // The first cards come at once, the rest of the page in the turns after.
+        QVERIFY(cards() >= std::min(EmployeesListTab::kCardsPerTurn, EmployeesListTab::kPageSize));
+        QTRY_COMPARE(cards(), EmployeesListTab::kPageSize);
+        QCOMPARE(widgetText(findByName<QWidget>(tab, "employeeName49")),
+                 QStringLiteral("Employee 50"));
         QCOMPARE(widgetText(findByName<QWidget>(tab, "employeesPageLabel")),
                  QStringLiteral("1-50 of 120"));
         QVERIFY(!findByName<QWidget>(tab, "employeesPagePrevious")->isEnabled());

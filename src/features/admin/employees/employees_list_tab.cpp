@@ -195,12 +195,33 @@ void EmployeesListTab::render()
     } else {
         const int first = m_page * kPageSize;
         const int end = std::min<int>(int(m_rows.size()), first + kPageSize);
-        for (int i = first; i < end; ++i)
+        // The cards a window shows first are made now, the rest of the page on the next turns:
+        // a whole page of cards laid out in one go holds the first frame back.
+        const int now = std::min(end, first + kCardsPerTurn);
+        for (int i = first; i < now; ++i)
             column->addWidget(card(m_rows.at(i), i, body));
         if (pageCount() > 1) column->addWidget(pager(first, end, body));
+        if (now < end)
+            QTimer::singleShot(1, body, [this, body, now, end] { addCards(body, now, end); });
     }
     column->addStretch(1);
     employees_ui::replaceBody(m_scroll, body);
+}
+
+void EmployeesListTab::addCards(QWidget *body, int from, int end)
+{
+    // A later render has replaced this page, and maybe the rows it showed.
+    if (m_scroll->widget() != body) return;
+    auto *column = static_cast<QVBoxLayout *>(body->layout());
+    // In after the cards made so far: above the pager, or above the closing stretch.
+    const auto *bar =
+        body->findChild<QWidget *>(QStringLiteral("employeesPager"), Qt::FindDirectChildrenOnly);
+    int at = bar ? column->indexOf(bar) : column->count() - 1;
+    const int to = std::min(end, from + kCardsPerTurn);
+    for (int i = from; i < to; ++i)
+        column->insertWidget(at++, card(m_rows.at(i), i, body));
+    // On a timer rather than a posted call, so that a turn serves the window between two.
+    if (to < end) QTimer::singleShot(1, body, [this, body, to, end] { addCards(body, to, end); });
 }
 
 QWidget *EmployeesListTab::pager(int first, int end, QWidget *parent)

@@ -20,7 +20,8 @@ namespace mirvanto {
 
 // The "Employee List" section: one card per employee with switches for "Active" and "Login"
 // and a delete button, each asking first. Refresh (button, F5) reloads; the newest load wins.
-// The cards come in pages of kPageSize, so a list of any length opens at once.
+// The cards come in pages of kPageSize, so a list of any length opens at once; a page's first
+// kCardsPerTurn cards are made at once and the rest kCardsPerTurn an event-loop turn.
 class EmployeesListTab : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
     static constexpr int kWideCardWidth = 720;
     static constexpr int kPageSize = 50;
+    static constexpr int kCardsPerTurn = 12;
 
     bool isLoading() const { return m_loading; }
     const EmployeeRowList &rows() const { return m_rows; }
@@ -49,6 +51,7 @@ protected:
 private:
     void render();
     QWidget *card(const QJsonObject &row, int index, QWidget *parent);
+    void addCards(QWidget *body, int from, int end);
     QWidget *pager(int first, int end, QWidget *parent);
     QCoro::Task<> switchActive(qint64 id, QString name, bool on);
     QCoro::Task<> switchLogin(qint64 id, QString name, bool on);
