@@ -811,6 +811,29 @@ private Q_SLOTS:
             saveScreenshot(m_window.get(), QStringLiteral("purchases_summary_cards_%1").arg(width));
     }
 
+    // A failed load shows no figures: the summary cards go while the failure shows, and come
+    // back with a good load.
+    void failedLoadShowsNoSummary()
+    {
+        auto *scope = new TilloraCurrencyDisplayScope;
+        auto *list = new PurchaseInvoiceListScreen(true, true, {}, scope);
+        scope->setChild(list);
+        m_window.reset(scope);
+        m_window->resize(1000, 800);
+        m_window->show();
+        const PurchaseListFilters filters{QDate(2025, 3, 1), QDate(2025, 3, 31), {}, {}};
+        PurchaseListState state;
+        state.error = QStringLiteral("The server answered 500.");
+        list->setState(state, filters);
+        auto *cards = findByName<QWidget>(list, "purchaseSummaryCards");
+        QTRY_VERIFY(findByName<QWidget>(list, "purchaseListError")->isVisible());
+        QVERIFY(!cards->isVisible());
+        state.error.clear();
+        state.count = 2;
+        list->setState(state, filters);
+        QTRY_VERIFY(cards->isVisible());
+    }
+
     void compactListCards_data()
     {
         QTest::addColumn<bool>("invoices");
