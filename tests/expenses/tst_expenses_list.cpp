@@ -113,17 +113,24 @@ const char *kModalTemplates =
     "{'id':4,'currency':'USD','amount':'12.5','is_active':true}]";
 
 // While alive, answers the expense account chooser with the first account whose name starts
-// with `prefix` (any account when it is empty).
+// with `prefix` (any account when it is empty). `rows()` holds the lines it was offered, each
+// as its text and its currency code joined by " | ".
 class AccountChooserAnswer
 {
 public:
     explicit AccountChooserAnswer(QString prefix = {})
     {
-        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [prefix] {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, prefix] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
                     continue;
                 auto *list = w->findChild<QListWidget *>("expenseAccountList");
+                if (list && m_rows.isEmpty()) {
+                    for (int i = 0; i < list->count(); ++i)
+                        m_rows << list->item(i)->text() + QStringLiteral(" | ") +
+                                      list->item(i)->data(expenses_ui::kAccountCodeRole).toString();
+                    saveScreenshot(w, QStringLiteral("expenses_select_account"));
+                }
                 for (int i = 0; list && i < list->count(); ++i) {
                     if (list->item(i)->text().startsWith(prefix)) {
                         Q_EMIT list->itemClicked(list->item(i));
@@ -134,9 +141,11 @@ public:
         });
         m_poll.start(50);
     }
+    QStringList rows() const { return m_rows; }
 
 private:
     QTimer m_poll;
+    QStringList m_rows;
 };
 
 } // namespace
@@ -784,6 +793,11 @@ private Q_SLOTS:
         QCOMPARE(expense_rows::asInt(row.value("id")), 3);
         waitForTask(page->approveRow(row));
         QVERIFY(shown);
+        // The active accounts, each its name over its balance in its own currency, its code
+        // at the right.
+        QCOMPARE(chooser.rows(),
+                 QStringList({QStringLiteral("Cash  ·  Balance $ 50.00 | USD"),
+                              QStringLiteral("Shilling  ·  Balance Sh 500,000 | SLSH")}));
         QCOMPARE(page->fxRates().value("SLSH"), d("8500"));
         const QList<FakeRequest> approvals = m_server.requestsTo("POST", "expenses/3/approve/");
         QCOMPARE(approvals.size(), 1);

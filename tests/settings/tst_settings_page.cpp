@@ -34,6 +34,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
@@ -570,6 +572,17 @@ private Q_SLOTS:
                                  BusinessSettingsPage::kSectionFadeMs * 20);
         page->selectSection(7);
         QVERIFY(!page->isSectionFading());
+
+        // A section scrolled down: the next one opens at its top, gliding there.
+        page->resize(900, 420);
+        page->selectSection(6);
+        auto *scroll = findByName<QScrollArea>(page, "settingsContent");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        bar->setValue(200);
+        page->selectSection(4);
+        QVERIFY(bar->value() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, BusinessSettingsPage::kScrollTopMs * 20);
     }
 
     // The document colour dialog: Cancel keeps, Apply gives the tile.

@@ -110,6 +110,10 @@ public:
     // "Missing FX rate for …", "Insufficient balance: …": the approval's money texts.
     QString moneyText(Decimal amount, const QString &code) const;
     static QString formatMoney(Decimal amount, const QString &code);
+    // An account as the approval names it ("Select account" without a name) and its
+    // "Balance …" line in the account's currency.
+    static QString paymentAccountLabel(const QJsonObject &account);
+    QString accountBalanceText(const QJsonObject &account) const;
 
 Q_SIGNALS:
     void loaded();

@@ -19,6 +19,7 @@
 #include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
+#include <QFrame>
 #include <QListWidget>
 #include <QPointer>
 
@@ -79,16 +80,22 @@ QCoro::Task<QVariant> ExpensesPage::chooseAccount()
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("expenseAccountList"));
     list->setMinimumWidth(420);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One dense line an account: its name over its balance, its currency at the right.
+    expenses_ui::showAccountRows(list);
     for (const QJsonObject &a : active) {
         const qint64 id = asInt(a.value(QStringLiteral("id")));
-        const QString code = m_rates.accountCurrency(id);
-        auto *item = new QListWidgetItem(
-            accountName(a) + QStringLiteral("\nBalance ") +
-            moneyText(lenient::toDecimalStrippingCommas(a.value(QStringLiteral("balance"))), code) +
-            QStringLiteral("  ·  ") + code);
+        auto *item = new QListWidgetItem(paymentAccountLabel(a) + QStringLiteral("  ·  ") +
+                                         accountBalanceText(a));
+        item->setData(expenses_ui::kAccountCodeRole, m_rates.accountCurrency(id));
         item->setData(Qt::UserRole, a);
         list->addItem(item);
     }
+    // As tall as its lines, up to six; more scroll.
+    const int shown = int(qMin(list->count(), 6));
+    const int line = list->count() > 0 ? list->sizeHintForRow(0) : expenses_ui::kAccountRowHeight;
+    list->setFixedHeight(shown * line + 2 * list->frameWidth() + 2);
     TilloraTitledDialog::Options options;
     options.title = QStringLiteral("Select Account");
     options.content = list;
@@ -103,6 +110,20 @@ QCoro::Task<QVariant> ExpensesPage::chooseAccount()
     QCoro::Task<int> closing = awaitDialog(dialog);
     co_await std::move(closing);
     co_return picked;
+}
+
+QString ExpensesPage::paymentAccountLabel(const QJsonObject &account)
+{
+    const QString name = accountName(account);
+    return name.trimmed().isEmpty() ? QStringLiteral("Select account") : name;
+}
+
+QString ExpensesPage::accountBalanceText(const QJsonObject &account) const
+{
+    // The balance the approval checks payments against, in the account's own currency.
+    return QStringLiteral("Balance ") +
+           moneyText(TilloraMoneyAccounts::balance(account),
+                     m_rates.accountCurrency(asInt(account.value(QStringLiteral("id")))));
 }
 
 bool ExpensesPage::isApproving(const QJsonObject &row) const
@@ -205,15 +226,11 @@ QCoro::Task<> ExpensesPage::runApproval(QJsonObject row, qint64 id)
         return id >= 1 ? QVariant(id) : QVariant();
     };
     o.accountLabel = [accountOf](const QVariant &v) {
-        const QString name = v.isValid() ? accountName(accountOf(v)) : QString();
-        return name.isEmpty() ? QStringLiteral("Select account") : name;
+        return v.isValid() ? paymentAccountLabel(accountOf(v)) : QStringLiteral("Select account");
     };
     o.accountSubtitle = [this, accountOf](const QVariant &v) -> std::optional<QString> {
         if (!v.isValid()) return QString();
-        const QJsonObject a = accountOf(v);
-        return QStringLiteral("Balance ") +
-               moneyText(lenient::toDecimalStrippingCommas(a.value(QStringLiteral("balance"))),
-                         m_rates.accountCurrency(asInt(a.value(QStringLiteral("id")))));
+        return accountBalanceText(accountOf(v));
     };
     const auto exact = [](double v) { return Decimal::fromDouble(v).value_or(Decimal()); };
     o.amountInputText = [exact](double amount, const QString &code) {

@@ -6,6 +6,7 @@
 #include "features/admin/expenses/expenses_currency.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icons.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -29,17 +31,24 @@ namespace {
 
 const QString kEntrySeparator = QStringLiteral("  \u00b7  ");
 
-// Paints one account entry in `rect`: the name over the balance, the code at the right.
-void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, const QString &code,
-                       bool closed)
+// How an account entry is drawn: the closed field's, the drop-down's or the account picker's.
+enum class EntryLook { Closed, DropDown, PickerRow };
+
+// Paints one account entry in `rect`: the name over the balance, the code at the right; a
+// picker row leads with a wallet glyph in the theme's primary colour.
+void paintAccountEntry(QPainter *p, QRect rect, const QString &text, const QString &code,
+                       EntryLook look)
 {
     const QStringList lines = accountEntryLines(text);
-    // 13 and 11 px in the list; the closed field's 12.5 and 10.5 px as points (3/4 px).
+    const bool closed = look == EntryLook::Closed;
+    const bool row = look == EntryLook::PickerRow;
+    // 13 and 11 px in the list (14 and 11 in the picker); the closed field's 12.5 and 10.5 px
+    // as points (3/4 px).
     QFont nameFont = p->font();
     if (closed)
         nameFont.setPointSizeF(12.5 * 0.75);
     else
-        nameFont.setPixelSize(13);
+        nameFont.setPixelSize(row ? 14 : 13);
     nameFont.setWeight(QFont::DemiBold);
     QFont balanceFont = nameFont;
     balanceFont.setWeight(QFont::Normal);
@@ -49,6 +58,15 @@ void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, cons
         balanceFont.setPixelSize(11);
     QFont codeFont = balanceFont;
     codeFont.setWeight(QFont::DemiBold);
+    if (row) codeFont.setPixelSize(12);
+    p->save();
+    if (row) {
+        constexpr int kGlyph = 22;
+        const QPixmap wallet = TilloraIcons::pixmap(QStringLiteral("account_balance_wallet"),
+                                                    ThemeController::palette().primary, kGlyph);
+        p->drawPixmap(QPoint(rect.left(), rect.top() + (rect.height() - kGlyph) / 2), wallet);
+        rect.setLeft(rect.left() + kGlyph + 12);
+    }
     const QFontMetrics codeMetrics(codeFont);
     const int codeWidth = code.isEmpty() ? 0 : codeMetrics.horizontalAdvance(code) + 12;
     const QRect texts = rect.adjusted(0, 0, -codeWidth, 0);
@@ -56,7 +74,6 @@ void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, cons
     const QFontMetrics balanceMetrics(balanceFont);
     const int total = nameMetrics.height() + (lines.size() > 1 ? balanceMetrics.height() + 2 : 0);
     int y = rect.top() + (rect.height() - total) / 2;
-    p->save();
     p->setFont(nameFont);
     p->setPen(OperationsThemeColors::operationsText());
     p->drawText(QRect(texts.left(), y, texts.width(), nameMetrics.height()),
@@ -72,7 +89,8 @@ void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, cons
     }
     if (!code.isEmpty()) {
         p->setFont(codeFont);
-        p->setPen(OperationsThemeColors::operationsMuted());
+        p->setPen(row ? OperationsThemeColors::operationsText()
+                      : OperationsThemeColors::operationsMuted());
         p->drawText(QRect(texts.right() + 1, rect.top(), codeWidth, rect.height()),
                     Qt::AlignRight | Qt::AlignVCenter, code);
     }
@@ -82,7 +100,11 @@ void paintAccountEntry(QPainter *p, const QRect &rect, const QString &text, cons
 class AccountEntryDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    AccountEntryDelegate(EntryLook look, int height, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_look(look)
+        , m_height(height)
+    {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -96,12 +118,16 @@ public:
         if (style) style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
         paintAccountEntry(painter, option.rect.adjusted(12, 0, -12, 0),
                           index.data(Qt::DisplayRole).toString(),
-                          index.data(kAccountCodeRole).toString(), false);
+                          index.data(kAccountCodeRole).toString(), m_look);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kAccountEntryHeight);
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
     }
+
+private:
+    EntryLook m_look;
+    int m_height;
 };
 
 // Draws the closed field: the frame and arrow of the box, the chosen entry inside.
@@ -127,7 +153,7 @@ protected:
                                                          QStyle::SC_ComboBoxEditField, box);
         if (box->currentIndex() >= 0)
             paintAccountEntry(&p, field.adjusted(4, 0, -4, 0), box->currentText(),
-                              box->currentData(kAccountCodeRole).toString(), true);
+                              box->currentData(kAccountCodeRole).toString(), EntryLook::Closed);
         return true;
     }
 };
@@ -144,11 +170,17 @@ QStringList accountEntryLines(const QString &text)
 void showAccountEntries(QComboBox *box)
 {
     if (!box) return;
-    box->setItemDelegate(new AccountEntryDelegate(box));
+    box->setItemDelegate(new AccountEntryDelegate(EntryLook::DropDown, kAccountEntryHeight, box));
     box->setMaxVisibleItems(kAccountListMaxHeight / kAccountEntryHeight);
     box->view()->setMaximumHeight(kAccountListMaxHeight);
     box->installEventFilter(new AccountFieldPainter(box));
     box->setMinimumHeight(48);
+}
+
+void showAccountRows(QAbstractItemView *view)
+{
+    if (!view) return;
+    view->setItemDelegate(new AccountEntryDelegate(EntryLook::PickerRow, kAccountRowHeight, view));
 }
 
 ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &colour,

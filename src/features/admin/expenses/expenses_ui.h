@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 
+class QAbstractItemView;
 class QComboBox;
 class QResizeEvent;
 class QScrollArea;
@@ -55,6 +56,11 @@ constexpr int kAccountCodeRole = Qt::UserRole + 40;
 constexpr int kAccountEntryHeight = 58;
 constexpr int kAccountListMaxHeight = 320;
 void showAccountEntries(QComboBox *box);
+// The rows of the account picker, entries as above: a wallet glyph in the theme's primary
+// colour, the name (14 px semi-bold) over the balance (11 px), each on one line cut with an
+// ellipsis, and the currency code (12 px semi-bold) at the right.
+constexpr int kAccountRowHeight = 52;
+void showAccountRows(QAbstractItemView *view);
 // The name and the balance line of an entry's text.
 QStringList accountEntryLines(const QString &text);
 

@@ -38,12 +38,14 @@
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QComboBox>
+#include <QEasingCurve>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -352,7 +354,17 @@ void BusinessSettingsPage::selectSection(int index)
     if (m_sectionFade) delete m_sectionFade;
     m_section = index;
     render();
-    m_scroll->verticalScrollBar()->setValue(0);
+    // The new section opens at its top: the content glides there from where the last one was.
+    delete m_scrollGlide;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (bar->value() > 0) {
+        auto *glide = new QPropertyAnimation(bar, "value", bar);
+        glide->setDuration(kScrollTopMs);
+        glide->setEndValue(0);
+        glide->setEasingCurve(QEasingCurve::OutCubic);
+        m_scrollGlide = glide;
+        glide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     m_sectionFade = TilloraCrossFade::play(m_stack->parentWidget(), before, kSectionFadeMs,
                                            QStringLiteral("settingsSectionGhost"));
 }

@@ -52,6 +52,8 @@ public:
     // A change of section cross-fades from the old section's content over this long.
     static constexpr int kSectionFadeMs = 160;
     bool isSectionFading() const { return m_sectionFade != nullptr; }
+    // ...and the content glides back to its top over this long.
+    static constexpr int kScrollTopMs = 260;
     const SettingsAccess &access() const { return m_access; }
     const BusinessSettingsValues &values() const { return m_values; }
     BusinessSettingsValues &values() { return m_values; }
@@ -159,6 +161,7 @@ private:
     QPointer<QWidget> m_branchesSection;
     QPointer<QWidget> m_accountsSection;
     QPointer<QWidget> m_sectionFade;
+    QPointer<QObject> m_scrollGlide;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;
