@@ -166,6 +166,9 @@ bool TilloraKeyboardWedge::isCode(const QString &text) const
 
 bool TilloraKeyboardWedge::holdsCode() const
 {
+    // A space typed anywhere in the burst, even at its end, makes it words, not a code.
+    if (std::any_of(m_buffer.begin(), m_buffer.end(), [](QChar c) { return c.isSpace(); }))
+        return false;
     const QString code = m_buffer.trimmed();
     if (!isCode(code)) return false;
     if (m_settings.burstLimitMs <= 0) return true;

@@ -27,8 +27,8 @@ namespace mirvanto {
 // active it collects printable characters; Escape/Backspace/Delete clear the buffer. When the
 // burst ends with an end key or a quiet spell of `keyGapMs`, it emits `scanned` with the code
 // when it is one (at least `minLength` characters, no whitespace and, with a burst limit, typed
-// fast enough). An end key that does not end a code keeps its ordinary effect. Shortcuts
-// (Ctrl/Alt/Meta combinations) pass through.
+// fast enough; a burst that holds a collected space is never one). An end key that does not end a
+// code keeps its ordinary effect. Shortcuts (Ctrl/Alt/Meta combinations) pass through.
 //
 // `consumeKeys`: the collected characters and the clearing keys are taken from the focused
 // control (a scan box); without it they reach it as typing and only the end key of a code is

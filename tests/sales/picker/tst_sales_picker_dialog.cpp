@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -453,6 +454,36 @@ private Q_SLOTS:
         QCOMPARE(add->label(), QStringLiteral("Add"));
         QTRY_VERIFY(dialog->result().has_value());
         QCOMPARE(dialog->result()->value("product_id"), QJsonValue(1));
+    }
+
+    // Words typed at a quick but ordinary pace are a search: the spaces stay, nothing is taken
+    // for a code, and the product they name is found.
+    void quickWordsStayASearch()
+    {
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(
+                        200, page({product(1, "Apple Juice"), product(4, "Battery Pack Family")})));
+        qint64 nowUs = 0;
+        TilloraKeyboardWedge::setClockForTests([&nowUs] { return nowUs; });
+        PickItemsOptions options;
+        options.productsOnly = true;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 2);
+        QLineEdit *edit = findByName<TilloraTextField>(dialog, "pickerSearch")->lineEdit();
+        edit->setFocus();
+        const QString words = QStringLiteral("Battery Pack Family");
+        for (const QChar c : words) {
+            nowUs += 30'000;
+            QTest::keyClick(edit, c.toLatin1());
+        }
+        auto *wedge = dialog->findChild<TilloraKeyboardWedge *>();
+        QVERIFY(wedge);
+        QTRY_VERIFY(!wedge->isCollecting()); // the quiet spell has passed
+        TilloraKeyboardWedge::setClockForTests({});
+        QCOMPARE(edit->text(), words);
+        QVERIFY(!dialog->isScanning());
+        QTRY_COMPARE(dialog->productModel()->rowCount(), 1);
+        QCOMPARE(dialog->productModel()->index(0, 0).data().toString(), words);
     }
 
     // A rate from the other way's quote converts prices by dividing by that quote, and the

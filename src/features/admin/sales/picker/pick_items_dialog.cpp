@@ -187,7 +187,9 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
     connect(this, &TilloraDialogShell::hostResized, this, [this] { relayout(); });
 
     // A scanner types into the search field: the code stays there and its product is picked.
+    // Spaces are collected too, so words typed quickly are a search and never a code.
     TilloraKeyboardWedge::Settings scan;
+    scan.minUnit = 32;
     scan.consumeKeys = false;
     scan.repairSpill = true;
     scan.spillExclude = m_search;
