@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/preferences_store.h"
@@ -7,6 +8,7 @@
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 using namespace mirvanto;
@@ -241,6 +243,80 @@ private Q_SLOTS:
         QCOMPARE(names(SalesOfflineStore::loadWarehouses()), (QStringList{"Main", "Annex B"}));
         goOffline();
         QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses("mai"))), QStringList{"Main"});
+    }
+
+    // The older warehouse address is asked only when the newer one does not exist: a time-out
+    // there answers from the cache, without a second wait on the old address.
+    void warehouseFallbackOnlyOn404_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the new address times out
+        QTest::addColumn<int>("oldAsked");
+        QTest::newRow("404") << 404 << 1;
+        QTest::newRow("500") << 500 << 0;
+        QTest::newRow("time-out") << 0 << 0;
+    }
+    void warehouseFallbackOnlyOn404()
+    {
+        QFETCH(int, status);
+        QFETCH(int, oldAsked);
+        SalesServiceApi::setTimeoutForTests(scaledMs(300));
+        SalesOfflineStore::cacheWarehouses({QJsonObject{{"id", 4}, {"name", "Cached"}}});
+        m_server.on("GET", "inventory/warehouses/",
+                    status ? FakeReply::json(status, QJsonObject{})
+                           : FakeReply::json(200, page({})).delayed(scaledMs(3000)));
+        m_server.on("GET", "warehouses/",
+                    FakeReply::json(200, page({QJsonObject{{"id", 5}, {"name", "Old"}}})));
+        try {
+            const QStringList found = names(waitForTask(SalesServiceApi::searchWarehouses()));
+            QCOMPARE(found, oldAsked ? QStringList{"Old"} : QStringList{"Cached"});
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(status, 500);
+            QCOMPARE(failure.status(), 500);
+        }
+        QCOMPARE(m_server.requestsTo("GET", "warehouses/").size(), oldAsked);
+    }
+
+    // One time-out marks the link stalled: the next sales reads answer from the cache at once
+    // and reach no server, and a new invoice is not sent; the probe's answer ends the stall.
+    void stalledLinkCostsOneTimeOut()
+    {
+        SalesServiceApi::setTimeoutForTests(scaledMs(400));
+        SalesOfflineStore::cacheWarehouses({QJsonObject{{"id", 4}, {"name", "Cached"}}});
+        SalesOfflineStore::cacheNextInvoiceNumber(1, QStringLiteral("INV-9"));
+        const FakeReply hung = FakeReply::json(200, QJsonObject{}).delayed(scaledMs(10000));
+        m_server.on("GET", "inventory/warehouses/", hung);
+        m_server.on("GET", "sales/next-invoice-number/", hung);
+        m_server.on("GET", "business-settings/me/", hung);
+        m_server.on("POST", "sales/", hung);
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses())), QStringList{"Cached"});
+        QVERIFY(SalesLink::isStalled());
+        const int asked = m_server.requestCount();
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses())), QStringList{"Cached"});
+        QCOMPARE(waitForTask(SalesServiceApi::nextInvoiceNumberPreview(1)).value(),
+                 QStringLiteral("INV-9"));
+        SalesDraftRequest draft;
+        draft.warehouse = 4;
+        draft.currency = QStringLiteral("USD");
+        try {
+            waitForTask(SalesServiceApi::createDraft(draft));
+            QFAIL("a draft was sent over a stalled link");
+        } catch (const HttpFailure &failure) {
+            QVERIFY(SalesOfflineStore::isNetworkError(failure));
+            QVERIFY(failure.kind() != HttpFailure::Kind::Timeout); // not sent: nothing to find
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server.requestCount(), asked);
+
+        // The server answers again: the probe says so, and the reads go to it.
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, page({QJsonObject{{"id", 6}, {"name", "Live"}}})));
+        QVERIFY(waitForTask(SalesLink::probe()));
+        QVERIFY(!SalesLink::isStalled());
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses())), QStringList{"Live"});
     }
 
     void nextNumber()

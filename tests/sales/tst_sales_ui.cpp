@@ -15,12 +15,15 @@
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -500,6 +503,28 @@ private Q_SLOTS:
                  second.value("invoice_no"));
     }
 
+    // Offline, the header never shows the server's next number the device remembers (another
+    // invoice has it by now): it shows the offline form the invoice will take.
+    void offlinePreviewIsNoServerNumber()
+    {
+        resetSales(refusingAddress());
+        SalesOfflineStore::cacheWarehouses({warehouse()});
+        SalesOfflineStore::cacheNextInvoiceNumber(std::nullopt, QStringLiteral("INV-00304"));
+        SalesOfflineStore::cacheNextInvoiceNumber(1, QStringLiteral("INV-00304"));
+        SalesModule module(SalesAccess::admin());
+        module.show();
+        SalesInvoiceCreateDefaults defaults;
+        defaults.editorForm = true;
+        defaults.nextInvoiceNumber = QStringLiteral("INV-00304");
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), defaults);
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        auto *number = findByName<TilloraLabel>(dialog, "salesCreateNumber");
+        QTRY_VERIFY2(number->plainText().startsWith("OFF-"), qPrintable(number->plainText()));
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_offline"));
+        delete dialog;
+    }
+
     void timeoutFindsServerDraft()
     {
         // The create times out but the server took it: no offline copy is stored.
@@ -571,6 +596,59 @@ private Q_SLOTS:
         QCOMPARE(pushed.value("id").toInt(), 9);
         QCOMPARE(creates.load(), 1);
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // Two quick presses on Create while the business is still being looked up send one draft.
+    void doublePressCreatesOneDraft()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"business", 1}}).delayed(300));
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
+        SalesModule module(SalesAccess::admin());
+        module.resize(1280, 800);
+        module.show();
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), {});
+        QJsonObject noBusiness = warehouse();
+        noBusiness.remove("business");
+        dialog->setWarehouse(noBusiness);
+        dialog->open();
+        auto *create = findByName<QWidget>(dialog, "salesCreateSubmit");
+        click(create);
+        click(create);
+        QTRY_VERIFY(dialog->result().has_value());
+        QCOMPARE(dialog->result()->saleId.value_or(0), 5);
+        QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 1);
+        delete dialog;
+    }
+
+    // The server cannot be reached and the device refuses the offline copy: the dialog says so
+    // and stays open with what was chosen.
+    void offlineStoreFailureIsSaid()
+    {
+        resetSales(refusingAddress());
+        SalesOfflineStore::cacheWarehouses({warehouse()});
+        const QString queue = SalesOfflineStore::queueFilePath();
+        SalesOfflineStore::resetForTests();
+        QFile::remove(queue);
+        QVERIFY(QDir().mkpath(queue)); // a folder where the queue's file must go
+        // A bare host: the module's dashboard would say its own failure over the dialog's.
+        QWidget host;
+        host.resize(1000, 700);
+        host.show();
+        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        waitForTask(dialog->createInvoice());
+        QVERIFY(!dialog->result());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isCreating());
+        QVERIFY(TilloraToasts::activeToast());
+        QVERIFY2(TilloraToasts::activeToast()->property("message").toString().contains(
+                     "could not be saved offline"),
+                 qPrintable(TilloraToasts::activeToast()->property("message").toString()));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        delete dialog;
+        QDir(queue).removeRecursively();
     }
 
     void createDialogNotDismissibleWhileCreating()

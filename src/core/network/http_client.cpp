@@ -243,6 +243,7 @@ struct Prepared
     std::shared_ptr<HttpCancelToken> cancel;
     QList<HttpFailureListener> failureListeners;
     std::function<void(qint64, qint64)> uploadProgress;
+    std::shared_ptr<HttpLinkWatch> link;
 };
 
 int defaultPort(const QUrl &url)
@@ -545,6 +546,30 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     throw HttpFailure(kind, transportMessage(reply), 0, {}, method, urlText);
 }
 
+// perform() under a link watch: refused at once, or sent and its ending told to the watch.
+QCoro::Task<HttpResponse> performWatched(Prepared prepared)
+{
+    const std::shared_ptr<HttpLinkWatch> link = prepared.link;
+    const HttpRequest request = prepared.request;
+    if (std::optional<HttpFailure> refusal = link->refusal(request)) {
+        // Like an answer, a refusal never arrives inside the call that asked.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        throw *refusal;
+    }
+    try {
+        QCoro::Task<HttpResponse> sent = perform(std::move(prepared));
+        HttpResponse response = co_await sent;
+        link->answered(request);
+        co_return response;
+    } catch (const HttpFailure &failure) {
+        if (failure.hasResponse())
+            link->answered(request);
+        else if (failure.kind() == HttpFailure::Kind::Timeout)
+            link->timedOut(request);
+        throw;
+    }
+}
+
 QByteArray quotedFormValue(const QString &value)
 {
     QString out = value;
@@ -581,6 +606,8 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     // Uploads and downloads of files (an overall limit of a transfer) may bring a file back.
     if (prepared.deadlineMs >= kTransferDeadlineMs) prepared.maxReplyBytes = kMaxTransferBytes;
     prepared.failureListeners = m_failureListeners;
+    prepared.link = m_linkWatch;
+    if (prepared.link) return performWatched(std::move(prepared));
     return perform(std::move(prepared));
 }
 

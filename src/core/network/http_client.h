@@ -121,6 +121,20 @@ using HttpInterceptor = std::function<void(HttpRequest &)>;
 // Told of every reply outside 200-299, with the request as it was sent.
 using HttpFailureListener = std::function<void(const HttpRequest &, const HttpFailure &)>;
 
+// Watches the link to a server for the requests of the clients it is set on: asked before each
+// request leaves, and told how each one ended. A request it refuses fails with the failure it
+// gives, from the event loop, and is never sent.
+class HttpLinkWatch
+{
+public:
+    virtual ~HttpLinkWatch() = default;
+    virtual std::optional<HttpFailure> refusal(const HttpRequest &request) = 0;
+    // The server answered the request (with any status).
+    virtual void answered(const HttpRequest &request) = 0;
+    // The request got no answer within its limits.
+    virtual void timedOut(const HttpRequest &request) = 0;
+};
+
 // A reply with a status in 200-299.
 class HttpResponse
 {
@@ -187,6 +201,9 @@ public:
     const QList<HttpInterceptor> &interceptors() const { return m_interceptors; }
     void addFailureListener(HttpFailureListener listener);
     const QList<HttpFailureListener> &failureListeners() const { return m_failureListeners; }
+    // None: every request is sent.
+    void setLinkWatch(std::shared_ptr<HttpLinkWatch> watch) { m_linkWatch = std::move(watch); }
+    const std::shared_ptr<HttpLinkWatch> &linkWatch() const { return m_linkWatch; }
 
     // An absolute URL is kept; anything else lands under the base URL (one leading "/" is
     // ignored, so "/sales/" and "sales/" are the same resource).
@@ -225,6 +242,7 @@ private:
     HttpHeaders m_headers;
     QList<HttpInterceptor> m_interceptors;
     QList<HttpFailureListener> m_failureListeners;
+    std::shared_ptr<HttpLinkWatch> m_linkWatch;
 };
 
 } // namespace mirvanto

@@ -291,6 +291,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 
 QString SalesInvoiceCreateDialog::headerNumberText() const
 {
+    if (m_offlineNumber) return *m_offlineNumber;
     if (m_loadingNumber) return QStringLiteral("Loading...");
     if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty())
         return QStringLiteral("Auto");
@@ -448,10 +449,20 @@ QCoro::Task<> SalesInvoiceCreateDialog::loadNextInvoiceNumber(std::optional<qint
     m_loadingNumber = !hasCached;
     refreshView();
     try {
-        const std::optional<QString> number =
-            co_await SalesServiceApi::nextInvoiceNumberPreview(business);
+        QCoro::Task<std::optional<QString>> asked =
+            SalesServiceApi::serverNextInvoiceNumber(business);
+        const std::optional<QString> number = co_await asked;
         if (!self || !self->alive() || ticket != self->m_numberRequestSeq) co_return;
+        m_offlineNumber.reset();
         if (number && !number->trimmed().isEmpty()) m_nextInvoiceNumber = number->trimmed();
+    } catch (const std::exception &error) {
+        if (!self || !self->alive() || ticket != self->m_numberRequestSeq) co_return;
+        // Offline the invoice never takes the server's next number (another device may take
+        // it, or has): the number it will take has the offline form.
+        if (SalesOfflineStore::isNetworkError(error)) {
+            m_nextInvoiceNumber.reset();
+            m_offlineNumber = SalesOfflineStore::newOfflineInvoiceNumber();
+        }
     } catch (...) {
         if (!self) co_return;
     }
@@ -643,30 +654,35 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
 
 QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
 {
+    // One draft a press: the dialog stays busy from the press until the server (or the offline
+    // store) has answered, through every step that waits.
     if (m_creating) co_return;
     QPointer<SalesInvoiceCreateDialog> self(this);
+    setCreating(true);
     if (m_beforeCreate) {
-        setCreating(true);
         QCoro::Task<bool> check = m_beforeCreate();
         const bool ready = co_await check;
         if (!self || !self->alive()) co_return;
-        setCreating(false);
-        if (!ready) co_return;
+        if (!ready) {
+            setCreating(false);
+            co_return;
+        }
     }
     const std::optional<qint64> warehouseId =
         m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(QStringLiteral("id")))
                     : std::nullopt;
     if (!warehouseId) {
+        setCreating(false);
         showTilloraWarning(this, QStringLiteral("Please select a Warehouse."));
         co_return;
     }
     const std::optional<qint64> business = co_await businessId();
     if (!self || !self->alive()) co_return;
     if (!business) {
+        setCreating(false);
         showTilloraWarning(this, QStringLiteral("Business not found for selected Warehouse."));
         co_return;
     }
-    setCreating(true);
     // One client id for the server draft and a possible offline copy, so a repeated create can
     // be recognised on the server and by the push.
     const QString clientId = SalesOfflineStore::newClientId();
@@ -736,7 +752,11 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             m_creating = false;
             accept();
         } catch (...) {
+            // The server cannot be reached and the device could not keep the invoice either:
+            // say so, and keep what was chosen for another try.
             setCreating(false);
+            showTilloraError(this, QStringLiteral("The invoice could not be saved offline: ") +
+                                       createErrorText(std::current_exception()));
         }
         co_return;
     }

@@ -100,6 +100,9 @@ private:
     QString m_currency = QStringLiteral("USD");
     std::optional<QString> m_nextInvoiceNumber;
     bool m_loadingNumber = false;
+    // The server could not be asked: the invoice will be kept on the device under an "OFF-"
+    // number, which is what the header shows.
+    std::optional<QString> m_offlineNumber;
     bool m_creating = false;
     bool m_accountTouched = false;
     bool m_closed = false;

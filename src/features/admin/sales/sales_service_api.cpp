@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "platform/preferences_store.h"
 #include "shared/data/tillora_money_accounts.h"
@@ -11,6 +12,10 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace mirvanto {
@@ -24,6 +29,9 @@ std::optional<int> &timeoutOverride()
 }
 
 const QString kSales = QStringLiteral("sales/");
+
+// The limits of a read of one invoice over a link found stalled.
+constexpr int kRecordReadWhileStalledMs = 4000;
 
 QString seg(qint64 id)
 {
@@ -98,13 +106,36 @@ void SalesServiceApi::setTimeoutForTests(std::optional<int> milliseconds)
 HttpClient SalesServiceApi::scopedClient(const QString &prefix)
 {
     HttpClient client = ApiClient::scoped(prefix);
+    client.setLinkWatch(SalesLink::watch());
     const auto &ms = timeoutOverride();
     if (!ms) return client;
     HttpClient limited(client.baseUrl(), *ms, *ms);
     limited.headers() = client.headers();
     for (const auto &interceptor : client.interceptors())
         limited.addInterceptor(interceptor);
+    for (const auto &listener : client.failureListeners())
+        limited.addFailureListener(listener);
+    limited.setLinkWatch(client.linkWatch());
     return limited;
+}
+
+HttpClient SalesServiceApi::recordClient(const QString &prefix)
+{
+    HttpClient client = scopedClient(prefix);
+    client.setLinkWatch(SalesLink::observer());
+    if (!SalesLink::isStalled()) return client;
+    // Asked right after a request that got no answer: worth one short question (a slow server
+    // answers it), never another whole time-out.
+    const int ms = std::min(kRecordReadWhileStalledMs, client.receiveTimeoutMs());
+    HttpClient brief(client.baseUrl(), ms, ms);
+    brief.headers() = client.headers();
+    for (const auto &interceptor : client.interceptors())
+        brief.addInterceptor(interceptor);
+    for (const auto &listener : client.failureListeners())
+        brief.addFailureListener(listener);
+    brief.setDeadlineMs(ms);
+    brief.setLinkWatch(client.linkWatch());
+    return brief;
 }
 
 QCoro::Task<HttpResponse> SalesServiceApi::tryGet(QStringList prefixes, QString path,
@@ -196,12 +227,19 @@ QCoro::Task<QJsonObject> SalesServiceApi::createDraft(SalesDraftRequest request)
     if (request.note) body.insert(QStringLiteral("note"), *request.note);
     if (!request.clientId.trimmed().isEmpty())
         body.insert(QStringLiteral("offline_client_id"), request.clientId.trimmed());
+    // A server that is not answering would hold the new invoice for a whole time-out before
+    // the offline road: it is not sent, and so is kept offline at once.
+    if (SalesLink::isStalled()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        throw SalesLink::stalledFailure(QStringLiteral("POST"), kSales);
+    }
     co_return co_await postObject(kSales, QString(), body);
 }
 
 QCoro::Task<QJsonObject> SalesServiceApi::getSale(qint64 saleId)
 {
-    co_return co_await getObject(kSales, seg(saleId) + QLatin1Char('/'));
+    const auto reply = co_await recordClient(kSales).get(seg(saleId) + QLatin1Char('/'));
+    co_return objectReply(reply);
 }
 
 QCoro::Task<> SalesServiceApi::updateSaleHeader(QJsonObject header, qint64 saleId)
@@ -274,7 +312,7 @@ QCoro::Task<std::optional<QJsonObject>> SalesServiceApi::findSaleByClientId(QStr
     if (id.isEmpty()) co_return std::nullopt;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("offline_client_id"), id);
-    const auto reply = co_await scopedClient(kSales).get(QString(), query);
+    const auto reply = co_await recordClient(kSales).get(QString(), query);
     for (const QJsonObject &row : rowList(reply)) {
         if (lenient::toTrimmedString(row.value(QStringLiteral("offline_client_id"))) == id)
             co_return row;
@@ -353,7 +391,7 @@ QCoro::Task<QJsonObject> SalesServiceApi::updateSpecialOrderItemStatus(qint64 it
 // ---- Look-ups -----------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>>
-SalesServiceApi::nextInvoiceNumberPreview(std::optional<qint64> businessId)
+SalesServiceApi::serverNextInvoiceNumber(std::optional<qint64> businessId)
 {
     const quint64 epoch = SalesOfflineStore::sessionEpoch();
     QUrlQuery query;
@@ -370,8 +408,22 @@ SalesServiceApi::nextInvoiceNumberPreview(std::optional<qint64> businessId)
             SalesOfflineStore::cacheNextInvoiceNumber(businessId, number);
         co_return number;
     } catch (const std::exception &error) {
-        if (!SalesOfflineStore::isNetworkError(error)) co_return std::nullopt;
+        if (SalesOfflineStore::isNetworkError(error)) throw;
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>>
+SalesServiceApi::nextInvoiceNumberPreview(std::optional<qint64> businessId)
+{
+    bool network = false;
+    try {
+        QCoro::Task<std::optional<QString>> asked = serverNextInvoiceNumber(businessId);
+        co_return co_await asked;
+    } catch (const std::exception &error) {
+        network = SalesOfflineStore::isNetworkError(error);
+    }
+    if (!network) co_return std::nullopt;
     co_return SalesOfflineStore::loadNextInvoiceNumber(businessId);
 }
 
@@ -554,10 +606,13 @@ QCoro::Task<QList<QJsonObject>> SalesServiceApi::searchWarehouses(QString search
     std::exception_ptr error;
     try {
         std::optional<HttpResponse> reply;
+        // The older address only when the newer one does not exist; a time-out or a dropped
+        // connection would cost the same wait again there.
         try {
             reply = co_await scopedClient(QStringLiteral("inventory/"))
                         .get(QStringLiteral("warehouses/"), query);
-        } catch (...) {
+        } catch (const HttpFailure &failure) {
+            if (failure.status() != 404) throw;
         }
         if (!reply)
             reply = co_await scopedClient(QStringLiteral("warehouses/")).get(QString(), query);
@@ -582,7 +637,8 @@ QCoro::Task<std::optional<QJsonObject>> SalesServiceApi::getWarehouse(qint64 war
         try {
             reply = co_await scopedClient(QStringLiteral("inventory/"))
                         .get(QStringLiteral("warehouses/") + seg(warehouseId) + QLatin1Char('/'));
-        } catch (...) {
+        } catch (const HttpFailure &failure) {
+            if (failure.status() != 404) throw;
         }
         if (!reply)
             reply = co_await scopedClient(QStringLiteral("warehouses/"))

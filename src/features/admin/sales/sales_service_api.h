@@ -79,6 +79,10 @@ public:
     // cached number; none otherwise.
     static QCoro::Task<std::optional<QString>>
     nextInvoiceNumberPreview(std::optional<qint64> businessId = {});
+    // The server's own answer (cached as above): none for a blank or odd reply; a network error
+    // is thrown, so a caller can tell "the server says" from "the device remembers".
+    static QCoro::Task<std::optional<QString>>
+    serverNextInvoiceNumber(std::optional<qint64> businessId = {});
     // The reply (its rate cached); on any failure the cached pair, 1.0 for equal codes, or none.
     static QCoro::Task<std::optional<QJsonObject>> latestFxRate(QString base, QString quote);
     // The settings object (cached); on a network error the cached one; none otherwise.
@@ -95,8 +99,11 @@ public:
 
     // ---- Shared with the sync -----------------------------------------------------------
 
-    // The client sales requests go through: ApiClient::scoped for the prefix.
+    // The client sales requests go through: ApiClient::scoped for the prefix, watched by
+    // SalesLink (its reads fail at once while the link is stalled).
     static HttpClient scopedClient(const QString &prefix);
+    // The client of the reads of one invoice: never refused, with short limits while stalled.
+    static HttpClient recordClient(const QString &prefix);
     // GET on each prefix in turn; the first reply wins; an HTTP failure of any kind moves on to
     // the next prefix, any other failure propagates; the last HTTP failure when all fail.
     static QCoro::Task<HttpResponse> tryGet(QStringList prefixes, QString path = {},

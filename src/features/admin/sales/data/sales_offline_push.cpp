@@ -8,6 +8,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
@@ -765,6 +766,7 @@ QCoro::Task<PushOutcome> pushOne(QString clientId, quint64 gen)
         if (SalesOfflineStore::removePendingInvoiceIfUnchanged(clientId, stamp)) {
             SalesOfflineStore::cacheSalesRows({outcome.sale});
             outcome.removed = true;
+            Q_EMIT SalesOfflineSync::events()->invoicePushed(clientId, outcome.sale);
             co_return outcome;
         }
         // Changed meanwhile: the last push went through, so its error no longer holds.
@@ -812,6 +814,12 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
 {
     auto &st = state();
     if (st.pushRunning) co_return SalesOfflineSyncResult{};
+    // Over a link found stalled every request would be refused: the server is asked first.
+    if (SalesLink::isStalled()) {
+        QCoro::Task<bool> probe = SalesLink::probe();
+        co_await probe;
+        if (state().pushRunning) co_return SalesOfflineSyncResult{};
+    }
     // Another copy of the client pushing this queue: it sends them; this round is skipped.
     const std::unique_ptr<ProcessLock> pushLock = ProcessLock::tryTake(pushLockPath());
     if (!pushLock) co_return SalesOfflineSyncResult{};
@@ -882,6 +890,12 @@ QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString 
         throw UserFacingError(SalesOfflineStore::damagedInvoiceText());
     auto &st = state();
     if (st.pushRunning) throw UserFacingError(QStringLiteral("Offline sync is already running."));
+    if (SalesLink::isStalled()) {
+        QCoro::Task<bool> probe = SalesLink::probe();
+        co_await probe;
+        if (state().pushRunning)
+            throw UserFacingError(QStringLiteral("Offline sync is already running."));
+    }
     if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))
         throw UserFacingError(QStringLiteral("This offline invoice was made in another business."));
     const std::unique_ptr<ProcessLock> pushLock = ProcessLock::tryTake(sales_sync::pushLockPath());

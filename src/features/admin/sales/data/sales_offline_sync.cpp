@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
@@ -397,6 +398,18 @@ QCoro::Task<> retryTick()
     }
 }
 
+// A stalled link is asked first; the pending invoices go once it answers.
+QCoro::Task<> probeThenRetry(bool pending)
+{
+    const quint64 generation = state().generation;
+    QCoro::Task<bool> probe = SalesLink::probe();
+    const bool answered = co_await probe;
+    auto &st = state();
+    if (!answered || !pending || st.generation != generation || st.runRunning || st.pushRunning)
+        co_return;
+    co_await retryTick();
+}
+
 void ensurePendingRetryTimer()
 {
     auto &st = state();
@@ -414,7 +427,10 @@ void ensurePendingRetryTimer()
                     break;
                 }
             }
-            if (any) retryTick();
+            if (SalesLink::isStalled())
+                probeThenRetry(any);
+            else if (any)
+                retryTick();
         });
     }
     st.retryTimer->setInterval(st.timing.retryIntervalMs);
@@ -451,6 +467,7 @@ void SalesOfflineSync::installSessionHooks()
 
 void SalesOfflineSync::startAfterLogin(std::optional<qint64> businessId)
 {
+    SalesLink::forget();
     auto &st = state();
     if (businessId) st.rememberedBusiness = businessId;
     ensurePendingRetryTimer();
@@ -469,6 +486,7 @@ void SalesOfflineSync::startAfterLogin(std::optional<qint64> businessId)
 
 void SalesOfflineSync::stopAfterLogout()
 {
+    SalesLink::forget();
     auto &st = state();
     if (st.retryTimer) {
         st.retryTimer->stop();
@@ -523,6 +541,7 @@ void SalesOfflineSync::setCatalogueWarmer(CatalogueWarmer warmer)
 
 void SalesOfflineSync::resetForTests()
 {
+    SalesLink::resetForTests();
     stopAfterLogout();
     auto &st = state();
     st.pushRunning = false;

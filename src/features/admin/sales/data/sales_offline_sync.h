@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     void runFinished();
     void pushFinished(int total, int synced, int failed);
+    // A pending invoice left the queue pushed: `sale` is the server's copy of it. An open
+    // editor of that invoice follows it.
+    void invoicePushed(const QString &clientId, const QJsonObject &sale);
 };
 
 // The background sync of the sales offline store. After a sign-in a full run warms the caches
