@@ -10,6 +10,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +309,47 @@ private slots:
         QVERIFY(error);
         QCOMPARE(Figures::extractErrorMessage(error, QStringLiteral("Failed to save draft.")),
                  shown);
+    }
+
+    // A cashier of the Harbour branch closing the day starts on the Harbour session, not on
+    // the owner's Main-branch one the server lists first; each choice and the header say which
+    // session it is.
+    void closingPreselectsThisBranchSession()
+    {
+        const auto session = [](int id, int branch, int user, const char *name) {
+            return QJsonObject{{"id", id},
+                               {"session_count", id},
+                               {"shift_name", "Morning"},
+                               {"opened_at", "2024-05-01T08:00:00Z"},
+                               {"branch", branch},
+                               {"user", user},
+                               {"user_username", name}};
+        };
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(
+                        200, QJsonArray{session(3, 1, 1, "owner"), session(8, 2, 5, "harbour")}));
+        ApiClient::setBranchId(2);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 5);
+        qint64 preselected = 0;
+        QStringList choices;
+        DialogResponder::set([&](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("dailyCountSessionPicker")) return;
+            auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("dailyCountSessionCombo"));
+            preselected = combo->currentData().toLongLong();
+            for (int i = 0; i < combo->count(); ++i)
+                choices << combo->itemText(i);
+            dialog->accept();
+        });
+        auto *page = makePage({1100, 760});
+        QVERIFY(page);
+        QTRY_COMPARE(page->selectedSessionId(), std::optional<qint64>(8));
+        QTRY_COMPARE(choices.size(), 2);
+        QCOMPARE(preselected, 8);
+        QVERIFY2(choices.at(0).contains("Session 3 · Branch #1 · opened by owner"),
+                 qPrintable(choices.at(0)));
+        QVERIFY2(choices.at(1).contains("Session 8 · Branch #2 · opened by harbour"),
+                 qPrintable(choices.at(1)));
+        QTRY_VERIFY(showsText(page, QStringLiteral("Session 8 · Branch #2 · opened by harbour")));
     }
 
     void loadsSessionFiguresAndPayload()

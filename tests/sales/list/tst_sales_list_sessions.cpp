@@ -1,9 +1,11 @@
 // The cash session the sales list shows: latest or date-range sessions, the first selection
 // (the open session first), selections that survive a reload, offline and failure notices.
 
+#include "core/network/api_client.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/list/sales_list_rows.h"
 #include "features/admin/sales/list/sales_session_picker_dialog.h"
+#include "features/admin/sales/list/sales_session_texts.h"
 #include "sales/list/sales_list_test_support.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -130,6 +132,29 @@ private slots:
         waitForTask(list.state->refresh());
         QVERIFY(!list.state->selectedSessionId);
         QVERIFY(list.state->rows.isEmpty());
+    }
+
+    // At the start of the day no session of the user's own is open: the list starts on this
+    // branch's session, not on the first the server lists, and the picker names each one.
+    void noOpenSessionPrefersThisBranch()
+    {
+        QJsonObject main = sessionRow(3, "2024-04-01");
+        main.insert("branch", 1);
+        main.insert("user", 1);
+        main.insert("user_username", "owner");
+        QJsonObject harbour = sessionRow(8, "2024-04-01");
+        harbour.insert("branch", 2);
+        harbour.insert("user", 5);
+        harbour.insert("user_username", "harbour");
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{main, harbour}));
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(404, QJsonObject{{"detail", "No open session."}}));
+        ApiClient::setBranchId(2);
+        ListHarness list;
+        waitForTask(list.state->loadLatestSessions(true));
+        QCOMPARE(list.state->selectedSessionId, std::optional<qint64>(8));
+        QCOMPARE(SalesSessionTexts::pickerSubtitle(harbour).section("  |  ", -1),
+                 QStringLiteral("Session #8 · Branch #2 · opened by harbour"));
     }
 
     // The open session is offered first even where the server lists it last; the picker shows

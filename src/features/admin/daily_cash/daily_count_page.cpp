@@ -7,6 +7,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
+#include "features/admin/daily_cash/models/daily_cash_session_choice.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
@@ -278,10 +279,12 @@ QCoro::Task<> DailyCountPage::loadOpenSessions()
                    DailyCountFigures::asInt(s.value(QStringLiteral("id"))) == m_selectedSessionId;
         keep = keep && m_selectedSessionId.has_value();
         if (!keep && !(m_selectedSessionId && countSession == m_selectedSessionId)) {
+            // The session of this branch (and of this user, where the rows say), never simply
+            // the first the server lists: that may be another branch's.
+            const auto preferred = DailyCashSessionChoice::preferred(m_openSessions);
             m_selectedSessionId =
-                m_openSessions.isEmpty()
-                    ? std::nullopt
-                    : DailyCountFigures::asInt(m_openSessions.first().value(QStringLiteral("id")));
+                preferred ? DailyCountFigures::asInt(preferred->value(QStringLiteral("id")))
+                          : std::nullopt;
         }
     } catch (const std::exception &) {
         if (!self) co_return;
@@ -753,12 +756,15 @@ QCoro::Task<> DailyCountPage::ensureSessionSelected(bool refresh)
     combo->setObjectName(QStringLiteral("dailyCountSessionCombo"));
     for (const QJsonObject &s : m_openSessions) {
         const QString subtitle = DailyCountFigures::sessionSubtitle(s);
+        const QString identity = DailyCashSessionChoice::identity(s);
         combo->addItem(DailyCountFigures::sessionTitle(s) +
-                           (subtitle.isEmpty() ? QString() : QStringLiteral("  —  ") + subtitle),
+                           (subtitle.isEmpty() ? QString() : QStringLiteral("  —  ") + subtitle) +
+                           (identity.isEmpty() ? QString() : QStringLiteral("  —  ") + identity),
                        DailyCountFigures::asInt(s.value(QStringLiteral("id"))).value_or(0));
     }
+    const auto preferred = DailyCashSessionChoice::preferred(m_openSessions);
     const qint64 start = m_selectedSessionId.value_or(
-        DailyCountFigures::asInt(m_openSessions.first().value(QStringLiteral("id"))).value_or(0));
+        DailyCountFigures::asInt(preferred->value(QStringLiteral("id"))).value_or(0));
     combo->setCurrentIndex(qMax(0, combo->findData(start)));
     styleTilloraInput(combo);
     dialog->column()->addWidget(combo);
@@ -1291,6 +1297,14 @@ void DailyCountPage::refreshSessionBar()
     auto *title = label(DailyCountFigures::sessionTitle(*session), 14, 600, {}, box);
     title->setObjectName(QStringLiteral("dailyCountSessionTitle"));
     texts->addWidget(title);
+    // Which session this is: two sessions of one shift and day read alike otherwise.
+    const QString identity = DailyCashSessionChoice::identity(*session);
+    if (!identity.isEmpty()) {
+        auto *who = label(identity, 12, 500, {}, box);
+        who->setObjectName(QStringLiteral("dailyCountSessionIdentity"));
+        who->setWordWrap(true);
+        texts->addWidget(who);
+    }
     QStringList detail;
     const QString sub = DailyCountFigures::sessionSubtitle(*session);
     if (!sub.isEmpty()) detail << sub;

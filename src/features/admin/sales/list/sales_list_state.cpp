@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/daily_cash/models/daily_cash_session_choice.h"
 #include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
@@ -354,7 +355,9 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
         co_return Result{current, withCurrent};
     }
     if (!selectFirst || list.isEmpty()) co_return Result{std::nullopt, list};
-    co_return Result{list.first(), list};
+    // No session of the user's own is open (the start of the day): this branch's session, not
+    // whichever the server lists first.
+    co_return Result{DailyCashSessionChoice::preferred(list), list};
 }
 
 QCoro::Task<> SalesListState::loadSessions(bool latest, bool selectFirst)

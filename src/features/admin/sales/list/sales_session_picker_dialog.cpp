@@ -88,7 +88,7 @@ SalesSessionPickerDialog::SalesSessionPickerDialog(QList<QJsonObject> sessions,
     for (const QJsonObject &session : std::as_const(m_sessions)) {
         const bool selected = selectedId && SalesListRows::sessionId(session) == *selectedId;
         const QString note = SalesSessionTexts::noteLabel(session);
-        const QString subtitle = SalesSessionTexts::subtitle(session);
+        const QString subtitle = SalesSessionTexts::pickerSubtitle(session);
         auto *item = new QListWidgetItem(m_list);
         // The texts stay on the item for readers and accessibility.
         item->setText(note + QLatin1Char('\n') + subtitle);

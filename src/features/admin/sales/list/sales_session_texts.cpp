@@ -1,6 +1,7 @@
 #include "features/admin/sales/list/sales_session_texts.h"
 
 #include "core/utils/lenient.h"
+#include "features/admin/daily_cash/models/daily_cash_session_choice.h"
 #include "features/admin/sales/list/sales_list_rows.h"
 #include "features/admin/sales/list/sales_list_state.h"
 
@@ -40,6 +41,20 @@ QString SalesSessionTexts::subtitle(const QJsonObject &session)
         const QString t = trimmedText(session, key);
         if (!t.isEmpty()) parts << t;
     }
+    return parts.join(QStringLiteral("  |  "));
+}
+
+QString SalesSessionTexts::pickerSubtitle(const QJsonObject &session)
+{
+    QStringList parts;
+    if (const auto d = SalesListRows::sessionDate(session))
+        parts << d->toString(QStringLiteral("yyyy-MM-dd"));
+    for (const char *key : {"shift_name", "status"}) {
+        const QString t = trimmedText(session, key);
+        if (!t.isEmpty()) parts << t;
+    }
+    const QString identity = DailyCashSessionChoice::identity(session);
+    if (!identity.isEmpty()) parts << identity;
     return parts.join(QStringLiteral("  |  "));
 }
 
