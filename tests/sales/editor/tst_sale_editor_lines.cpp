@@ -419,6 +419,29 @@ private Q_SLOTS:
         QCOMPARE(s.state()->rows.size(), 2);
     }
 
+    // Keys typed quickly without an end key are typing, not a scan: the quiet spell that
+    // follows looks nothing up and adds nothing.
+    void quickKeysWithoutEnterAddNothing()
+    {
+        auto s = openServer();
+        s.state()->warehouse = QJsonObject{{"id", 7}};
+        int lookups = 0;
+        s.saver()->setBarcodeLookup([&lookups](QString) -> QCoro::Task<std::optional<QJsonObject>> {
+            ++lookups;
+            co_return picked(10);
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        s.scope->activateWindow();
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        QTest::keyClicks(s.screen, "SKU1");
+        auto *wedge = s.screen->findChild<TilloraKeyboardWedge *>();
+        QVERIFY(wedge);
+        QVERIFY(wedge->isCollecting());
+        QTRY_VERIFY(!wedge->isCollecting()); // the quiet spell has passed
+        QCOMPARE(lookups, 0);
+        QVERIFY(s.state()->rows.isEmpty());
+    }
+
     // A scanned line's save leaves as the scan ends, not after the redraw the line asks for; a
     // scan of the same product while that add is under way raises the line once it is answered.
     void scannedLineSavesAtOnce()
@@ -996,7 +1019,9 @@ private Q_SLOTS:
 
     // An offline invoice the queue sent while it was open is queued again by its next save,
     // and that push updates the draft the first one made.
-    void offlineInvoiceSentMeanwhileIsQueuedAgain()
+    // The queue sends the open offline invoice: the editor goes on with the server's invoice
+    // (its id, its state, no "Sync Draft"), and a later change goes to that draft.
+    void offlineInvoiceSentMeanwhileIsFollowed()
     {
         SalesOfflineStore::upsertPendingInvoice(
             pendingInvoice("offline-9", QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
@@ -1006,14 +1031,22 @@ private Q_SLOTS:
         QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
         QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
         QVERIFY(!SalesOfflineStore::pendingInvoice("offline-9"));
-        s.state()->rows.first().qtyText = "3";
-        QVERIFY(waitForTask(s.saver()->saveAll(false)));
-        QVERIFY(SalesOfflineStore::pendingInvoice("offline-9"));
-        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
-        QCOMPARE(m_backend->createdDrafts(), 1);
         const QList<QJsonObject> sent = m_backend->salesWithClientId("offline-9");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(serverLines(sent.first()), QStringList{"20x3"});
+        const qint64 serverId = sent.first().value("id").toInteger();
+        QTRY_VERIFY(s.state()->mode == SaleEditorState::Mode::server &&
+                    s.state()->saleId == serverId && !s.state()->isOfflineDraft());
+        QTRY_COMPARE(s.state()->rows.size(), 1);
+        QTRY_VERIFY(!showsText(s.screen, QStringLiteral("Pending Sync")));
+        for (const auto &action : s.screen->editor()->inputs().footerActions)
+            QVERIFY(action.label != QStringLiteral("Sync Draft"));
+
+        s.state()->rows.first().qtyText = "3";
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QVERIFY(!SalesOfflineStore::pendingInvoice("offline-9"));
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        QTRY_COMPARE(serverLines(m_backend->salesWithClientId("offline-9").first()),
+                     QStringList{"20x3"});
     }
 
     // A line in another currency whose rate is unknown is not stored offline.

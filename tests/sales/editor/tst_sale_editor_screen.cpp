@@ -386,7 +386,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("totalsStrip");
         QTest::addColumn<bool>("headerInfo");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("600") << 600 << false << false << false
+        QTest::newRow("420") << 420 << false << true << false
+                             << QStringList{"Add payment", "Add", "Approve"};
+        QTest::newRow("600") << 600 << false << true << false
+                             << QStringList{"Add payment", "Add", "Approve"};
+        QTest::newRow("800") << 800 << false << true << false
                              << QStringList{"Add payment", "Add", "Approve"};
         QTest::newRow("1200") << 1200 << false << true << true
                               << QStringList{"Add payment", "Add", "Approve"};
@@ -456,7 +460,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("lines");
         for (const int lines : {3, 40})
-            for (const int width : {420, 700, 1100, 1280, 1600})
+            for (const int width : {420, 700, 800, 1100, 1280, 1600})
                 for (const bool dark : {false, true})
                     QTest::addRow("%d_%s_%d", width, dark ? "dark" : "light", lines)
                         << width << dark << lines;
@@ -473,12 +477,22 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), lines);
         QVERIFY(QTest::qWaitForWindowExposed(shown.scope.get()));
         QTest::qWait(50);
-        // The totals are in sight from 1000 px: in the rail, else under the lines.
-        if (width >= 1000) {
+        // The totals are in sight at every width: in the rail, else under the lines.
+        {
             auto *strip =
                 shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotalsStrip"));
             auto *totals = shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotals"));
             QTRY_VERIFY((strip && strip->isVisible()) || (totals && totals->isVisible()));
+            // However long the lines, what the customer owes is on screen, not scrolled away.
+            QWidget *shownTotals = strip && strip->isVisible() ? strip : totals;
+            const QRect inWindow(shownTotals->mapTo(shown.scope.get(), QPoint(0, 0)),
+                                 shownTotals->size());
+            QVERIFY2(shown.scope->rect().contains(inWindow),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(inWindow.x())
+                                    .arg(inWindow.y())
+                                    .arg(inWindow.width())
+                                    .arg(inWindow.height())));
         }
         const QString name = QStringLiteral("sale_editor_%1_%2_%3_lines")
                                  .arg(width)

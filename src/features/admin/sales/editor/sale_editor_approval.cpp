@@ -86,6 +86,8 @@ public:
         : TilloraDialogShell(context)
     {
         setObjectName(QStringLiteral("saleEditorApproveSummary"));
+        // Answered with Approve or Close only, never by a press beside it.
+        setClosesOnOutsidePress(false);
         setMaximumCardSize(
             [](const QSize &w) { return QSize(qMin(560, w.width() - 48), w.height() - 48); });
         setFillWidth(true);
@@ -493,11 +495,11 @@ QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()
     try {
         QJsonObject sale = co_await SalesOfflineSync::syncPendingInvoiceByClientId(clientId);
         if (!self || !m_state) co_return false;
-        const auto id = SaleEditorText::toInt(sale.value(QStringLiteral("id")));
-        m_state->mode = SaleEditorState::Mode::server;
-        m_state->offlineClientId.clear();
-        if (id && *id > 0) m_state->saleId = id;
-        co_await applyServerSale(sale);
+        // The push's signal may already have moved the editor onto the server's invoice.
+        if (m_state->mode != SaleEditorState::Mode::server) {
+            QCoro::Task<> follow = followPushed(clientId, sale);
+            co_await follow;
+        }
         if (!self || !shown()) co_return true;
         showTilloraSuccess(m_screen,
                            QStringLiteral("Offline draft synced. Approve it live when ready."));
@@ -526,6 +528,23 @@ QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()
     m_state->busy = false;
     m_state->redraw();
     co_return true;
+}
+
+QCoro::Task<> SaleEditorApproval::followPushed(QString clientId, QJsonObject sale)
+{
+    if (!m_state || m_state->mode == SaleEditorState::Mode::server) co_return;
+    const QString own =
+        m_state->sale
+            ? lenient::toString(m_state->sale->value(QStringLiteral("offline_client_id"))).trimmed()
+            : m_state->offlineClientId.trimmed();
+    if (own.isEmpty() || own != clientId.trimmed()) co_return;
+    const auto id = lenient::serverIdOf(sale.value(QStringLiteral("id")));
+    if (!id) co_return;
+    m_state->mode = SaleEditorState::Mode::server;
+    m_state->offlineClientId.clear();
+    m_state->saleId = id;
+    QCoro::Task<> apply = applyServerSale(sale);
+    co_await apply;
 }
 
 QCoro::Task<> SaleEditorApproval::unapprove()

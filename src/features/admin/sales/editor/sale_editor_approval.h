@@ -43,6 +43,9 @@ public:
     QCoro::Task<> approve();
     // Pushes the open offline invoice to the server; true when it is now a server draft.
     QCoro::Task<bool> syncOfflineInvoice();
+    // The queue pushed the editor's offline invoice (`clientId`): the editor goes on with the
+    // server's copy, `sale` (its id, its state); nothing for another invoice.
+    QCoro::Task<> followPushed(QString clientId, QJsonObject sale);
     QCoro::Task<> unapprove();
     QCoro::Task<> convertToQuotation();
     // "pdf", "png", "pdf_images" or "png_images".

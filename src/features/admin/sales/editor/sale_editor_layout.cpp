@@ -239,22 +239,67 @@ QList<QPair<QString, QString>> SaleEditorLayout::totalsStrip() const
     return out;
 }
 
+QWidget *SaleEditorLayout::totalsBar(Kept &kept) const
+{
+    if (!m_state.hasInvoice() || sideRailShown()) {
+        kept.totalsBar.clear();
+        return nullptr;
+    }
+    QStringList key{m_primary.name(QColor::HexArgb),
+                    m_width < kTotalsBarStackWidth ? QStringLiteral("stack") : QString()};
+    for (const auto &[label, value] : totalsStrip())
+        key << label << value;
+    if (!kept.totalsBar || kept.totalsBarKey != key) {
+        auto *bar = new QWidget;
+        bar->setObjectName(QStringLiteral("saleEditorTotalsBar"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(24, 8, 24, 8);
+        row->addWidget(buildTotalsStrip(bar), 1);
+        kept.totalsBar = bar;
+        kept.totalsBarKey = key;
+    }
+    return kept.totalsBar;
+}
+
+QWidget *SaleEditorLayout::buildTotalsStrip(QWidget *parent) const
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("saleEditorTotalsStrip"));
+    auto *flow = new TilloraFlowLayout(strip, m_width < kTotalsBarStackWidth ? 14 : 20);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[labelText, value] : totalsStrip()) {
+        const bool balance = labelText == QStringLiteral("Balance");
+        auto *pair = new QWidget(strip);
+        pair->setObjectName(QStringLiteral("saleEditorTotal_") + labelText);
+        auto *column = new QVBoxLayout(pair);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), pair));
+        auto *v = new TilloraLabel(
+            value,
+            balance ? AppTextStyles::subtitle().withWeight(700)
+                    : AppTextStyles::body().withWeight(700),
+            balance ? TilloraLabel::fixed(m_primary) : TilloraLabel::onSurface(), pair);
+        v->setObjectName(QStringLiteral("value"));
+        column->addWidget(v);
+        flow->addWidget(pair);
+    }
+    return strip;
+}
+
 QWidget *SaleEditorLayout::keptItemsFooter(const Actions &actions, Kept &kept) const
 {
     if (!m_state.hasInvoice()) return nullptr;
-    const bool totals = !sideRailShown();
-    // The compact footer of a narrow window carries "Add payment" itself.
+    // The totals stand in the bar above the document wherever no rail shows them; the compact
+    // footer of a narrow window carries "Add payment" itself.
     const bool link = canEdit() && !narrow();
-    if (!totals && !link) return nullptr;
+    if (!link) return nullptr;
     const bool enabled = !m_state.busy && can("sales.create") && !m_state.isApprovedInvoice();
     QStringList key{SaleEditorPaymentNotes::summaryText(m_state),
                     enabled && actions.openPaymentNotes ? QStringLiteral("on") : QString(),
                     compact() && m_width < 680 ? QStringLiteral("fill") : QString(),
                     link ? QStringLiteral("link") : QString(), m_primary.name()};
-    if (totals) {
-        for (const auto &[label, value] : totalsStrip())
-            key << label << value;
-    }
     if (!kept.itemsFooter || kept.itemsFooterKey != key) {
         kept.itemsFooter = buildItemsFooter(actions);
         kept.itemsFooterKey = key;
@@ -273,31 +318,6 @@ QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    if (!sideRailShown()) {
-        auto *strip = new QWidget(box);
-        strip->setObjectName(QStringLiteral("saleEditorTotalsStrip"));
-        auto *flow = new TilloraFlowLayout(strip, 20);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const auto &[labelText, value] : totalsStrip()) {
-            const bool balance = labelText == QStringLiteral("Balance");
-            auto *pair = new QWidget(strip);
-            pair->setObjectName(QStringLiteral("saleEditorTotal_") + labelText);
-            auto *column = new QVBoxLayout(pair);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(2);
-            column->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
-                                               TilloraLabel::onSurfaceVariant(), pair));
-            auto *v = new TilloraLabel(
-                value,
-                balance ? AppTextStyles::subtitle().withWeight(700)
-                        : AppTextStyles::body().withWeight(700),
-                balance ? TilloraLabel::fixed(m_primary) : TilloraLabel::onSurface(), pair);
-            v->setObjectName(QStringLiteral("value"));
-            column->addWidget(v);
-            flow->addWidget(pair);
-        }
-        row->addWidget(strip, 1);
-    }
     if (!canEdit() || narrow()) return box;
     auto *link = new TilloraButton(SaleEditorPaymentNotes::summaryText(m_state), box);
     link->setObjectName(QStringLiteral("saleEditorPaymentLink"));
@@ -310,7 +330,7 @@ QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
         link->setExpanded(true);
         row->addWidget(link);
     } else {
-        if (sideRailShown()) row->addStretch(1);
+        row->addStretch(1);
         row->addWidget(link, 0, Qt::AlignVCenter);
     }
     return box;

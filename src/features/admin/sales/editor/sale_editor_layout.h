@@ -63,6 +63,8 @@ public:
         QStringList headerInfoKey;
         QPointer<QWidget> itemsFooter;
         QStringList itemsFooterKey;
+        QPointer<QWidget> totalsBar;
+        QStringList totalsBarKey;
         QPointer<QWidget> download;
         QStringList downloadKey;
         // The lines as last shown, by position, with what each was worked out from: a line
@@ -93,6 +95,10 @@ public:
     bool canEdit() const;
 
     TilloraDocumentEditorInputs inputs(const Actions &actions, Kept &kept) const;
+    // The invoice's totals, amount paid and balance in a bar the screen pins above the document
+    // wherever no side rail shows them, so they stay in sight however long the lines; none
+    // beside the rail or before there is an invoice. The screen owns the bar it places.
+    QWidget *totalsBar(Kept &kept) const;
 
     QList<TilloraDocumentLine> documentLines() const;
     // The same, reusing the lines `kept` holds where nothing they show changed.
@@ -113,8 +119,12 @@ public:
 private:
     QWidget *buildHeaderInfo() const;
     QWidget *buildItemsFooter(const Actions &actions) const;
-    // "Total <code>", "Amount Paid" and "Balance" in one wrapping row, for the items footer.
+    // "Total <code>", "Amount Paid" and "Balance", in that order, from the editor's figures.
     QList<QPair<QString, QString>> totalsStrip() const;
+    // The pairs of totalsStrip in one wrapping row.
+    QWidget *buildTotalsStrip(QWidget *parent) const;
+    // Narrower than this the totals bar packs its pairs closer.
+    static constexpr int kTotalsBarStackWidth = 600;
     QWidget *buildDownloadMenu(const Actions &actions) const;
     TilloraDocumentLine documentLine(const CombinedRow &row, const QString &invoiceCurrency) const;
     QWidget *keptHeaderInfo(Kept &kept) const;

@@ -1,5 +1,6 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 
+#include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
 #include "features/admin/sales/editor/sale_editor_leave_guard.h"
@@ -111,6 +112,12 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     };
 
     setUpLines();
+    // The queue pushed this offline invoice in the background: the editor goes on with the
+    // server's invoice rather than offering to sync a draft that is gone from the queue.
+    connect(SalesOfflineSync::events(), &SalesOfflineSyncEvents::invoicePushed, this,
+            [this](const QString &clientId, const QJsonObject &sale) {
+                m_approval->followPushed(clientId, sale);
+            });
     connect(m_state, &SaleEditorState::changed, this, &SaleEditorScreen::scheduleRedraw);
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
 
@@ -393,6 +400,7 @@ void SaleEditorScreen::redraw()
     m_redrawPending = false;
     syncMobileHeader();
     if (showsSessionGate()) {
+        placeTotalsBar(nullptr);
         m_notice->hide();
         m_editor->hide();
         m_gate->setChecking(m_state->checkingSession);
@@ -406,6 +414,7 @@ void SaleEditorScreen::redraw()
         m_retry->setVisible(m_state->mode != SaleEditorState::Mode::newInvoice &&
                             !m_state->loadingOffline && !m_state->sale &&
                             !notice.startsWith(QStringLiteral("Your account")));
+        placeTotalsBar(nullptr);
         m_editor->hide();
         m_notice->show();
         return;
@@ -418,7 +427,25 @@ void SaleEditorScreen::redraw()
     SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width,
                             DocumentTheme::current().primary);
     layout.setEditorWidth(m_editor->width());
+    placeTotalsBar(layout.totalsBar(m_kept));
     m_editor->setInputs(layout.inputs(actions(), m_kept));
+}
+
+void SaleEditorScreen::placeTotalsBar(QWidget *bar)
+{
+    if (bar != m_totalsBar) {
+        if (m_totalsBar) {
+            if (m_kept.totalsBar == m_totalsBar) m_kept.totalsBar.clear();
+            m_totalsBar->hide();
+            m_totalsBar->deleteLater();
+        }
+        m_totalsBar = bar;
+        if (bar) {
+            bar->setParent(this);
+            if (auto *column = qobject_cast<QVBoxLayout *>(layout())) column->insertWidget(0, bar);
+        }
+    }
+    if (m_totalsBar) m_totalsBar->show();
 }
 
 bool SaleEditorScreen::showsSessionGate() const

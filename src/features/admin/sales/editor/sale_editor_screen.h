@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -128,6 +129,8 @@ private:
     void applyInitialCustomer();
     void scheduleRedraw();
     void redraw();
+    // Shows `bar` above the document (none: no bar), dropping the one shown before.
+    void placeTotalsBar(QWidget *bar);
     void syncMobileHeader();
     bool showsSessionGate() const;
     QString noticeText() const;
@@ -136,6 +139,9 @@ private:
     Params m_params;
     SaleEditorState *m_state = nullptr;
     TilloraDocumentEditor *m_editor = nullptr;
+    // The totals bar above the document where no side rail shows the totals (built by the
+    // layout, owned here).
+    QPointer<QWidget> m_totalsBar;
     QWidget *m_notice = nullptr;
     QLabel *m_noticeText = nullptr;
     TilloraButton *m_retry = nullptr;

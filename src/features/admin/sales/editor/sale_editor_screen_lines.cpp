@@ -53,6 +53,8 @@ void SaleEditorScreen::setUpLines()
     settings.minLength = 4;
     settings.consumeKeys = false;
     settings.ignoreTextInputs = true;
+    // A code counts only when its end key follows; a quiet spell only drops what was typed.
+    settings.endsOnQuietSpell = false;
     m_wedge = new TilloraKeyboardWedge(this, settings, this);
     QPointer<SaleEditorScreen> self(this);
     m_wedge->setActiveCondition([self] {
