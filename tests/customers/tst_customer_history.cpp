@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -396,6 +397,48 @@ private Q_SLOTS:
         const QList<QJsonObject> all = waitForTask(screen->loadAllRows(), 60000);
         QCOMPARE(all.size(), 130);
         QCOMPARE(all.last().value("invoice_no").toString(), QStringLiteral("INV-130"));
+    }
+
+    // A business with more customers than the hundred pages read at opening: the list says it
+    // is not whole, and a search in the picker asks the server for the ones beyond.
+    void customersPastAHundredPagesAreSearched()
+    {
+        m_server.on("GET", "customers/mini/", [](const FakeRequest &r) {
+            if (r.hasQuery("search"))
+                return FakeReply::json(
+                    200, QJsonObject{{"count", 1},
+                                     {"results", QJsonArray{QJsonObject{{"id", 999},
+                                                                        {"name", "Zahra Late"}}}}});
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(
+                200, QJsonObject{{"count", 30000},
+                                 {"next", "http://x/?next"},
+                                 {"results",
+                                  QJsonArray{QJsonObject{
+                                      {"id", page}, {"name", QStringLiteral("C%1").arg(page)}}}}});
+        });
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        QCOMPARE(screen->customers().size(), 100);
+        QVERIFY(!screen->customersComplete());
+
+        QTRY_VERIFY(m_host->isVisible());
+        screen->openFilter();
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY(dialog = openDialog("customerHistoryFilterDialog"));
+        QWidget *field = findByName<QWidget>(dialog, "customerHistoryFilterCustomer");
+        QWidget *frame = field->childAt(field->rect().center());
+        click(frame ? frame : field);
+        QWidget *picker = nullptr;
+        QTRY_VERIFY(picker = openDialog("asyncSearchPicker"));
+        auto *search = picker->findChild<QLineEdit *>("asyncPickerSearch");
+        if (!search)
+            search = picker->findChild<QWidget *>("asyncPickerSearch")->findChild<QLineEdit *>();
+        QVERIFY(search);
+        QTest::keyClicks(search, "Zahra");
+        QTRY_VERIFY(showsText(picker, QStringLiteral("Zahra Late")));
+        QVERIFY(
+            !m_server.requestsTo("GET", "customers/mini/").last().queryValue("search").isEmpty());
     }
 
     // Leaving the screen while the export reads its pages: the late replies touch nothing of

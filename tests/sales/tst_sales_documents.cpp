@@ -9,10 +9,12 @@
 #include "platform/app_folders.h"
 #include "platform/desktop.h"
 #include "platform/pdf/pdf_raster.h"
+#include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -843,6 +845,14 @@ private Q_SLOTS:
             QCOMPARE(launches.openedFiles, QStringList{path});
             QVERIFY(PdfRaster::pageCount(bytes) >= 2);
         }
+        // Where the file went is said, with a way to open it.
+        QWidget *bar = activeTilloraSnackBar(&view);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("text").toString(),
+                 (png ? QStringLiteral("PNG saved to ") : QStringLiteral("PDF saved to ")) + path);
+        launches.openedFiles.clear();
+        test::click(test::findByName<QWidget>(bar, QStringLiteral("tilloraSnackBarAction")));
+        QCOMPARE(launches.openedFiles, QStringList{path});
         // No item pictures were asked for.
         for (const test::FakeRequest &r : m_server.requests())
             QVERIFY2(!r.path.startsWith("/media"), qPrintable(r.path));

@@ -4,11 +4,16 @@
 
 #include "shared/ui/tillora_dialog_shell.h"
 
+#include "shared/ui/tillora_confirm_dialog.h"
+
 #include "platform/dialogs.h"
 #include "platform/window_translucency.h"
+#include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,9 +31,10 @@ private:
     QWidget *m_window = nullptr;
     QPushButton *m_under = nullptr;
 
-    mirvanto::TilloraDialogShell *openShell(bool dismissible)
+    mirvanto::TilloraDialogShell *openShell(bool dismissible, bool outsideCloses = true)
     {
         auto *shell = new mirvanto::TilloraDialogShell(m_window);
+        shell->setClosesOnOutsidePress(outsideCloses);
         auto *column = new QVBoxLayout(shell->card());
         auto *inside = new QPushButton(QStringLiteral("Inside"), shell->card());
         inside->setObjectName(QStringLiteral("inside"));
@@ -69,17 +75,21 @@ private Q_SLOTS:
     void outsidePress_data()
     {
         QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("outsideCloses");
         QTest::addColumn<bool>("onTheDim"); // else beside the card, in the dialog's window
-        QTest::newRow("dismissible, on the dim") << true << true;
-        QTest::newRow("dismissible, beside the card") << true << false;
-        QTest::newRow("busy, on the dim") << false << true;
-        QTest::newRow("busy, beside the card") << false << false;
+        QTest::newRow("dismissible, on the dim") << true << true << true;
+        QTest::newRow("dismissible, beside the card") << true << true << false;
+        QTest::newRow("busy, on the dim") << false << true << true;
+        QTest::newRow("busy, beside the card") << false << true << false;
+        QTest::newRow("a question, on the dim") << true << false << true;
+        QTest::newRow("a question, beside the card") << true << false << false;
     }
     void outsidePress()
     {
         QFETCH(bool, dismissible);
+        QFETCH(bool, outsideCloses);
         QFETCH(bool, onTheDim);
-        QPointer<mirvanto::TilloraDialogShell> shell = openShell(dismissible);
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(dismissible, outsideCloses);
         QVERIFY(shell);
         QSignalSpy rejected(shell.data(), &QDialog::rejected);
         QSignalSpy underPressed(m_under, &QPushButton::pressed);
@@ -97,14 +107,46 @@ private Q_SLOTS:
                               QPoint(card.left() / 2, card.center().y()));
         }
         QCOMPARE(underPressed.count(), 0);
-        if (dismissible) {
+        if (dismissible && outsideCloses) {
             QTRY_COMPARE(rejected.count(), 1);
             QVERIFY(!shell->isVisible());
         } else {
             QCOMPARE(rejected.count(), 0);
             QVERIFY(shell->isVisible());
         }
+        if (dismissible && !outsideCloses) {
+            // Escape still cancels a question.
+            QTest::keyClick(shell, Qt::Key_Escape);
+            QTRY_COMPARE(rejected.count(), 1);
+        }
         delete shell;
+    }
+
+    // A confirmation (an approval's, say) stays until one of its buttons is pressed: a quick
+    // second press on what opened it lands on the dim and leaves it open.
+    void aConfirmationWaitsForItsButton()
+    {
+        auto asking = mirvanto::showTilloraConfirmDialog(m_window, QStringLiteral("Approve?"),
+                                                         QStringLiteral("Approve it?"),
+                                                         QStringLiteral("Approve"));
+        QWidget *dialog = nullptr;
+        const auto find = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("tilloraConfirmDialog") && w->isVisible())
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        };
+        QTRY_VERIFY(dialog = find());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QWidget *dim = barrier();
+        QVERIFY(dim);
+        QTest::mouseClick(dim, Qt::LeftButton, {}, m_under->geometry().center());
+        QApplication::processEvents();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!asking.isReady());
+        mirvanto::test::click(
+            mirvanto::test::findByName<QWidget>(dialog, QStringLiteral("confirmButton")));
+        QVERIFY(mirvanto::test::waitForTask(std::move(asking)));
     }
 
     // With a dialog open over a dialog, a press on the window under both is the top one's:

@@ -26,6 +26,9 @@ public:
         setWindowTitle(title);
         setCardRadius(14);
         setDismissible(true);
+        // A question is answered with a button (or Escape): a stray or quick second press
+        // outside does not answer it.
+        setClosesOnOutsidePress(false);
 
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(0, 0, 0, 0);

@@ -292,7 +292,8 @@ void TilloraDialogShell::pressedOutside()
 {
     // A dialog that is busy (saving) or that must be answered stays open, and so does one
     // under another dialog: the press is the top one's.
-    if (!m_dismissible || m_busy || !isVisible() || m_askingToDiscard) return;
+    if (!m_dismissible || !m_closesOnOutsidePress || m_busy || !isVisible() || m_askingToDiscard)
+        return;
     if (QWidget *top = QApplication::activeModalWidget(); top && top != this) return;
     if (!m_typed || !m_askBeforeDiscarding) {
         reject();

@@ -51,6 +51,11 @@ public:
     void setAskBeforeDiscarding(bool ask) { m_askBeforeDiscarding = ask; }
     // Whether the user has typed into one of the dialog's fields since it opened.
     bool hasTypedEdits() const { return m_typed; }
+    // Off: a press outside the card leaves even a dismissible dialog open (Escape still cancels
+    // it). For questions that must be answered with a button: a quick second press on what
+    // opened one lands on the dim and would otherwise cancel it unseen.
+    void setClosesOnOutsidePress(bool closes) { m_closesOnOutsidePress = closes; }
+    bool closesOnOutsidePress() const { return m_closesOnOutsidePress; }
     // On: the card takes the whole allowed width; off: its content's width within it.
     void setFillWidth(bool fill);
     // The card's largest size for a window size; by default 24 px from every edge.
@@ -106,6 +111,7 @@ private:
     bool m_askBeforeDiscarding = true;
     bool m_typed = false;
     bool m_askingToDiscard = false;
+    bool m_closesOnOutsidePress = true;
     bool m_fillWidth = false;
     bool m_followContent = false;
     bool m_refitQueued = false;

@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirvanto {
 
@@ -22,7 +26,7 @@ constexpr int kPadY = 14;
 class SnackBarWidget : public QWidget
 {
 public:
-    SnackBarWidget(QWidget *host, const TilloraSnackBar &bar)
+    SnackBarWidget(QWidget *host, const TilloraSnackBar &bar, const TilloraSnackBarAction &action)
         : QWidget(host)
         , m_host(host)
         , m_bar(bar)
@@ -30,6 +34,21 @@ public:
         setObjectName(QStringLiteral("tilloraSnackBar"));
         setProperty("text", bar.text);
         setAccessibleName(bar.text);
+        if (!action.label.isEmpty() && action.run) {
+            m_action = new QPushButton(action.label, this);
+            m_action->setObjectName(QStringLiteral("tilloraSnackBarAction"));
+            m_action->setCursor(Qt::PointingHandCursor);
+            m_action->setFlat(true);
+            m_action->setFont(tilloraFont(14, 600));
+            m_action->setStyleSheet(QStringLiteral(
+                "QPushButton { color: #FFFFFF; background: transparent; border: none;"
+                " padding: 6px 10px; text-decoration: underline; }"));
+            connect(m_action, &QPushButton::clicked, this, [this, run = action.run] {
+                hide();
+                deleteLater();
+                run();
+            });
+        }
         host->installEventFilter(this);
         place();
         show();
@@ -55,23 +74,32 @@ protected:
         p.fillPath(path, m_bar.background);
         p.setPen(QColor(0xFFFFFFFF));
         p.setFont(tilloraFont(14, 400));
-        p.drawText(box.adjusted(kPadX, 0, -kPadX, 0),
+        p.drawText(box.adjusted(kPadX, 0, -kPadX - actionWidth(), 0),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_bar.text);
     }
 
 private:
+    int actionWidth() const { return m_action ? m_action->sizeHint().width() + 8 : 0; }
+
     void place()
     {
         const int width = std::max(120, m_host->width() - kMargin * 2);
         const QFontMetricsF metrics(tilloraFont(14, 400));
-        const QRectF textBox = metrics.boundingRect(QRectF(0, 0, width - 4 - kPadX * 2, 1000),
-                                                    Qt::TextWordWrap, m_bar.text);
+        const QRectF textBox =
+            metrics.boundingRect(QRectF(0, 0, width - 4 - kPadX * 2 - actionWidth(), 1000),
+                                 Qt::TextWordWrap, m_bar.text);
         const int height = int(std::ceil(textBox.height())) + kPadY * 2 + 4;
         setGeometry(kMargin, m_host->height() - kMargin - height, width, height);
+        if (m_action) {
+            const QSize hint = m_action->sizeHint();
+            m_action->setGeometry(width - 2 - kPadX / 2 - hint.width(),
+                                  (height - 4 - hint.height()) / 2, hint.width(), hint.height());
+        }
     }
 
     QPointer<QWidget> m_host;
     TilloraSnackBar m_bar;
+    QPushButton *m_action = nullptr;
 };
 
 } // namespace
@@ -86,13 +114,19 @@ TilloraSnackBar tilloraSnackBar(const QString &text, bool error)
 
 QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar)
 {
+    return showTilloraSnackBar(context, bar, TilloraSnackBarAction{});
+}
+
+QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,
+                             const TilloraSnackBarAction &action)
+{
     if (!context) return nullptr;
     QWidget *host = context->window();
     if (QWidget *old = activeTilloraSnackBar(context)) {
         old->hide();
         old->deleteLater();
     }
-    return new SnackBarWidget(host, bar);
+    return new SnackBarWidget(host, bar, action);
 }
 
 QWidget *activeTilloraSnackBar(QWidget *context)

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace mirvanto {
@@ -17,6 +19,14 @@ struct TilloraSnackBar
     int durationMs = 4000;
 };
 
+// A text button at a snack bar's end (object name "tilloraSnackBarAction") that closes the bar
+// and runs `run`.
+struct TilloraSnackBarAction
+{
+    QString label;
+    std::function<void()> run;
+};
+
 // The kit's snack bar: red (0xFFDC2626) for errors, else the default palette's primary (not the
 // current palette's). Only describes it; showTilloraSnackBar puts it on screen.
 TilloraSnackBar tilloraSnackBar(const QString &text, bool error = false);
@@ -24,6 +34,9 @@ TilloraSnackBar tilloraSnackBar(const QString &text, bool error = false);
 // Shows `bar` at the bottom of `context`'s window, replacing a snack bar shown there. Returns the
 // bar's widget (object name "tilloraSnackBar", property "text"), or nullptr without a context.
 QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar);
+// The same, with an action button.
+QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,
+                             const TilloraSnackBarAction &action);
 
 // The snack bar shown in `context`'s window, or nullptr.
 QWidget *activeTilloraSnackBar(QWidget *context);

@@ -15,8 +15,11 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -230,6 +233,44 @@ private Q_SLOTS:
         QCOMPARE(s.screen->pagerText(), text);
         QCOMPARE(int(s.screen->pagedRows().size()),
                  s.screen->pageEndIndex() - s.screen->pageStartIndex());
+    }
+
+    // Scrolled to the end, the last row lies clear of the floating "New Quotation", whatever the
+    // width, with the pager pinned under a narrow list or not.
+    void newButtonLeavesTheLastRowClear_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::newRow("narrow, paged") << 700 << 23;
+        QTest::newRow("narrow, one page") << 700 << 12;
+        QTest::newRow("wide, paged") << 1500 << 23;
+    }
+    void newButtonLeavesTheLastRowClear()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(count))));
+        Shown s = show(width);
+        QTRY_VERIFY(!s.screen->isLoading());
+        auto *scroll = findByName<QScrollArea>(s.screen, "quotationScroll");
+        auto *button = findByName<QWidget>(s.screen, "quotationNew");
+        QTRY_VERIFY(button->isVisible());
+        QTRY_VERIFY(!s.screen->findChildren<QWidget *>("quotationRow").isEmpty());
+        QApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QList<QWidget *> lines = s.screen->findChildren<QWidget *>("quotationRow");
+        QWidget *last = lines.last();
+        for (QWidget *line : lines) {
+            if (line->mapTo(s.screen, QPoint(0, 0)).y() > last->mapTo(s.screen, QPoint(0, 0)).y())
+                last = line;
+        }
+        const QRect lastRect(last->mapTo(s.screen, QPoint(0, 0)), last->size());
+        const QRect buttonRect(button->mapTo(s.screen, QPoint(0, 0)), button->size());
+        QVERIFY2(!lastRect.intersects(buttonRect),
+                 qPrintable(QStringLiteral("row bottom %1, button top %2")
+                                .arg(lastRect.bottom())
+                                .arg(buttonRect.top())));
     }
 
     void latestSearchWinsAndBlankSendsNoSearch()

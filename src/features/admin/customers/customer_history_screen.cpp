@@ -466,10 +466,11 @@ QCoro::Task<> CustomerHistoryScreen::loadCustomers()
     m_error.reset();
     render();
     try {
-        QCoro::Task<QList<QJsonObject>> loading = CustomersApi::allMini();
-        const QList<QJsonObject> list = co_await loading;
+        QCoro::Task<CustomersApi::MiniList> loading = CustomersApi::allMini();
+        const CustomersApi::MiniList list = co_await loading;
         if (!self) co_return;
-        m_customers = list;
+        m_customers = list.rows;
+        m_customersComplete = list.complete;
     } catch (...) {
         if (!self) co_return;
         m_error = errorText();
@@ -750,9 +751,17 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
         [](CustomerHistoryScreen *screen, QPointer<CustomerHistoryScreen> self,
            QPointer<QWidget> dialog, QLabel *error, std::function<void()> show) -> QCoro::Task<> {
             const QList<QJsonObject> customers = screen->m_customers;
+            const bool complete = screen->m_customersComplete;
             AsyncPickerLoader loader =
-                [customers](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+                [customers,
+                 complete](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
                 const QString q = query.value_or(QString()).trimmed();
+                // The list loaded at opening is not every customer: a search asks the server,
+                // so no customer is out of reach.
+                if (!complete && !q.isEmpty()) {
+                    QCoro::Task<QList<QJsonObject>> asked = CustomersApi::searchMini(q);
+                    co_return co_await asked;
+                }
                 QList<QJsonObject> out;
                 for (const QJsonObject &c : customers)
                     if (q.isEmpty() || customerName(c).contains(q, Qt::CaseInsensitive)) out << c;

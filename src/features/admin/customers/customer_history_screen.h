@@ -55,6 +55,7 @@ public:
     QCoro::Task<> openFilter();
 
     const QList<QJsonObject> &customers() const { return m_customers; }
+    bool customersComplete() const { return m_customersComplete; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     std::optional<QJsonObject> selected() const { return m_selected; }
     int total() const { return m_total; }
@@ -90,6 +91,8 @@ private:
     int m_total = 0;
     bool m_loading = false;
     bool m_customersLoading = false;
+    // False when the server has more customers than the list loaded at opening.
+    bool m_customersComplete = true;
     bool m_exporting = false;
     bool m_filterOpened = false;
     std::optional<QString> m_error;

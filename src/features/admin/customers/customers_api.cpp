@@ -144,11 +144,13 @@ QCoro::Task<QByteArray> CustomersApi::exportInvoices(qint64 customerId, bool onl
     co_return reply.bytes();
 }
 
-QCoro::Task<QList<QJsonObject>> CustomersApi::allMini()
+QCoro::Task<CustomersApi::MiniList> CustomersApi::allMini()
 {
-    QList<QJsonObject> all;
+    constexpr int kMaxPages = 100;
+    MiniList out;
+    QList<QJsonObject> &all = out.rows;
     const HttpClient client = customers();
-    for (int page = 1; page <= 100; ++page) {
+    for (int page = 1; page <= kMaxPages; ++page) {
         QUrlQuery q;
         q.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
         q.addQueryItem(QStringLiteral("page"), QString::number(page));
@@ -160,8 +162,23 @@ QCoro::Task<QList<QJsonObject>> CustomersApi::allMini()
         all.append(read.rows);
         const int total = reply.json().isArray() ? int(all.size()) : read.total;
         if (!read.hasNext || read.rows.isEmpty() || all.size() >= total) break;
+        // The last page allowed, and the server has more: the list says it is not whole.
+        if (page == kMaxPages) out.complete = false;
     }
-    co_return all;
+    co_return out;
+}
+
+QCoro::Task<QList<QJsonObject>> CustomersApi::searchMini(QString search)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
+    q.addQueryItem(QStringLiteral("page_size"), QStringLiteral("50"));
+    q.addQueryItem(QStringLiteral("ordering"), QStringLiteral("full_name"));
+    q.addQueryItem(QStringLiteral("search"), search.trimmed());
+    const HttpClient client = customers();
+    QCoro::Task<HttpResponse> request = client.get(QStringLiteral("mini/"), q);
+    const HttpResponse reply = co_await request;
+    co_return customer_readers::readInvoicePage(reply.json()).rows;
 }
 
 QCoro::Task<QJsonValue> CustomersApi::create(QJsonObject body)

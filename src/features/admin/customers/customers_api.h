@@ -43,8 +43,16 @@ public:
     static QCoro::Task<QJsonValue> invoices(qint64 customerId,
                                             QList<QPair<QString, QString>> query);
     static QCoro::Task<QByteArray> exportInvoices(qint64 customerId, bool onlyUnpaid);
-    // Every active customer from customers/mini/ (pages of 200).
-    static QCoro::Task<QList<QJsonObject>> allMini();
+    // Every active customer from customers/mini/ (pages of 200, at most 100 of them): `complete`
+    // is false when the server had more than that, so a caller searches the server for the rest.
+    struct MiniList
+    {
+        QList<QJsonObject> rows;
+        bool complete = true;
+    };
+    static QCoro::Task<MiniList> allMini();
+    // The active customers whose name matches `search` (one page of 50).
+    static QCoro::Task<QList<QJsonObject>> searchMini(QString search);
 
     static QCoro::Task<QJsonValue> create(QJsonObject body);
     static QCoro::Task<QJsonValue> update(qint64 id, QJsonObject body);

@@ -6,6 +6,7 @@
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 #include "platform/desktop.h"
 #include "platform/save_bytes.h"
+#include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QPointer>
@@ -73,6 +74,16 @@ QCoro::Task<Rendered> render(Kind kind, bool includeItemImages, qint64 id)
     co_return out;
 }
 
+// Where a saved file went, with "Open" (the file in its viewer), long enough on screen to read
+// the path.
+void sayWhereSaved(QWidget *view, const QString &text, const QString &path)
+{
+    TilloraSnackBar bar = tilloraSnackBar(text, false);
+    bar.durationMs = 8000;
+    showTilloraSnackBar(
+        view, bar, TilloraSnackBarAction{QStringLiteral("Open"), [path] { openLocalFile(path); }});
+}
+
 QCoro::Task<> download(QWidget *context, Kind kind, bool includeItemImages, qint64 id)
 {
     QPointer<QWidget> view(context);
@@ -82,16 +93,17 @@ QCoro::Task<> download(QWidget *context, Kind kind, bool includeItemImages, qint
         if (kind.format == Format::Pdf) {
             QCoro::Task<QString> saving = saveBytes(rendered.bytes, name + QStringLiteral(".pdf"));
             const QString path = co_await saving;
-            // Shared as a saved file opened in the default viewer; where none opens it, the
-            // user is told where it is.
-            if (!openLocalFile(path) && view)
-                showTilloraInfo(view, QStringLiteral("PDF saved to ") + path);
+            // Shared as a saved file opened in the default viewer, and the user is told where it
+            // is, with a way to open it again.
+            openLocalFile(path);
+            if (view) sayWhereSaved(view, QStringLiteral("PDF saved to ") + path, path);
         } else {
             QCoro::Task<QString> saving = saveBytes(rendered.bytes, name + QStringLiteral(".png"));
-            co_await saving;
+            const QString path = co_await saving;
             if (!view) co_return;
             showTilloraSuccess(view, kind.quotation ? QStringLiteral("Quotation PNG downloaded.")
                                                     : QStringLiteral("Invoice PNG downloaded."));
+            sayWhereSaved(view, QStringLiteral("PNG saved to ") + path, path);
         }
     } catch (...) {
         if (!view) co_return;

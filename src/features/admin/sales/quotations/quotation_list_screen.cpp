@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -405,33 +407,35 @@ void QuotationListScreen::redrawNow()
     redraw();
 }
 
+QuotationListScreen::NewButtonPlace QuotationListScreen::newButtonPlace() const
+{
+    NewButtonPlace place;
+    if (isNarrow()) {
+        place.size = QSize(132, 44);
+        place.right = 16;
+        place.bottom = totalPages() > 1 ? 82 : 18;
+        place.label = QStringLiteral("New");
+    } else if (height() < 820) {
+        place.size = QSize(160, 52);
+    } else {
+        place.size = QSize(192, 68);
+        place.bottom = 38;
+    }
+    return place;
+}
+
 void QuotationListScreen::placeNewButton()
 {
     const SalesAccessPtr access = SalesAccessScope::of(this);
     const bool canCreate = access && access->can(QStringLiteral("sales.create"));
     m_new->setVisible(canCreate);
     if (!canCreate) return;
-    const bool narrow = isNarrow();
-    const bool shortWindow = height() < 820;
-    QSize size;
-    int right = 36;
-    int bottom = 18;
-    if (narrow) {
-        size = QSize(132, 44);
-        right = 16;
-        bottom = totalPages() > 1 ? 82 : 18;
-        m_new->setLabel(QStringLiteral("New"));
-    } else if (shortWindow) {
-        size = QSize(160, 52);
-        m_new->setLabel(QStringLiteral("New Quotation"));
-    } else {
-        size = QSize(192, 68);
-        bottom = 38;
-        m_new->setLabel(QStringLiteral("New Quotation"));
-    }
-    m_new->setFixedSize(size);
-    m_new->setButtonHeight(size.height());
-    m_new->move(width() - right - size.width(), height() - bottom - size.height());
+    const NewButtonPlace place = newButtonPlace();
+    m_new->setLabel(place.label);
+    m_new->setFixedSize(place.size);
+    m_new->setButtonHeight(place.size.height());
+    m_new->move(width() - place.right - place.size.width(),
+                height() - place.bottom - place.size.height());
     m_new->raise();
 }
 
@@ -458,15 +462,19 @@ void QuotationListScreen::redraw()
     if (!failedBare) column->addWidget(buildSummaryCards(narrow));
     const SalesAccessPtr access = SalesAccessScope::of(this);
     const bool canCreate = access && access->can(QStringLiteral("sales.create"));
+    // Room under the last row for the floating button, measured from the window's bottom (a
+    // pager pinned under the list only adds to it): scrolled to the end, no row lies under it.
+    const NewButtonPlace place = newButtonPlace();
+    const int clearance = canCreate ? place.bottom + place.size.height() + 12 : 20;
     if (failedBare) {
-        column->addSpacing(canCreate ? 76 : 20);
+        column->addSpacing(clearance);
     } else if (narrow) {
         column->addWidget(buildList());
-        column->addSpacing(canCreate ? 76 : 20);
+        column->addSpacing(clearance);
     } else {
         column->addWidget(buildTable());
         if (QWidget *pager = buildPager()) column->addWidget(pager);
-        column->addSpacing(height() < 820 ? 82 : 124);
+        column->addSpacing(std::max(clearance, height() < 820 ? 82 : 124));
     }
     column->addStretch(1);
     m_scroll->setWidget(content);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -80,6 +81,16 @@ private:
     QWidget *buildPager();
     QWidget *actionsMenu(const QJsonObject &row, QWidget *parent);
     QWidget *statusBadge(const QString &status, QWidget *parent);
+    // Where the floating "New Quotation" stands: its size, its gaps to the right and bottom
+    // edges, and its label, by the window's size.
+    struct NewButtonPlace
+    {
+        QSize size;
+        int right = 36;
+        int bottom = 18;
+        QString label = QStringLiteral("New Quotation");
+    };
+    NewButtonPlace newButtonPlace() const;
     void placeNewButton();
 
     QList<QJsonObject> m_rows;
