@@ -1019,6 +1019,29 @@ private Q_SLOTS:
 
     // An offline invoice the queue sent while it was open is queued again by its next save,
     // and that push updates the draft the first one made.
+    // Leaving an offline draft asks nothing: what is on screen is kept on the device.
+    void leavingAnOfflineDraftKeepsItOnTheDevice()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-9", QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-9";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
+        s.state()->rows.first().qtyText = "3";
+        QVERIFY(s.state()->hasUnsavedItems());
+        QStringList asked;
+        DialogResponder::Scope responder([&asked](QDialog *dialog) {
+            asked << dialog->objectName();
+            dialog->reject();
+        });
+        QVERIFY(waitForTask(s.screen->confirmLeave()));
+        QCOMPARE(asked, QStringList());
+        const QJsonArray items = SalesOfflineStore::pendingInvoice("offline-9")->value("items").toArray();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().toObject().value("qty").toVariant().toDouble(), 3.0);
+    }
+
     // The queue sends the open offline invoice: the editor goes on with the server's invoice
     // (its id, its state, no "Sync Draft"), and a later change goes to that draft.
     void offlineInvoiceSentMeanwhileIsFollowed()

@@ -240,17 +240,23 @@ private Q_SLOTS:
     void newButtonLeavesTheLastRowClear_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<int>("count");
-        QTest::newRow("narrow, paged") << 700 << 23;
-        QTest::newRow("narrow, one page") << 700 << 12;
-        QTest::newRow("wide, paged") << 1500 << 23;
+        QTest::newRow("narrow, paged") << 700 << 900 << 23;
+        QTest::newRow("phone, paged") << 420 << 900 << 23;
+        QTest::newRow("phone, short, paged") << 420 << 560 << 23;
+        QTest::newRow("narrow, one page") << 700 << 900 << 12;
+        QTest::newRow("wide, short, paged") << 1200 << 600 << 23;
+        QTest::newRow("wide, paged") << 1500 << 900 << 23;
     }
     void newButtonLeavesTheLastRowClear()
     {
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(int, count);
         m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(count))));
         Shown s = show(width);
+        s.scope->resize(width, height);
         QTRY_VERIFY(!s.screen->isLoading());
         auto *scroll = findByName<QScrollArea>(s.screen, "quotationScroll");
         auto *button = findByName<QWidget>(s.screen, "quotationNew");
@@ -267,6 +273,7 @@ private Q_SLOTS:
         }
         const QRect lastRect(last->mapTo(s.screen, QPoint(0, 0)), last->size());
         const QRect buttonRect(button->mapTo(s.screen, QPoint(0, 0)), button->size());
+        saveScreenshot(s.scope.get(), QStringLiteral("quotation_list_end_%1x%2").arg(width).arg(height));
         QVERIFY2(!lastRect.intersects(buttonRect),
                  qPrintable(QStringLiteral("row bottom %1, button top %2")
                                 .arg(lastRect.bottom())

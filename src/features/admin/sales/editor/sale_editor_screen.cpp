@@ -219,6 +219,17 @@ QCoro::Task<bool> SaleEditorScreen::confirmLeave()
     if (mayLeaveNow()) co_return true;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
+    // An offline draft lives on the device: what is on screen is written there, and the editor
+    // goes without asking. Only when the device refuses it is there anything to ask about.
+    if (m_state->isOfflineDraft()) {
+        QCoro::Task<bool> keeping = m_saver->saveAll(true);
+        const bool kept = co_await keeping;
+        if (!self) co_return false;
+        if (kept) {
+            m_leaving = false;
+            co_return true;
+        }
+    }
     // Named before it is awaited: temporaries built in the awaiting expression are destroyed
     // twice under GCC 12.
     auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
