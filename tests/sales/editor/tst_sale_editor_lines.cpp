@@ -1037,7 +1037,8 @@ private Q_SLOTS:
         });
         QVERIFY(waitForTask(s.screen->confirmLeave()));
         QCOMPARE(asked, QStringList());
-        const QJsonArray items = SalesOfflineStore::pendingInvoice("offline-9")->value("items").toArray();
+        const QJsonArray items =
+            SalesOfflineStore::pendingInvoice("offline-9")->value("items").toArray();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().toObject().value("qty").toVariant().toDouble(), 3.0);
     }

@@ -273,7 +273,8 @@ private Q_SLOTS:
         }
         const QRect lastRect(last->mapTo(s.screen, QPoint(0, 0)), last->size());
         const QRect buttonRect(button->mapTo(s.screen, QPoint(0, 0)), button->size());
-        saveScreenshot(s.scope.get(), QStringLiteral("quotation_list_end_%1x%2").arg(width).arg(height));
+        saveScreenshot(s.scope.get(),
+                       QStringLiteral("quotation_list_end_%1x%2").arg(width).arg(height));
         QVERIFY2(!lastRect.intersects(buttonRect),
                  qPrintable(QStringLiteral("row bottom %1, button top %2")
                                 .arg(lastRect.bottom())
