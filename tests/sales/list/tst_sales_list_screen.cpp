@@ -2,9 +2,11 @@
 // the texts of rows and sessions; it saves screenshots wide and narrow, light and dark.
 
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/list/invoice_mobile_delegate.h"
 #include "features/admin/sales/list/invoice_pager.h"
 #include "features/admin/sales/list/invoice_row_texts.h"
 #include "features/admin/sales/list/invoice_summary_cards.h"
+#include "features/admin/sales/list/invoice_table_delegate.h"
 #include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "features/admin/sales/list/sales_session_texts.h"
@@ -17,6 +19,7 @@
 #include "support/test_main.h"
 
 #include <QHeaderView>
+#include <QListView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -239,6 +242,76 @@ private slots:
                      m_scope.get(),
                      QStringLiteral("sales_list_%1_%2").arg(width).arg(dark ? "dark" : "light"))
                      .isEmpty());
+    }
+
+    // Long invoice numbers (an offline one, a big one) show whole: in the table's column at
+    // desktop widths, and on the narrow cards, with or without the creator's line.
+    void invoiceNumbersShowWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("creator");
+        for (const int width : {420, 900, 1280})
+            for (const bool creator : {true, false})
+                QTest::addRow("%d_%s", width, creator ? "creator" : "no creator")
+                    << width << creator;
+    }
+    void invoiceNumbersShowWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, creator);
+        QJsonArray rows = invoices(3);
+        const QStringList numbers{"OFF-261218005342", "INV-0031245", "OFF-261218005343"};
+        for (int i = 0; i < rows.size(); ++i) {
+            QJsonObject row = rows[i].toObject();
+            row.insert("invoice_no", numbers[i]);
+            row.insert("issue_date", "2026-12-18T09:30:00Z");
+            if (!creator) row.remove("created_by_name");
+            rows[i] = row;
+        }
+        m_server.on("GET", "sales/", FakeReply::json(200, rows));
+        SalesListScreen *screen = show(width);
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(m_scope.get()));
+        QTest::qWait(50);
+        if (width >= 900) {
+            auto *table = findByName<QTableView>(screen, "invoiceTable");
+            QFont semi = table->font();
+            semi.setWeight(QFont::DemiBold);
+            const QRect cell(0, 0, table->columnWidth(SalesListTableModel::InvoiceNo), 54);
+            for (const QString &number : numbers)
+                QVERIFY2(QFontMetrics(semi).horizontalAdvance(number) <=
+                             InvoiceTableDelegate::textBox(cell).width(),
+                         qPrintable(QStringLiteral("%1 in %2 px").arg(number).arg(cell.width())));
+        } else {
+            auto *list = findByName<QListView>(screen, "invoiceMobileList");
+            QVERIFY(list && list->isVisible());
+            QTRY_VERIFY(!list->visualRect(list->model()->index(0, list->modelColumn())).isEmpty());
+            const QFont small = InvoiceTableDelegate::smallFont(list->font());
+            for (int r = 0; r < list->model()->rowCount(); ++r) {
+                const QModelIndex index = list->model()->index(r, list->modelColumn());
+                QStyleOptionViewItem option;
+                option.initFrom(list->viewport());
+                option.rect = list->visualRect(index);
+                option.font = list->font();
+                const int room = InvoiceMobileDelegate::boxes(option, index).middle.width();
+                const QString number = index.data(SalesListTableModel::MetaLineRole)
+                                           .toString()
+                                           .section(QStringLiteral("  |  "), 0, 0);
+                const QStringList lines = InvoiceMobileDelegate::linesShown(index, small, room);
+                QVERIFY(lines.size() <= 4);
+                QVERIFY2(lines.size() > 2 && lines[2].startsWith(number) &&
+                             QFontMetrics(small).horizontalAdvance(lines[2]) <= room,
+                         qPrintable(lines.join(u'/') + QStringLiteral(" in %1 px").arg(room)));
+                // The date stays in sight, on its own line when there is one free.
+                if (!creator)
+                    QVERIFY2(lines[2].endsWith(QStringLiteral("2026-12-18")) ||
+                                 lines.value(3) == QStringLiteral("2026-12-18"),
+                             qPrintable(lines.join(u'/')));
+            }
+        }
+        saveScreenshot(m_scope.get(), QStringLiteral("sales_list_numbers_%1_%2")
+                                          .arg(width)
+                                          .arg(creator ? "creator" : "bare"));
     }
 
     void emptyAndWidthBoundary()

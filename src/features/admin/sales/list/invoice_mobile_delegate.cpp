@@ -22,6 +22,62 @@ QSize InvoiceMobileDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     return QSize(option.rect.width(), 92);
 }
 
+InvoiceMobileDelegate::Boxes InvoiceMobileDelegate::boxes(const QStyleOptionViewItem &option,
+                                                          const QModelIndex &index)
+{
+    const QRect r = option.rect.adjusted(12, 8, -4, -8);
+    QFont semi = option.font;
+    semi.setWeight(QFont::DemiBold);
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics sm(InvoiceTableDelegate::smallFont(option.font));
+    // The figures' column is as wide as its widest text (at most a third of the row), so the
+    // invoice number and date beside it keep what they need.
+    const QString statusText =
+        InvoiceRowTexts::statusLabel(index.data(SalesListTableModel::StatusRole).toString());
+    const int figures = std::max({QFontMetrics(bold).horizontalAdvance(
+                                      index.data(SalesListTableModel::TotalTextRole).toString()),
+                                  QFontMetrics(semi).horizontalAdvance(
+                                      index.data(SalesListTableModel::BalanceTextRole).toString()),
+                                  sm.horizontalAdvance(statusText) + 18});
+    const int rightWidth = std::min({126, r.width() / 3, figures + 2});
+    Boxes out;
+    out.actions = QRect(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
+    out.right = QRect(out.actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
+    out.middle = QRect(r.left() + 52, r.top(), out.right.left() - r.left() - 60, r.height());
+    return out;
+}
+
+QStringList InvoiceMobileDelegate::linesShown(const QModelIndex &index, const QFont &small,
+                                              int width)
+{
+    const QModelIndex customer = index.siblingAtColumn(SalesListTableModel::Customer);
+    const QString by = index.data(SalesListTableModel::ByLineRole).toString();
+    const QString meta = index.data(SalesListTableModel::MetaLineRole).toString();
+    QStringList lines{customer.data(Qt::DisplayRole).toString(),
+                      customer.data(SalesListTableModel::SecondLineRole).toString()};
+    const QFontMetrics fm(small);
+    const QString bar = QStringLiteral("  |  ");
+    const qsizetype cut = meta.indexOf(bar);
+    if (fm.horizontalAdvance(meta) <= width || cut <= 0) {
+        lines << meta;
+    } else {
+        // The number is what tells one invoice from another: it stays whole.
+        const QString number = meta.left(cut);
+        const QString date = meta.mid(cut + bar.size());
+        if (by.isEmpty()) {
+            lines << number << date;
+        } else {
+            const int room = width - fm.horizontalAdvance(number + bar);
+            const QString rest = fm.elidedText(date, Qt::ElideRight, room);
+            // A date cut to its ellipsis says nothing: then the number stands alone.
+            lines << (rest.size() >= 5 ? number + bar + rest : number);
+        }
+    }
+    if (!by.isEmpty()) lines << by;
+    return lines;
+}
+
 void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -35,7 +91,6 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     InvoiceTableDelegate::paintAvatar(painter, QRect(r.left(), r.center().y() - 21, 42, 42),
                                       index.data(SalesListTableModel::InitialsRole).toString());
 
-    const QModelIndex customer = index.siblingAtColumn(SalesListTableModel::Customer);
     QFont base = option.font;
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
@@ -43,43 +98,21 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QFont bold = base;
     bold.setBold(true);
     const QFontMetrics sm(small);
-    // The figures' column is as wide as its widest text (at most a third of the row), so the
-    // invoice number and date beside it keep what they need.
-    const QString statusText =
-        InvoiceRowTexts::statusLabel(index.data(SalesListTableModel::StatusRole).toString());
-    const int figures = std::max({QFontMetrics(bold).horizontalAdvance(
-                                      index.data(SalesListTableModel::TotalTextRole).toString()),
-                                  QFontMetrics(semi).horizontalAdvance(
-                                      index.data(SalesListTableModel::BalanceTextRole).toString()),
-                                  sm.horizontalAdvance(statusText) + 18});
-    const int rightWidth = std::min({126, r.width() / 3, figures + 2});
-    const QRect actions(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
-    const QRect right(actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
-    const QRect middle(r.left() + 52, r.top(), right.left() - r.left() - 60, r.height());
+    const Boxes box = boxes(option, index);
+    const QRect &middle = box.middle;
+    const QRect &right = box.right;
+    const QRect &actions = box.actions;
 
-    QStringList lines{customer.data(Qt::DisplayRole).toString(),
-                      customer.data(SalesListTableModel::SecondLineRole).toString(),
-                      index.data(SalesListTableModel::MetaLineRole).toString()};
-    const QString by = index.data(SalesListTableModel::ByLineRole).toString();
-    if (!by.isEmpty()) lines << by;
+    const QStringList lines = linesShown(index, small, middle.width());
     const int lineHeight = middle.height() / 4;
     int y = middle.top() + (4 - int(lines.size())) * lineHeight / 2;
     for (int i = 0; i < lines.size(); ++i) {
         painter->setFont(i == 0 ? semi : small);
         painter->setPen(i == 0 ? text : muted);
         const QFontMetrics fm(painter->font());
-        // A line of parts ("INV-1002  |  2024-05-01") that does not fit keeps its last part,
-        // the date, whole and shortens the first.
-        QString shown = fm.elidedText(lines[i], Qt::ElideRight, middle.width());
-        const qsizetype bar = lines[i].lastIndexOf(QStringLiteral("  |  "));
-        if (shown != lines[i] && bar > 0) {
-            const QString tail = lines[i].mid(bar);
-            const int room = middle.width() - fm.horizontalAdvance(tail);
-            if (room > fm.horizontalAdvance(QStringLiteral("INV…")))
-                shown = fm.elidedText(lines[i].left(bar), Qt::ElideRight, room) + tail;
-        }
         painter->drawText(QRect(middle.left(), y, middle.width(), lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, shown);
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          fm.elidedText(lines[i], Qt::ElideRight, middle.width()));
         y += lineHeight;
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 namespace mirvanto {
@@ -19,6 +22,19 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The card's columns: the texts beside the avatar, the figures at the right, the button.
+    struct Boxes
+    {
+        QRect middle;
+        QRect right;
+        QRect actions;
+    };
+    static Boxes boxes(const QStyleOptionViewItem &option, const QModelIndex &index);
+    // The lines beside the avatar as drawn: customer, phone, number and date, creator and
+    // items. A number and date too long for `width` in `small` keep the number whole: the
+    // date takes a line of its own when there is one free, else what is left beside it.
+    static QStringList linesShown(const QModelIndex &index, const QFont &small, int width);
 
 private:
     QColor m_accent;

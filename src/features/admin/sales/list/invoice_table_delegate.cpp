@@ -49,6 +49,33 @@ QSize InvoiceTableDelegate::sizeHint(const QStyleOptionViewItem &option,
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(std::max(s.height(), 54));
+    // The cells drawn here in semi-bold (and the pill) ask for what they draw, inside the
+    // text box's margins: the plain size asks for the text in the regular weight, which
+    // cut a long number ("OFF-2612180053...").
+    QFont semi = option.font;
+    semi.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(semi);
+    const QString display = index.data(Qt::DisplayRole).toString();
+    int text = 0;
+    switch (index.column()) {
+    case SalesListTableModel::InvoiceNo:
+    case SalesListTableModel::Balance:
+        text = fm.horizontalAdvance(display);
+        break;
+    case SalesListTableModel::Paid:
+        text = std::max(
+            fm.horizontalAdvance(display),
+            QFontMetrics(smallFont(option.font))
+                .horizontalAdvance(index.data(SalesListTableModel::SecondLineRole).toString()));
+        break;
+    case SalesListTableModel::Status:
+        text = fm.horizontalAdvance(display) + 20;
+        break;
+    default:
+        return s;
+    }
+    const QRect cell(0, 0, 1000, s.height());
+    s.setWidth(std::max(s.width(), text + cell.width() - textBox(cell).width()));
     return s;
 }
 
@@ -57,7 +84,7 @@ void InvoiceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 {
     const QColor text = OperationsThemeColors::operationsText();
     const QColor muted = OperationsThemeColors::operationsMuted();
-    const QRect r = option.rect.adjusted(10, 0, -8, 0);
+    const QRect r = textBox(option.rect);
     painter->save();
     painter->fillRect(option.rect, OperationsThemeColors::operationsTableStripe(index.row()));
     if (option.state & QStyle::State_MouseOver)
@@ -76,17 +103,17 @@ void InvoiceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case SalesListTableModel::Customer: {
         const QRect avatar(r.left(), r.center().y() - 15, 30, 30);
         paintAvatar(painter, avatar, index.data(SalesListTableModel::InitialsRole).toString());
-        const QRect textBox = r.adjusted(40, 0, 0, 0);
+        const QRect nameBox = r.adjusted(40, 0, 0, 0);
         painter->setFont(semi);
         painter->setPen(text);
-        painter->drawText(textBox.adjusted(0, 0, 0, -textBox.height() / 2),
+        painter->drawText(nameBox.adjusted(0, 0, 0, -nameBox.height() / 2),
                           Qt::AlignLeft | Qt::AlignBottom,
-                          fm.elidedText(display, Qt::ElideRight, textBox.width()));
+                          fm.elidedText(display, Qt::ElideRight, nameBox.width()));
         painter->setFont(small);
         painter->setPen(muted);
-        painter->drawText(textBox.adjusted(0, textBox.height() / 2 + 1, 0, 0),
+        painter->drawText(nameBox.adjusted(0, nameBox.height() / 2 + 1, 0, 0),
                           Qt::AlignLeft | Qt::AlignTop,
-                          QFontMetrics(small).elidedText(second, Qt::ElideRight, textBox.width()));
+                          QFontMetrics(small).elidedText(second, Qt::ElideRight, nameBox.width()));
         break;
     }
     case SalesListTableModel::Paid: {

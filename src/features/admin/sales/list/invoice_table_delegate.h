@@ -23,6 +23,8 @@ public:
     static void paintAvatar(QPainter *painter, const QRect &box, const QString &initials);
     // The rows' second line: `base` at 86 %, in pixels or points as `base` is sized.
     static QFont smallFont(const QFont &base);
+    // Where a cell's texts are drawn inside the cell.
+    static QRect textBox(const QRect &cell) { return cell.adjusted(10, 0, -8, 0); }
 
 private:
     QColor m_accent;
