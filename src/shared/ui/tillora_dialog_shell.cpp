@@ -274,7 +274,7 @@ void TilloraDialogShell::showBarrier()
     if (m_barrier || !m_dimmed || !m_barrierColor.isValid() || m_barrierColor.alpha() == 0) return;
     QPointer<TilloraDialogShell> self(this);
     m_barrier = new DialogBarrier(m_dimmed, m_barrierColor, [self] {
-        if (self) self->pressedOutside();
+        if (self) self->pressedOutside(true);
     });
     if (!m_barrierLabel.isEmpty()) m_barrier->setAccessibleName(m_barrierLabel);
 }
@@ -288,12 +288,13 @@ void TilloraDialogShell::removeBarrier()
     m_barrier = nullptr;
 }
 
-void TilloraDialogShell::pressedOutside()
+void TilloraDialogShell::pressedOutside(bool byPointer)
 {
     // A dialog that is busy (saving) or that must be answered stays open, and so does one
-    // under another dialog: the press is the top one's.
-    if (!m_dismissible || !m_closesOnOutsidePress || m_busy || !isVisible() || m_askingToDiscard)
-        return;
+    // under another dialog: the press is the top one's. A question answered only by its
+    // buttons stays under a pointer press; Escape still cancels it.
+    if (!m_dismissible || m_busy || !isVisible() || m_askingToDiscard) return;
+    if (byPointer && !m_closesOnOutsidePress) return;
     if (QWidget *top = QApplication::activeModalWidget(); top && top != this) return;
     if (!m_typed || !m_askBeforeDiscarding) {
         reject();
@@ -318,7 +319,7 @@ void TilloraDialogShell::mousePressEvent(QMouseEvent *event)
     // The window holds the card and its shadow: a press beside the card is outside it.
     if (!m_card->geometry().contains(event->position().toPoint())) {
         event->accept();
-        pressedOutside();
+        pressedOutside(true);
         return;
     }
     QDialog::mousePressEvent(event);
@@ -328,7 +329,7 @@ void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        pressedOutside();
+        pressedOutside(false);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -88,7 +88,8 @@ protected:
 
 private:
     void showBarrier();
-    void pressedOutside();
+    // A press outside the card (byPointer) or Escape: closes the dialog when it may.
+    void pressedOutside(bool byPointer);
     void removeBarrier();
     void noteTyping(QObject *receiver, const QEvent *event);
 
