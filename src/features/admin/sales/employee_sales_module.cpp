@@ -178,6 +178,18 @@ void EmployeeSalesModule::selectEmployeeBranch()
 
 namespace {
 
+// What the services pages are given of the user's sales rights.
+SalesServiceUsageArgs serviceUsageArgs(const SalesAccessPtr &access,
+                                       std::optional<qint64> businessId)
+{
+    SalesServiceUsageArgs args;
+    args.businessId = businessId;
+    args.codes = access->codes();
+    args.fullAccess = access->fullAccess();
+    args.homeRoute = access->homeRoute();
+    return args;
+}
+
 // "/service-usage": the services product expense list once the services module installed it,
 // with the sales access turned into services rights; without any services right, the sales
 // module's first page.
@@ -207,11 +219,7 @@ private:
             redirectToPreferredRoute(this, access);
             return;
         }
-        SalesServiceUsageArgs args;
-        args.businessId = m_businessId;
-        args.codes = access->codes();
-        args.fullAccess = access->fullAccess();
-        args.homeRoute = access->homeRoute();
+        SalesServiceUsageArgs args = serviceUsageArgs(access, m_businessId);
         args.openProductExpense = [](std::optional<qint64> usageId) -> QCoro::Task<> {
             QVariantMap arguments;
             if (usageId) arguments.insert(QStringLiteral("usageId"), *usageId);
@@ -258,11 +266,7 @@ private:
             redirectToPreferredRoute(this, access);
             return;
         }
-        SalesServiceUsageArgs args;
-        args.businessId = m_businessId;
-        args.codes = access->codes();
-        args.fullAccess = access->fullAccess();
-        args.homeRoute = access->homeRoute();
+        SalesServiceUsageArgs args = serviceUsageArgs(access, m_businessId);
         args.usageId = m_usageId;
         QWidget *content = SalesServiceUsageHooks::editor(args, this);
         if (!content)
