@@ -40,9 +40,11 @@ public:
             m_action->setCursor(Qt::PointingHandCursor);
             m_action->setFlat(true);
             m_action->setFont(tilloraFont(14, 600));
-            m_action->setStyleSheet(QStringLiteral(
-                "QPushButton { color: #FFFFFF; background: transparent; border: none;"
-                " padding: 6px 10px; text-decoration: underline; }"));
+            // In the text's colour.
+            m_action->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                               " padding: 6px 10px; text-decoration: underline; }")
+                    .arg(textColor().name()));
             connect(m_action, &QPushButton::clicked, this, [this, run = action.run] {
                 hide();
                 deleteLater();
@@ -72,13 +74,16 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, m_bar.radius, m_bar.radius);
         p.fillPath(path, m_bar.background);
-        p.setPen(QColor(0xFFFFFFFF));
+        p.setPen(textColor());
         p.setFont(tilloraFont(14, 400));
         p.drawText(box.adjusted(kPadX, 0, -kPadX - actionWidth(), 0),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_bar.text);
     }
 
 private:
+    // The bar's own drawing: its text, and its action, white on the kind's colour.
+    static QColor textColor() { return QColor(Qt::white); }
+
     int actionWidth() const { return m_action ? m_action->sizeHint().width() + 8 : 0; }
 
     void place()

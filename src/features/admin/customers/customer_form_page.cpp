@@ -6,6 +6,7 @@
 #include "core/network/list_reply.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/customers/customer_readers.h"
@@ -16,6 +17,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -290,7 +292,11 @@ void CustomerFormPage::build()
 
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("customerFormBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#customerFormBanner{background:#FEF3C7;}"));
+    // The warning role of the theme, as a tint behind the text and as the text itself.
+    const QColor warning = ThemeController::semantic().warning;
+    const QColor bannerFill = module_kit::withAlpha(warning, 0.16);
+    m_banner->setStyleSheet(QStringLiteral("#customerFormBanner{background:%1;}")
+                                .arg(bannerFill.name(QColor::HexArgb)));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(8, 4, 8, 4);
     auto *bannerText = new QLabel(
@@ -298,7 +304,9 @@ void CustomerFormPage::build()
                        "customer."),
         m_banner);
     bannerText->setWordWrap(true);
-    bannerText->setStyleSheet(QStringLiteral("QLabel{color:#92400E;padding:4px;}"));
+    bannerText->setStyleSheet(
+        QStringLiteral("QLabel{color:%1;padding:4px;}")
+            .arg(readableForeground(module_kit::surface(), warning.darker(220)).name()));
     bannerRow->addWidget(bannerText, 1);
     auto *bannerOk = new TilloraButton(QStringLiteral("Ok"), m_banner);
     bannerOk->setObjectName(QStringLiteral("customerFormBannerOk"));

@@ -204,10 +204,10 @@ public:
         // The number over the supplier; the status badge (and the delete button) at the right.
         const QString status = statusText(data);
         const bool approved = status == QStringLiteral("APPROVED");
-        const QColor statusColor =
-            QColor::fromRgba(approved                                ? 0xFF16A34A
-                             : status == QStringLiteral("CANCELLED") ? 0xFFDC2626
-                                                                     : 0xFFF59E0B);
+        const MirvantoSemantic &semantic = ThemeController::semantic();
+        const QColor statusColor = approved                                ? semantic.success
+                                   : status == QStringLiteral("CANCELLED") ? semantic.danger
+                                                                           : semantic.warning;
         const int statusWidth = badgeWidth(status, 12);
         const QRect statusBox(inner.right() - statusWidth + 1, inner.top() + 6, statusWidth, 24);
         paintBadge(painter, statusBox, status, statusColor, 0.10, font(12, 600));

@@ -1,9 +1,11 @@
 #include "features/admin/inventory/documents/stock_document_text.h"
 
 #include "core/network/http_failure.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/inventory/pages/inventory_stock_text.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -12,10 +14,6 @@
 namespace mirvanto::stock_document_text {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
-const QColor kAmber(0xFFF59E0B);
-const QColor kGrey(0xFF64748B);
 
 QString statusText(const QJsonValue &status)
 {
@@ -53,8 +51,10 @@ QString statusTag(const QJsonValue &status)
 
 QColor statusTagColor(const QJsonValue &status)
 {
-    if (statusText(status).isEmpty()) return kGrey;
-    return isApproved(status) ? kGreen : kAmber;
+    // An unknown status is muted; the others take the theme's state colours.
+    if (statusText(status).isEmpty()) return module_kit::muted();
+    const MirvantoSemantic &semantic = ThemeController::semantic();
+    return isApproved(status) ? semantic.success : semantic.warning;
 }
 
 QString localDate(const QJsonValue &timestamp)
