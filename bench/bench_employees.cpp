@@ -2,6 +2,7 @@
 // first page of cards built and the list painted once) against the bare parse of the reply.
 
 #include "bench_check.h"
+#include "bench_employee_rows.h"
 #include "features/admin/employees/employees_list_tab.h"
 #include "features/admin/employees/models/employee_rows.h"
 
@@ -27,16 +28,7 @@ const QByteArray &listReply()
     static const QByteArray bytes = [] {
         QJsonArray rows;
         for (int i = 0; i < 30000; ++i)
-            rows.append(QJsonObject{
-                {"id", i + 1},
-                {"full_name", QStringLiteral("Employee %1 of the night shift").arg(i + 1)},
-                {"position", i % 3 == 0 ? "Cashier" : "Stock keeper"},
-                {"username", QStringLiteral("employee.%1").arg(i + 1)},
-                {"email", QStringLiteral("employee%1@example.com").arg(i + 1)},
-                {"phone", QStringLiteral("+25263%1").arg(1000000 + i)},
-                {"branch", 1 + i % 4},
-                {"is_active", i % 7 != 0},
-                {"can_login", i % 2 == 0}});
+            rows.append(bench::employeeRow(i));
         return QJsonDocument(rows).toJson(QJsonDocument::Compact);
     }();
     return bytes;

@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_employee_rows.h"
 #include "bench_fixtures.h"
 #include "bench_probe.h"
 
@@ -45,27 +46,19 @@ QByteArray employeesReply(bool activeOnly)
     QJsonArray rows;
     for (int i = 0; i < kEmployees; ++i) {
         if (activeOnly && i % 7 == 0) continue;
-        rows.append(QJsonObject{
-            {"id", i + 1},
-            {"full_name", QStringLiteral("Employee %1 of the night shift").arg(i + 1)},
-            {"position", i % 3 == 0 ? "Cashier" : "Stock keeper"},
-            {"username", QStringLiteral("employee.%1").arg(i + 1)},
-            {"email", QStringLiteral("employee%1@example.com").arg(i + 1)},
-            {"phone", QStringLiteral("+25263%1").arg(1000000 + i)},
-            {"branch", 1 + i % 4},
-            {"branch_name", QStringLiteral("Branch %1 by the harbour road").arg(1 + i % 4)},
-            {"role", "employee"},
-            {"is_active", i % 7 != 0},
-            {"can_login", i % 2 == 0},
-            {"address", QStringLiteral("House %1, Street %2, District of the old market, "
-                                       "near the blue mosque")
-                            .arg(i % 300)
-                            .arg(i % 90)},
-            {"notes", QString(380, QLatin1Char('n'))},
-            {"permissions", QJsonArray{"sales.view", "sales.create", "inventory.view",
-                                       "expenses.view", "customers.view", "products.view"}},
-            {"created_at", "2025-03-01T09:30:00.000000+03:00"},
-            {"updated_at", "2025-11-21T17:05:44.123456+03:00"}});
+        QJsonObject row = bench::employeeRow(i);
+        row.insert("branch_name", QStringLiteral("Branch %1 by the harbour road").arg(1 + i % 4));
+        row.insert("role", "employee");
+        row.insert("address", QStringLiteral("House %1, Street %2, District of the old market, "
+                                             "near the blue mosque")
+                                  .arg(i % 300)
+                                  .arg(i % 90));
+        row.insert("notes", QString(380, QLatin1Char('n')));
+        row.insert("permissions", QJsonArray{"sales.view", "sales.create", "inventory.view",
+                                             "expenses.view", "customers.view", "products.view"});
+        row.insert("created_at", "2025-03-01T09:30:00.000000+03:00");
+        row.insert("updated_at", "2025-11-21T17:05:44.123456+03:00");
+        rows.append(row);
     }
     return QJsonDocument(rows).toJson(QJsonDocument::Compact);
 }
