@@ -40,9 +40,7 @@ QWidget *customerPaymentsPage(const CustomerPaymentsRequest &request)
     CostumerPaymentsPageArgs args;
     args.customerId = request.customerId;
     if (!request.customerName.isEmpty()) args.customerName = request.customerName;
-    // The payments page keeps the balance it shows as a double.
-    if (request.customerBalanceUsd)
-        args.customerBalanceUsd = request.customerBalanceUsd->toDouble();
+    args.customerBalanceUsd = request.customerBalanceUsd;
     args.autoOpenPayment = request.autoOpenPayment;
     args.filterHistoryBySelectedCustomer = request.filterHistoryByCustomer;
     args.popupOnly = request.popupOnly;

@@ -944,7 +944,7 @@ private Q_SLOTS:
             note->setFullPaid(true);
             restText = note->amountText(1);
             const PaymentNoteEditorDialog::Summary summary = note->summary();
-            balanced = !summary.overpaid && !summary.overLimit && summary.remaining == 0;
+            balanced = !summary.overpaid && !summary.overLimit && summary.remaining.isZero();
             note->finish(PaymentNoteEditorAction::primary);
         });
         const AccountChooserAnswer chooser(QStringLiteral("Dollar cash"));

@@ -54,12 +54,13 @@ QString toastText()
     return toast ? toast->property("message").toString() : QString();
 }
 
-PaymentNoteDraftEntry entry(qint64 accountId, const char *currency, double amount)
+PaymentNoteDraftEntry entry(qint64 accountId, const char *currency, const char *amount)
 {
     PurchaseMoneyAccount a;
     a.id = accountId;
     a.currency = QString::fromLatin1(currency);
-    return PaymentNoteDraftEntry{QVariant(a.toJson()), a.currency, amount};
+    return PaymentNoteDraftEntry{QVariant(a.toJson()), a.currency,
+                                 *Decimal::parse(QString::fromLatin1(amount))};
 }
 
 int indexOf(const QList<FakeRequest> &all, const QByteArray &method, const QString &path)
@@ -427,17 +428,17 @@ private slots:
         QTest::addColumn<bool>("fullPaid");
         QTest::addColumn<QList<bool>>("flags");
         QTest::newRow("60 of 100")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 60)} << false << QList<bool>{false};
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "60")} << false << QList<bool>{false};
         QTest::newRow("99.97 of 100 counts as all")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 99.97)} << false << QList<bool>{true};
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "99.97")} << false << QList<bool>{true};
         QTest::newRow("two accounts, pay remaining")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 60), entry(2, "USD", 40)} << true
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "60"), entry(2, "USD", "40")} << true
             << QList<bool>{false, true};
         QTest::newRow("shillings and dollars")
-            << QList<PaymentNoteDraftEntry>{entry(3, "SLSH", 425000), entry(1, "USD", 50)} << false
-            << QList<bool>{false, true};
+            << QList<PaymentNoteDraftEntry>{entry(3, "SLSH", "425000"), entry(1, "USD", "50")}
+            << false << QList<bool>{false, true};
         QTest::newRow("rows without an amount are left out")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 0), entry(2, "USD", 30)} << false
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "0"), entry(2, "USD", "30")} << false
             << QList<bool>{false};
     }
     void paymentInputs()
@@ -456,7 +457,7 @@ private slots:
         for (const PurchasePaymentInput &in : *inputs)
             got << in.fullPaid;
         QCOMPARE(got, flags);
-        result.entries = {entry(1, "USD", 0)};
+        result.entries = {entry(1, "USD", "0")};
         QVERIFY(!screen->paymentInputsFromResult(result, dec("100")));
         QCOMPARE(toastText(), QStringLiteral("Add a payment amount."));
     }
@@ -521,22 +522,24 @@ private slots:
         QTest::addColumn<QList<PaymentNoteDraftEntry>>("entries");
         QTest::addColumn<QString>("warning"); // empty: a plan
         QTest::addColumn<int>("refunds");
-        QTest::newRow("all back") << QList<PaymentNoteDraftEntry>{entry(1, "USD", 100)} << "" << 1;
+        QTest::newRow("all back") << QList<PaymentNoteDraftEntry>{entry(1, "USD", "100")} << ""
+                                  << 1;
         QTest::newRow("60 and 40")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 60), entry(2, "USD", 40)} << "" << 2;
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "60"), entry(2, "USD", "40")} << ""
+            << 2;
         QTest::newRow("99.97 within 0.05")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 99.97)} << "" << 1;
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "99.97")} << "" << 1;
         QTest::newRow("100.04 within 0.05")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 100.04)} << "" << 1;
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "100.04")} << "" << 1;
         QTest::newRow("99.90 short")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 99.90)}
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "99.90")}
             << "Refund total must equal approved payments: USD 100.00." << 0;
         QTest::newRow("100.10 over")
-            << QList<PaymentNoteDraftEntry>{entry(1, "USD", 100.10)}
+            << QList<PaymentNoteDraftEntry>{entry(1, "USD", "100.10")}
             << "Refund total must equal approved payments: USD 100.00." << 0;
         QTest::newRow("shillings at the cached rate")
-            << QList<PaymentNoteDraftEntry>{entry(3, "SLSH", 850000)} << "" << 1;
-        QTest::newRow("nothing") << QList<PaymentNoteDraftEntry>{entry(1, "USD", 0)}
+            << QList<PaymentNoteDraftEntry>{entry(3, "SLSH", "850000")} << "" << 1;
+        QTest::newRow("nothing") << QList<PaymentNoteDraftEntry>{entry(1, "USD", "0")}
                                  << "Add at least one refund account." << 0;
     }
     void refundPlan()

@@ -26,8 +26,13 @@ QVariant account(int id, const QString &currency, const QString &name = QString(
                        {"currency", currency}};
 }
 
+Decimal dec(const QString &text)
+{
+    return *Decimal::parse(text, Decimal::Commas::Strip);
+}
+
 // Base USD; SLSH at 2500 per USD and whole numbers; EUR has no rate.
-PaymentNoteEditorOptions options(double available = 100)
+PaymentNoteEditorOptions options(const QString &available = QStringLiteral("100"))
 {
     PaymentNoteEditorOptions o;
     o.accountCurrency = [](const QVariant &a) { return a.toMap().value("currency").toString(); };
@@ -35,29 +40,28 @@ PaymentNoteEditorOptions options(double available = 100)
     o.accountLabel = [](const QVariant &a) {
         return a.isValid() ? a.toMap().value("name").toString() : QStringLiteral("Select account");
     };
-    o.amountInputText = [](double v, const QString &c) {
-        return c == QStringLiteral("SLSH") ? QString::number(qRound64(v))
-                                           : QString::number(v, 'f', 2);
+    o.amountInputText = [](const Decimal &v, const QString &c) {
+        return v.fixed(c == QStringLiteral("SLSH") ? 0 : 2);
     };
     o.baseCurrency = QStringLiteral("USD");
-    o.availableBaseAmount = available;
-    const auto rate = [](const QString &c) -> std::optional<double> {
-        if (c == QStringLiteral("USD")) return 1.0;
-        if (c == QStringLiteral("SLSH")) return 2500.0;
+    o.availableBase = dec(available);
+    const auto rate = [](const QString &c) -> std::optional<Decimal> {
+        if (c == QStringLiteral("USD")) return Decimal::fromInt(1);
+        if (c == QStringLiteral("SLSH")) return Decimal::fromInt(2500);
         return std::nullopt;
     };
-    o.baseToNative = [rate](double v, const QString &c) -> std::optional<double> {
-        if (auto r = rate(c)) return v * *r;
+    o.baseToNative = [rate](const Decimal &v, const QString &c) -> std::optional<Decimal> {
+        if (auto r = rate(c)) return Decimal::convert(v, *r, Decimal::RateDirection::Multiply);
         return std::nullopt;
     };
-    o.nativeToBase = [rate](double v, const QString &c) -> std::optional<double> {
-        if (auto r = rate(c)) return v / *r;
+    o.nativeToBase = [rate](const Decimal &v, const QString &c) -> std::optional<Decimal> {
+        if (auto r = rate(c)) return Decimal::convert(v, *r, Decimal::RateDirection::Divide);
         return std::nullopt;
     };
     o.ensureFxRate = [](QString) -> QCoro::Task<> { co_return; };
     o.fallbackAccount = account(1, "usd");
-    o.moneyText = [](double v, const QString &) {
-        return QStringLiteral("$") + QString::number(v, 'f', 2);
+    o.moneyText = [](const Decimal &v, const QString &) {
+        return QStringLiteral("$") + v.fixed(2);
     };
     o.zeroDecimalCurrency = [](const QString &c) { return c == QStringLiteral("SLSH"); };
     return o;
@@ -168,7 +172,7 @@ private Q_SLOTS:
         if (warning.isEmpty()) {
             QVERIFY(d->result());
             QCOMPARE(d->result()->entries.size(), 1);
-            QCOMPARE(d->result()->entries[0].amount, amount.toDouble());
+            QCOMPARE(d->result()->entries[0].amount, dec(amount));
         } else {
             QVERIFY(!d->result());
             QCOMPARE(toastMessage(), warning);
@@ -189,7 +193,7 @@ private Q_SLOTS:
         d->finish(PaymentNoteEditorAction::primary);
         QVERIFY(d->result());
         QCOMPARE(d->result()->entries[0].currency, QStringLiteral("EUR"));
-        QCOMPARE(d->result()->entries[0].amount, 1250.5);
+        QCOMPARE(d->result()->entries[0].amount, dec("1250.5"));
         QCOMPARE(d->result()->fullPaid, false);
     }
 
@@ -198,8 +202,9 @@ private Q_SLOTS:
     {
         auto o = options();
         o.fallbackAccount = QVariant();
-        o.initialEntries = {PaymentNoteDraftEntry{account(2, "USD"), QString(), 30},
-                            PaymentNoteDraftEntry{QVariant(), QString(), 0}};
+        o.initialEntries = {
+            PaymentNoteDraftEntry{account(2, "USD"), QString(), Decimal::fromInt(30)},
+            PaymentNoteDraftEntry{QVariant(), QString(), Decimal::fromInt(0)}};
         o.initialReference = "  RC-77 ";
         auto *d = open(o);
         QCOMPARE(d->amountText(0), QStringLiteral("30.00"));
@@ -226,7 +231,7 @@ private Q_SLOTS:
 
     void fullPaid()
     {
-        auto o = options(120);
+        auto o = options("120");
         auto *d = open(o);
         d->addRow();
         d->setFullPaid(true);
@@ -250,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(d->amountText(0), QStringLiteral("120.00"));
 
         // Nothing available: amounts stay, the flag is still reported.
-        auto zeroOptions = options(0);
+        auto zeroOptions = options("0");
         zeroOptions.limitToAvailable = false;
         auto *zero = open(zeroOptions);
         zero->editAmount(0, "5");
@@ -261,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(zero->result()->fullPaid);
     }
 
-    // With the exact callbacks every sum and rest is a Decimal: the rest "Full paid" fills is
+    // Every sum and rest is exact: the rest "Full paid" fills is
     // the exact remainder rounded once to the currency's decimals, and the result carries the
     // amounts as the rows hold them.
     void exactAmounts_data()
@@ -308,16 +313,15 @@ private Q_SLOTS:
             return c == QStringLiteral("KWD") ? 3 : c == QStringLiteral("SLSH") ? 0 : 2;
         };
         o.accountCurrency = [currency](const QVariant &) { return currency; };
-        o.availableBaseExact = *Decimal::parse(available);
-        o.availableBaseAmount = available.toDouble();
+        o.availableBase = *Decimal::parse(available);
         o.currencyDecimals = decimals;
-        o.amountInputTextExact = [decimals](const Decimal &v, const QString &c) {
+        o.amountInputText = [decimals](const Decimal &v, const QString &c) {
             return v.fixed(decimals(c));
         };
-        o.baseToNativeExact = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
+        o.baseToNative = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
             return Decimal::convert(v, r, Decimal::RateDirection::Multiply);
         };
-        o.nativeToBaseExact = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
+        o.nativeToBase = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
             return Decimal::convert(v, r, Decimal::RateDirection::Divide);
         };
         o.limitToAvailable = false;
@@ -336,11 +340,11 @@ private Q_SLOTS:
         const auto result = d->result();
         Decimal sum;
         for (const PaymentNoteDraftEntry &e : result->entries)
-            sum += Decimal::convert(e.value, r, Decimal::RateDirection::Divide);
+            sum += Decimal::convert(e.amount, r, Decimal::RateDirection::Divide);
         QCOMPARE(sum.rounded(3).toText(), Decimal::parse(total)->rounded(3).toText());
-        if (!rest.isEmpty()) QCOMPARE(d->result()->entries.last().value, *Decimal::parse(rest));
+        if (!rest.isEmpty()) QCOMPARE(d->result()->entries.last().amount, *Decimal::parse(rest));
         // Nothing is left over once the rest is filled.
-        if (!rest.isEmpty()) QVERIFY(d->summary().remainingExact.isZero());
+        if (!rest.isEmpty()) QVERIFY(d->summary().remaining.isZero());
     }
 
     void wholeCurrencyKeepsDigits()
@@ -399,9 +403,10 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(bool, answered);
         auto o = options();
-        o.initialEntries = {PaymentNoteDraftEntry{account(3, "slsh"), QString(), 50000},
-                            PaymentNoteDraftEntry{account(4, "EUR"), QString(), 0},
-                            PaymentNoteDraftEntry{account(5, "SLSH"), QString(), 0}};
+        o.initialEntries = {
+            PaymentNoteDraftEntry{account(3, "slsh"), QString(), Decimal::fromInt(50000)},
+            PaymentNoteDraftEntry{account(4, "EUR"), QString(), Decimal::fromInt(0)},
+            PaymentNoteDraftEntry{account(5, "SLSH"), QString(), Decimal::fromInt(0)}};
         o.showFullPaid = false;
         QStringList loaded;
         o.ensureFxRate = [&loaded](QString c) -> QCoro::Task<> {
@@ -443,11 +448,12 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(bool, scrolls);
         m_window->resize(window);
-        auto o = options(245.5);
+        auto o = options("245.5");
         o.secondaryLabel = QStringLiteral("Save & Approve");
         for (int i = 0; i < rows; ++i)
-            o.initialEntries.append(PaymentNoteDraftEntry{
-                account(2 + i, "USD", QStringLiteral("Till %1").arg(i)), QString(), 10});
+            o.initialEntries.append(
+                PaymentNoteDraftEntry{account(2 + i, "USD", QStringLiteral("Till %1").arg(i)),
+                                      QString(), Decimal::fromInt(10)});
         auto *d = open(o);
         QVERIFY(QTest::qWaitForWindowExposed(d));
         QWidget *card = d->card();
@@ -489,12 +495,13 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        auto o = options(245.5);
+        auto o = options("245.5");
         o.title = QStringLiteral("Payment Note");
         o.secondaryLabel = QStringLiteral("Save & Approve");
         o.initialEntries = {
-            PaymentNoteDraftEntry{account(2, "USD", "Main till"), QString(), 100},
-            PaymentNoteDraftEntry{account(3, "SLSH", "Mobile money"), QString(), 250000}};
+            PaymentNoteDraftEntry{account(2, "USD", "Main till"), QString(), Decimal::fromInt(100)},
+            PaymentNoteDraftEntry{account(3, "SLSH", "Mobile money"), QString(),
+                                  Decimal::fromInt(250000)}};
         o.initialReference = QStringLiteral("RC-2291");
         auto *d = open(o);
         d->editAmount(0, "100");

@@ -24,8 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace mirvanto {
 
@@ -120,12 +118,7 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
         row.account = e.account.isValid() ? e.account : m_o.fallbackAccount;
         const QString code =
             e.currency.trimmed().isEmpty() ? currencyOf(e.account) : e.currency.trimmed().toUpper();
-        // An exact starting amount wins over its display double.
-        const Decimal start = e.value.isPositive() ? e.value
-                              : e.amount > 0 && std::isfinite(e.amount)
-                                  ? Decimal::fromDouble(e.amount).value_or(Decimal())
-                                  : Decimal();
-        if (start.isPositive()) row.amount = inputText(start, code);
+        if (e.amount.isValid() && e.amount.isPositive()) row.amount = inputText(e.amount, code);
         m_rows.append(row);
     }
     if (m_rows.isEmpty()) m_rows.append(Row{m_o.fallbackAccount, QString()});
@@ -277,12 +270,7 @@ std::optional<Decimal> PaymentNoteEditorDialog::toBase(const Decimal &amount,
                                                        const QString &currency) const
 {
     std::optional<Decimal> base;
-    if (m_o.nativeToBaseExact) {
-        base = m_o.nativeToBaseExact(amount, currency);
-    } else if (m_o.nativeToBase) {
-        if (const std::optional<double> v = m_o.nativeToBase(amount.toDouble(), currency))
-            base = Decimal::fromDouble(*v);
-    }
+    if (m_o.nativeToBase) base = m_o.nativeToBase(amount, currency);
     if (base && !base->isValid()) base.reset();
     return base;
 }
@@ -291,12 +279,7 @@ std::optional<Decimal> PaymentNoteEditorDialog::toNative(const Decimal &base,
                                                          const QString &currency) const
 {
     std::optional<Decimal> native;
-    if (m_o.baseToNativeExact) {
-        native = m_o.baseToNativeExact(base, currency);
-    } else if (m_o.baseToNative) {
-        if (const std::optional<double> v = m_o.baseToNative(base.toDouble(), currency))
-            native = Decimal::fromDouble(*v);
-    }
+    if (m_o.baseToNative) native = m_o.baseToNative(base, currency);
     if (native && !native->isValid()) native.reset();
     return native;
 }
@@ -311,8 +294,7 @@ int PaymentNoteEditorDialog::decimalsOf(const QString &currency) const
 
 QString PaymentNoteEditorDialog::inputText(const Decimal &amount, const QString &currency) const
 {
-    if (m_o.amountInputTextExact) return m_o.amountInputTextExact(amount, currency);
-    return m_o.amountInputText ? m_o.amountInputText(amount.toDouble(), currency) : amount.toText();
+    return m_o.amountInputText ? m_o.amountInputText(amount, currency) : amount.toText();
 }
 
 std::optional<Decimal> PaymentNoteEditorDialog::rowsBaseTotal(int except) const
@@ -332,14 +314,9 @@ std::optional<Decimal> PaymentNoteEditorDialog::rowsBaseTotal(int except) const
 Decimal PaymentNoteEditorDialog::availableBase() const
 {
     std::optional<Decimal> v;
-    if (m_o.availableBaseExactBuilder) v = m_o.availableBaseExactBuilder();
-    if (!v && m_o.availableBaseAmountBuilder) {
-        if (const std::optional<double> live = m_o.availableBaseAmountBuilder())
-            v = Decimal::fromDouble(*live);
-    }
-    if (!v) v = m_o.availableBaseExact;
-    if (!v) v = Decimal::fromDouble(m_o.availableBaseAmount);
-    return v && v->isValid() ? *v : Decimal();
+    if (m_o.availableBaseBuilder) v = m_o.availableBaseBuilder();
+    if (!v) v = m_o.availableBase;
+    return v->isValid() ? *v : Decimal();
 }
 
 Decimal PaymentNoteEditorDialog::overTolerance() const
@@ -370,12 +347,9 @@ PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
         s.rateMissing || (diff <= tol && diff >= -over) ? Decimal() : std::max(diff, Decimal());
     s.overLimit = m_o.limitToAvailable && total && *total > available + over;
     s.overpaid = total && diff < -over;
-    s.availableExact = available;
-    s.totalExact = total.value_or(Decimal());
-    s.remainingExact = remaining;
-    s.available = available.toDouble();
-    s.total = total ? total->toDouble() : std::numeric_limits<double>::quiet_NaN();
-    s.remaining = remaining.toDouble();
+    s.available = available;
+    s.total = total.value_or(Decimal());
+    s.remaining = remaining;
     s.payingText = s.rateMissing ? QStringLiteral("-") : m_o.moneyText(s.total, base);
     s.remainingCaption = s.overpaid ? QStringLiteral("Overpaid") : QStringLiteral("Remaining");
     if (s.rateMissing)
@@ -383,7 +357,7 @@ PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
     else if (diff >= -over)
         s.remainingText = m_o.moneyText(s.remaining, base);
     else
-        s.remainingText = QStringLiteral("Over by ") + m_o.moneyText((-diff).toDouble(), base);
+        s.remainingText = QStringLiteral("Over by ") + m_o.moneyText(-diff, base);
     return s;
 }
 
@@ -582,8 +556,7 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
             showTilloraWarning(this, m_o.missingAccountMessage);
             return;
         }
-        entries.append(
-            PaymentNoteDraftEntry{row.account, currencyOf(row.account), amount.toDouble(), amount});
+        entries.append(PaymentNoteDraftEntry{row.account, currencyOf(row.account), amount});
     }
     if (entries.isEmpty()) {
         showTilloraWarning(this, m_o.missingAmountMessage);
@@ -742,7 +715,7 @@ void PaymentNoteEditorDialog::redraw()
             m_header->deleteLater();
         }
         m_header = m_o.liveHeaderBuilder([this] { refreshHeader(); },
-                                         PaymentNoteEditorTotals{s.remaining, s.remainingExact});
+                                         PaymentNoteEditorTotals{s.remaining});
         if (m_header) m_headerSlot->addWidget(m_header);
     }
 }

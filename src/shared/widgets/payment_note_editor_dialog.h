@@ -27,15 +27,7 @@ struct PaymentNoteDraftEntry
 {
     QVariant account; // the caller's account record; invalid for none
     QString currency;
-    double amount = 0; // display only: post exact()
-    Decimal value{};   // the amount exactly as the row holds it (a filled rest rounded once)
-
-    // The amount to post: `value`, or for an entry made with only `amount`, that amount.
-    Decimal exact() const
-    {
-        if (!value.isZero() || amount == 0) return value;
-        return Decimal::fromDouble(amount).value_or(Decimal());
-    }
+    Decimal amount{}; // exactly as the row holds it (a filled rest rounded once)
 };
 
 enum class PaymentNoteEditorAction { primary, secondary };
@@ -51,7 +43,6 @@ struct PaymentNoteEditorResult
 // What the summary shows, in the base currency.
 struct PaymentNoteEditorTotals
 {
-    double remainingBaseAmount = 0; // display only
     Decimal remainingBase;
 };
 
@@ -63,32 +54,24 @@ struct PaymentNoteEditorOptions
     std::function<QString(const QVariant &account)> accountCurrency; // blank: the base currency
     std::function<QVariant(const QVariant &account)> accountId; // invalid: cannot take payments
     std::function<QString(const QVariant &account)> accountLabel;
-    std::function<QString(double amount, const QString &currency)> amountInputText;
+    std::function<QString(const Decimal &amount, const QString &currency)> amountInputText;
     QString baseCurrency;
-    double availableBaseAmount = 0;
-    std::function<std::optional<double>(double base, const QString &currency)> baseToNative;
+    Decimal availableBase;
+    // Conversions between an account's currency and the base; none when the rate is missing.
+    std::function<std::optional<Decimal>(const Decimal &base, const QString &currency)>
+        baseToNative;
+    std::function<std::optional<Decimal>(const Decimal &amount, const QString &currency)>
+        nativeToBase;
     std::function<QCoro::Task<>(QString currency)> ensureFxRate; // failures are ignored
     QVariant fallbackAccount;
     bool initialFullPaid = false;
     QList<PaymentNoteDraftEntry> initialEntries;
-    std::function<QString(double amount, const QString &currency)> moneyText;
-    std::function<std::optional<double>(double amount, const QString &currency)> nativeToBase;
+    std::function<QString(const Decimal &amount, const QString &currency)> moneyText;
     std::function<QCoro::Task<QVariant>()> chooseAccount; // invalid: cancelled
     QString initialReference;
     std::function<bool(const QString &currency)> zeroDecimalCurrency;
-
-    // The exact forms. When given they replace the double ones above: every sum, rest and
-    // conversion of the dialog is then a Decimal, and the rest "Full paid" fills is rounded
-    // once, half away from zero, to the currency's decimals.
-    std::function<std::optional<Decimal>(const Decimal &amount, const QString &currency)>
-        nativeToBaseExact;
-    std::function<std::optional<Decimal>(const Decimal &base, const QString &currency)>
-        baseToNativeExact;
-    std::optional<Decimal> availableBaseExact;
-    std::function<std::optional<Decimal>()> availableBaseExactBuilder;
-    std::function<QString(const Decimal &amount, const QString &currency)> amountInputTextExact;
     // The decimals of a currency; none: 0 for a zero-decimal currency, else the currency's own
-    // (at least 2).
+    // (at least 2). The rest "Full paid" fills is rounded once, half away from zero, to them.
     std::function<int(const QString &currency)> currencyDecimals;
 
     QString title = QStringLiteral("Payment Note");
@@ -107,8 +90,8 @@ struct PaymentNoteEditorOptions
     QString missingAccountMessage = QStringLiteral("Select an account for each payment.");
     QString missingAmountMessage = QStringLiteral("Enter at least one payment amount.");
     std::function<std::optional<QString>(const QVariant &account)> accountSubtitle;
-    // The live available amount, asked at every redraw; none falls back to availableBaseAmount.
-    std::function<std::optional<double>()> availableBaseAmountBuilder;
+    // The live available amount, asked at every redraw; none falls back to availableBase.
+    std::function<std::optional<Decimal>()> availableBaseBuilder;
     // A panel under the title; its argument redraws the dialog (and refills the full-paid rest).
     std::function<QWidget *(std::function<void()> refresh)> headerBuilder;
     // The same, built again at every redraw with the current totals; wins over headerBuilder.
@@ -138,15 +121,12 @@ public:
 
     struct Summary
     {
-        double available = 0; // display only, as the three below
-        double total = 0;
+        Decimal available;
+        Decimal total; // zero when a rate is missing
         bool rateMissing = false;
         bool overLimit = false;
         bool overpaid = false;
-        double remaining = 0;
-        Decimal availableExact;
-        Decimal totalExact;
-        Decimal remainingExact;
+        Decimal remaining;
         QString payingText;
         QString remainingCaption; // "Remaining" or "Overpaid"
         QString remainingText;

@@ -38,12 +38,12 @@ inline QJsonObject amina()
             {"balance_usd", "120.00"}};
 }
 
-inline PaymentNoteDraftEntry entry(const QJsonObject &account, double amount)
+inline PaymentNoteDraftEntry entry(const QJsonObject &account, const QString &amount)
 {
     PaymentNoteDraftEntry e;
     e.account = QVariant(account);
     e.currency = account.value("currency").toString();
-    e.amount = amount;
+    e.amount = *Decimal::parse(amount);
     return e;
 }
 

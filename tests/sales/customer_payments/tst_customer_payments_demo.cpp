@@ -26,12 +26,12 @@ public:
 private:
     DemoBackendProcess m_backend;
 
-    double balanceOf(qint64 customerId)
+    Decimal balanceOf(qint64 customerId)
     {
         for (const QJsonObject &c : waitForTask(CostumerPaymentsApi::customers()))
             if (rows::asIntOrNull(c.value("id")) == customerId)
                 return rows::pickCustomerBalanceUsd(c);
-        return -1;
+        return Decimal::invalid();
     }
 
     QList<QJsonObject> thisMonth()
@@ -72,8 +72,8 @@ private Q_SLOTS:
 
     void recordAndApprove()
     {
-        const double before = balanceOf(2);
-        QVERIFY(before >= 5.0);
+        const Decimal before = balanceOf(2);
+        QVERIFY(before >= Decimal::fromInt(5));
         const QJsonObject created = waitForTask(
             CostumerPaymentsApi::createPayment(QJsonObject{{"customer", 2},
                                                            {"drawer_session", 1},
@@ -87,14 +87,14 @@ private Q_SLOTS:
         QCOMPARE(balanceOf(2), before);
         const qint64 id = created.value("id").toInteger();
         waitForTask(CostumerPaymentsApi::approvePayment(id));
-        QCOMPARE(balanceOf(2), before - 5.0);
+        QCOMPARE(balanceOf(2), before - Decimal::fromInt(5));
         try {
             waitForTask(CostumerPaymentsApi::approvePayment(id));
             QFAIL("a second approval was accepted");
         } catch (const HttpFailure &failure) {
             QCOMPARE(failure.status(), 400);
         }
-        QCOMPARE(balanceOf(2), before - 5.0);
+        QCOMPARE(balanceOf(2), before - Decimal::fromInt(5));
         QCOMPARE(thisMonth().size(), 4);
     }
 

@@ -316,7 +316,7 @@ private Q_SLOTS:
         CostumerPaymentsPageArgs args;
         args.customerId = 99;
         args.customerName = QStringLiteral("Not In List");
-        args.customerBalanceUsd = 30;
+        args.customerBalanceUsd = Decimal::fromInt(30);
         args.autoOpenPayment = true;
         args.closeAfterPayment = true;
         args.popupOnly = true;

@@ -75,29 +75,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("approve");
         QTest::addColumn<QList<int>>("accounts");
-        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QStringList>("amounts");
         QTest::addColumn<QStringList>("postedAmounts");
         QTest::addColumn<QStringList>("postedRates");
         QTest::addColumn<QList<int>>("approvals");
         QTest::addColumn<QString>("message");
         QTest::newRow("whole balance, approved")
-            << true << QList<int>{1} << QList<double>{120} << QStringList{"120.00"}
+            << true << QList<int>{1} << QStringList{"120"} << QStringList{"120.00"}
             << QStringList{""} << QList<int>{31} << "Payment approved.";
         QTest::newRow("part of it, draft")
-            << false << QList<int>{1} << QList<double>{12.5} << QStringList{"12.50"}
+            << false << QList<int>{1} << QStringList{"12.5"} << QStringList{"12.50"}
             << QStringList{""} << QList<int>{} << "Draft payment saved.";
         QTest::newRow("another currency")
-            << false << QList<int>{2} << QList<double>{85000} << QStringList{"85000"}
+            << false << QList<int>{2} << QStringList{"85000"} << QStringList{"85000"}
             << QStringList{"8500.0"} << QList<int>{} << "Draft payment saved.";
         QTest::newRow("several lines, approved")
-            << true << QList<int>{1, 2} << QList<double>{10, 20000} << QStringList{"10.00", "20000"}
-            << QStringList{"", "8500.0"} << QList<int>{31, 32} << "Payment approved.";
+            << true << QList<int>{1, 2} << QStringList{"10", "20000"}
+            << QStringList{"10.00", "20000"} << QStringList{"", "8500.0"} << QList<int>{31, 32}
+            << "Payment approved.";
     }
     void recordsEntries()
     {
         QFETCH(bool, approve);
         QFETCH(QList<int>, accounts);
-        QFETCH(QList<double>, amounts);
+        QFETCH(QStringList, amounts);
         QFETCH(QStringList, postedAmounts);
         QFETCH(QStringList, postedRates);
         QFETCH(QList<int>, approvals);
@@ -152,8 +153,8 @@ private Q_SLOTS:
         QVERIFY(!asked.isEmpty());
         for (const FakeRequest &r : asked)
             QCOMPARE(r.queryValue("base"), QStringLiteral("KES"));
-        QVERIFY(waitForTask(
-            page->savePaymentNoteEntries(false, {entry(kes, 1500), entry(usd, 10)}, QString())));
+        QVERIFY(waitForTask(page->savePaymentNoteEntries(
+            false, {entry(kes, "1500"), entry(usd, "10")}, QString())));
         const QList<QJsonObject> bodies = m_f.posted();
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies[0].value("currency").toString(), QStringLiteral("KES"));
@@ -366,8 +367,8 @@ private Q_SLOTS:
             if (calls++ == 0) return FakeReply::json(201, QJsonObject{{"id", 31}});
             return FakeReply::json(400, QJsonObject{{"detail", "Account is closed"}});
         });
-        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), 10),
-                                                   entry(slshAccount(), 85000)};
+        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), "10"),
+                                                   entry(slshAccount(), "85000")};
         QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QStringLiteral("r"))));
         QCOMPARE(m_f.posted().size(), 2);
         QVERIFY(m_f.approvedIds().isEmpty());
@@ -436,7 +437,8 @@ private Q_SLOTS:
         QVERIFY(page);
         m_f.server.on("POST", "customer-payments/32/approve/",
                       FakeReply::json(400, QJsonObject{{"detail", "Period locked"}}));
-        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), 10), entry(usdAccount(), 5)};
+        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), "10"),
+                                                   entry(usdAccount(), "5")};
         QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QString())));
         QCOMPARE(m_f.posted().size(), 2);
         QCOMPARE(m_f.approvedIds(), (QList<int>{31, 32}));
@@ -479,9 +481,10 @@ private Q_SLOTS:
         if (fault == "rate")
             m_f.server.on("GET", "payments/fxrates/latest/?quote=SLSH",
                           FakeReply::json(200, QJsonObject{{"rate", 0}}));
-        QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), fault == "amount" ? 0 : 10)};
-        if (fault == "account") entries << PaymentNoteDraftEntry{QVariant(), "USD", 5};
-        if (fault == "rate") entries << entry(slshAccount(), 20000);
+        QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), fault == "amount" ? "0" : "10")};
+        if (fault == "account")
+            entries << PaymentNoteDraftEntry{QVariant(), "USD", Decimal::fromInt(5)};
+        if (fault == "rate") entries << entry(slshAccount(), "20000");
         QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QString())));
         QCOMPARE(toast(), message);
         QCOMPARE(page->errorText().value_or(QString()), message);
@@ -496,10 +499,10 @@ private Q_SLOTS:
         QVERIFY(page);
         m_f.server.on("POST", "customer-payments/",
                       FakeReply::json(201, QJsonObject{{"id", 31}}).delayed(300));
-        auto first = page->savePaymentNoteEntries(false, {entry(usdAccount(), 10)}, QString());
+        auto first = page->savePaymentNoteEntries(false, {entry(usdAccount(), "10")}, QString());
         QTRY_VERIFY(page->isSaving());
         QVERIFY(!waitForTask(
-            page->savePaymentNoteEntries(false, {entry(usdAccount(), 10)}, QString())));
+            page->savePaymentNoteEntries(false, {entry(usdAccount(), "10")}, QString())));
         QVERIFY(!waitForTask(page->openPaymentPopup()));
         auto *button = findByName<QWidget>(page, QStringLiteral("customerPaymentButton"));
         QVERIFY(button && !button->isEnabled());

@@ -123,7 +123,7 @@ private Q_SLOTS:
                  QStringLiteral("CUST-9"));
         QCOMPARE(rows::pickCustomerBalanceUsd(
                      obj(R"({"account_balance": "n/a", "balance": "1,250.5"})")),
-                 1250.5);
+                 *Decimal::parse(u"1250.5"));
         // The filter sheet finds codes, the payment picker balances as written.
         const QJsonObject owing =
             obj(R"({"id": 3, "name": "Ali", "code": "C-77", "balance_usd": 1234.5})");
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(some.businessId, 3);
         QCOMPARE(some.customerId.value_or(0), 12);
         QCOMPARE(some.customerName.value_or(QString()), QStringLiteral("Ali"));
-        QCOMPARE(some.customerBalanceUsd.value_or(0), 1250.5);
+        QCOMPARE(some.customerBalanceUsd.value_or(Decimal()), *Decimal::parse(u"1250.5"));
         QVERIFY(!some.autoOpenPayment);
         QVERIFY(some.filterHistoryBySelectedCustomer);
         QVERIFY(!CostumerPaymentsPageArgs::fromRouteArgs({{"customerBalanceUsd", "abc"}})

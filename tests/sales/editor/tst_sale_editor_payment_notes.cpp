@@ -564,19 +564,20 @@ private Q_SLOTS:
         o.accountLabel = [](const QVariant &a) {
             return a.value<QJsonObject>().value("name").toString();
         };
-        o.amountInputText = [](double v, const QString &) { return QString::number(v, 'f', 2); };
+        o.amountInputText = [](const Decimal &v, const QString &) { return v.fixed(2); };
         o.baseCurrency = "USD";
-        o.availableBaseAmount = 120;
-        o.baseToNative = [](double v, const QString &c) -> std::optional<double> {
-            return c == "SOS" ? v * 500 : v;
+        o.availableBase = dec(120);
+        const Decimal sos = dec(500);
+        o.baseToNative = [sos](const Decimal &v, const QString &c) -> std::optional<Decimal> {
+            return c == "SOS" ? v * sos : v;
         };
-        o.nativeToBase = [](double v, const QString &c) -> std::optional<double> {
-            return c == "SOS" ? v / 500 : v;
+        o.nativeToBase = [sos](const Decimal &v, const QString &c) -> std::optional<Decimal> {
+            return c == "SOS" ? v / sos : v;
         };
-        o.moneyText = [&s](double v, const QString &c) { return s->moneyText(dec(v), c); };
+        o.moneyText = [&s](const Decimal &v, const QString &c) { return s->moneyText(v, c); };
         o.fallbackAccount = QVariant::fromValue(kTill);
-        o.initialEntries = {{QVariant::fromValue(kTill), "USD", 80},
-                            {QVariant::fromValue(kShillings), "SOS", 10000}};
+        o.initialEntries = {{QVariant::fromValue(kTill), "USD", dec(80)},
+                            {QVariant::fromValue(kShillings), "SOS", dec(10000)}};
         o.initialReference = "MM-4471";
         o.zeroDecimalCurrency = [](const QString &) { return false; };
         auto *dialog = new PaymentNoteEditorDialog(&host, o);

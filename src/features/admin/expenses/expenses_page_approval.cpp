@@ -232,24 +232,19 @@ QCoro::Task<> ExpensesPage::runApproval(QJsonObject row, qint64 id)
         if (!v.isValid()) return QString();
         return accountBalanceText(accountOf(v));
     };
-    const auto exact = [](double v) { return Decimal::fromDouble(v).value_or(Decimal()); };
-    o.amountInputText = [exact](double amount, const QString &code) {
-        return formatMoney(exact(amount), code);
+    o.amountInputText = [](const Decimal &amount, const QString &code) {
+        return formatMoney(amount, code);
     };
-    o.moneyText = [this, exact](double amount, const QString &code) {
-        return moneyText(exact(amount), code);
+    o.moneyText = [this](const Decimal &amount, const QString &code) {
+        return moneyText(amount, code);
     };
     o.baseCurrency = m_rates.base;
-    o.availableBaseAmount = baseAmount->toDouble();
-    o.baseToNative = [this, exact](double base, const QString &code) -> std::optional<double> {
-        const auto v = m_rates.baseToNative(code, exact(base));
-        if (!v) return std::nullopt;
-        return v->toDouble();
+    o.availableBase = *baseAmount;
+    o.baseToNative = [this](const Decimal &base, const QString &code) {
+        return m_rates.baseToNative(code, base);
     };
-    o.nativeToBase = [this, exact](double amount, const QString &code) -> std::optional<double> {
-        const auto v = m_rates.nativeToBase(code, exact(amount));
-        if (!v) return std::nullopt;
-        return v->toDouble();
+    o.nativeToBase = [this](const Decimal &amount, const QString &code) {
+        return m_rates.nativeToBase(code, amount);
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -269,8 +264,7 @@ QCoro::Task<> ExpensesPage::runApproval(QJsonObject row, qint64 id)
         PaymentNoteDraftEntry entry;
         entry.account = QVariant::fromValue(*preferred);
         entry.currency = preferredCurrency;
-        entry.amount =
-            m_rates.baseToNative(preferredCurrency, *baseAmount).value_or(Decimal()).toDouble();
+        entry.amount = m_rates.baseToNative(preferredCurrency, *baseAmount).value_or(Decimal());
         o.initialEntries = {entry};
     }
     o.initialFullPaid = true;
@@ -302,7 +296,6 @@ QCoro::Task<> ExpensesPage::runApproval(QJsonObject row, qint64 id)
 QCoro::Task<bool> ExpensesPage::sendApproval(qint64 id, PaymentNoteEditorResult result)
 {
     QPointer self(this);
-    const auto exact = [](double v) { return Decimal::fromDouble(v).value_or(Decimal()); };
     const bool primary = result.action == PaymentNoteEditorAction::primary;
     const QString reference = result.reference.trimmed();
     QList<ExpensePayment> payments;
@@ -310,7 +303,7 @@ QCoro::Task<bool> ExpensesPage::sendApproval(qint64 id, PaymentNoteEditorResult 
         for (const PaymentNoteDraftEntry &entry : result.entries) {
             const qint64 account =
                 asInt(entry.account.value<QJsonObject>().value(QStringLiteral("id")));
-            const Decimal amount = exact(entry.amount);
+            const Decimal amount = entry.amount;
             if (account < 1 || !amount.isPositive()) continue;
             payments.push_back({account, amount, m_rates.accountCurrency(account), reference});
         }

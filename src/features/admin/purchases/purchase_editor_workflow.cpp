@@ -41,11 +41,6 @@ qint64 idOfVariant(const QVariant &v)
     return v.isValid() ? qint64(v.toJsonObject().value(QStringLiteral("id")).toDouble()) : 0;
 }
 
-Decimal fromDouble(double v)
-{
-    return Decimal::fromDouble(v).value_or(Decimal());
-}
-
 } // namespace
 
 // ---- Approval, receiving and conversion --------------------------------------------------------
@@ -367,23 +362,19 @@ PurchaseInvoiceCreateScreen::paymentDialogOptions(const Decimal &available,
         return self ? self->paymentAccountLabel(self->accountById(idOfVariant(v)))
                     : QStringLiteral("Select account");
     };
-    o.amountInputText = [](double amount, const QString &code) {
-        return formatMoney(fromDouble(amount), code);
-    };
-    o.amountInputTextExact = [](const Decimal &amount, const QString &code) {
+    o.amountInputText = [](const Decimal &amount, const QString &code) {
         return formatMoney(amount, code);
     };
     o.currencyDecimals = [](const QString &code) {
         return TilloraCurrencies::decimalPlacesFor(code);
     };
     o.baseCurrency = m_currencies.baseCurrency;
-    o.availableBaseAmount = available.toDouble();
-    o.availableBaseExact = available;
+    o.availableBase = available;
     wirePaymentRates(o, self, &PurchaseInvoiceCreateScreen::m_currencies);
     if (d) o.fallbackAccount = accountVariant(*d);
     o.initialFullPaid = true;
-    o.moneyText = [self](double amount, const QString &code) {
-        return self ? self->m_currencies.moneyText(fromDouble(amount), code) : QString();
+    o.moneyText = [self](const Decimal &amount, const QString &code) {
+        return self ? self->m_currencies.moneyText(amount, code) : QString();
     };
     o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
         if (!self) co_return QVariant();
@@ -407,7 +398,7 @@ PurchaseInvoiceCreateScreen::startingEntry(const PurchaseMoneyAccount &account,
     const Decimal native = m_currencies.baseToNative(currency, base)
                                .value_or(Decimal())
                                .rounded(TilloraCurrencies::decimalPlacesFor(currency));
-    return PaymentNoteDraftEntry{accountVariant(account), currency, native.toDouble(), native};
+    return PaymentNoteDraftEntry{accountVariant(account), currency, native};
 }
 
 std::optional<QList<PurchasePaymentInput>>
@@ -418,7 +409,7 @@ PurchaseInvoiceCreateScreen::paymentInputsFromResult(const PaymentNoteEditorResu
     Decimal entered;
     for (const PaymentNoteDraftEntry &entry : result.entries) {
         const auto account = accountById(idOfVariant(entry.account));
-        const Decimal amount = entry.exact();
+        const Decimal amount = entry.amount;
         if (!account || !amount.isPositive()) continue;
         entered +=
             m_currencies.nativeToBase(accountCurrency(account->id), amount).value_or(Decimal());
@@ -619,7 +610,7 @@ PurchaseInvoiceCreateScreen::refundPlanFromResult(const PaymentNoteEditorResult 
     PurchaseReturnRefundPlan plan;
     for (const PaymentNoteDraftEntry &entry : result.entries) {
         const auto account = accountById(idOfVariant(entry.account));
-        const Decimal amount = entry.exact();
+        const Decimal amount = entry.amount;
         if (!account || !amount.isPositive()) continue;
         // The account's own currency, not the one the row carries.
         const auto base = m_currencies.nativeToBase(accountCurrency(account->id), amount);

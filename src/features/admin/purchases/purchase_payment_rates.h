@@ -18,13 +18,13 @@ namespace mirvanto {
 template <typename Screen, typename Rates>
 void wirePaymentRates(PaymentNoteEditorOptions &o, QPointer<Screen> self, Rates Screen::*rates)
 {
-    o.baseToNativeExact = [self, rates](const Decimal &amount,
-                                        const QString &code) -> std::optional<Decimal> {
+    o.baseToNative = [self, rates](const Decimal &amount,
+                                   const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
         return (self.data()->*rates).baseToNative(code, amount);
     };
-    o.nativeToBaseExact = [self, rates](const Decimal &amount,
-                                        const QString &code) -> std::optional<Decimal> {
+    o.nativeToBase = [self, rates](const Decimal &amount,
+                                   const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
         return (self.data()->*rates).nativeToBase(code, amount);
     };

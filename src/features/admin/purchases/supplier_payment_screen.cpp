@@ -54,11 +54,6 @@ double toDouble(const Decimal &d)
     return d.isValid() ? d.toDouble() : 0.0;
 }
 
-Decimal fromDouble(double v)
-{
-    return Decimal::fromDouble(v).value_or(Decimal());
-}
-
 TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool muted, QWidget *parent)
 {
     auto *l = new TilloraLabel(text, style,
@@ -501,31 +496,26 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
                supplier_payment::formatMoney(supplier_payment::balanceOf(*a), currency) +
                QLatin1Char(')');
     };
-    o.amountInputText = [](double amount, const QString &code) {
-        return supplier_payment::formatMoney(fromDouble(amount), code);
-    };
-    o.amountInputTextExact = [](const Decimal &amount, const QString &code) {
+    o.amountInputText = [](const Decimal &amount, const QString &code) {
         return supplier_payment::formatMoney(amount, code);
     };
     o.currencyDecimals = [](const QString &code) {
         return TilloraCurrencies::decimalPlacesFor(code);
     };
     o.baseCurrency = m_rates.baseCurrency;
-    o.availableBaseAmount = toDouble(supplierBalance());
-    o.availableBaseExact = supplierBalance();
+    o.availableBase = supplierBalance();
     wirePaymentRates(o, self, &SupplierPaymentScreen::m_rates);
     o.fallbackAccount = accountVariant(account);
     o.initialFullPaid = true;
     if (preset.isPositive()) {
         const QString code = m_rates.normalize(account.currency);
         const Decimal start = preset.rounded(TilloraCurrencies::decimalPlacesFor(code));
-        o.initialEntries = {
-            PaymentNoteDraftEntry{accountVariant(account), code, start.toDouble(), start}};
+        o.initialEntries = {PaymentNoteDraftEntry{accountVariant(account), code, start}};
     }
-    o.moneyText = [self](double amount, const QString &code) {
+    o.moneyText = [self](const Decimal &amount, const QString &code) {
         SupplierPaymentRates rates;
         if (self) rates = self->m_rates;
-        return supplier_payment::moneyText(fromDouble(amount), code, rates);
+        return supplier_payment::moneyText(amount, code, rates);
     };
     o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
         if (!self) co_return QVariant();
@@ -627,7 +617,7 @@ QCoro::Task<> SupplierPaymentScreen::openPaymentDialog()
         for (const PaymentNoteDraftEntry &entry : result.entries) {
             const auto a = accountOfVariant(entry.account);
             const qint64 id = a ? a->id : 0;
-            const Decimal amount = entry.exact();
+            const Decimal amount = entry.amount;
             if (id > 0 && amount.isPositive())
                 inputs.append({id, self->accountCurrency(id), amount});
         }

@@ -873,23 +873,19 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
             account.value<QJsonObject>().value(QStringLiteral("name")).toString().trimmed();
         return name.isEmpty() ? QStringLiteral("Select account") : name;
     };
-    o.amountInputText = [](double amount, const QString &code) {
-        return amountInputText(Decimal::fromDouble(amount).value_or(Decimal()), code);
+    o.amountInputText = [](const Decimal &amount, const QString &code) {
+        return amountInputText(amount, code);
     };
     o.baseCurrency = m_baseCurrency;
     const auto total = paymentsBaseTotal();
-    o.availableBaseAmount = !m_payments.isEmpty() && total ? total->toDouble() : 0.0;
-    o.baseToNative = [self](double base, const QString &code) -> std::optional<double> {
+    o.availableBase = !m_payments.isEmpty() && total ? *total : Decimal();
+    o.baseToNative = [self](const Decimal &base, const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->baseToNative(Decimal::fromDouble(base).value_or(Decimal()), code);
-        if (!v) return std::nullopt;
-        return v->toDouble();
+        return self->baseToNative(base, code);
     };
-    o.nativeToBase = [self](double amount, const QString &code) -> std::optional<double> {
+    o.nativeToBase = [self](const Decimal &amount, const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->nativeToBase(Decimal::fromDouble(amount).value_or(Decimal()), code);
-        if (!v) return std::nullopt;
-        return v->toDouble();
+        return self->nativeToBase(amount, code);
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -909,11 +905,11 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
         entry.account =
             QVariant::fromValue(e.account.isEmpty() && fallback ? *fallback : e.account);
         entry.currency = e.currency;
-        entry.amount = e.amount.toDouble();
+        entry.amount = e.amount;
         o.initialEntries << entry;
     }
-    o.moneyText = [](double amount, const QString &code) {
-        return moneyText(Decimal::fromDouble(amount).value_or(Decimal()), code);
+    o.moneyText = [](const Decimal &amount, const QString &code) {
+        return moneyText(amount, code);
     };
     o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
         if (!self) co_return QVariant();
@@ -948,7 +944,7 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
         e.currency = entry.currency.trimmed().toUpper();
         if (e.currency.isEmpty()) e.currency = accountCurrency(e.account, m_baseCurrency);
         // The dialog's amounts come as the shortest decimal text of what was typed.
-        e.amount = Decimal::fromDouble(entry.amount).value_or(Decimal());
+        e.amount = entry.amount;
         next << e;
     }
     m_payments = std::move(next);

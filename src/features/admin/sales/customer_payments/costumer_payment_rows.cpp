@@ -140,9 +140,9 @@ QString fmtCurrencyMoney(double value, const QString &code)
     return fmtCurrencyMoney(Decimal::fromDouble(value).value_or(Decimal::invalid()), code);
 }
 
-QString fmtMoney(double value)
+QString fmtMoney(const Decimal &value)
 {
-    return NumberFormat::formatFixed(value, 2);
+    return value.groupedFixed(2);
 }
 
 QString fmtFx(double value)
@@ -284,13 +284,15 @@ QString pickCustomerCode(const QJsonObject &customer)
     return kDash;
 }
 
-double pickCustomerBalanceUsd(const QJsonObject &customer)
+Decimal pickCustomerBalanceUsd(const QJsonObject &customer)
 {
     for (const char *key :
          {"account_balance", "account_balance_usd", "balance_usd", "balance", "due_usd"}) {
-        if (const auto v = asDoubleOrNull(customer.value(QLatin1String(key)))) return *v;
+        if (const auto v =
+                lenient::toDecimalStrippingCommasOrNull(customer.value(QLatin1String(key))))
+            return *v;
     }
-    return 0;
+    return {};
 }
 
 std::optional<QString> pickCustomerAvatarUrl(const QJsonObject &customer)
@@ -540,6 +542,11 @@ QString paymentGroupReferences(const PaymentHistoryGroup &group)
 QString displayBaseMoney(const TilloraCurrencyDisplayData &display, double usd)
 {
     return display.moneyFromBase(usd, true);
+}
+
+QString displayBaseMoney(const TilloraCurrencyDisplayData &display, const Decimal &base)
+{
+    return display.moneyFromBase(base.toText(), true);
 }
 
 QString paymentUsdAmountLabel(const TilloraCurrencyDisplayData &display, const QJsonObject &row)

@@ -50,8 +50,8 @@ int amountDecimals(const QString &code);
 // currency without decimals.
 QString fmtCurrencyMoney(Decimal value, const QString &code);
 QString fmtCurrencyMoney(double value, const QString &code);
-QString fmtMoney(double value); // "#,##0.00"
-QString fmtFx(double value);    // "#,##0.######"
+QString fmtMoney(const Decimal &value); // "#,##0.00"
+QString fmtFx(double value);            // "#,##0.######"
 // The posted amount: fixed-point text with the currency's decimals (0..6), no grouping, rounded
 // once half away from zero (1.005 USD gives 1.01).
 QString postedAmountText(Decimal amount, const QString &code);
@@ -91,7 +91,7 @@ QString pickCustomerName(const QJsonObject &customer); // "-" when none
 QString pickCustomerPhone(const QJsonObject &customer);
 QString pickCustomerEmail(const QJsonObject &customer);
 QString pickCustomerCode(const QJsonObject &customer); // CUST-007 when it has no code
-double pickCustomerBalanceUsd(const QJsonObject &customer);
+Decimal pickCustomerBalanceUsd(const QJsonObject &customer);
 std::optional<QString> pickCustomerAvatarUrl(const QJsonObject &customer);
 QString customerCodeForId(qint64 id); // "CUST-" and at least three digits
 // The filter sheet matches name, phone or code; the payment picker name, phone or balance.
@@ -116,6 +116,7 @@ QString paymentGroupReferences(const PaymentHistoryGroup &group);
 
 // ---- Display ------------------------------------------------------------------------------
 QString displayBaseMoney(const TilloraCurrencyDisplayData &display, double usd);
+QString displayBaseMoney(const TilloraCurrencyDisplayData &display, const Decimal &base);
 QString paymentUsdAmountLabel(const TilloraCurrencyDisplayData &display, const QJsonObject &row);
 // "CP" for no word; one word: up to two characters; more: first letters of the first two.
 QString paymentInitials(const QString &name);

@@ -1,7 +1,6 @@
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 
 #include "core/theme/operations_theme_colors.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/customer_payments/costumer_payments_api.h"
 #include "features/admin/sales/customer_payments/costumer_payments_ui.h"
 #include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
@@ -29,13 +28,15 @@ namespace rows = costumer_payment_rows;
 using costumer_payments_ui::detach;
 using costumer_payments_ui::label;
 
-std::optional<double> decimalOf(const QVariant &v)
+std::optional<Decimal> decimalOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) return std::nullopt;
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
-        v.typeId() == QMetaType::LongLong)
-        return v.toDouble();
-    return NumberFormat::parseDecimal(v.toString().remove(QLatin1Char(',')));
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return Decimal::fromInt(v.toLongLong());
+    if (v.typeId() == QMetaType::Double) return Decimal::fromDouble(v.toDouble());
+    const auto parsed = Decimal::parse(v.toString().trimmed(), Decimal::Commas::Strip);
+    if (!parsed || !parsed->isValid()) return std::nullopt;
+    return parsed;
 }
 
 std::optional<qint64> wholeOf(const QVariant &v)
@@ -500,16 +501,16 @@ std::optional<QJsonObject> CostumerPaymentsPage::selectedCustomerRow() const
         QJsonObject row{{QStringLiteral("id"), *m_selectedCustomerId},
                         {QStringLiteral("name"), *m_selectedCustomerName}};
         if (m_args.customerBalanceUsd)
-            row.insert(QStringLiteral("balance_usd"), *m_args.customerBalanceUsd);
+            row.insert(QStringLiteral("balance_usd"), m_args.customerBalanceUsd->toText());
         return row;
     }
     return std::nullopt;
 }
 
-double CostumerPaymentsPage::selectedCustomerBalanceUsd() const
+Decimal CostumerPaymentsPage::selectedCustomerBalanceUsd() const
 {
     const auto row = selectedCustomerRow();
-    return row ? rows::pickCustomerBalanceUsd(*row) : 0.0;
+    return row ? rows::pickCustomerBalanceUsd(*row) : Decimal();
 }
 
 bool CostumerPaymentsPage::canApprovePayments() const

@@ -35,7 +35,7 @@ struct CostumerPaymentsPageArgs
     qint64 businessId = 0; // 0: no business is sent with the cash-session look-up
     std::optional<qint64> customerId;
     std::optional<QString> customerName;
-    std::optional<double> customerBalanceUsd;
+    std::optional<Decimal> customerBalanceUsd;
     bool autoOpenPayment = false;
     bool filterHistoryBySelectedCustomer = false;
     bool popupOnly = false;
@@ -104,7 +104,7 @@ public:
     void setRefreshIntervalMs(int ms);
     bool historyRangeIsCurrentMonth() const;
     std::optional<QJsonObject> selectedCustomerRow() const;
-    double selectedCustomerBalanceUsd() const;
+    Decimal selectedCustomerBalanceUsd() const;
     std::optional<QJsonObject> defaultPaymentBucket() const;
     std::optional<Decimal> fxRateForCurrency(const QString &code) const;
     // Exact conversions with the rate as the server gave it (units of `code` per base unit):
@@ -167,7 +167,7 @@ private:
     QString entryText(const PaymentNoteDraftEntry &entry) const;
     PaymentNoteEditorOptions paymentDialogOptions();
     QWidget *popupCustomerSelector(std::function<void()> onNewCustomer,
-                                   std::function<void()> onPickCustomer, double balance,
+                                   std::function<void()> onPickCustomer, const Decimal &balance,
                                    QWidget *parent);
     QCoro::Task<> reloadAfterWrite(QString *failure);
 

@@ -56,15 +56,14 @@ Decimal entryAmount(const PaymentNoteDraftEntry &entry)
 {
     const QString code =
         rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(entry.account)));
-    const auto amount = Decimal::fromDouble(entry.amount);
-    if (!amount) return Decimal::invalid();
-    return amount->rounded(std::clamp(TilloraCurrencies::decimalPlacesFor(code), 0, 6));
+    if (!entry.amount.isValid()) return Decimal::invalid();
+    return entry.amount.rounded(std::clamp(TilloraCurrencies::decimalPlacesFor(code), 0, 6));
 }
 
-QColor balanceColor(double value)
+QColor balanceColor(const Decimal &value)
 {
-    if (value > 0) return costumer_payments_ui::kBalanceRed;
-    if (value < 0) return costumer_payments_ui::kApprovedGreen;
+    if (value.isPositive()) return costumer_payments_ui::kBalanceRed;
+    if (value.isNegative()) return costumer_payments_ui::kApprovedGreen;
     return OperationsThemeColors::operationsText();
 }
 
@@ -96,7 +95,7 @@ QString CostumerPaymentsPage::entryText(const PaymentNoteDraftEntry &entry) cons
 
 QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNewCustomer,
                                                      std::function<void()> onPickCustomer,
-                                                     double balance, QWidget *parent)
+                                                     const Decimal &balance, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("popupCustomerSelector"));
@@ -195,25 +194,22 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
         return rows::bucketName(b) + QStringLiteral(" - ") +
                rows::normalizeCurrencyCode(rows::bucketCurrency(b));
     };
-    o.amountInputText = [](double v, const QString &c) { return rows::fmtCurrencyMoney(v, c); };
+    o.amountInputText = [](const Decimal &v, const QString &c) {
+        return rows::fmtCurrencyMoney(v, c);
+    };
     o.moneyText = o.amountInputText;
     o.baseCurrency = rows::baseCurrency();
-    o.availableBaseAmount = selectedCustomerBalanceUsd();
-    // The dialog speaks double: each figure is read back exactly from its shortest text,
-    // converted exactly, and what becomes an amount of the currency is rounded once to it.
-    o.baseToNative = [self](double v, const QString &c) -> std::optional<double> {
-        const auto base = Decimal::fromDouble(v);
-        if (!self || !base) return std::nullopt;
-        const auto native = self->paymentBaseToNative(*base, c);
+    o.availableBase = selectedCustomerBalanceUsd();
+    // What becomes an amount of the currency is rounded once to it.
+    o.baseToNative = [self](const Decimal &base, const QString &c) -> std::optional<Decimal> {
+        if (!self) return std::nullopt;
+        const auto native = self->paymentBaseToNative(base, c);
         if (!native) return std::nullopt;
-        return native->rounded(rows::amountDecimals(c)).toDouble();
+        return native->rounded(rows::amountDecimals(c));
     };
-    o.nativeToBase = [self](double v, const QString &c) -> std::optional<double> {
-        const auto amount = Decimal::fromDouble(v);
-        if (!self || !amount) return std::nullopt;
-        const auto base = self->paymentNativeToBase(*amount, c);
-        if (!base) return std::nullopt;
-        return base->toDouble();
+    o.nativeToBase = [self](const Decimal &amount, const QString &c) -> std::optional<Decimal> {
+        if (!self) return std::nullopt;
+        return self->paymentNativeToBase(amount, c);
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -247,7 +243,7 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
         QStringLiteral("Payment cannot exceed the customer balance. Turn off Pay full balance "
                        "and enter the received amount.");
     o.missingAmountMessage = QStringLiteral("Please enter the amount received.");
-    o.availableBaseAmountBuilder = [self]() -> std::optional<double> {
+    o.availableBaseBuilder = [self]() -> std::optional<Decimal> {
         if (!self) return std::nullopt;
         return self->selectedCustomerBalanceUsd();
     };
@@ -273,7 +269,7 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
         layout->addWidget(
             self->popupCustomerSelector([then] { then(&CostumerPaymentsPage::onAddCustomer); },
                                         [then] { then(&CostumerPaymentsPage::openCustomerPicker); },
-                                        totals.remainingBaseAmount, holder));
+                                        totals.remainingBase, holder));
         return holder;
     };
     return o;

@@ -171,10 +171,10 @@ void CostumerPickSheet::rebuildList()
         if (m_mode == Mode::PaymentCustomer) {
             line->addWidget(elided(name, row, 13, 600), 4);
             line->addWidget(costumer_payments_ui::muted(rows::pickCustomerPhone(c), row), 3);
-            const double balance = rows::pickCustomerBalanceUsd(c);
+            const Decimal balance = rows::pickCustomerBalanceUsd(c);
             auto *money = label(rows::displayBaseMoney(m_display, balance), 13, 600,
-                                balance > 0 ? costumer_payments_ui::kBalanceRed
-                                            : costumer_payments_ui::kApprovedGreen,
+                                balance.isPositive() ? costumer_payments_ui::kBalanceRed
+                                                     : costumer_payments_ui::kApprovedGreen,
                                 row);
             money->setObjectName(QStringLiteral("pickSheetBalance"));
             money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -35,18 +35,6 @@ Decimal num(const QJsonValue &v)
     return SaleEditorText::toDecimal(v);
 }
 
-// The payment dialog of the shared widgets works in doubles, as it shows and types them; each
-// crossing turns the value into its shortest decimal, which is the amount typed or shown.
-Decimal fromDialog(double v)
-{
-    return Decimal::fromDouble(v).value_or(Decimal());
-}
-
-double toDialog(const std::optional<Decimal> &v)
-{
-    return v ? v->toDouble() : 0.0;
-}
-
 QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
@@ -503,7 +491,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         const auto bucket = entryBucket(*state, e);
         row.account = accountVariant(bucket ? bucket : fallback);
         row.currency = entryCurrency(*state, e);
-        row.amount = e.amountNative.toDouble();
+        row.amount = e.amountNative;
         rows.append(row);
     }
 
@@ -528,16 +516,15 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
                    bucket, state ? state->currencies.baseCurrency : base) +
                QStringLiteral(" Account");
     };
-    o.amountInputText = [](double amount, const QString &currency) {
-        return SaleEditorText::moneyInputText(fromDialog(amount), currency);
+    o.amountInputText = [](const Decimal &amount, const QString &currency) {
+        return SaleEditorText::moneyInputText(amount, currency);
     };
     o.baseCurrency = base;
-    o.availableBaseAmount = toDialog(availableUsd(*state));
-    o.baseToNative = [state](double amount, const QString &currency) -> std::optional<double> {
+    o.availableBase = availableUsd(*state);
+    o.baseToNative = [state](const Decimal &amount,
+                             const QString &currency) -> std::optional<Decimal> {
         if (!state) return std::nullopt;
-        const auto native = baseToNative(*state, fromDialog(amount), currency);
-        if (!native || !native->isValid()) return std::nullopt;
-        return toDialog(native);
+        return baseToNative(*state, amount, currency);
     };
     o.ensureFxRate = [state, offline](QString currency) -> QCoro::Task<> {
         if (offline || !state) co_return;
@@ -546,15 +533,13 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     o.fallbackAccount = accountVariant(fallback);
     o.initialFullPaid = isFull(*state);
     o.initialEntries = rows;
-    o.moneyText = [state](double amount, const QString &currency) {
-        return state ? state->moneyText(fromDialog(amount), currency)
-                     : QString::number(amount, 'f', 2);
+    o.moneyText = [state](const Decimal &amount, const QString &currency) {
+        return state ? state->moneyText(amount, currency) : amount.fixed(2);
     };
-    o.nativeToBase = [state](double amount, const QString &currency) -> std::optional<double> {
+    o.nativeToBase = [state](const Decimal &amount,
+                             const QString &currency) -> std::optional<Decimal> {
         if (!state) return std::nullopt;
-        const auto usd = nativeToBase(*state, fromDialog(amount), currency);
-        if (!usd || !usd->isValid()) return std::nullopt;
-        return toDialog(usd);
+        return nativeToBase(*state, amount, currency);
     };
     o.chooseAccount = [screen, state]() -> QCoro::Task<QVariant> {
         if (!screen || !state) co_return QVariant();
@@ -583,7 +568,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         e.bucket = *id;
         e.bucketMap = bucket;
         e.currency = row.currency.trimmed().toUpper();
-        e.amountNative = fromDialog(row.amount);
+        e.amountNative = row.amount;
         entries.append(e);
     }
     state->draftPaymentEntries = entries;
