@@ -1,6 +1,6 @@
 #include "features/admin/reports/report_rows_view.h"
 
-#include "features/admin/reports/report_tables.h"
+#include "features/admin/reports/report_rows_model.h"
 #include "features/admin/reports/report_text_widths.h"
 
 #include <QAbstractScrollArea>
