@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_status_pill.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/ui/tillora_tap_frame.h"
@@ -54,13 +55,7 @@ QLabel *statusPill(const QString &status, QWidget *parent)
 {
     const QColor tone = status == QStringLiteral("DRAFT") ? costumer_payments_ui::kDraftOrange
                                                           : costumer_payments_ui::kApprovedGreen;
-    auto *pill = label(status, 11, 600, tone, parent);
-    pill->setObjectName(QStringLiteral("paymentStatusPill"));
-    pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 1px solid %1; "
-                                       "border-radius: 10px; padding: 2px 10px;")
-                            .arg(css(tone)));
-    return pill;
+    return module_kit::statusPill(QStringLiteral("paymentStatusPill"), status, tone, true, parent);
 }
 
 } // namespace

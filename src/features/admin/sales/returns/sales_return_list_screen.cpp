@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_status_pill.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/ui/tillora_toasts.h"
@@ -403,13 +404,8 @@ void SalesReturnListScreen::redraw()
 
 QWidget *SalesReturnListScreen::statusPill(const QString &status, QWidget *parent)
 {
-    auto *pill = new QLabel(status, parent);
-    pill->setObjectName(QStringLiteral("salesReturnStatus"));
-    pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(QStringLiteral("color: #388E3C; border: 1px solid #388E3C; "
-                                       "border-radius: 10px; padding: 2px 10px; "
-                                       "font-weight: 600;"));
-    return pill;
+    return module_kit::statusPill(QStringLiteral("salesReturnStatus"), status,
+                                  costumer_payments_ui::kApprovedGreen, true, parent);
 }
 
 QWidget *SalesReturnListScreen::actionCell(const QJsonObject &row, QWidget *parent)
