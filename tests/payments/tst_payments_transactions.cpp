@@ -16,6 +16,7 @@
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -566,6 +567,49 @@ private Q_SLOTS:
         QTRY_COMPARE(tab->table()->model()->columnCount(), 2);
         useAppearance(true);
         saveScreenshot(m_window.get(), "payments_fx_narrow_dark");
+    }
+
+    // Pulling either list down past its top loads it again from the first page.
+    void pullingDownReloads_data()
+    {
+        QTest::addColumn<bool>("fx");
+        QTest::newRow("transactions") << false;
+        QTest::newRow("fx rates") << true;
+    }
+    void pullingDownReloads()
+    {
+        QFETCH(bool, fx);
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({kAccounts.at(0)})));
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
+                                                   "'from_account':1,'amount_from':'5',"
+                                                   "'currency_from':'USD'}")})));
+        m_server.on("GET", "payments/fxrates/",
+                    FakeReply::json(200, j("{'results':[{'id':1,'base_currency':'USD',"
+                                           "'quote_currency':'EUR','rate':'0.9'}]}")));
+        const QString path = fx ? "payments/fxrates/" : "payments/transactions/";
+        QAbstractScrollArea *list = nullptr;
+        std::function<bool()> loading;
+        if (fx) {
+            auto *tab = place(new FxTab);
+            list = tab->table();
+            loading = [tab] { return tab->isLoading(); };
+        } else {
+            auto *tab = place(new TransactionsTab);
+            list = tab->list();
+            loading = [tab] { return tab->isLoading(); };
+        }
+        QTRY_VERIFY(!loading());
+        const qsizetype asked = m_server.requestsTo("GET", path).size();
+        wheelOver(list);
+        // A second step of the same flick while the first load runs asks nothing more.
+        wheelOver(list);
+        QTRY_VERIFY(!loading());
+        QCOMPARE(m_server.requestsTo("GET", path).size(), asked + 1);
+        QCOMPARE(m_server.lastRequest().queryValue("page"), QStringLiteral("1"));
+        // A turn down only scrolls.
+        wheelOver(list, -120);
+        QVERIFY(!loading());
     }
 
     void fxTabErrorAndEmpty()

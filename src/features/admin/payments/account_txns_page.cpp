@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
 #include <QBoxLayout>
@@ -262,6 +263,12 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    TilloraPullRefresh::install(
+        m_list,
+        [self] {
+            if (self) self->fetch(true);
+        },
+        [self] { return self && self->m_loading; });
     listColumn->addWidget(m_list, 1);
     m_endLabel = paymentsLabel(QStringLiteral("End of transactions"), 12, 400,
                                OperationsThemeColors::operationsMuted(), m_listHolder);

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_picker.h"
@@ -199,6 +200,12 @@ FxTab::FxTab(QWidget *parent)
     m_table->horizontalHeader()->setMinimumSectionSize(90);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    TilloraPullRefresh::install(
+        m_table,
+        [self] {
+            if (self) self->fetch(true);
+        },
+        [self] { return self && self->m_loading; });
     listColumn->addWidget(m_table, 1);
     m_loadMore = addLoadMore(listColumn, QStringLiteral("fxLoadMore"), [self] {
         if (self) self->loadMore();

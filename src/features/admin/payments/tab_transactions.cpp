@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
@@ -240,6 +241,7 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { maybeFetchMore(); });
+    TilloraPullRefresh::install(m_list, refreshNow, [self] { return self && self->m_loading; });
     listColumn->addWidget(m_list, 1);
     auto *barHolder = new QWidget(m_listHolder);
     auto *barRow = new QHBoxLayout(barHolder);
@@ -270,6 +272,8 @@ QCoro::Task<> TransactionsTab::refresh()
     QPointer self(this);
     m_ticket = m_loads.next();
     const int ticket = m_ticket;
+    // Loading from the accounts on: a pull meanwhile asks for nothing more.
+    m_loading = true;
     QCoro::Task<> accounts = loadAccounts(ticket);
     co_await std::move(accounts);
     if (!self || !m_loads.isCurrent(ticket)) co_return;

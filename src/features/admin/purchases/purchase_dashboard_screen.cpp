@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QFontMetricsF>
@@ -24,11 +25,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -374,7 +373,8 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
+    TilloraPullRefresh::install(
+        m_scroll, [this] { requestRefresh(); }, [this] { return m_state.loading; });
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("purchaseDashboardPage"));
     page->setAutoFillBackground(false);
@@ -581,17 +581,6 @@ void PurchaseDashboardScreen::requestRefresh()
 {
     if (m_state.loading) return;
     if (m_actions.reload) m_actions.reload();
-}
-
-bool PurchaseDashboardScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    // Pulling past the top, as a wheel turned up with the page already at its top.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        if (wheel->angleDelta().y() > 0 && m_scroll->verticalScrollBar()->value() == 0)
-            requestRefresh();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PurchaseDashboardScreen::resizeEvent(QResizeEvent *event)
