@@ -17,6 +17,7 @@
 #include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -24,6 +25,7 @@
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -320,6 +322,10 @@ private Q_SLOTS:
         QCOMPARE(page->section(), 2);
         page->navigate(0);
         QCOMPARE(page->title(), QStringLiteral("Money Accounts"));
+        // The old section fades out over the new one, which fades in; then both are gone.
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("paymentsSectionGhost")));
+        QVERIFY(TilloraCrossFade::isFadingIn(page->currentPage()));
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("paymentsSectionGhost")));
         QTRY_VERIFY(page->currentPage() && qobject_cast<AccountsTab *>(page->currentPage()));
         const auto entries = page->frame()->entries();
         QCOMPARE(entries.size(), 4);
@@ -738,6 +744,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!txns->isLoading());
         QCOMPARE(m_server.lastRequest().queryValue("from_account"), QStringLiteral("4"));
         QCOMPARE(txns->rows().size(), 2);
+        // Pulling the list down asks again from the first page.
+        const qsizetype asked = m_server.requestsTo("GET", "payments/transactions/").size();
+        wheelOver(txns->list());
+        QTRY_COMPARE(m_server.requestsTo("GET", "payments/transactions/").size(), asked + 1);
+        QCOMPARE(m_server.lastRequest().queryValue("page"), QStringLiteral("1"));
+        QTRY_VERIFY(!txns->isLoading());
         useAppearance(true);
         saveScreenshot(m_window.get(), "payments_account_txns_dark");
 

@@ -6,15 +6,14 @@
 #include "features/admin/payments/tab_transactions.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
+#include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -90,9 +89,14 @@ void PaymentsPage::navigate(int section)
 {
     if (m_frame->isDrawerOpen()) m_frame->closeDrawer();
     if (section == m_section) return;
+    // The old section's picture fades out over the new one, which fades in beneath it.
+    const TilloraCrossFade::Picture before = TilloraCrossFade::take(m_holder);
+    if (m_sectionFade) delete m_sectionFade;
     m_section = section;
     rebuildChrome();
     showSection();
+    m_sectionFade = TilloraCrossFade::play(m_holder->parentWidget(), before, kFadeMs,
+                                           QStringLiteral("paymentsSectionGhost"));
 }
 
 void PaymentsPage::goHome()
@@ -124,19 +128,7 @@ void PaymentsPage::showSection()
     page->setProperty("paymentsSection", m_section);
     m_holder->layout()->addWidget(page);
     m_page = page;
-    // A short cross-fade: the new section fades in over the place of the old one.
-    auto *effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(0);
-    page->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", page);
-    fade->setDuration(kFadeMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QPointer<QWidget> guard(page);
-    connect(fade, &QPropertyAnimation::finished, page, [guard] {
-        if (guard) guard->setGraphicsEffect(nullptr);
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    TilloraCrossFade::fadeIn(page, kFadeMs);
 }
 
 void PaymentsPage::rebuildChrome()

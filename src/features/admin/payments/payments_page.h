@@ -64,6 +64,7 @@ private:
     TilloraModuleFrame *m_frame = nullptr;
     QWidget *m_holder = nullptr;
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_sectionFade;
 };
 
 // The admin route "/admin/payments".
