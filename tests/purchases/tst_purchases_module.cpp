@@ -666,6 +666,33 @@ private Q_SLOTS:
         QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == before + 2);
     }
 
+    // The filter sheet's calendar: the dashboard's from 2020 to the first day of the year after
+    // next, the lists' from five years back to the end of next year.
+    void filterCalendarFollowsTheSection()
+    {
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(!module->invoices().loading);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(PurchaseFiltersSheet::calendarBounds(PurchaseFiltersSheet::Calendar::dashboard,
+                                                      QDate(2026, 6, 1)),
+                 qMakePair(QDate(2020, 1, 1), QDate(2028, 1, 1)));
+        for (const auto section :
+             {PurchasesModule::Section::dashboard, PurchasesModule::Section::invoices}) {
+            module->openSection(section);
+            auto opening = module->openFilters();
+            PurchaseFiltersSheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = shownOfType<PurchaseFiltersSheet>()));
+            const auto expected =
+                PurchaseFiltersSheet::calendarBounds(section == PurchasesModule::Section::dashboard
+                                                         ? PurchaseFiltersSheet::Calendar::dashboard
+                                                         : PurchaseFiltersSheet::Calendar::lists,
+                                                     today);
+            QCOMPARE(sheet->rangeBounds(), expected);
+            sheet->reject();
+            waitForTask(std::move(opening));
+        }
+    }
+
     void dashboardReadersAndRing()
     {
         QCOMPARE(PurchaseDashboardScreen::invoiceNo(

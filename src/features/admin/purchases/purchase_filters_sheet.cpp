@@ -11,9 +11,17 @@
 
 namespace mirvanto {
 
+QPair<QDate, QDate> PurchaseFiltersSheet::calendarBounds(Calendar calendar, const QDate &today)
+{
+    const int year = today.year();
+    if (calendar == Calendar::dashboard) return {QDate(2020, 1, 1), QDate(year + 2, 1, 1)};
+    return {QDate(year - 5, 1, 1), QDate(year + 1, 12, 31)};
+}
+
 PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate to,
                                            std::optional<qint64> supplierId,
-                                           const QList<PurchaseIdLabel> &suppliers)
+                                           const QList<PurchaseIdLabel> &suppliers,
+                                           Calendar calendar)
     : TilloraTitledDialog(context,
                           [] {
                               TilloraTitledDialog::Options o;
@@ -26,6 +34,7 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
     , m_from(from)
     , m_to(to)
     , m_supplierId(supplierId)
+    , m_bounds(calendarBounds(calendar))
 {
     setObjectName(QStringLiteral("purchaseFiltersSheet"));
     auto *column = new QVBoxLayout(content());
@@ -33,8 +42,7 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
     column->setSpacing(12);
     m_range = new TilloraDateRangeField(QStringLiteral("Date Range"));
     m_range->setObjectName(QStringLiteral("purchaseFiltersRange"));
-    const int year = QDate::currentDate().year();
-    m_range->setBounds(QDate(year - 5, 1, 1), QDate(year + 1, 12, 31));
+    m_range->setBounds(m_bounds.first, m_bounds.second);
     m_range->setValue(TilloraDateRange{from, to});
     connect(m_range, &TilloraDateRangeField::rangeChanged, this, [this](const TilloraDateRange &r) {
         m_from = r.start;

@@ -750,8 +750,10 @@ QCoro::Task<> PurchasesModule::openSupplierPaymentDialog()
 QCoro::Task<> PurchasesModule::openFilters()
 {
     QPointer self(this);
-    auto *sheet = new PurchaseFiltersSheet(this, m_filters.from, m_filters.to, m_filters.supplierId,
-                                           m_filters.suppliers);
+    auto *sheet = new PurchaseFiltersSheet(
+        this, m_filters.from, m_filters.to, m_filters.supplierId, m_filters.suppliers,
+        m_section == Section::dashboard ? PurchaseFiltersSheet::Calendar::dashboard
+                                        : PurchaseFiltersSheet::Calendar::lists);
     struct Picked
     {
         QDate from;
