@@ -19,6 +19,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -690,7 +693,13 @@ private Q_SLOTS:
         for (WalletBalanceCard *card : page->home()->cards()) {
             QCOMPARE(card->balanceText(), QStringLiteral("******"));
             QVERIFY(card->secondaryText().isEmpty());
+            // The amount fades into the stars; a poll that changes nothing fades nothing.
+            QVERIFY(card->isFading());
         }
+        QTRY_VERIFY(!page->home()->cards().at(0)->isFading());
+        clock.advance(3000);
+        QTRY_VERIFY(!page->home()->isRefreshing());
+        QVERIFY(!page->home()->cards().at(0)->isFading());
         QCOMPARE(page->home()->cards().at(0)->maskedText(), QStringLiteral("**** **** **** -001"));
 
         delete page;
@@ -699,6 +708,42 @@ private Q_SLOTS:
         clock.advance(9000);
         QTest::qWait(100);
         QCOMPARE(m_server.requestCount(), before);
+    }
+
+    // The cards page one at a time: a sideways swipe moves one card however many steps it
+    // sends, a dragged scroll bar snaps to a card, and a poll keeps the card shown.
+    void cardsPageOneAtATime()
+    {
+        ManualClock clock;
+        auto *home = place(new WalletHomeTab(clock));
+        QTRY_VERIFY(!home->isLoading());
+        QCOMPARE(home->cards().size(), 4);
+        auto *carousel = findByName<QScrollArea>(home, "walletCards");
+        QScrollBar *bar = carousel->horizontalScrollBar();
+        QTRY_VERIFY(home->cards().at(1)->x() > 0);
+        const int step = home->cards().at(1)->x() - home->cards().at(0)->x();
+        wheelOver(carousel, 0, Qt::ScrollBegin);
+        for (int i = 0; i < 6; ++i)
+            wheelOver(carousel, 2, Qt::ScrollUpdate, -30);
+        wheelOver(carousel, 0, Qt::ScrollEnd);
+        QCOMPARE(home->currentCard(), 1);
+        QTRY_COMPARE(bar->value(), step);
+        // A tilt of the wheel back, one step: the first card.
+        wheelOver(carousel, 0, Qt::NoScrollPhase, 120);
+        QCOMPARE(home->currentCard(), 0);
+        QTRY_COMPARE(bar->value(), 0);
+        bar->setSliderDown(true);
+        bar->setValue(step * 2 - step / 3);
+        bar->setSliderDown(false);
+        QCOMPARE(home->currentCard(), 2);
+        QTRY_COMPARE(bar->value(), qMin(step * 2, bar->maximum()));
+        clock.advance(3000);
+        QTRY_VERIFY(!home->isRefreshing());
+        QCOMPARE(home->currentCard(), 2);
+        QCOMPARE(bar->value(), qMin(step * 2, bar->maximum()));
+        // An upright wheel over the cards is the page's.
+        wheelOver(carousel, -120);
+        QCOMPARE(home->currentCard(), 2);
     }
 
     void refreshReadsEveryPageShown()
@@ -735,6 +780,13 @@ private Q_SLOTS:
         QCOMPARE(tab->page(), 2);
         QVERIFY(!tab->nextPage());
         QCOMPARE(tab->transactions().size(), 40);
+        // Pulling the list down starts again from the first page.
+        m_server.clearRequests();
+        wheelOver(tab->list());
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(listRequests(), 1);
+        QCOMPARE(tab->page(), 1);
+        QCOMPARE(tab->transactions().size(), 20);
     }
 
     // A load started while a poll waits for its reply wins: the poll's rows never land.

@@ -18,6 +18,9 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -27,6 +30,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace mirvanto {
 
@@ -147,6 +152,27 @@ QRect WalletBalanceCard::balanceArea() const
     return QRect(18, 92, width() - 36, 56);
 }
 
+void WalletBalanceCard::fadeFrom(const QString &previousText)
+{
+    if (previousText == balanceText()) return;
+    m_fadeFrom = previousText;
+    m_fade = 0;
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(kBalanceFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_fade = value.toDouble();
+        update();
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this] {
+        m_fadeFrom.reset();
+        m_fade = 1;
+        update();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void WalletBalanceCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -226,8 +252,14 @@ void WalletBalanceCard::paintEvent(QPaintEvent *)
     p.setPen(ink);
     const QString amount = balanceText();
     const int amountWidth = QFontMetrics(big).horizontalAdvance(amount);
-    p.drawText(QRect(area.left(), area.top() + 18, area.width(), 34),
-               Qt::AlignLeft | Qt::AlignVCenter, amount);
+    const QRect amountRect(area.left(), area.top() + 18, area.width(), 34);
+    if (m_fadeFrom) {
+        p.setOpacity(1 - m_fade);
+        p.drawText(amountRect, Qt::AlignLeft | Qt::AlignVCenter, *m_fadeFrom);
+        p.setOpacity(m_fade);
+    }
+    p.drawText(amountRect, Qt::AlignLeft | Qt::AlignVCenter, amount);
+    p.setOpacity(1);
     if (!m_code.isEmpty()) {
         p.setFont(wallet::pxFont(13, 600));
         p.setPen(soft);
@@ -297,6 +329,11 @@ WalletHomeTab::WalletHomeTab(WalletClock &clock, QWidget *parent)
     m_cardsRow->setSpacing(12);
     m_carousel->setWidget(m_cardsHolder);
     m_carousel->installEventFilter(this);
+    m_carousel->viewport()->installEventFilter(this);
+    connect(m_carousel->horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        const int step = cardWidth() + m_cardsRow->spacing();
+        showCard(step > 0 ? (m_carousel->horizontalScrollBar()->value() + step / 2) / step : 0);
+    });
     column->addWidget(m_carousel);
 
     auto *actions = new QHBoxLayout;
@@ -459,6 +496,10 @@ QCoro::Task<> WalletHomeTab::openMoneyAction(QString type)
 
 void WalletHomeTab::rebuildCards()
 {
+    // What each account's card shows now, so a changed balance text fades into the new one.
+    QHash<QString, QString> shownBefore;
+    for (WalletBalanceCard *card : cards())
+        shownBefore.insert(card->property("walletAccountKey").toString(), card->balanceText());
     while (QLayoutItem *item = m_cardsRow->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // The card may be the one whose click got us here: gone from the row now, freed later.
@@ -484,10 +525,46 @@ void WalletHomeTab::rebuildCards()
             },
             m_cardsHolder);
         card->setFixedWidth(width);
+        const QString key =
+            QString::fromUtf8(QJsonDocument(QJsonArray{account.value(QStringLiteral("id"))})
+                                  .toJson(QJsonDocument::Compact));
+        card->setProperty("walletAccountKey", key);
+        if (const auto before = shownBefore.constFind(key); before != shownBefore.cend())
+            card->fadeFrom(*before);
         m_cardsRow->addWidget(card);
     }
     const int count = qMax(1, int(m_accounts.size()));
     m_cardsHolder->resize(count * width + (count - 1) * m_cardsRow->spacing(), kCardHeight);
+    // The pager keeps its card across redraws (and its place when the width changes).
+    m_cardIndex = qBound(0, m_cardIndex, count - 1);
+    if (!m_cardSlide) {
+        QScrollBar *bar = m_carousel->horizontalScrollBar();
+        bar->setValue(qMin(cardOffset(m_cardIndex), bar->maximum()));
+    }
+}
+
+int WalletHomeTab::cardOffset(int index) const
+{
+    return index * (cardWidth() + m_cardsRow->spacing());
+}
+
+void WalletHomeTab::showCard(int index)
+{
+    const int last = qMax(0, int(m_accounts.size()) - 1);
+    m_cardIndex = qBound(0, index, last);
+    QScrollBar *bar = m_carousel->horizontalScrollBar();
+    const int target = qMin(cardOffset(m_cardIndex), bar->maximum());
+    if (m_cardSlide) m_cardSlide->stop();
+    if (bar->value() == target) return;
+    auto *slide = new QVariantAnimation(this);
+    slide->setDuration(220);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(bar->value());
+    slide->setEndValue(target);
+    connect(slide, &QVariantAnimation::valueChanged, bar,
+            [bar](const QVariant &value) { bar->setValue(value.toInt()); });
+    m_cardSlide = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 int WalletHomeTab::cardWidth() const
@@ -498,6 +575,20 @@ int WalletHomeTab::cardWidth() const
 
 bool WalletHomeTab::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sideways swipe moves one card: once per touch-pad gesture, once per step of a wheel.
+    if (watched == m_carousel->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta =
+            wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+        if (wheel->phase() == Qt::ScrollBegin || wheel->phase() == Qt::ScrollEnd)
+            m_swipeUsed = false;
+        if (qAbs(delta.x()) <= qAbs(delta.y())) return false; // the page scrolls on
+        const bool gesture =
+            wheel->phase() == Qt::ScrollUpdate || wheel->phase() == Qt::ScrollMomentum;
+        if (!gesture || !m_swipeUsed) showCard(m_cardIndex + (delta.x() < 0 ? 1 : -1));
+        if (gesture) m_swipeUsed = true;
+        return true;
+    }
     if (watched == m_carousel && event->type() == QEvent::Resize && !m_loading && m_error.isEmpty())
         rebuildCards();
     return QWidget::eventFilter(watched, event);

@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include <QCoroTask>
 
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QVariantAnimation;
 class QListView;
 
 namespace mirvanto {
@@ -41,6 +44,11 @@ public:
     QString currencyText() const { return m_code; }
     QString maskedText() const { return m_masked; }
     QRect balanceArea() const;
+    // The balance text a card of the same account showed before this one: a different text
+    // fades into this card's over kBalanceFadeMs.
+    static constexpr int kBalanceFadeMs = 160;
+    void fadeFrom(const QString &previousText);
+    bool isFading() const { return m_fadeFrom.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +62,8 @@ private:
     wallet::BalanceTexts m_texts;
     bool m_shown = true;
     std::function<void()> m_onToggle;
+    std::optional<QString> m_fadeFrom;
+    double m_fade = 1; // 0: the old text, 1: this card's
 };
 
 // The wallet's first tab: the accounts as swipeable cards, "Deposit", "Withdraw" and "Transfer",
@@ -79,6 +89,10 @@ public:
     WalletMoneyDialog *moneyDialog() const { return m_dialog; }
 
     void toggleBalance();
+    // The carousel is a pager: the card that stands at its left, kept across redraws; a
+    // sideways swipe (or tilt of the wheel) moves one card, a dragged scroll bar snaps to one.
+    int currentCard() const { return m_cardIndex; }
+    void showCard(int index);
     // The full load: the business's currencies and latest rate, the accounts, the transactions.
     QCoro::Task<> bootstrap();
     // One poll: the accounts and the transactions, replaced together.
@@ -96,6 +110,7 @@ private:
     void render();
     void rebuildCards();
     int cardWidth() const;
+    int cardOffset(int index) const;
 
     WalletHomeApi m_api;
     LoadSerial m_loads;
@@ -108,6 +123,9 @@ private:
     QList<QJsonObject> m_accounts;
     QList<QJsonObject> m_transactions;
     QPointer<WalletMoneyDialog> m_dialog;
+    int m_cardIndex = 0;
+    bool m_swipeUsed = false;
+    QPointer<QVariantAnimation> m_cardSlide;
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;

@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
@@ -156,6 +157,12 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     m_model = new WalletRowsModel(WalletRowsModel::Kind::Named, this);
     m_list = makeWalletRowsView(m_model, new WalletRowDelegate(), m_listHolder);
     m_list->setObjectName(QStringLiteral("walletTransactions"));
+    TilloraPullRefresh::install(
+        m_list,
+        [self] {
+            if (self) self->fetch(true);
+        },
+        [self] { return self && self->m_loading; });
     column->addWidget(m_list, 1);
     m_more = wallet::loadMoreButton(QStringLiteral("walletTransactionsMore"), [self] {
         if (self) self->loadMore();
