@@ -720,30 +720,40 @@ private Q_SLOTS:
         QCOMPARE(home->cards().size(), 4);
         auto *carousel = findByName<QScrollArea>(home, "walletCards");
         QScrollBar *bar = carousel->horizontalScrollBar();
+        // Where card `i` stands in the row now (the cards are drawn anew on every poll).
+        const auto at = [home, bar](int i) {
+            return qMin(home->cards().at(i)->x(), bar->maximum());
+        };
         QTRY_VERIFY(home->cards().at(1)->x() > 0);
-        const int step = home->cards().at(1)->x() - home->cards().at(0)->x();
         wheelOver(carousel, 0, Qt::ScrollBegin);
         for (int i = 0; i < 6; ++i)
             wheelOver(carousel, 2, Qt::ScrollUpdate, -30);
         wheelOver(carousel, 0, Qt::ScrollEnd);
         QCOMPARE(home->currentCard(), 1);
-        QTRY_COMPARE(bar->value(), step);
+        QTRY_COMPARE(bar->value(), at(1));
         // A tilt of the wheel back, one step: the first card.
         wheelOver(carousel, 0, Qt::NoScrollPhase, 120);
         QCOMPARE(home->currentCard(), 0);
         QTRY_COMPARE(bar->value(), 0);
         bar->setSliderDown(true);
-        bar->setValue(step * 2 - step / 3);
+        bar->setValue(at(2) - (at(2) - at(1)) / 3);
         bar->setSliderDown(false);
         QCOMPARE(home->currentCard(), 2);
-        QTRY_COMPARE(bar->value(), qMin(step * 2, bar->maximum()));
+        QTRY_COMPARE(bar->value(), at(2));
         clock.advance(3000);
         QTRY_VERIFY(!home->isRefreshing());
         QCOMPARE(home->currentCard(), 2);
-        QCOMPARE(bar->value(), qMin(step * 2, bar->maximum()));
+        QCOMPARE(bar->value(), at(2));
         // An upright wheel over the cards is the page's.
         wheelOver(carousel, -120);
         QCOMPARE(home->currentCard(), 2);
+        // Where the last cards all fit, the pager stops at the first that ends the row.
+        m_window->resize(1280, 820);
+        QTRY_VERIFY(carousel->viewport()->width() > 1000);
+        QTRY_COMPARE(home->currentCard(), 1);
+        home->showCard(3);
+        QCOMPARE(home->currentCard(), 1);
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
     void refreshReadsEveryPageShown()

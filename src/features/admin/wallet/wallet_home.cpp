@@ -330,6 +330,13 @@ WalletHomeTab::WalletHomeTab(WalletClock &clock, QWidget *parent)
     m_carousel->setWidget(m_cardsHolder);
     m_carousel->installEventFilter(this);
     m_carousel->viewport()->installEventFilter(this);
+    // The row's length changes with the window and the accounts: the card shown stays at the left.
+    connect(m_carousel->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_cardSlide) m_cardSlide->stop();
+        m_cardIndex = qBound(0, m_cardIndex, lastCard());
+        QScrollBar *bar = m_carousel->horizontalScrollBar();
+        bar->setValue(qMin(cardOffset(m_cardIndex), bar->maximum()));
+    });
     connect(m_carousel->horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         const int step = cardWidth() + m_cardsRow->spacing();
         showCard(step > 0 ? (m_carousel->horizontalScrollBar()->value() + step / 2) / step : 0);
@@ -536,11 +543,10 @@ void WalletHomeTab::rebuildCards()
     const int count = qMax(1, int(m_accounts.size()));
     m_cardsHolder->resize(count * width + (count - 1) * m_cardsRow->spacing(), kCardHeight);
     // The pager keeps its card across redraws (and its place when the width changes).
-    m_cardIndex = qBound(0, m_cardIndex, count - 1);
-    if (!m_cardSlide) {
-        QScrollBar *bar = m_carousel->horizontalScrollBar();
-        bar->setValue(qMin(cardOffset(m_cardIndex), bar->maximum()));
-    }
+    if (m_cardSlide) m_cardSlide->stop();
+    m_cardIndex = qBound(0, m_cardIndex, lastCard());
+    QScrollBar *bar = m_carousel->horizontalScrollBar();
+    bar->setValue(qMin(cardOffset(m_cardIndex), bar->maximum()));
 }
 
 int WalletHomeTab::cardOffset(int index) const
@@ -548,10 +554,19 @@ int WalletHomeTab::cardOffset(int index) const
     return index * (cardWidth() + m_cardsRow->spacing());
 }
 
+int WalletHomeTab::lastCard() const
+{
+    // The first card that brings the row to its end: the ones after it cannot stand at the left.
+    const int maximum = m_carousel->horizontalScrollBar()->maximum();
+    const int last = qMax(0, int(m_accounts.size()) - 1);
+    for (int i = 0; i < last; ++i)
+        if (cardOffset(i) >= maximum) return i;
+    return last;
+}
+
 void WalletHomeTab::showCard(int index)
 {
-    const int last = qMax(0, int(m_accounts.size()) - 1);
-    m_cardIndex = qBound(0, index, last);
+    m_cardIndex = qBound(0, index, lastCard());
     QScrollBar *bar = m_carousel->horizontalScrollBar();
     const int target = qMin(cardOffset(m_cardIndex), bar->maximum());
     if (m_cardSlide) m_cardSlide->stop();

@@ -111,6 +111,7 @@ private:
     void rebuildCards();
     int cardWidth() const;
     int cardOffset(int index) const;
+    int lastCard() const;
 
     WalletHomeApi m_api;
     LoadSerial m_loads;
