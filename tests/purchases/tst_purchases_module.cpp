@@ -667,11 +667,13 @@ private Q_SLOTS:
     }
 
     // The filter sheet's calendar: the dashboard's from 2020 to the first day of the year after
-    // next, the lists' from five years back to the end of next year.
+    // next, the lists' from five years back to the end of next year. Its close button closes it
+    // and changes nothing.
     void filterCalendarFollowsTheSection()
     {
         PurchasesModule *module = open(PurchasesAccess::admin());
-        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
+                    !module->invoices().loading);
         const QDate today = QDate::currentDate();
         QCOMPARE(PurchaseFiltersSheet::calendarBounds(PurchaseFiltersSheet::Calendar::dashboard,
                                                       QDate(2026, 6, 1)),
@@ -679,6 +681,7 @@ private Q_SLOTS:
         for (const auto section :
              {PurchasesModule::Section::dashboard, PurchasesModule::Section::invoices}) {
             module->openSection(section);
+            QTRY_VERIFY(!module->invoices().loading);
             auto opening = module->openFilters();
             PurchaseFiltersSheet *sheet = nullptr;
             QTRY_VERIFY((sheet = shownOfType<PurchaseFiltersSheet>()));
@@ -688,8 +691,11 @@ private Q_SLOTS:
                                                          : PurchaseFiltersSheet::Calendar::lists,
                                                      today);
             QCOMPARE(sheet->rangeBounds(), expected);
-            sheet->reject();
+            const qsizetype asked = m_server.requestsTo("GET", "purchases/").size();
+            click(sheet->closeButton());
             waitForTask(std::move(opening));
+            QCOMPARE(m_server.requestsTo("GET", "purchases/").size(), asked);
+            QCOMPARE(module->filters().from, QDate(today.year(), today.month(), 1));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 
@@ -38,6 +39,19 @@ TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &option
     m_title->setWordWrap(true);
     m_title->setMaxLines(2);
     titleRow->addWidget(m_title, 1);
+    if (options.closeButton) {
+        titleRow->setContentsMargins(16, 10, 10, 0);
+        auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
+                                            [this] { reject(); });
+        close->setObjectName(QStringLiteral("tilloraDialogClose"));
+        close->setBoxSize(40);
+        close->setGlyphSize(20);
+        titleRow->addWidget(close, 0, Qt::AlignTop);
+        m_close = close;
+        // The title stands level with the button's middle.
+        titleRow->setAlignment(m_icon, Qt::AlignVCenter);
+        titleRow->setAlignment(m_title, Qt::AlignVCenter);
+    }
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;

@@ -34,6 +34,8 @@ public:
         std::optional<int> insetPadding;
         QMargins contentPadding{16, 12, 16, 8};
         TilloraSurfaceColors colors = TilloraSurfaceColors::neutral();
+        // A close button (tooltip "Close") at the end of the title row, which rejects.
+        bool closeButton = false;
     };
 
     TilloraTitledDialog(QWidget *context, const Options &options);
@@ -41,6 +43,7 @@ public:
     QWidget *content() const { return m_content; }
     QString title() const { return m_titleText; }
     bool hasActionRow() const { return m_actionRow != nullptr; }
+    QWidget *closeButton() const { return m_close; }
 
 private:
     void applyColors();
@@ -52,6 +55,7 @@ private:
     QWidget *m_actionRow = nullptr;
     TilloraLabel *m_title = nullptr;
     QLabel *m_icon = nullptr;
+    QWidget *m_close = nullptr;
 };
 
 } // namespace mirvanto

@@ -28,6 +28,7 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
                               o.title = QStringLiteral("Purchase filters");
                               o.icon = QStringLiteral("filter_list");
                               o.maxWidth = 560;
+                              o.closeButton = true;
                               o.content = new QWidget;
                               return o;
                           }())
