@@ -839,6 +839,9 @@ private Q_SLOTS:
         for (const char *name : {"purchaseDatePill", "purchaseSupplierPill"}) {
             auto *pill = list->findChild<QWidget *>(QLatin1String(name));
             QVERIFY(pill->mapTo(list, QPoint(pill->width(), 0)).x() <= list->width());
+            QVERIFY(pill->width() <= 230);
+            QCOMPARE(qobject_cast<TilloraButton *>(pill)->trailingIconName(),
+                     QStringLiteral("expand_more"));
         }
         if (width < 560)
             saveScreenshot(m_window.get(), QStringLiteral("purchases_summary_cards_%1").arg(width));

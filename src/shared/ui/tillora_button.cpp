@@ -124,6 +124,13 @@ void TilloraButton::setIconName(const QString &name)
     update();
 }
 
+void TilloraButton::setTrailingIconName(const QString &name)
+{
+    m_trailingIcon = name;
+    updateGeometry();
+    update();
+}
+
 void TilloraButton::setVariant(TilloraButtonVariant variant)
 {
     m_variant = variant;
@@ -218,6 +225,7 @@ QSize TilloraButton::sizeHint() const
         width += kSpinnerSize + kGap;
     else if (!m_icon.isEmpty())
         width += kIconSize + kGap;
+    if (!m_trailingIcon.isEmpty()) width += kIconSize + kGap;
     return QSize(int(std::ceil(width)), m_height);
 }
 
@@ -226,6 +234,7 @@ QSize TilloraButton::minimumSizeHint() const
     const QFontMetricsF metrics(captionFont());
     qreal width = kPaddingX * 2 + metrics.horizontalAdvance(QStringLiteral("W…"));
     if (m_loading || !m_icon.isEmpty()) width += kIconSize + kGap;
+    if (!m_trailingIcon.isEmpty()) width += kIconSize + kGap;
     return QSize(int(std::ceil(width)), m_height);
 }
 
@@ -303,11 +312,14 @@ void TilloraButton::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     const bool hasLead = m_loading || !m_icon.isEmpty();
     const qreal leadWidth = m_loading ? kSpinnerSize : kIconSize;
-    const qreal available = box.width() - kPaddingX * 2 - (hasLead ? leadWidth + kGap : 0);
+    const bool hasTrail = !m_trailingIcon.isEmpty();
+    const qreal available = box.width() - kPaddingX * 2 - (hasLead ? leadWidth + kGap : 0) -
+                            (hasTrail ? kIconSize + kGap : 0);
     const QString caption =
         metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, available));
+    const qreal captionWidth = std::min(metrics.horizontalAdvance(caption), available);
     const qreal contentWidth =
-        (hasLead ? leadWidth + kGap : 0) + std::min(metrics.horizontalAdvance(caption), available);
+        (hasLead ? leadWidth + kGap : 0) + captionWidth + (hasTrail ? kGap + kIconSize : 0);
     qreal x = box.center().x() - contentWidth / 2;
     const qreal cy = box.center().y();
     if (m_loading) {
@@ -320,8 +332,13 @@ void TilloraButton::paintEvent(QPaintEvent *)
     }
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRectF(x, box.top(), box.right() - x, box.height()),
+    p.drawText(QRectF(x, box.top(), hasTrail ? captionWidth + 2 : box.right() - x, box.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    if (hasTrail) {
+        x += captionWidth + kGap;
+        paintGlyph(p, QRectF(x, cy - kIconSize / 2.0, kIconSize, kIconSize), m_trailingIcon, fg,
+                   kIconSize);
+    }
 }
 
 } // namespace mirvanto

@@ -43,8 +43,8 @@ struct TilloraButtonVisual
 };
 
 // The text button of every screen, dialog and editor footer: a caption on one line (cut with an
-// ellipsis), an optional glyph before it, a spinner while loading, five looks, a fixed height
-// (44 by default) and either its content's width or, expanded, the full width.
+// ellipsis), an optional glyph before it and one after it, a spinner while loading, five looks, a
+// fixed height (44 by default) and either its content's width or, expanded, the full width.
 //
 // A button without an action (none given and not enabled) is drawn in the disabled look. While
 // loading it keeps its look and full-strength caption but ignores presses and shows no hover.
@@ -64,6 +64,10 @@ public:
     // A glyph name of the icon font ("check", "logout", ...); empty for none.
     QString iconName() const { return m_icon; }
     void setIconName(const QString &name);
+    // A glyph after the caption (a drop-down's arrow, say); empty for none. A loading button
+    // keeps it.
+    QString trailingIconName() const { return m_trailingIcon; }
+    void setTrailingIconName(const QString &name);
 
     TilloraButtonVariant variant() const { return m_variant; }
     void setVariant(TilloraButtonVariant variant);
@@ -105,6 +109,7 @@ private:
     QFont captionFont() const;
 
     QString m_icon;
+    QString m_trailingIcon;
     TilloraButtonVariant m_variant = TilloraButtonVariant::primary;
     bool m_loading = false;
     bool m_expanded = false;

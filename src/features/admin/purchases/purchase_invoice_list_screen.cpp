@@ -374,6 +374,8 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
         TilloraButtonVariant::outline, QStringLiteral("calendar_month"), this);
     m_datePill->setObjectName(QStringLiteral("purchaseDatePill"));
     m_datePill->setButtonHeight(40);
+    m_datePill->setMaximumWidth(230);
+    m_datePill->setTrailingIconName(QStringLiteral("expand_more"));
     m_supplierPill = new TilloraButton(
         QString(),
         [this] {
@@ -383,6 +385,7 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_supplierPill->setObjectName(QStringLiteral("purchaseSupplierPill"));
     m_supplierPill->setButtonHeight(40);
     m_supplierPill->setMaximumWidth(230);
+    m_supplierPill->setTrailingIconName(QStringLiteral("expand_more"));
     pillFlow->addWidget(m_datePill);
     pillFlow->addWidget(m_supplierPill);
     controls->addWidget(pills, 1);
