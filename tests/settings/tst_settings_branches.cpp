@@ -32,6 +32,8 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +47,15 @@ using namespace mirvanto;
 using namespace mirvanto::test;
 
 namespace {
+
+// The texts of the labels inside a widget.
+QStringList labelTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
 
 QString toastText()
 {
@@ -749,6 +760,106 @@ private Q_SLOTS:
         QCOMPARE(service->geometry().left(), language->geometry().left());
         QVERIFY(qAbs(language->width() - (two ? (panel->width() - 8) / 2 : panel->width())) <= 1);
         saveScreenshot(panel, QStringLiteral("settings_branch_defaults_%1").arg(width));
+    }
+
+    // A warehouse row puts its branch selector 280 wide beside its texts, 12 apart, from 700 px
+    // of its own width (inside its 8 px margin), and under them at full width, 8 apart, below;
+    // the panel's head puts "New Warehouse" beside its title from 620 px, else under it.
+    void warehouseRowsFollowTheirWidth_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("699") << 699 << false;
+        QTest::newRow("700") << 700 << true;
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("1000") << 1000 << true;
+    }
+    void warehouseRowsFollowTheirWidth()
+    {
+        QFETCH(int, available);
+        QFETCH(bool, beside);
+        open(true, 1200);
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = findByName(m_host->widget(), "warehouseRow_4")) && row->isVisible());
+        row->layout()->setGeometry(QRect(0, 0, available + 16, 200));
+        auto *choice = findByName<QComboBox>(row, "warehouseBranch_4");
+        QWidget *selector = choice->parentWidget();
+        QWidget *texts = nullptr;
+        for (auto *child : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child != selector && !child->isAncestorOf(choice)) texts = child;
+        QVERIFY(texts);
+        QCOMPARE(texts->x(), 8);
+        if (beside) {
+            QCOMPARE(selector->width(), 280);
+            QCOMPARE(selector->geometry().right(), available + 8 - 1);
+            QCOMPARE(selector->x() - texts->geometry().right() - 1, 12);
+        } else {
+            QCOMPARE(selector->width(), available);
+            QCOMPARE(selector->x(), 8);
+            QCOMPARE(selector->y() - texts->geometry().bottom() - 1, 8);
+        }
+        QVERIFY(choice->isEnabled());
+        QCOMPARE(choice->currentText(), QStringLiteral("Head Office (HQ)"));
+
+        QWidget *head = findByName(m_host->widget(), "warehouseAssignmentHead");
+        QWidget *create = findByName(head, "newWarehouse");
+        for (int width : {619, 620}) {
+            head->layout()->setGeometry(QRect(0, 0, width, 200));
+            if (width >= 620)
+                QCOMPARE(create->geometry().right(), width - 1);
+            else
+                QVERIFY(create->x() == 0 && create->y() > 30);
+        }
+    }
+
+    // With no warehouses the head stays and "No warehouses found." says what the panel is for;
+    // an unnamed warehouse reads by its id, one without a code "Code: -", one on a branch that
+    // is not loaded "Unassigned". Screens at three widths.
+    void warehousePanelTexts_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {420, 800, 1400})
+            QTest::addRow("%d", w) << w;
+    }
+    void warehousePanelTexts()
+    {
+        QFETCH(int, width);
+        m_server.on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(
+                200, QJsonArray{
+                         QJsonObject{{"id", 6}, {"branch", 99}},
+                         QJsonObject{{"id", 4}, {"name", "Main"}, {"code", "MN"}, {"branch", 2}}}));
+        open(true, width);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = findByName(m_host->widget(), "warehouseAssignment")) &&
+                    panel->isVisible());
+        QWidget *row = findByName(panel, "warehouseRow_6");
+        QVERIFY(labelTexts(row).contains(QStringLiteral("Warehouse #6")));
+        QVERIFY(labelTexts(row).contains(QStringLiteral("Code: -")));
+        QVERIFY(labelTexts(row).contains(QStringLiteral("Branch")));
+        QCOMPARE(findByName<QComboBox>(row, "warehouseBranch_6")->currentText(),
+                 QStringLiteral("Unassigned"));
+        QVERIFY(labelTexts(findByName(panel, "warehouseRow_4")).contains("Code: MN"));
+        saveScreenshot(panel, QStringLiteral("settings_warehouse_branches_%1").arg(width));
+        // The panel never widens the page: long names and branch labels are cut. (At 420 the
+        // branch cards above it hold the section a few pixels wider than the window.)
+        QVERIFY2(panel->minimumSizeHint().width() <= 400,
+                 qPrintable(QString::number(panel->minimumSizeHint().width())));
+        QVERIFY(findByName(panel, "warehouseBranch_6")->mapTo(panel, QPoint(0, 0)).x() +
+                    findByName(panel, "warehouseBranch_6")->width() <=
+                panel->width());
+
+        m_server.on("GET", "inventory/warehouses/", FakeReply::json(200, QJsonArray{}));
+        auto *section = qobject_cast<BranchesSettingsSection *>(m_host->widget());
+        waitForTask(section->load());
+        QWidget *empty = nullptr;
+        QTRY_VERIFY(empty = findByName(m_host->widget(), "warehouseAssignmentEmpty"));
+        const QStringList texts = labelTexts(empty);
+        QVERIFY(texts.contains(QStringLiteral("No warehouses found.")));
+        QVERIFY(texts.contains(
+            QStringLiteral("Attach each stock location to the branch that operates it.")));
+        QVERIFY(findByName(m_host->widget(), "newWarehouse"));
     }
 
     void creatorChecksAndNoLogin()

@@ -77,6 +77,115 @@ QComboBox *combo(const QString &name, QWidget *parent)
     return c;
 }
 
+// Two items that stand side by side from `from` px of their own width and one under the other
+// below it. Side by side the first fills what the second leaves, `besideGap` apart, the second
+// `trailWidth` wide (its own width when 0); one under the other they are `underGap` apart and
+// the second is full width (`trailFull`) or its own width at the left, with `underEnd` below it.
+class BesideOrUnderLayout : public QLayout
+{
+public:
+    struct Rules
+    {
+        int from = 700;
+        int besideGap = 12;
+        int underGap = 8;
+        int trailWidth = 0;
+        bool trailFull = true;
+        int underEnd = 0;
+        Qt::Alignment besideAlign = Qt::AlignVCenter;
+    };
+    BesideOrUnderLayout(QWidget *parent, Rules rules)
+        : QLayout(parent)
+        , m_rules(rules)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~BesideOrUnderLayout() override { qDeleteAll(m_items); }
+    void addItem(QLayoutItem *item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+    QLayoutItem *takeAt(int i) override
+    {
+        return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        int w = 0;
+        for (const QLayoutItem *item : m_items)
+            w += item->sizeHint().width();
+        w += m_rules.besideGap + m.left() + m.right();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSize() const override
+    {
+        const QMargins m = contentsMargins();
+        int w = 0;
+        for (const QLayoutItem *item : m_items)
+            w = std::max(w, item->minimumSize().width());
+        return {w + m.left() + m.right(), 0};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    // Whether the items stand side by side at this outer width.
+    bool besideAt(int width) const
+    {
+        const QMargins m = contentsMargins();
+        return width - m.left() - m.right() >= m_rules.from;
+    }
+
+private:
+    static int heightOf(const QLayoutItem *item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    int place(const QRect &rect, bool apply) const
+    {
+        const QRect r = rect.marginsRemoved(contentsMargins());
+        const QMargins m = contentsMargins();
+        if (m_items.size() < 2) {
+            if (m_items.isEmpty()) return m.top() + m.bottom();
+            const int h = heightOf(m_items.first(), r.width());
+            if (apply) m_items.first()->setGeometry(QRect(r.left(), r.top(), r.width(), h));
+            return h + m.top() + m.bottom();
+        }
+        QLayoutItem *lead = m_items.at(0);
+        QLayoutItem *trail = m_items.at(1);
+        if (r.width() >= m_rules.from) {
+            const int tw = m_rules.trailWidth > 0 ? m_rules.trailWidth : trail->sizeHint().width();
+            const int lw = std::max(0, r.width() - tw - m_rules.besideGap);
+            const int lh = heightOf(lead, lw);
+            const int th = heightOf(trail, tw);
+            const int h = std::max(lh, th);
+            if (apply) {
+                const bool top = m_rules.besideAlign & Qt::AlignTop;
+                lead->setGeometry(QRect(r.left(), r.top() + (top ? 0 : (h - lh) / 2), lw, lh));
+                trail->setGeometry(
+                    QRect(r.right() + 1 - tw, r.top() + (top ? 0 : (h - th) / 2), tw, th));
+            }
+            return h + m.top() + m.bottom();
+        }
+        const int lh = heightOf(lead, r.width());
+        const int tw =
+            m_rules.trailFull ? r.width() : std::min(r.width(), trail->sizeHint().width());
+        const int th = heightOf(trail, tw);
+        if (apply) {
+            lead->setGeometry(QRect(r.left(), r.top(), r.width(), lh));
+            trail->setGeometry(QRect(r.left(), r.top() + lh + m_rules.underGap, tw, th));
+        }
+        return lh + m_rules.underGap + th + m_rules.underEnd + m.top() + m.bottom();
+    }
+
+    Rules m_rules;
+    QList<QLayoutItem *> m_items;
+};
+
 settings_ui::Panel *localPanel(QWidget *parent, int padding)
 {
     auto *p = new settings_ui::Panel(parent, padding);
@@ -1085,6 +1194,9 @@ QWidget *BranchesSettingsSection::branchChoice(const QString &name, std::optiona
                                                QWidget *parent)
 {
     auto *c = combo(name, parent);
+    // Long branch names are cut in the box; the box never widens its row.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
     c->addItem(QStringLiteral("Unassigned"), QVariant());
     for (const BranchModel &b : m_branches)
         c->addItem(branch_rows::entryLabel(b), b.id);
@@ -1113,46 +1225,58 @@ QWidget *BranchesSettingsSection::warehousePanel(QWidget *parent)
     box->setObjectName(QStringLiteral("warehouseAssignment"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout;
-    head->addWidget(sectionTitle(QStringLiteral("Warehouse Branches"),
-                                 QStringLiteral("Attach each stock location to the branch that "
-                                                "operates it."),
-                                 box),
-                    1);
+    // The head: the action beside the title from 620 px, under it (left, 8 above the list)
+    // below that.
+    auto *headBox = new QWidget(box);
+    headBox->setObjectName(QStringLiteral("warehouseAssignmentHead"));
+    auto *head = new BesideOrUnderLayout(
+        headBox, {kAssignmentHeadBesideFrom, 12, 8, 0, false, 8, Qt::AlignTop});
+    const QString subtitle =
+        QStringLiteral("Attach each stock location to the branch that operates it.");
+    head->addWidget(sectionTitle(QStringLiteral("Warehouse Branches"), subtitle, headBox));
     auto *create = new TilloraButton(
         QStringLiteral("New Warehouse"),
         [self] {
             if (self) self->openWarehouseCreator();
         },
-        TilloraButtonVariant::primary, QStringLiteral("add"), box);
+        TilloraButtonVariant::primary, QStringLiteral("add"), headBox);
+    create->setObjectName(QStringLiteral("newWarehouse"));
     create->setButtonHeight(38);
-    head->addWidget(create, 0, Qt::AlignTop);
-    column->addLayout(head);
+    head->addWidget(create);
+    column->addWidget(headBox);
     if (m_warehouses.isEmpty()) {
         auto *empty = localPanel(box, 16);
+        empty->setObjectName(QStringLiteral("warehouseAssignmentEmpty"));
         empty->layout()->addWidget(
             text(QStringLiteral("No warehouses found."), 13, 600, false, empty));
+        empty->layout()->addWidget(text(subtitle, 12, 400, true, empty));
         column->addWidget(empty);
         return box;
     }
     auto *list = localPanel(box, 8);
     auto *rows = static_cast<QVBoxLayout *>(list->layout());
-    const bool wide = width() >= 700;
+    rows->setSpacing(0);
+    bool first = true;
     for (const QJsonObject &w : std::as_const(m_warehouses)) {
+        if (!first) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
+        first = false;
         const auto id = branch_rows::idOf(w.value(QStringLiteral("id")));
+        const QString storedName = lenient::textForm(w.value(QStringLiteral("name")));
         const QString nameText =
-            w.value(QStringLiteral("name")).isString() &&
-                    !w.value(QStringLiteral("name")).toString().isEmpty()
-                ? w.value(QStringLiteral("name")).toString()
+            !storedName.isEmpty()
+                ? storedName
                 : QStringLiteral("Warehouse #") + lenient::textForm(w.value(QStringLiteral("id")));
         const QString code = lenient::textForm(w.value(QStringLiteral("code")));
         auto *row = new QWidget(list);
         row->setObjectName(QStringLiteral("warehouseRow_%1").arg(id.value_or(0)));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(text(nameText, 13, 600, false, row));
+        auto *textBox = new QWidget(row);
+        auto *texts = new QVBoxLayout(textBox);
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(2);
+        texts->addWidget(text(nameText, 13, 600, false, textBox));
         texts->addWidget(
             text(code.isEmpty() ? QStringLiteral("Code: -") : QStringLiteral("Code: ") + code, 12,
-                 400, true, row));
+                 400, true, textBox));
         const bool busy = id && m_busy.contains(QStringLiteral("warehouse:%1").arg(*id));
         const QJsonObject copy = w;
         QWidget *choice = branchChoice(
@@ -1167,18 +1291,20 @@ QWidget *BranchesSettingsSection::warehousePanel(QWidget *parent)
         if (auto *c = qobject_cast<QComboBox *>(choice);
             c && c->currentIndex() > 0 && c->currentIndex() > int(m_branches.size()))
             c->setCurrentIndex(0);
-        if (wide) {
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(8, 8, 8, 8);
-            line->addLayout(texts, 1);
-            choice->setFixedWidth(280);
-            line->addWidget(choice);
-        } else {
-            auto *stack = new QVBoxLayout(row);
-            stack->setContentsMargins(8, 8, 8, 8);
-            stack->addLayout(texts);
-            stack->addWidget(choice);
-        }
+        // From 700 px of the row's own width the selector stands 280 wide beside the texts, 12
+        // apart; below that under them at full width, 8 apart.
+        auto *line = new BesideOrUnderLayout(
+            row, {kAssignmentRowBesideFrom, 12, 8, 280, true, 0, Qt::AlignVCenter});
+        line->setContentsMargins(8, 8, 8, 8);
+        auto *selector = new QWidget(row);
+        auto *labelled = new QVBoxLayout(selector);
+        labelled->setContentsMargins(0, 0, 0, 0);
+        labelled->setSpacing(3);
+        labelled->addWidget(text(QStringLiteral("Branch"), 11, 500, true, selector));
+        choice->setParent(selector);
+        labelled->addWidget(choice);
+        line->addWidget(textBox);
+        line->addWidget(selector);
         rows->addWidget(row);
     }
     column->addWidget(list);

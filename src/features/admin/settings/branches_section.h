@@ -55,6 +55,10 @@ class BranchesSettingsSection : public settings_ui::RebuiltSection
 public:
     // The defaults panel puts its drop-downs two per line from this available width.
     static constexpr int kDefaultsTwoFrom = 720;
+    // The warehouse panel's head puts its action beside the title from this width; a warehouse
+    // row puts its branch selector beside its texts from this width of its own.
+    static constexpr int kAssignmentHeadBesideFrom = 620;
+    static constexpr int kAssignmentRowBesideFrom = 700;
 
     explicit BranchesSettingsSection(BranchesSectionInputs inputs, QWidget *parent = nullptr);
 
