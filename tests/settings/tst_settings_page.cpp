@@ -517,6 +517,47 @@ private Q_SLOTS:
         useAppearance(false);
     }
 
+    // A picker drawn again after a pick moves the selection: the swatch left and the one
+    // chosen animate over 160 ms, the others stand still; a picker built afresh just shows it.
+    void swatchSelectionMoves()
+    {
+        QWidget host;
+        QWidget *first = makeThemePicker(
+            TilloraThemeName::oceanBlue, [](TilloraThemeName) {}, QStringLiteral("accentTheme_"),
+            &host);
+        for (auto *swatch : first->findChildren<ThemeSwatch *>()) {
+            QVERIFY(!swatch->isAnimating());
+            QCOMPARE(swatch->selection(), swatch->theme() == TilloraThemeName::oceanBlue ? 1. : 0.);
+        }
+        QWidget *second = makeThemePicker(
+            TilloraThemeName::softRed, [](TilloraThemeName) {}, QStringLiteral("accentTheme_"),
+            &host);
+        delete first;
+        ThemeSwatch *left = nullptr;
+        ThemeSwatch *chosen = nullptr;
+        for (auto *swatch : second->findChildren<ThemeSwatch *>()) {
+            if (swatch->theme() == TilloraThemeName::oceanBlue)
+                left = swatch;
+            else if (swatch->theme() == TilloraThemeName::softRed)
+                chosen = swatch;
+            else
+                QVERIFY(!swatch->isAnimating());
+        }
+        QVERIFY(left && chosen);
+        QVERIFY(left->isAnimating() && chosen->isAnimating());
+        QVERIFY(left->selection() > 0.5 && chosen->selection() < 0.5);
+        QCOMPARE(ThemeSwatch::kSelectionMs, 160);
+        QTRY_VERIFY_WITH_TIMEOUT(!chosen->isAnimating() && !left->isAnimating(), 2000);
+        QCOMPARE(chosen->selection(), 1.);
+        QCOMPARE(left->selection(), 0.);
+        // Another prefix (the document pickers) is its own picker.
+        QWidget *other = makeThemePicker(
+            TilloraThemeName::emeraldGreen, [](TilloraThemeName) {}, QStringLiteral("otherTheme_"),
+            &host);
+        for (auto *swatch : other->findChildren<ThemeSwatch *>())
+            QVERIFY(!swatch->isAnimating());
+    }
+
     // The preview's halo holds the mode's icon (sun, moon, eye) in the accent colour, whatever
     // the accent theme.
     void previewModeIcon_data()

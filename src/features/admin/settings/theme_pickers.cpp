@@ -10,7 +10,9 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -27,7 +29,14 @@ ThemeSwatch::ThemeSwatch(TilloraThemeName theme, bool selected, QWidget *parent)
     : QAbstractButton(parent)
     , m_theme(theme)
     , m_selected(selected)
+    , m_selection(selected ? 1.0 : 0.0)
 {
+    m_animation.setDuration(kSelectionMs);
+    m_animation.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_selection = value.toReal();
+        update();
+    });
     setToolTip(label(theme));
     setAccessibleName(label(theme));
     setCheckable(true);
@@ -51,14 +60,36 @@ void drawCheckTick(QPainter &p, QPointF centre, qreal scale, qreal width)
 
 } // namespace
 
+void ThemeSwatch::animateFrom(bool wasSelected)
+{
+    const qreal target = m_selected ? 1.0 : 0.0;
+    const qreal start = wasSelected ? 1.0 : 0.0;
+    m_animation.stop();
+    m_selection = start;
+    if (start == target) {
+        update();
+        return;
+    }
+    m_animation.setStartValue(start);
+    m_animation.setEndValue(target);
+    m_animation.start();
+    update();
+}
+
 void ThemeSwatch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QPalette &pal = palette();
-    p.setPen(QPen(m_selected ? pal.color(QPalette::WindowText) : pal.color(QPalette::Mid),
-                  m_selected ? 2 : 1));
+    const qreal t = std::clamp(m_selection, 0.0, 1.0);
+    const QColor from = pal.color(QPalette::Mid);
+    const QColor to = pal.color(QPalette::WindowText);
+    const QColor ring = QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                                         from.greenF() + (to.greenF() - from.greenF()) * t,
+                                         from.blueF() + (to.blueF() - from.blueF()) * t,
+                                         from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    p.setPen(QPen(ring, 1 + t));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(outer);
     const QRectF inner = outer.adjusted(4, 4, -4, -4);
@@ -66,7 +97,8 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(colors.brandGradient.toLinearGradient(inner));
     p.drawEllipse(inner);
-    if (m_selected) {
+    if (t > 0) {
+        p.setOpacity(t);
         drawCheckTick(p, inner.center(), 1.0, 2.4);
     }
 }
@@ -74,7 +106,14 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
 QWidget *makeThemePicker(TilloraThemeName current, std::function<void(TilloraThemeName)> onPick,
                          const QString &namePrefix, QWidget *parent)
 {
+    // The picker this one replaces, if it is still there, and the theme it showed.
+    static QHash<QString, QPointer<QWidget>> shown;
+    std::optional<TilloraThemeName> before;
+    if (const QPointer<QWidget> last = shown.value(namePrefix); last)
+        for (auto *swatch : last->findChildren<ThemeSwatch *>())
+            if (swatch->isSelected()) before = swatch->theme();
     auto *box = new QWidget(parent);
+    shown.insert(namePrefix, box);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -84,6 +123,8 @@ QWidget *makeThemePicker(TilloraThemeName current, std::function<void(TilloraThe
     for (TilloraThemeName theme : allTilloraThemeNames()) {
         auto *swatch = new ThemeSwatch(theme, theme == current, swatches);
         swatch->setObjectName(namePrefix + storageKey(theme));
+        if (before && *before != current && (theme == *before || theme == current))
+            swatch->animateFrom(theme == *before);
         QObject::connect(swatch, &QAbstractButton::clicked, swatches,
                          [onPick, theme] { onPick(theme); });
         flow->addWidget(swatch);

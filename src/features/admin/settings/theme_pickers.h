@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -14,14 +15,24 @@
 
 namespace mirvanto {
 
-// A round swatch of one palette's brand gradient; a check when selected.
+// A round swatch of one palette's brand gradient; a check when selected. A change of selection
+// moves the ring (1 px divider to 2 px on-surface) and the check over 160 ms.
 class ThemeSwatch : public QAbstractButton
 {
     Q_OBJECT
 public:
+    static constexpr int kSelectionMs = 160;
+
     ThemeSwatch(TilloraThemeName theme, bool selected, QWidget *parent = nullptr);
     TilloraThemeName theme() const { return m_theme; }
+    bool isSelected() const { return m_selected; }
     QSize sizeHint() const override { return QSize(40, 40); }
+    // Shows the selection coming from `wasSelected`: the ring and check move to the swatch's
+    // own state over kSelectionMs.
+    void animateFrom(bool wasSelected);
+    // 0 unselected .. 1 selected, as drawn now.
+    qreal selection() const { return m_selection; }
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,9 +40,13 @@ protected:
 private:
     TilloraThemeName m_theme;
     bool m_selected;
+    qreal m_selection;
+    QVariantAnimation m_animation;
 };
 
-// The twelve swatches in order and the current palette's label; a tap calls `onPick`.
+// The twelve swatches in order and the current palette's label; a tap calls `onPick`. A picker
+// built again under the same prefix while the one before it is still there (a page redrawn after
+// a pick) moves the selection from the theme that one showed.
 QWidget *makeThemePicker(TilloraThemeName current, std::function<void(TilloraThemeName)> onPick,
                          const QString &namePrefix, QWidget *parent);
 
