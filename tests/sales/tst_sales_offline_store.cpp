@@ -604,39 +604,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<int>("warehouse");
         QTest::addColumn<int>("count");
+        // Without the business's settings its base currency is not known: blank, never a
+        // guessed "USD"; the account's own currency still holds.
         QTest::newRow("nothing cached") << ""
                                         << ""
                                         << ""
-                                        << "USD"
-                                        << "USD" << 0 << 0;
+                                        << ""
+                                        << "" << 0 << 0;
         QTest::newRow("account's own currency")
             << ""
             << R"([{"id":4,"currency_kind":"slsh","currency":"USD"}])"
             << ""
             << "SLSH"
-            << "USD" << 0 << 0;
+            << "" << 0 << 0;
         QTest::newRow("base trimmed, upper-cased")
-            << R"({"base_currency":"eur ","enabled_currencies":["eur"]})"
+            << R"({"base_currency":"kes ","enabled_currencies":["kes"]})"
             << ""
             << ""
-            << "EUR"
-            << "EUR" << 0 << 0;
+            << "KES"
+            << "KES" << 0 << 0;
+        QTest::newRow("base missing from the enabled ones")
+            << R"({"base_currency":"KES","enabled_currencies":["usd","eur"]})"
+            << ""
+            << ""
+            << "KES"
+            << "KES" << 0 << 0;
         QTest::newRow("two warehouses, no default") << "{}"
                                                     << ""
                                                     << R"([{"id":1},{"id":2,"is_active":"YES"}])"
-                                                    << "USD"
-                                                    << "USD" << 0 << 2;
-        QTest::newRow("default warehouse") << R"({"default_sales_warehouse":{"id":2}})"
-                                           << ""
-                                           << R"([{"id":1},{"id":2},{"id":3,"is_active":"no"}])"
-                                           << "USD"
-                                           << "USD" << 2 << 2;
+                                                    << ""
+                                                    << "" << 0 << 2;
+        QTest::newRow("default warehouse")
+            << R"({"base_currency":"KES","default_sales_warehouse":{"id":2}})"
+            << ""
+            << R"([{"id":1},{"id":2},{"id":3,"is_active":"no"}])"
+            << "KES"
+            << "KES" << 2 << 2;
         QTest::newRow("the one active warehouse wins")
             << R"({"default_sales_warehouse":3})"
             << ""
             << R"([{"id":1},{"id":2,"is_active":0},{"id":3,"is_active":false}])"
-            << "USD"
-            << "USD" << 1 << 1;
+            << ""
+            << "" << 1 << 1;
     }
     void cachedDefaults()
     {

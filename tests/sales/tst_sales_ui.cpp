@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_async_search_picker.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 
@@ -673,6 +675,36 @@ private Q_SLOTS:
             SalesInvoiceCreateDialog::customerInitials(QJsonObject{{"name", "North Star Traders"}}),
             "NT");
         QCOMPARE(SalesInvoiceCreateDialog::customerLabel(QJsonObject{}), "Customer");
+        delete dialog;
+    }
+
+    // "Add" opens the add-customer form for the warehouse's business and takes the customer it
+    // made (its full name when it has no name): the invoice is created for that customer.
+    void addCustomerTakesTheNewCustomer()
+    {
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
+        QList<qint64> asked;
+        SalesInvoiceCreateDialog::setCustomerFormForTests(
+            [&asked](QWidget *, qint64 business) -> QCoro::Task<std::optional<QJsonObject>> {
+                asked << business;
+                co_return QJsonObject{{"id", 9}, {"full_name", "Amina Yusuf"}, {"phone", "063"}};
+            });
+        auto restore = qScopeGuard([] { SalesInvoiceCreateDialog::setCustomerFormForTests({}); });
+        SalesModule module(SalesAccess::admin());
+        module.resize(1280, 800);
+        module.show();
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), {});
+        dialog->open();
+        dialog->setWarehouse(warehouse());
+        waitForTask(dialog->addCustomer());
+        QCOMPARE(asked, QList<qint64>{1});
+        QCOMPARE(findByName<TilloraSelectField>(dialog, "salesCreateCustomer")->value(),
+                 QStringLiteral("Amina Yusuf"));
+        waitForTask(dialog->createInvoice());
+        QCOMPARE(dialog->result()->saleId.value_or(0), 5);
+        QCOMPARE(
+            m_server.requestsTo("POST", "sales/").first().json.toObject().value("customer").toInt(),
+            9);
         delete dialog;
     }
 

@@ -3,12 +3,14 @@
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_select_field.h"
@@ -216,19 +218,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     m_addCustomer = new TilloraButton(QStringLiteral("Add"), card());
     m_addCustomer->setObjectName(QStringLiteral("salesCreateAddCustomer"));
     m_addCustomer->setVariant(TilloraButtonVariant::ghost);
-    m_addCustomer->setOnPressed([this] {
-        QPointer<SalesInvoiceCreateDialog> self(this);
-        [](QPointer<SalesInvoiceCreateDialog> self) -> QCoro::Task<> {
-            const auto business = co_await self->businessId();
-            if (!self || !self->alive()) co_return;
-            if (!business) {
-                showTilloraWarning(
-                    self, QString::fromLatin1("Select Warehouse first to detect Business."));
-                co_return;
-            }
-            showTilloraInfo(self, QString::fromLatin1("Add the customer from the customers page."));
-        }(self);
-    });
+    m_addCustomer->setOnPressed([this] { addCustomer(); });
     auto *customerBox = new QWidget(card());
     auto *customerRow = new QHBoxLayout(customerBox);
     customerRow->setContentsMargins(0, 0, 0, 0);
@@ -319,8 +309,10 @@ void SalesInvoiceCreateDialog::refreshView()
     } else {
         QString ccy = accountCurrency(m_account);
         if (ccy.isEmpty()) ccy = m_baseCurrency;
-        m_accountField->setValue(accountDisplayName(*m_account) + QStringLiteral(" (") + ccy +
-                                 QStringLiteral(")"));
+        m_accountField->setValue(ccy.isEmpty()
+                                     ? accountDisplayName(*m_account)
+                                     : accountDisplayName(*m_account) + QStringLiteral(" (") + ccy +
+                                           QStringLiteral(")"));
     }
     const bool enabled = !m_creating;
     m_warehouseField->setFieldEnabled(enabled);
@@ -429,10 +421,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::refreshDefaults()
     }
     if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty())
         m_nextInvoiceNumber = loaded.nextInvoiceNumber;
-    if (m_baseCurrency == QStringLiteral("USD") && !loaded.baseCurrency.isEmpty())
-        m_baseCurrency = loaded.baseCurrency;
-    if (m_currency == QStringLiteral("USD") && !loaded.currency.isEmpty())
-        m_currency = loaded.currency;
+    if (m_baseCurrency.isEmpty()) m_baseCurrency = loaded.baseCurrency;
+    if (m_currency.isEmpty()) m_currency = loaded.currency;
     refreshView();
 }
 
@@ -535,6 +525,44 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickCustomer()
     setCustomer(*picked);
 }
 
+namespace {
+
+SalesInvoiceCreateDialog::CustomerForm &customerForm()
+{
+    static SalesInvoiceCreateDialog::CustomerForm form = showAddNewCostumerDialog;
+    return form;
+}
+
+} // namespace
+
+void SalesInvoiceCreateDialog::setCustomerFormForTests(CustomerForm form)
+{
+    customerForm() = form ? std::move(form) : CustomerForm(showAddNewCostumerDialog);
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::addCustomer()
+{
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    const std::optional<qint64> business = co_await businessId();
+    if (!self || !self->alive()) co_return;
+    if (!business) {
+        showTilloraWarning(this, QStringLiteral("Select Warehouse first to detect Business."));
+        co_return;
+    }
+    const CustomerForm form = customerForm();
+    const std::optional<QJsonObject> made = co_await form(this, *business);
+    if (!self || !self->alive() || !made) co_return;
+    QJsonValue name = made->value(QStringLiteral("name"));
+    if (name.isNull() || name.isUndefined()) name = made->value(QStringLiteral("full_name"));
+    if (name.isNull() || name.isUndefined()) name = QString();
+    setCustomer(
+        QJsonObject{{QStringLiteral("id"), made->value(QStringLiteral("id"))},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("phone"), made->value(QStringLiteral("phone"))},
+                    {QStringLiteral("email"), made->value(QStringLiteral("email"))},
+                    {QStringLiteral("balance_usd"), made->value(QStringLiteral("balance_usd"))}});
+}
+
 QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
 {
     if (m_accounts.isEmpty()) {
@@ -558,6 +586,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
                                     dialog->card());
         row->setObjectName(QStringLiteral("salesAccountRow_%1").arg(i));
         styleTilloraListRow(row);
+        row->setIcon(TilloraIcons::icon(QStringLiteral("account_balance_wallet"), QColor(), 20));
+        row->setIconSize(QSize(20, 20));
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
             *chosen = i;
             dialog->accept();

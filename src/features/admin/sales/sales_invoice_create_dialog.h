@@ -71,6 +71,13 @@ public:
     // Ignored while the create runs.
     void reject() override;
 
+    // The form "Add" opens to create a customer in a business (the add-customer dialog);
+    // none when the user left without one. Tests put their own.
+    using CustomerForm =
+        std::function<QCoro::Task<std::optional<QJsonObject>>(QWidget *, qint64 businessId)>;
+    static void setCustomerFormForTests(CustomerForm form);
+    QCoro::Task<> addCustomer();
+
 private:
     QCoro::Task<> refreshDefaults();
     QCoro::Task<> pickWarehouse();
@@ -96,8 +103,9 @@ private:
     QList<QJsonObject> m_accounts;
     QDate m_issueDate;
     QDate m_dueDate;
-    QString m_baseCurrency = QStringLiteral("USD");
-    QString m_currency = QStringLiteral("USD");
+    // Blank until the business's currency is known (the defaults, or the server's).
+    QString m_baseCurrency;
+    QString m_currency;
     std::optional<QString> m_nextInvoiceNumber;
     bool m_loadingNumber = false;
     // The server could not be asked: the invoice will be kept on the device under an "OFF-"

@@ -72,18 +72,32 @@ std::optional<QJsonObject> warehouseWithId(const QList<QJsonObject> &rows, qint6
     return std::nullopt;
 }
 
-// Steps shared by both builders: the account and the currency.
+// Steps shared by both builders: the account and the currency. Without the business's currency
+// settings (none read, none kept on the device) its base currency is not known: it stays blank,
+// never a guess, and the invoice takes the account's currency or the server's default.
 void pickAccountAndCurrency(SalesInvoiceCreateDefaults &out,
                             const std::optional<QJsonObject> &settingsMap,
-                            const TilloraBusinessCurrencySettings &currencySettings)
+                            const std::optional<TilloraBusinessCurrencySettings> &currencySettings)
 {
     const QJsonObject map = settingsMap.value_or(QJsonObject());
     out.account = accountById(out.accounts,
                               idFrom(map.value(QStringLiteral("default_sales_receipt_account"))));
     if (!out.account && !out.accounts.isEmpty()) out.account = out.accounts.first();
     out.currency = accountCurrency(out.account);
-    if (out.currency.isEmpty()) out.currency = defaultCurrency(currencySettings);
-    out.baseCurrency = currencySettings.baseCurrency.trimmed().toUpper();
+    if (out.currency.isEmpty() && currencySettings)
+        out.currency = defaultCurrency(*currencySettings);
+    out.baseCurrency =
+        currencySettings ? currencySettings->baseCurrency.trimmed().toUpper() : QString();
+}
+
+// The currency settings of a settings map that names its base currency, else the copy the
+// device keeps of the business's settings, else none.
+std::optional<TilloraBusinessCurrencySettings>
+currencySettingsOf(const std::optional<QJsonObject> &settingsMap)
+{
+    if (settingsMap && settingsMap->contains(QStringLiteral("base_currency")))
+        return TilloraBusinessCurrencySettings::fromMap(*settingsMap);
+    return TilloraCurrencies::cachedBusinessSettings();
 }
 
 } // namespace
@@ -103,9 +117,8 @@ SalesInvoiceCreateDefaults SalesInvoiceCreateDefaults::cached()
 {
     SalesInvoiceCreateDefaults out;
     const auto settingsMap = SalesOfflineStore::loadBusinessSettings();
-    const TilloraBusinessCurrencySettings currencySettings =
-        settingsMap ? TilloraBusinessCurrencySettings::fromMap(*settingsMap)
-                    : TilloraBusinessCurrencySettings::defaults();
+    const std::optional<TilloraBusinessCurrencySettings> currencySettings =
+        currencySettingsOf(settingsMap);
     const QJsonObject map = settingsMap.value_or(QJsonObject());
 
     out.accounts = activeOnly(SalesOfflineStore::loadPaymentAccounts());
@@ -127,7 +140,7 @@ SalesInvoiceCreateDefaults SalesInvoiceCreateDefaults::cached()
 QCoro::Task<SalesInvoiceCreateDefaults> SalesInvoiceCreateDefaults::load()
 {
     SalesInvoiceCreateDefaults out;
-    TilloraBusinessCurrencySettings currencySettings = TilloraBusinessCurrencySettings::defaults();
+    std::optional<TilloraBusinessCurrencySettings> currencySettings;
     try {
         currencySettings = co_await TilloraCurrencies::businessSettings();
     } catch (...) {
@@ -138,6 +151,7 @@ QCoro::Task<SalesInvoiceCreateDefaults> SalesInvoiceCreateDefaults::load()
         settingsMap = co_await SalesServiceApi::currentBusinessSettings();
     } catch (...) {
     }
+    if (!currencySettings) currencySettings = currencySettingsOf(settingsMap);
     const QJsonObject map = settingsMap.value_or(QJsonObject());
 
     try {

@@ -17,8 +17,8 @@ namespace mirvanto {
 struct SalesInvoiceCreateDefaults
 {
     QList<QJsonObject> accounts; // active accounts that may receive invoice payments
-    QString baseCurrency;        // trimmed, upper-case
-    QString currency;            // the account's currency, else the business's default one
+    QString baseCurrency;        // trimmed, upper-case; blank while the business's is not known
+    QString currency; // the account's currency, else the business's default one; may be blank
     std::optional<QJsonObject> account;
     std::optional<QString> nextInvoiceNumber;
     std::optional<QJsonObject> warehouse;

@@ -135,9 +135,11 @@ std::optional<qint64> businessIdFromSettings(const std::optional<QJsonObject> &s
 
 QCoro::Task<> syncFxRates(std::optional<QJsonObject> settings, quint64 gen)
 {
-    QString base = QStringLiteral("USD");
-    if (settings && settings->contains(QStringLiteral("base_currency")))
-        base = lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper();
+    // Rates are kept against the business's own base currency; settings that do not name it
+    // give nothing to fetch (no guessed base).
+    if (!settings) co_return;
+    const QString base =
+        lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper();
     if (base.isEmpty()) co_return;
 
     QStringList quotes;
