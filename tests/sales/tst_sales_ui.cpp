@@ -678,6 +678,48 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // The header fields stand two a line, (width - 12) / 2 each, from 520 px of room, and one
+    // a line at full width below; the dialog stays inside the window.
+    void createDialogFieldsFollowTheRoom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("two");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1400") << 1400 << true;
+    }
+    void createDialogFieldsFollowTheRoom()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, two);
+        QWidget host;
+        host.resize(width, 800);
+        host.show();
+        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        QTest::qWait(50);
+        // One warehouse: its field is left out, so the customer and the issue date come first.
+        QWidget *customer = findByName<QWidget>(dialog, "salesCreateCustomer")->parentWidget();
+        auto *issue = findByName<QWidget>(dialog, "salesCreateIssueDate");
+        QTRY_VERIFY(issue->isVisible() && issue->width() > 100);
+        QVERIFY(!findByName<QWidget>(dialog, "salesCreateWarehouse")->isVisible());
+        QCOMPARE(customer->y() == issue->y(), two);
+        if (two) {
+            QVERIFY(qAbs(issue->x() - customer->geometry().right() - 1 - 12) <= 1);
+            QVERIFY(qAbs(issue->width() - customer->width()) <= 1);
+        } else {
+            QCOMPARE(issue->x(), customer->x());
+            QCOMPARE(issue->width(), customer->width());
+        }
+        QWidget *card = dialog->card();
+        const QRect onHost(card->mapTo(dialog, QPoint(0, 0)), card->size());
+        QVERIFY2(onHost.left() >= 0 && onHost.right() < width,
+                 qPrintable(QStringLiteral("%1..%2").arg(onHost.left()).arg(onHost.right())));
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_%1").arg(width));
+        delete dialog;
+    }
+
     // "Add" opens the add-customer form for the warehouse's business and takes the customer it
     // made (its full name when it has no name): the invoice is created for that customer.
     void addCustomerTakesTheNewCustomer()

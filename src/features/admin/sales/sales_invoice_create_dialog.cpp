@@ -341,6 +341,9 @@ void SalesInvoiceCreateDialog::layoutFields()
         m_grid->addWidget(field, index / columns, index % columns);
         ++index;
     }
+    // Two columns share the room equally, whatever their fields would like.
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, columns == 2 ? 1 : 0);
 }
 
 void SalesInvoiceCreateDialog::setCreating(bool creating)
