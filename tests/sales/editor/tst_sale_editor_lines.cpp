@@ -29,6 +29,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -440,6 +441,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!wedge->isCollecting()); // the quiet spell has passed
         QCOMPARE(lookups, 0);
         QVERIFY(s.state()->rows.isEmpty());
+    }
+
+    // Only a burst of letters, digits, ".", "_" and "-" of four or more ended by Enter is a code:
+    // its Enter is taken from the focused control and the code looked up; after anything else
+    // Enter goes on to the control and nothing is looked up. Ctrl combinations add nothing.
+    void onlyAcceptedCodesTakeTheirEnter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("code") << "SKU-1.A_2" << true;
+        QTest::newRow("slash") << "AB/CD" << false;
+        QTest::newRow("three characters") << "ABC" << false;
+    }
+    void onlyAcceptedCodesTakeTheirEnter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        auto s = openServer();
+        s.state()->warehouse = QJsonObject{{"id", 7}};
+        QStringList looked;
+        s.saver()->setBarcodeLookup(
+            [&looked](QString code) -> QCoro::Task<std::optional<QJsonObject>> {
+                looked << code;
+                co_return std::nullopt;
+            });
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        s.scope->activateWindow();
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        auto *wedge = s.screen->findChild<TilloraKeyboardWedge *>();
+        QVERIFY(wedge);
+        QTest::keyClick(s.screen, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s.screen, typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCOMPARE(wedge->handleKey(&enter), taken);
+        QTRY_COMPARE(looked, taken ? QStringList{typed} : QStringList{});
     }
 
     // A scanned line's save leaves as the scan ends, not after the redraw the line asks for; a

@@ -55,6 +55,10 @@ void SaleEditorScreen::setUpLines()
     settings.ignoreTextInputs = true;
     // A code counts only when its end key follows; a quiet spell only drops what was typed.
     settings.endsOnQuietSpell = false;
+    // Only letters, digits, ".", "_" and "-" make a code; an end key after anything else keeps
+    // its ordinary effect. Shortcut combinations add nothing.
+    settings.codePattern = QStringLiteral("^[A-Za-z0-9._-]+$");
+    settings.strictCharacters = true;
     m_wedge = new TilloraKeyboardWedge(this, settings, this);
     QPointer<SaleEditorScreen> self(this);
     m_wedge->setActiveCondition([self] {
