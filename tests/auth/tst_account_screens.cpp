@@ -8,6 +8,7 @@
 #include "features/admin/settings/security_settings_content.h"
 #include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/forgot_password_screen.h"
+#include "features/auth/login_screen.h"
 #include "features/auth/signup_rules.h"
 #include "features/auth/signup_screen.h"
 #include "features/auth/two_step_dialog.h"
@@ -16,6 +17,7 @@
 #include "session_fixture.h"
 #include "shared/data/tillora_countries.h"
 #include "shared/ui/tillora_cross_fade.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -42,6 +44,19 @@ QString snackText(QWidget *context)
 {
     QWidget *bar = activeTilloraSnackBar(context);
     return bar ? bar->property("text").toString() : QString();
+}
+
+// The base currency choice of the step shown now (a rebuilt step hides the old one, which
+// stays until it is deleted).
+QComboBox *shownCurrency(QWidget *screen)
+{
+    for (QComboBox *box : screen->findChildren<QComboBox *>(QStringLiteral("signupCurrency"))) {
+        bool dropped = false;
+        for (QWidget *w = box; w && w != screen && !dropped; w = w->parentWidget())
+            dropped = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (!dropped) return box;
+    }
+    qFatal("no base currency choice is shown");
 }
 
 signup_rules::Form validForm()
@@ -324,12 +339,77 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->findChild<TilloraTextField *>("area-text-Spain"));
         auto *country = findByName<QComboBox>(screen, "signupCountry");
         QCOMPARE(country->itemText(0), QStringLiteral("Afghanistan"));
-        QCOMPARE(findByName<QComboBox>(screen, "signupCurrency")->currentData().toString(),
-                 QStringLiteral("USD"));
+        QCOMPARE(shownCurrency(screen)->currentData().toString(), QStringLiteral("EUR"));
         QVERIFY(!SignupScreen::twoColumns(620));
         QVERIFY(SignupScreen::twoColumns(621));
         QTest::qWait(50);
         saveScreenshot(m_nav.get(), QStringLiteral("signup_business_narrow_light"));
+    }
+
+    // The base currency is the chosen country's until the user picks one; a country whose
+    // currency the table lacks gives "USD"; the user's pick then stays whatever the country.
+    void signupBaseFollowsCountry()
+    {
+        auto *screen = showOnNavigator(new SignupScreen, 700);
+        screen->form() = validForm();
+        screen->form().country.reset();
+        screen->nextStep();
+        const auto shown = [screen] { return shownCurrency(screen)->currentData().toString(); };
+        QCOMPARE(shown(), QStringLiteral("USD"));
+        const QList<QPair<const char *, const char *>> cases = {
+            {"Kenya", "KES"},   {"Somaliland", "SLSH"},    {"Germany", "EUR"},
+            {"Senegal", "XOF"}, {"United Kingdom", "GBP"}, {"Afghanistan", "USD"},
+            {"Ethiopia", "ETB"}};
+        for (const auto &[name, code] : cases) {
+            screen->setCountry(QString::fromLatin1(name));
+            QCOMPARE(screen->form().baseCurrency, QString::fromLatin1(code));
+            QCOMPARE(shown(), QString::fromLatin1(code));
+        }
+        QComboBox *currency = shownCurrency(screen);
+        const int tzs = currency->findData(QStringLiteral("TZS"));
+        currency->setCurrentIndex(tzs);
+        emit currency->activated(tzs);
+        screen->setCountry(QStringLiteral("Kenya"));
+        QCOMPARE(shown(), QStringLiteral("TZS"));
+        QCOMPARE(signup_rules::payload(screen->form()).value("base_currency").toString(),
+                 QStringLiteral("TZS"));
+    }
+
+    // The word-mark's lettering stands out from its card in both themes, and changes with the
+    // theme while the screen is open.
+    void wordmarkReadsInBothThemes()
+    {
+        const auto lettering = [](QWidget *mark) {
+            // The card behind the picture, painted with it; the badge is the left fifth.
+            QWidget *card = mark->parentWidget();
+            while (card &&
+                   !card->objectName().contains(QStringLiteral("Card"), Qt::CaseInsensitive))
+                card = card->parentWidget();
+            if (!card) card = mark->window();
+            const QImage shot = card->grab().toImage();
+            const QRect box(mark->mapTo(card, QPoint(0, 0)), mark->size());
+            const QColor surface = TilloraKitColors::current().surface;
+            double best = 1;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left() + box.width() / 4; x <= box.right(); ++x)
+                    best = std::max(best, contrastRatio(shot.pixelColor(x, y), surface));
+            return best;
+        };
+        for (const bool signup : {false, true}) {
+            useAppearance(false);
+            QWidget *screen = signup
+                                  ? static_cast<QWidget *>(showOnNavigator(new SignupScreen, 700))
+                                  : showOnNavigator(new LoginScreen, 700);
+            const char *name = signup ? "signupWordmark" : "loginWordmark";
+            QWidget *mark = findByName(screen, name);
+            QTest::qWait(20);
+            QVERIFY2(lettering(mark) > 7, name);
+            useAppearance(true);
+            QTRY_VERIFY2(lettering(mark) > 7, name);
+            saveScreenshot(m_nav.get(), QString::fromLatin1(name) + QStringLiteral("_dark"));
+            useAppearance(false);
+            QTRY_VERIFY2(lettering(mark) > 7, name);
+        }
     }
 
     // The open lists name each entry over a small line: a country's code, a currency's country,

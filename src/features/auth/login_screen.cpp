@@ -4,7 +4,6 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/two_step_dialog.h"
 #include "features/auth/validators.h"
-#include "platform/bundled_image.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
@@ -15,6 +14,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_wordmark.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -100,19 +100,7 @@ QWidget *makeBrand(QWidget *parent)
     row->setObjectName(QStringLiteral("loginBrand"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QPixmap mark = bundledPixmap(QStringLiteral(":/assets/mirvanto-wordmark.png"));
-    if (!mark.isNull()) {
-        auto *image = new QLabel(row);
-        image->setObjectName(QStringLiteral("loginWordmark"));
-        image->setPixmap(mark.scaled(168, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        image->setFixedSize(168, 36);
-        layout->addWidget(image);
-    } else {
-        auto *name = new TilloraLabel(QStringLiteral("Mirvanto"), tilloraTextStyle(16, 700),
-                                      TilloraLabel::onSurface(), row);
-        name->setObjectName(QStringLiteral("loginWordmark"));
-        layout->addWidget(name);
-    }
+    layout->addWidget(tilloraWordmark(QStringLiteral("loginWordmark"), row));
     layout->addStretch(1);
     auto *tag = new TilloraLabel(QObject::tr("Login"), tilloraTextStyle(12, 600),
                                  TilloraLabel::onSurfaceVariant(), row);

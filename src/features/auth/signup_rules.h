@@ -27,6 +27,8 @@ struct Form
     std::optional<QString> country;
     std::optional<QString> area;
     QString baseCurrency = QStringLiteral("USD");
+    // Set once the user picks the base currency; until then it follows the country.
+    bool baseCurrencyPicked = false;
     QByteArray logoBytes;
     std::optional<QString> logoName;
 };

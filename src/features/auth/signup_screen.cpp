@@ -5,7 +5,6 @@
 #include "features/auth/auth_screen_parts.h"
 #include "features/auth/signup_events.h"
 #include "features/auth/two_step_dialog.h"
-#include "platform/bundled_image.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
@@ -20,6 +19,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_wordmark.h"
 #include "shared/widgets/tillora_currency_flag.h"
 
 #include <QComboBox>
@@ -272,6 +272,10 @@ void SignupScreen::setCountry(const std::optional<QString> &country)
 {
     m_form.country = country;
     m_form.area.reset();
+    if (!m_form.baseCurrencyPicked) {
+        const QString code = TilloraCurrencies::currencyOfCountry(country.value_or(QString()));
+        m_form.baseCurrency = code.isEmpty() ? QStringLiteral("USD") : code;
+    }
     rebuild();
 }
 
@@ -600,6 +604,7 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
         if (!self) return;
         const QString code = currency->itemData(index).toString();
         self->m_form.baseCurrency = code.isEmpty() ? QStringLiteral("USD") : code;
+        self->m_form.baseCurrencyPicked = true;
     });
     fields << labelled(QStringLiteral("Base currency"), currency,
                        err(std::optional<QString>(m_form.baseCurrency)), box);
@@ -627,15 +632,7 @@ void SignupScreen::rebuild()
 
     // Brand.
     auto *brand = new QHBoxLayout;
-    const QPixmap mark = bundledPixmap(QStringLiteral(":/assets/mirvanto-wordmark.png"));
-    if (!mark.isNull()) {
-        auto *image = new QLabel(body);
-        image->setPixmap(mark.scaled(168, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        image->setFixedSize(168, 36);
-        brand->addWidget(image);
-    } else {
-        brand->addWidget(tilloraText(QStringLiteral("Mirvanto"), 16, 700, false, body));
-    }
+    brand->addWidget(tilloraWordmark(QStringLiteral("signupWordmark"), body));
     brand->addStretch(1);
     brand->addWidget(tilloraText(QStringLiteral("Signup"), 12, 600, true, body));
     v->addLayout(brand);

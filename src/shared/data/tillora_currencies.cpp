@@ -325,6 +325,36 @@ QString TilloraCurrencies::labelFor(const QString &code)
     return row ? row->label() : code;
 }
 
+QString TilloraCurrencies::currencyOfCountry(const QString &country)
+{
+    static const QHash<QString, QString> shared = [] {
+        QHash<QString, QString> h;
+        for (const char *name :
+             {"Andorra",    "Austria",     "Belgium",   "Croatia",    "Cyprus",   "Estonia",
+              "Finland",    "France",      "Germany",   "Greece",     "Ireland",  "Italy",
+              "Kosovo",     "Latvia",      "Lithuania", "Luxembourg", "Malta",    "Monaco",
+              "Montenegro", "Netherlands", "Portugal",  "San Marino", "Slovakia", "Slovenia",
+              "Spain",      "Vatican City"})
+            h.insert(QString::fromLatin1(name), QStringLiteral("EUR"));
+        for (const char *name : {"Benin", "Burkina Faso", "Cote d'Ivoire", "Guinea-Bissau", "Mali",
+                                 "Niger", "Senegal", "Togo"})
+            h.insert(QString::fromLatin1(name), QStringLiteral("XOF"));
+        for (const char *name : {"Cameroon", "Central African Republic", "Chad", "Congo",
+                                 "Equatorial Guinea", "Gabon"})
+            h.insert(QString::fromLatin1(name), QStringLiteral("XAF"));
+        for (const char *name : {"Ecuador", "El Salvador", "Marshall Islands", "Micronesia",
+                                 "Palau", "Panama", "Timor-Leste"})
+            h.insert(QString::fromLatin1(name), QStringLiteral("USD"));
+        return h;
+    }();
+    const QString name = country.trimmed();
+    if (name.isEmpty()) return {};
+    if (const auto it = shared.constFind(name); it != shared.constEnd()) return it.value();
+    for (const TilloraCurrencyOption &row : table().rows)
+        if (row.country.compare(name, Qt::CaseInsensitive) == 0) return row.code;
+    return {};
+}
+
 QString TilloraCurrencies::normalize(const std::optional<QString> &value,
                                      const QList<TilloraCurrencyOption> &options,
                                      const QString &fallback)

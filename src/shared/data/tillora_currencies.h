@@ -89,6 +89,10 @@ public:
     static QString defaultSymbolFor(const QString &code);
     // The label of the row whose code equals `code` exactly; `code` itself when none does.
     static QString labelFor(const QString &code);
+    // The code of the currency a country pays in, from the built-in table: "Kenya" gives
+    // "KES", "Somaliland" "SLSH", a euro-area country "EUR", a CFA franc country "XOF" or
+    // "XAF"; empty for a country whose currency the table does not hold.
+    static QString currencyOfCountry(const QString &country);
     // An allowed code: the value (or the fallback) trimmed and upper-cased when it is among the
     // options, else the fallback as passed when it is, else the first option, else the fallback.
     static QString normalize(const std::optional<QString> &value,
