@@ -3,8 +3,11 @@
 #include "platform/preferences_store.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 
 namespace mirvanto {
 
@@ -25,6 +28,39 @@ ThemeHolder &holder()
     static ThemeHolder h;
     return h;
 }
+
+// Fusion with one change: it frames check boxes and radio buttons in the window colour made
+// darker, which in a dark theme is darker than the rows they sit on and in a light one too faint
+// to find; the frame takes the theme's outline colour.
+class ThemedFusionStyle : public QProxyStyle
+{
+public:
+    ThemedFusionStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if ((element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) && option) {
+            // Fusion's frame is the window colour darkened by 140 %.
+            const QColor window = ThemeController::theme().scheme.outline.lighter(140);
+            if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+                QStyleOptionButton copy(*button);
+                copy.palette.setColor(QPalette::Window, window);
+                QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+                return;
+            }
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                QStyleOptionViewItem copy(*item);
+                copy.palette.setColor(QPalette::Window, window);
+                QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 QString key(const char *name)
 {
@@ -146,8 +182,7 @@ void ThemeController::applyToApplication()
         // Fusion paints every standard control from the palette, so all twelve palettes and
         // three appearances reach the controls the kit does not paint itself.
         h.styleChosen = true;
-        if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive))
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new ThemedFusionStyle);
     }
     AppTextStyles::ensureFontsLoaded();
     QFont font = AppTextStyles::body().font();
