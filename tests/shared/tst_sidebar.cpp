@@ -18,7 +18,10 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -456,6 +459,44 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(called, (QStringList{"Home", "Stock report"}));
         QVERIFY(!sidebar.openPopup(0)); // no children, no pop-up
+    }
+
+    // The entry under the pointer takes a light tint: the selected entry alone looks selected.
+    void hoverIsLighterThanSelected()
+    {
+        TilloraSidebarItem home{QStringLiteral("home"), QStringLiteral("Home"), [] {}, true, {}};
+        TilloraSidebarItem stock{
+            QStringLiteral("inventory_2"), QStringLiteral("Stock"), [] {}, false, {}};
+        TilloraSidebarItem moves{
+            QStringLiteral("swap_horiz"), QStringLiteral("Moves"), [] {}, false, {}};
+        TilloraSidebar sidebar({home, stock, moves}, QStringLiteral("Inventory"));
+        sidebar.resize(250, 500);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QWidget *hovered = sidebar.entries().at(1);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), hovered->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(hovered, &enter);
+        const auto background = [&](int entry) {
+            QWidget *w = sidebar.entries().at(entry);
+            return sidebar.grab().toImage().pixelColor(
+                w->mapTo(&sidebar, QPoint(4, w->height() / 2)));
+        };
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        // Once the hover's animation has ended (two looks alike in a row), it shows, and it is
+        // still far from the selected look.
+        QColor last;
+        QTRY_VERIFY2(([&] {
+                         const QColor now = background(1);
+                         const bool settled = now == last && distance(now, background(2)) > 8;
+                         last = now;
+                         return settled;
+                     }()),
+                     "hover shows nothing");
+        mirvanto::test::saveScreenshot(&sidebar, QStringLiteral("sidebar_hover_light"));
+        QVERIFY2(distance(background(1), background(0)) > 120, "hover looks selected");
     }
 
     // The shadow blurred once per size paints what the blurring effect paints on every paint.

@@ -75,10 +75,18 @@ struct RowTitle
     TilloraTextLine line;
 };
 
-void paintHighlightRow(QPainter &p, const QRectF &box, qreal t, const QString &icon,
+// The row's background: `hover` (0..1) a light tint of the accent under the pointer, `t` (0..1)
+// the full highlight of the selected row (or the one whose pop-up is open) over it.
+void paintHighlightRow(QPainter &p, const QRectF &box, qreal t, qreal hover, const QString &icon,
                        const QString &title, qreal textLeft, bool chevron, RowTitle &kept)
 {
     const TilloraKitColors colors = TilloraKitColors::current();
+    if (hover > 0 && t < 1) {
+        QPainterPath path;
+        path.addRoundedRect(box, 8, 8);
+        const bool dark = colors.surface.lightnessF() < 0.5;
+        p.fillPath(path, withAlpha(colors.palette.primary, (dark ? 0.18 : 0.09) * hover));
+    }
     if (t > 0) {
         QPainterPath path;
         path.addRoundedRect(box, 8, 8);
@@ -173,6 +181,7 @@ public:
     explicit SidebarSubRow(const TilloraSidebarItem &item)
         : m_item(item)
         , m_highlight(this, 160)
+        , m_hover(this, 160)
     {
         setText(item.title);
         setAccessibleName(item.title);
@@ -182,17 +191,18 @@ public:
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
         m_highlight.setOn(item.selected);
+        m_hover.setOn(false);
     }
 
 protected:
     void enterEvent(QEnterEvent *event) override
     {
-        m_highlight.setOn(true);
+        m_hover.setOn(true);
         QAbstractButton::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
     {
-        m_highlight.setOn(m_item.selected);
+        m_hover.setOn(false);
         QAbstractButton::leaveEvent(event);
     }
     void paintEvent(QPaintEvent *) override
@@ -200,12 +210,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(8, 3, -8, -3);
-        paintHighlightRow(p, box, m_highlight.value(), QString(), m_item.title, 48, false, m_title);
+        paintHighlightRow(p, box, m_highlight.value(), m_hover.value(), QString(), m_item.title, 48,
+                          false, m_title);
     }
 
 private:
     TilloraSidebarItem m_item;
     Highlight m_highlight;
+    Highlight m_hover;
     RowTitle m_title;
 };
 
@@ -224,8 +236,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintHighlightRow(p, QRectF(rect()).adjusted(8, 8, -8, -3), 1.0, m_item.icon, m_item.title,
-                          0, false, m_title);
+        paintHighlightRow(p, QRectF(rect()).adjusted(8, 8, -8, -3), 1.0, 0.0, m_item.icon,
+                          m_item.title, 0, false, m_title);
     }
 
 private:
@@ -239,6 +251,7 @@ public:
     explicit SidebarTile(const TilloraSidebarItem &item)
         : m_item(item)
         , m_highlight(this, 180)
+        , m_hover(this, 180)
     {
         setText(item.title);
         setAccessibleName(item.title);
@@ -259,7 +272,10 @@ public:
     }
 
     bool isPopupOpen() const { return m_popupOpen; }
-    bool isHighlighted() const { return m_hovered || m_popupOpen || m_item.selected; }
+    // Painted as the selected entry: selected, or its pop-up open. Under the pointer an entry
+    // takes a lighter tint, so the selected one stays the one that looks selected.
+    bool isHighlighted() const { return m_popupOpen || m_item.selected; }
+    bool isHovered() const { return m_hovered; }
 
     TilloraPopupPanel *openPopup()
     {
@@ -318,9 +334,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0, 3, 0, -3);
-        paintHighlightRow(p, box, m_highlight.value(), m_item.icon, m_item.title, 0,
-                          !m_item.children.isEmpty(), m_title);
-        if (hasFocus() && !isHighlighted()) {
+        paintHighlightRow(p, box, m_highlight.value(), m_hover.value(), m_item.icon, m_item.title,
+                          0, !m_item.children.isEmpty(), m_title);
+        if (hasFocus() && !isHighlighted() && !m_hovered) {
             QPainterPath path;
             path.addRoundedRect(box, 8, 8);
             p.fillPath(path, withAlpha(TilloraKitColors::current().onSurface, 0.05));
@@ -328,10 +344,15 @@ protected:
     }
 
 private:
-    void refreshHighlight() { m_highlight.setOn(isHighlighted()); }
+    void refreshHighlight()
+    {
+        m_highlight.setOn(isHighlighted());
+        m_hover.setOn(m_hovered);
+    }
 
     TilloraSidebarItem m_item;
     Highlight m_highlight;
+    Highlight m_hover;
     bool m_hovered = false;
     bool m_popupOpen = false;
     QPointer<TilloraPopupPanel> m_popup;
