@@ -1037,6 +1037,33 @@ private Q_SLOTS:
         saveScreenshot(m_host.get(), name);
     }
 
+    // A theme switch while the dashboard is open paints it in the new theme, and back.
+    void dashboardFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        m_server.on("GET", "dashboard/overview/",
+                    FakeReply::json(200, j(richDashboardReply().toUtf8())));
+        auto *dash =
+            host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()), QSize(1280, 860));
+        QTRY_VERIFY(dash->loadCount() == 1 && !dash->isLoading());
+        QTRY_VERIFY(ServicesCurrency::of(dash).loaded);
+        // The share of the dashboard painted near white.
+        const auto lightShare = [dash] {
+            const QImage shot = dash->grab().toImage();
+            qsizetype light = 0;
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4)
+                    if (shot.pixelColor(x, y).lightnessF() > 0.9) ++light;
+            return double(light) / double((shot.height() / 4 + 1) * (shot.width() / 4 + 1));
+        };
+        QTRY_VERIFY(lightShare() > 0.5);
+        useAppearance(true);
+        QTRY_VERIFY2(lightShare() < 0.1, qPrintable(QString::number(lightShare())));
+        saveScreenshot(m_host.get(), QStringLiteral("services_dashboard_switched_dark"));
+        useAppearance(false);
+        QTRY_VERIFY(lightShare() > 0.5);
+    }
+
     // The key figure cards: 4 in a row from 980 px of grid, 2 below, each card the shape of its
     // column count; a page resized within one band finds its columns again.
     void dashboardCardsFollowTheirWidth_data()

@@ -113,6 +113,8 @@ ServicesDashboardTab::ServicesDashboardTab(std::optional<qint64> businessId, Ser
         if (self) self->render();
     });
     render();
+    // Its colours are read while it is built: a theme switch builds it again.
+    followTheme(this, [this] { render(); });
     // Pulling the page down to reload is F5 here.
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
