@@ -480,6 +480,54 @@ private Q_SLOTS:
         QCOMPARE(page->values().salesDefaultTaxRate, QStringLiteral("7.5"));
     }
 
+    // "Save Changes" low on a long section: the page stays where it was and says it saved.
+    void saveKeepsThePlaceAndSaysSo_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("saved");
+        for (const int width : {1280, 800}) {
+            QTest::addRow("operations %d", width)
+                << 4 << "saveSalesRules" << width << "Settings saved.";
+            QTest::addRow("money %d", width) << 3 << "saveCurrencies" << width << "Settings saved.";
+        }
+    }
+    void saveKeepsThePlaceAndSaysSo()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, button);
+        QFETCH(int, width);
+        QFETCH(QString, saved);
+        signIn(QStringLiteral("business_owner"));
+        m_server.on(
+            "PATCH", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                             {"services_enabled", true},
+                                             {"sales_default_tax_rate", "7.5"}}));
+        auto *page = open(section, false, width);
+        page->resize(width, 420);
+        auto *scroll = findByName<QScrollArea>(page, "settingsContent");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 150);
+        QWidget *save = shown(page, button);
+        QVERIFY(save);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int place = scroll->verticalScrollBar()->value();
+        QVERIFY(place > 100);
+        click(save);
+        QTRY_COMPARE(toastText(), saved);
+        QTRY_VERIFY(!page->isSaving());
+        QTest::qWait(100);
+        QCOMPARE(scroll->verticalScrollBar()->value(), place);
+        QWidget *toast = TilloraToasts::activeToast();
+        QVERIFY(toast && toast->isVisible());
+        const QRect onScreen(toast->mapTo(toast->window(), QPoint(0, 0)), toast->size());
+        QVERIFY(toast->window()->rect().contains(onScreen));
+        saveScreenshot(page,
+                       QStringLiteral("settings_saved_in_place_%1_%2").arg(section).arg(width));
+    }
+
     // The currency list failing: a failure with Retry and no save until it loads.
     void currenciesFailedBlocksSave()
     {

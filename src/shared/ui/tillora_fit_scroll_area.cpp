@@ -2,9 +2,31 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace mirvanto {
+
+void keepScrollPlace(QScrollBar *bar, int place)
+{
+    if (!bar || place <= 0) return;
+    bar->setValue(place);
+    // The range shrinks and grows again while the new content is laid out: the place is set
+    // again on each change for a short while, and no more once the user scrolls.
+    auto links = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    const auto drop = [links] {
+        QObject::disconnect(links->first);
+        QObject::disconnect(links->second);
+    };
+    links->first = QObject::connect(bar, &QScrollBar::rangeChanged, bar,
+                                    [bar, place] { bar->setValue(place); });
+    links->second = QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, drop);
+    QTimer::singleShot(500, bar, drop);
+}
 
 TilloraFitScrollArea::TilloraFitScrollArea(QWidget *content, QWidget *parent)
     : QScrollArea(parent)

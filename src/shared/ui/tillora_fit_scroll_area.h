@@ -2,7 +2,14 @@
 
 #include <QScrollArea>
 
+class QScrollBar;
+
 namespace mirvanto {
+
+// Puts `bar` back at `place` after the content under it was built again: now, and each time its
+// range changes over the next half second while the new content is laid out (new children show
+// and wrapped texts take their height a pass or two later), unless the user scrolls meanwhile.
+void keepScrollPlace(QScrollBar *bar, int place);
 
 // A transparent, frameless scroll area that asks for its content's full height (so a dialog can
 // be as high as its content) and scrolls only when it gets less. When the content's layout

@@ -23,6 +23,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
@@ -846,7 +847,7 @@ void BusinessSettingsPage::render()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    m_scroll->verticalScrollBar()->setValue(scroll);
+    keepScrollPlace(m_scroll->verticalScrollBar(), scroll);
 
     // The wizard's footer.
     QLayout *footerLayout = m_footerHolder->layout();

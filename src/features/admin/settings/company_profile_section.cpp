@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
@@ -24,7 +25,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -180,7 +183,7 @@ BusinessScoreRing::BusinessScoreRing(int score, QWidget *parent)
 
 QString BusinessScoreRing::caption(int score)
 {
-    if (score >= 85) return QStringLiteral("Complete");
+    if (score >= 100) return QStringLiteral("Complete");
     if (score >= 65) return QStringLiteral("Almost");
     return QStringLiteral("Needs info");
 }
@@ -216,8 +219,9 @@ BusinessSummaryCard::Values BusinessSummaryCard::valuesOf(const CompanyProfileVa
 
 QString BusinessSummaryCard::headline(int score)
 {
-    return score >= 85 ? QStringLiteral("Your company profile is complete")
-                       : QStringLiteral("Your company profile needs details");
+    // Complete only with every item in: a profile with an item left to add is not.
+    return score >= 100 ? QStringLiteral("Your company profile is complete")
+                        : QStringLiteral("Your company profile needs details");
 }
 
 QString BusinessSummaryCard::remainingLine(int missing)
@@ -433,6 +437,12 @@ CompanyProfileDialog::CompanyProfileDialog(BusinessSettingsPage *page)
 
 void CompanyProfileDialog::refresh()
 {
+    // A redraw (a save, a picked logo) keeps the place the user scrolled to.
+    QScrollBar *bar = nullptr;
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("companyProfileScroll")))
+        bar = scroll->verticalScrollBar();
+    const int place = bar ? bar->value() : 0;
+    const auto keepPlace = qScopeGuard([bar, place] { keepScrollPlace(bar, place); });
     QLayout *column = m_holder->layout();
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *w = item->widget()) {
