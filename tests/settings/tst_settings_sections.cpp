@@ -35,12 +35,15 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,14 +191,14 @@ private Q_SLOTS:
                                       << "Almost" << QStringList{"address", "business logo"};
         QJsonObject seven = fullBusiness();
         seven.remove("logo");
-        QTest::newRow("seven of eight") << seven << 88 << "Complete"
-                                        << "Complete" << QStringList{"business logo"};
+        QTest::newRow("seven of eight") << seven << 88 << "Almost complete"
+                                        << "Almost" << QStringList{"business logo"};
         QTest::newRow("all") << fullBusiness() << 100 << "Complete"
                              << "Complete" << QStringList{};
         QJsonObject foreignArea = fullBusiness();
         foreignArea.insert("area", "Nairobi");
-        QTest::newRow("area of another country") << foreignArea << 88 << "Complete"
-                                                 << "Complete" << QStringList{"area"};
+        QTest::newRow("area of another country") << foreignArea << 88 << "Almost complete"
+                                                 << "Almost" << QStringList{"area"};
     }
     void profileScore()
     {
@@ -210,9 +213,13 @@ private Q_SLOTS:
         QCOMPARE(p.status(), status);
         QCOMPARE(BusinessScoreRing::caption(score), ring);
         QCOMPARE(p.missing(), missing);
+        // One truth: complete exactly when nothing is left to complete.
         QCOMPARE(BusinessSummaryCard::headline(score),
-                 score >= 85 ? QStringLiteral("Your company profile is complete")
-                             : QStringLiteral("Your company profile needs details"));
+                 missing.isEmpty() ? QStringLiteral("Your company profile is complete")
+                                   : QStringLiteral("Your company profile needs details"));
+        QCOMPARE(BusinessSummaryCard::remainingLine(int(missing.size()))
+                     .contains(QStringLiteral("left to complete")),
+                 !missing.isEmpty());
     }
 
     void profileValues()
@@ -306,6 +313,44 @@ private Q_SLOTS:
             QVERIFY(page->profile().logoBytes.isEmpty());
         }
         QVERIFY(!page->isSaving());
+    }
+
+    // "Save Changes" low in the profile dialog: the dialog keeps its place and says it saved,
+    // over itself.
+    void profileDialogSaveKeepsThePlace()
+    {
+        m_server.on("PATCH", "businesses/7/", [](const FakeRequest &r) {
+            QJsonObject row = fullBusiness();
+            const QJsonObject sent = QJsonDocument::fromJson(r.body).object();
+            for (auto it = sent.begin(); it != sent.end(); ++it)
+                row.insert(it.key(), it.value());
+            return FakeReply::json(200, row);
+        });
+        auto *page = open(1);
+        page->resize(1280, 560);
+        click(findByName(page, "editProfile"));
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<QDialog *>(QStringLiteral("companyProfileDialog"))));
+        QTRY_VERIFY(dialog->isVisible());
+        auto *scroll = findByName<QScrollArea>(dialog, "companyProfileScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 100);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int place = scroll->verticalScrollBar()->value();
+        QWidget *save = nullptr;
+        for (QWidget *w : dialog->findChildren<QWidget *>(QStringLiteral("profileSave")))
+            if (w->isVisible()) save = w;
+        QVERIFY(save);
+        click(save);
+        QTRY_COMPARE(toastText(), QStringLiteral("Business information saved."));
+        QTRY_VERIFY(!page->isSaving());
+        QTest::qWait(100);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(scroll->verticalScrollBar()->value(), place);
+        QWidget *toast = TilloraToasts::activeToast();
+        QVERIFY(toast && toast->isVisible());
+        QCOMPARE(toast->window(), dialog->window());
+        saveScreenshot(dialog, QStringLiteral("settings_profile_dialog_saved"));
+        dialog->reject();
     }
 
     void profileSaveFailureKeepsEdits()

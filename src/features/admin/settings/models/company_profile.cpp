@@ -142,7 +142,7 @@ int CompanyProfileValues::score() const
 
 QString CompanyProfileValues::statusOf(int score)
 {
-    if (score > 84) return QStringLiteral("Complete");
+    if (score >= 100) return QStringLiteral("Complete");
     if (score < 65) return QStringLiteral("Needs details");
     return QStringLiteral("Almost complete");
 }
