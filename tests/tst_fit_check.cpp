@@ -1,7 +1,9 @@
 #include "support/fit_check.h"
 #include "support/test_main.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -42,6 +44,10 @@ private Q_SLOTS:
                                              << "covers";
         QTest::newRow("hidden widget outside") << "hidden"
                                                << "";
+        QTest::newRow("box squeezed by its row") << "squeezed"
+                                                 << "is squeezed";
+        QTest::newRow("box set low on purpose") << "fixedLow"
+                                                << "";
     }
     void findsWhatDoesNotFit()
     {
@@ -88,6 +94,17 @@ private Q_SLOTS:
             label->setWordWrap(true);
             label->setFixedSize(80, 20);
             column->addWidget(label);
+        } else if (fault == QStringLiteral("squeezed") || fault == QStringLiteral("fixedLow")) {
+            auto *row = new QWidget(&window);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto *box = new QLineEdit(row);
+            line->addWidget(box);
+            if (fault == QStringLiteral("fixedLow"))
+                box->setFixedHeight(12);
+            else
+                row->setFixedHeight(12);
+            column->addWidget(row);
         } else if (fault == QStringLiteral("covered")) {
             auto *floating = new QPushButton(QStringLiteral("Add"), &window);
             floating->setGeometry(title->pos().x(), 10, 60, 30);

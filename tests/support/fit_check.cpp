@@ -79,15 +79,18 @@ const QAbstractScrollArea *scrolledBy(const QWidget *widget)
 }
 
 // Outside its parent in a direction no scroll area reaches.
-bool outsideParent(const QWidget *widget)
+bool outsideParent(const QWidget *widget, const QWidget *window)
 {
     const QWidget *parent = widget->parentWidget();
     const QRect r = widget->geometry();
     QRect room = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
     if (const QAbstractScrollArea *area = scrolledBy(widget)) {
         // A page that has to be scrolled sideways to be read does not fit its window; a strip
-        // (a row of chips, a wide table's band) may scroll sideways.
-        const bool page = parent->height() > 150 && !qobject_cast<const QAbstractItemView *>(area);
+        // (a row of chips or cards, a wide table's band: no taller than its view, in a view of
+        // less than half the window's height) may scroll sideways.
+        const bool page =
+            !qobject_cast<const QAbstractItemView *>(area) &&
+            (r.height() > parent->height() + kSlack || parent->height() > window->height() / 2);
         if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !page) {
             room.setLeft(std::min(room.left(), r.left()));
             room.setRight(std::max(room.right(), r.right()));
@@ -136,6 +139,18 @@ bool buttonCut(const QAbstractButton *button)
         return false;
     if (button->text().trimmed().isEmpty() || !button->toolTip().isEmpty()) return false;
     return button->sizeHint().width() > button->width() + 2;
+}
+
+// A box drawn with a frame and padding, given less height than it needs: its text or its bottom
+// border is cut.
+bool boxSqueezed(const QWidget *widget)
+{
+    if (!qobject_cast<const QLineEdit *>(widget) && !qobject_cast<const QComboBox *>(widget) &&
+        !qobject_cast<const QAbstractSpinBox *>(widget))
+        return false;
+    if (widget->maximumHeight() == widget->height() && widget->minimumHeight() == widget->height())
+        return false; // a height chosen on purpose
+    return widget->height() + 2 < widget->minimumSizeHint().height();
 }
 
 // What a person reads or presses: covered by another widget, it is lost.
@@ -241,7 +256,7 @@ QStringList fitProblems(const QWidget *window)
         if (w->isWindow() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
             continue;
         if (qobject_cast<const QMenu *>(w) || isInternal(w, window)) continue;
-        if (outsideParent(w)) {
+        if (outsideParent(w, window)) {
             const QRect r = w->geometry();
             const QWidget *parent = w->parentWidget();
             problems << QStringLiteral("%1 lies outside %2 (%3,%4 %5x%6 in %7x%8)")
@@ -261,6 +276,11 @@ QStringList fitProblems(const QWidget *window)
         if (const auto *button = qobject_cast<const QAbstractButton *>(w);
             button && buttonCut(button))
             problems << describe(w) + QStringLiteral(" is cut without an ellipsis or tooltip");
+        if (boxSqueezed(w))
+            problems << QStringLiteral("%1 is squeezed to %2 px of the %3 it needs")
+                            .arg(describe(w))
+                            .arg(w->height())
+                            .arg(w->minimumSizeHint().height());
         if (isContent(w)) content << w;
     }
     for (qsizetype i = 0; i < content.size(); ++i) {
@@ -316,8 +336,14 @@ const QList<int> &fitWidths()
     return widths;
 }
 
-void addFitRows()
+void addFitRows(FitRows rows)
 {
+    if (rows == FitRows::widthsInOne) {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+        return;
+    }
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("dark");
     for (const int width : fitWidths())
@@ -325,13 +351,11 @@ void addFitRows()
             QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
 }
 
-bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
-               CallSite where)
+namespace {
+
+// Shows, settles and photographs `window` at one size; its problems as checkFits reports them.
+QString problemsAt(QWidget *window, const QString &name, int width, int height, bool dark)
 {
-    if (!window) {
-        QTest::qFail("no window to check", where.file, where.line);
-        return false;
-    }
     useAppearance(dark);
     auto *dialog = qobject_cast<TilloraDialogShell *>(window);
     QWidget *sized = dialog && dialog->hostWindow() ? dialog->hostWindow() : window;
@@ -348,13 +372,43 @@ bool checkFits(QWidget *window, const QString &name, int width, int height, bool
                                                                         : QStringLiteral("light"));
     saveScreenshot(window, name + suffix);
     const QStringList problems = fitProblems(window);
+    if (problems.isEmpty()) return {};
+    return QStringLiteral("%1 at %2 px (%3) does not fit:\n  %4")
+        .arg(name)
+        .arg(width)
+        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        .arg(problems.join(QStringLiteral("\n  ")));
+}
+
+} // namespace
+
+bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
+               CallSite where)
+{
+    if (!window) {
+        QTest::qFail("no window to check", where.file, where.line);
+        return false;
+    }
+    const QString problems = problemsAt(window, name, width, height, dark);
     if (problems.isEmpty()) return true;
-    QTest::qFail(qPrintable(QStringLiteral("%1 at %2 px (%3) does not fit:\n  %4")
-                                .arg(name)
-                                .arg(width)
-                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                .arg(problems.join(QStringLiteral("\n  ")))),
-                 where.file, where.line);
+    QTest::qFail(qPrintable(problems), where.file, where.line);
+    return false;
+}
+
+bool checkFitsAtEveryWidth(QWidget *window, const QString &name, int height, bool dark,
+                           CallSite where)
+{
+    if (!window) {
+        QTest::qFail("no window to check", where.file, where.line);
+        return false;
+    }
+    QStringList failures;
+    for (const int width : fitWidths())
+        if (const QString problems = problemsAt(window, name, width, height, dark);
+            !problems.isEmpty())
+            failures << problems;
+    if (failures.isEmpty()) return true;
+    QTest::qFail(qPrintable(failures.join(QLatin1Char('\n'))), where.file, where.line);
     return false;
 }
 

@@ -18,6 +18,8 @@ namespace mirvanto::test {
 // - a label or button whose text is cut without an ellipsis or a tooltip;
 // - a widget over another's text or controls (a floating button over a row, a bar over a
 //   dialog's buttons).
+// - a box (a line edit, drop-down or spin box) squeezed lower than it is drawn, its bottom
+//   border lost.
 // Each problem is one line naming the widget (object name and class, and its text).
 QStringList fitProblems(const QWidget *window);
 
@@ -31,6 +33,11 @@ const QList<int> &fitWidths();
 bool checkFits(QWidget *window, const QString &name, int width, int height, bool dark,
                CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
+// As checkFits at each of fitWidths() in turn, narrow to wide, for a screen built once per
+// appearance: it must re-flow both ways. Fails once, naming every width's problems.
+bool checkFitsAtEveryWidth(QWidget *window, const QString &name, int height, bool dark,
+                           CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
 // Puts the application in the dark or light appearance for its lifetime, back to light after:
 // build the screen inside it, so it is built as a person opening it in that appearance sees it.
 class InAppearance
@@ -42,8 +49,12 @@ public:
     InAppearance &operator=(const InAppearance &) = delete;
 };
 
-// Fills a QtTest data table with "width" (int) and "dark" (bool) rows: 420, 800 and 1400 px,
-// each light and dark.
-void addFitRows();
+enum class FitRows {
+    eachWidth,  // "width" (int) and "dark" (bool): 420, 800 and 1400 px, each light and dark
+    widthsInOne // "dark" (bool) only: the test checks every width itself (checkFitsAtEveryWidth)
+};
+
+// Fills a QtTest data table with the rows a fit test runs over.
+void addFitRows(FitRows rows = FitRows::eachWidth);
 
 } // namespace mirvanto::test
