@@ -715,6 +715,44 @@ private Q_SLOTS:
         QTRY_COMPARE(list->model()->rowCount(), 1);
         QTRY_VERIFY(!failure->isVisible());
     }
+
+    // At desktop widths the APPROVE column is as wide as its "Approve" and "Delete" links: the
+    // "Delete" drawn 72 px in ends inside the column.
+    void productListShowsItsLinksWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1100") << 1100;
+        QTest::newRow("1400") << 1400;
+    }
+    void productListShowsItsLinksWhole()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':6,'status':'DRAFT','performed_at':"
+                                           "'2026-12-14T10:00:00'}]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        ProductExpenseListOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *list = host(new ServicesProductExpenseListScreen(o), {width, 760});
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QVERIFY(list->model()->index(0, 0).data(ProductExpenseRowsModel::CanDeleteRole).toBool());
+        QTableView *table = list->table();
+        QTRY_VERIFY(table->isVisible());
+        QFont font = table->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        const int needed = 72 + QFontMetrics(font).horizontalAdvance(QStringLiteral("Delete"));
+        const int column = table->columnWidth(ProductExpenseRowsModel::ActionsColumn);
+        QVERIFY2(column >= needed, qPrintable(QStringLiteral("%1 of %2").arg(column).arg(needed)));
+        const int right =
+            table->columnViewportPosition(ProductExpenseRowsModel::ActionsColumn) + column;
+        QVERIFY2(
+            right <= table->viewport()->width(),
+            qPrintable(
+                QStringLiteral("ends at %1 of %2").arg(right).arg(table->viewport()->width())));
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestServiceExpenses)

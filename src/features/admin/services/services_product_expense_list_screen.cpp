@@ -383,13 +383,36 @@ void ServicesProductExpenseListScreen::layoutForWidth()
     for (const auto &[c, f] : flex)
         totalFlex += f;
     const int available = qMax(300, m_table->viewport()->width());
+    // The APPROVE column shows its "Approve" and "Delete" whole; the other columns share the
+    // rest by their weights.
+    const int actionsWidth = ExpenseCellDelegate::deleteRect(QRect()).right() + 1 + 8;
+    const auto fixedWidth = [&](int column, double weight) {
+        return column == M::ActionsColumn && available * weight / totalFlex < actionsWidth
+                   ? actionsWidth
+                   : 0;
+    };
+    int room = available;
+    double weights = totalFlex;
+    for (const auto &[c, f] : flex)
+        if (const int w = fixedWidth(c, f)) {
+            room -= w;
+            weights -= f;
+        }
     int used = 0;
-    for (qsizetype k = 0; k < flex.size(); ++k) {
-        const int w =
-            k + 1 == flex.size() ? available - used : int(available * flex[k].second / totalFlex);
-        m_table->setColumnWidth(flex[k].first, w);
+    int lastFlexible = -1;
+    for (const auto &[c, f] : flex) {
+        int w = fixedWidth(c, f);
+        if (!w) {
+            w = int(room * f / weights);
+            lastFlexible = c;
+        }
+        m_table->setColumnWidth(c, w);
         used += w;
     }
+    // The rounding's few pixels go to the last flexible column.
+    if (lastFlexible >= 0)
+        m_table->setColumnWidth(lastFlexible,
+                                m_table->columnWidth(lastFlexible) + available - used);
     if (m_newButton) {
         m_newButton->setLabel(compact ? QStringLiteral("New") : QStringLiteral("New Expense"));
         m_newButton->adjustSize();
