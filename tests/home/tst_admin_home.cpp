@@ -13,6 +13,7 @@
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -453,6 +454,20 @@ private Q_SLOTS:
         desktop->setDesktop(false);
         QVERIFY(desktop->findChild<QLabel *>(QStringLiteral("customTitle")));
         QCOMPARE(desktop->titleBlock(), desktop->fields().titleView);
+    }
+
+    // The admin home fits the window at 420, 800 and 1400 px in both appearances.
+    void homeFits_data() { mirvanto::test::addFitRows(mirvanto::test::FitRows::widthsInOne); }
+    void homeFits()
+    {
+        QFETCH(bool, dark);
+        const mirvanto::test::InAppearance appearance(dark);
+        HomeHost host(1400);
+        QVERIFY(host.home());
+        QTRY_VERIFY(host.home()->tileGrid()->tiles().first()->width() > 0);
+        QTest::qWait(100); // the business settings' read
+        mirvanto::test::checkFitsAtEveryWidth(&host.navigator, QStringLiteral("admin_home"), 860,
+                                              dark);
     }
 };
 

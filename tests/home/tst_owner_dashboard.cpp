@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -354,6 +355,36 @@ private Q_SLOTS:
             QCOMPARE(label.toolTip(), cut ? text : QString());
         }
         QCOMPARE(label.sizeHint().width(), full + 2);
+    }
+
+    // The owner's dashboard, its figures in, fits the window at 420, 800 and 1400 px in both
+    // appearances.
+    void dashboardFits_data() { addFitRows(FitRows::widthsInOne); }
+    void dashboardFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        AdminProDashboardScreen *screen = open(1400);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTest::qWait(300); // the charts' animation
+        checkFitsAtEveryWidth(m_host.get(), QStringLiteral("owner_dashboard"), 900, dark);
+    }
+
+    // A window narrowed below the wide canvas, and widened again, has the canvas built for its
+    // width: the panels stack, then stand side by side again.
+    void canvasFollowsTheWindowsWidth()
+    {
+        AdminProDashboardScreen *screen = open(1400);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        const auto canvasIsWide = [screen] {
+            const QWidget *canvas = screen->findChild<QWidget *>(QStringLiteral("proCanvas"));
+            return canvas && canvas->property("wide").toBool();
+        };
+        QTRY_VERIFY(canvasIsWide());
+        m_host->resize(800, 900);
+        QTRY_VERIFY(!canvasIsWide());
+        m_host->resize(1400, 900);
+        QTRY_VERIFY(canvasIsWide());
     }
 };
 

@@ -58,10 +58,21 @@ namespace mirvanto {
 using namespace pro_dashboard;
 using namespace pro_dashboard_parts;
 
+int AdminProDashboardScreen::canvasForm(const QSize &viewport)
+{
+    const int canvasWidth = std::max(300, viewport.width() - 32);
+    const bool wide = canvasWidth >= kWideCanvasFrom;
+    const bool shortCanvas = viewport.height() > 0 && viewport.height() < 760;
+    const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
+    const bool pair = canvasWidth >= 820;
+    return int(wide) | int(pair) << 1 | int(shortCanvas) << 2 | int(narrowBody) << 3;
+}
+
 QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
 {
     const TilloraCurrencyDisplayData money = m_scope->data();
     const int canvasWidth = std::max(300, m_scroll->viewport()->width() - 32);
+    m_canvasForm = canvasForm(m_scroll->viewport()->size());
     const bool wide = canvasWidth >= kWideCanvasFrom;
     const bool shortCanvas =
         m_scroll->viewport()->height() > 0 && m_scroll->viewport()->height() < 760;

@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
 #include <QDate>
@@ -174,7 +175,8 @@ QWidget *panel(QWidget *parent, const QString &name, const QString &title, const
     auto *head = new QHBoxLayout;
     v->addLayout(head);
     auto *t = label(title, 14, 700, {}, card);
-    t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A title narrower than its text ends in an ellipsis, the whole title its tooltip.
+    module_kit::elide(t);
     head->addWidget(t, 1);
     if (trailing) head->addWidget(trailing(card));
     QWidget *content = body(card);

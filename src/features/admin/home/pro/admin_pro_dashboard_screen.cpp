@@ -89,6 +89,7 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_pages->setSpacing(0);
     m_scroll->setWidget(holder);
+    m_scroll->viewport()->installEventFilter(this);
     holder->setAutoFillBackground(false); // set by setWidget
     m_frame->setContent(m_scroll);
     connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] {
@@ -397,6 +398,26 @@ void AdminProDashboardScreen::rebuildHeader()
         h->addWidget(invoice);
     }
     m_frame->setHeader(bar);
+}
+
+bool AdminProDashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window resized into another arrangement has the canvas built for it, once the resizing
+    // of this turn of the event loop is done.
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_data &&
+        m_canvasForm >= 0 && !m_reformQueued &&
+        canvasForm(m_scroll->viewport()->size()) != m_canvasForm) {
+        m_reformQueued = true;
+        QPointer self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            self->m_reformQueued = false;
+            if (self->m_data &&
+                canvasForm(self->m_scroll->viewport()->size()) != self->m_canvasForm)
+                self->render();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdminProDashboardScreen::render()

@@ -53,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -62,6 +63,10 @@ private:
     void updateHeader();
     void rebuildSidebar();
     QWidget *buildCanvas(const pro_dashboard::Data &data, QWidget *parent);
+    // What of the canvas's arrangement a view of `viewport` decides (wide or narrow, the tables'
+    // pair side by side, a short window, a narrow expenses body): a canvas built for another
+    // arrangement is built again.
+    static int canvasForm(const QSize &viewport);
     bool compactHeader() const;
     QString monthText() const;
     std::function<void()> refreshAction();
@@ -71,6 +76,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_pages = nullptr;
     QPointer<QWidget> m_page;
+    // The canvasForm the shown canvas was built for (-1: none).
+    int m_canvasForm = -1;
+    bool m_reformQueued = false;
     QPointer<TilloraIconButton> m_refreshButton;
     QPointer<QLabel> m_monthLabel;
     bool m_headerCompact = false;
