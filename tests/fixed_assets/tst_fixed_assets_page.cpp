@@ -12,6 +12,7 @@
 #include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -1067,6 +1068,49 @@ private Q_SLOTS:
         QVERIFY(done);
         QCOMPARE(bodyOf(m_server.requestsTo("PATCH", "asset-count-items/31/").first()),
                  QJsonObject({{"observed", true}}));
+    }
+
+    // The dashboard (its "Total Value" card holding a large book value), the asset list and
+    // the asset dialog fit the window at 420, 800 and 1400 px in both appearances.
+    void screensFit_data() { addFitRows(FitRows::widthsInOne); }
+    void screensFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "fixed-assets/dashboard/",
+                    FakeReply::json(200, j("{'position':{'count':2,'carrying_amount':"
+                                           "'128450750.50','by_category':[{'category':"
+                                           "'Vehicles','count':1},{'category':'Office furniture',"
+                                           "'count':1}]},'maintenance_due_count':1}")));
+        m_server.on("GET", "fixed-assets/",
+                    FakeReply::json(
+                        200, j("[{'id':7,'asset_number':'FA-0007','name':'Delivery van for the "
+                               "east route','status':'PENDING','acquisition_cost':'98450000.00',"
+                               "'carrying_amount':'98450000.00','branch':1,'branch_name':'Main',"
+                               "'category_name':'Vehicles','acquisition_date':'2026-01-02',"
+                               "'events':[]},{'id':8,'asset_number':'FA-0008','name':'Desk',"
+                               "'status':'ACTIVE','acquisition_cost':'300','branch':2,"
+                               "'branch_name':'Port','acquisition_date':'2026-02-02'}]")));
+        openPage();
+        m_host->resize(1400, 860);
+        for (const auto section :
+             {FixedAssetsPage::Section::dashboard, FixedAssetsPage::Section::assets}) {
+            m_page->select(section);
+            QTRY_VERIFY(!m_page->isLoading());
+            if (!checkFitsAtEveryWidth(m_host.get(),
+                                       QStringLiteral("fixed_assets_section%1").arg(int(section)),
+                                       860, dark))
+                return;
+        }
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("assetFormDialog")) return;
+            checkFitsAtEveryWidth(d, QStringLiteral("fixed_assets_asset_dialog"), 860, dark);
+            checked = true;
+            press(d, "assetFormCancel");
+        });
+        waitForTask(m_page->openAssetForm());
+        QVERIFY(checked);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_metric_tile.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
 #include <QLinearGradient>
@@ -30,8 +31,9 @@ QFrame *metricCard(const QString &name, const QString &value, const QString &det
     spec.value = value;
     spec.detail = detail;
     spec.labelLine = {12, 600, {}};
-    spec.valueLine = {
-        double(value.size() > 10 ? 19 : 24), 700, {}, false, QStringLiteral("faMetricValue")};
+    // A long amount keeps to its one line in the card: its type shrinks, then it is elided.
+    spec.valueLine = {double(value.size() > 10 ? 19 : 24), 700, {},  false,
+                      QStringLiteral("faMetricValue"),     13,  true};
     spec.detailLine.objectName = QStringLiteral("faMetricDetail");
     spec.margins = QMargins(14, 12, 14, 12);
     spec.linesAtTop = false;
@@ -281,10 +283,15 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             r->addWidget(ui::statusIcon(lenient::toString(row.value(QStringLiteral("status")))));
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(ui::label(fa::text(row, "asset_number") + QStringLiteral(" - ") +
-                                           fa::text(row, "name"),
-                                       13, 600, {}, line));
-            texts->addWidget(ui::label(fa::rowLocation(row), 12, 400, ui::muted(), line));
+            // A long name or place is elided to the row's width, not widening the page.
+            QLabel *name = ui::label(fa::text(row, "asset_number") + QStringLiteral(" - ") +
+                                         fa::text(row, "name"),
+                                     13, 600, {}, line);
+            module_kit::elide(name);
+            texts->addWidget(name);
+            QLabel *place = ui::label(fa::rowLocation(row), 12, 400, ui::muted(), line);
+            module_kit::elide(place);
+            texts->addWidget(place);
             r->addLayout(texts, 1);
             r->addWidget(ui::label(money(firstOf(row, {"carrying_amount", "acquisition_cost"})), 13,
                                    600, {}, line));
