@@ -10,9 +10,11 @@
 #include "platform/bundled_image.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
+#include "routes/app_routes.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -583,6 +585,25 @@ private Q_SLOTS:
         QTRY_VERIFY(dark.scaffold());
         saveScreenshot(dark.nav.get(), QStringLiteral("landing_landing_1280_dark"));
         useAppearance(false);
+    }
+
+    // The public pages (the landing home, pricing, sign-in, sign-up, forgot password) fit the
+    // window at 420, 800 and 1400 px in both appearances.
+    void publicPagesFit_data() { addFitRows(FitRows::widthsInOne); }
+    void publicPagesFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        for (const QString &route :
+             {QStringLiteral("/landing"), QStringLiteral("/pricing"), AppRoutes::kLogin,
+              AppRoutes::kSignup, AppRoutes::kForgotPassword}) {
+            Site site(route, 1400, 900);
+            QTRY_VERIFY(site.nav->currentPage());
+            QTest::qWait(100);
+            const QString name =
+                QStringLiteral("public") + QString(route).replace(QLatin1Char('/'), '_');
+            if (!checkFitsAtEveryWidth(site.nav.get(), name, 900, dark)) return;
+        }
     }
 };
 

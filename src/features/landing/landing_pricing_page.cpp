@@ -107,7 +107,13 @@ QWidget *heroCard(bool compact, QWidget *parent)
                        "smoothly, and upgrade whenever you are ready."),
         compact ? 14 : 15, 400, lp::gray600(), card, 1.65);
     text->setMaximumWidth(760);
-    c->addWidget(text);
+    // In a row of its own with room beside it: the card then asks the text for its height at
+    // the width it is given (at most 760), not at the card's whole width.
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(text, 1);
+    line->addStretch(0);
+    c->addLayout(line);
     return card;
 }
 
