@@ -387,19 +387,85 @@ private Q_SLOTS:
         saveScreenshot(m_window.get(), "payments_accounts_cards_light");
     }
 
-    // The accounts list, its Balance column among them, fits at 420, 800 and 1400 px.
-    void accountsFit_data() { addFitRows(); }
+    // The module's three sections in its frame (the accounts list with its Balance column, the
+    // transactions, the FX rates), New and Edit Account, and an account's transactions page
+    // fit the window at 420, 800 and 1400 px in both appearances.
+    void accountsFit_data() { addFitRows(FitRows::widthsInOne); }
     void accountsFit()
     {
-        QFETCH(int, width);
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
         accounts({account(1, "Main operating bank account", "USD", 6, "1250000.75"),
                   account(2, "Shilling drawer", "SLSH", 5, "185000000"),
                   account(3, "Petty cash", "USD", 5, "2.5")});
-        auto *tab = showTab({}, {width, 760});
-        QVERIFY(tab);
-        checkFits(m_window.get(), QStringLiteral("payments_accounts"), width, 760, dark);
+        m_server.on(
+            "GET", "payments/transactions/",
+            FakeReply::json(200, page({obj("{'id':1,'txn_type':'TRANSFER','from_account':1,"
+                                           "'to_account':2,'amount_from':'1250','currency_from':"
+                                           "'USD','amount_to':'10000000','currency_to':'SLSH',"
+                                           "'from_account_name':'Main operating bank account',"
+                                           "'to_account_name':'Shilling drawer','reference':"
+                                           "'Till float for the week','status':'DRAFT',"
+                                           "'created_at':'2025-03-02T10:00:00Z'}"),
+                                       obj("{'id':2,'txn_type':'RECEIPT','to_account':3,"
+                                           "'amount_to':'50','currency_to':'USD','customer_name':"
+                                           "'Amina Hassan','status':'APPROVED','created_at':"
+                                           "'2025-03-03T10:00:00Z'}")})));
+        m_server.on(
+            "GET", "payments/fxrates/",
+            FakeReply::json(200, j("[{'id':1,'base_currency':'USD','quote_currency':"
+                                   "'SLSH','rate':'8000','as_of':'2025-03-01T00:00:00Z'}]")));
+        Navigator root;
+        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
+        root.registerRoute("/admin/payments",
+                           [](const RouteArgs &) { return createPaymentsModule(0); });
+        root.resize(1400, 800);
+        root.show();
+        root.replaceAll("/admin/payments");
+        QTRY_VERIFY(qobject_cast<PaymentsPage *>(root.currentPage()));
+        auto *module = qobject_cast<PaymentsPage *>(root.currentPage());
+        const QStringList names{"payments_accounts", "payments_transactions", "payments_fx"};
+        for (int section = 0; section < 3; ++section) {
+            module->navigate(section);
+            QTRY_VERIFY(module->currentPage());
+            QTest::qWait(200); // the section's loads
+            if (!checkFitsAtEveryWidth(&root, names.at(section), 800, dark)) return;
+        }
+
+        AccountDialog::Fields fields;
+        fields.currencyOptions = {*TilloraCurrencies::findBuiltIn("USD"),
+                                  *TilloraCurrencies::findBuiltIn("SLSH")};
+        fields.baseCurrency = "USD";
+        fields.branches = {BranchModel::fromJson(obj("{'id':5,'name':'East'}"))};
+        for (const bool edit : {false, true}) {
+            if (edit) fields.account = account(1, "Main operating bank account", "USD", 5, "1");
+            auto *dialog = new AccountDialog(&root, fields);
+            dialog->show();
+            const bool fits =
+                checkFitsAtEveryWidth(dialog,
+                                      edit ? QStringLiteral("payments_edit_account_dialog")
+                                           : QStringLiteral("payments_new_account_dialog"),
+                                      800, dark);
+            delete dialog;
+            if (!fits) return;
+        }
+
+        m_server.on("GET", "payments/transactions/?page=1",
+                    FakeReply::json(200, page({obj("{'id':1,'txn_type':'RECEIPT','to_account':1,"
+                                                   "'amount_to':'50','currency_to':'USD',"
+                                                   "'customer_name':'Amina Hassan','reference':"
+                                                   "'R1','created_at':'2025-03-02T10:00:00Z'}")})));
+        auto *txns = new AccountTxnsPage(
+            obj("{'id':1,'name':'Main operating bank account','currency':'USD'}"));
+        const auto owner = std::make_unique<QWidget>();
+        QWidget *window = owner.get();
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(txns);
+        window->resize(1400, 800);
+        window->show();
+        QTRY_VERIFY(!txns->isLoading());
+        checkFitsAtEveryWidth(window, QStringLiteral("payments_account_txns"), 800, dark);
     }
 
     void inverseRateWhenTheFirstFails()

@@ -24,6 +24,7 @@
 #include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1671,6 +1672,27 @@ private Q_SLOTS:
                          .isEmpty());
             click(findByName(popup, "reportPopupClose"));
             QTRY_VERIFY(!popup->isVisible());
+        }
+    }
+
+    // Each report page (profit and loss, financial position, sales, general ledger) fits the
+    // window at 420, 800 and 1400 px in both appearances.
+    void reportPagesFit_data() { addFitRows(FitRows::widthsInOne); }
+    void reportPagesFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        serveList();
+        ReportsPage *page = openPage({1400, 900});
+        QTRY_VERIFY(settled(page));
+        for (const QString &key :
+             {QStringLiteral("profit-loss"), QStringLiteral("financial-position"),
+              QStringLiteral("sales"), QStringLiteral("general-ledger")}) {
+            page->selectReport(key);
+            QTRY_VERIFY(settled(page) && page->selectedKey() == key);
+            QTest::qWait(100);
+            if (!checkFitsAtEveryWidth(m_host.get(), QStringLiteral("reports_") + key, 900, dark))
+                return;
         }
     }
 };
