@@ -11,6 +11,7 @@
 #include "features/admin/services/services_access.h"
 #include "features/admin/services/services_tab_services.h"
 #include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -377,6 +378,68 @@ private Q_SLOTS:
         QVERIFY(TilloraToasts::activeToast());
         QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
                  QStringLiteral("Service deleted"));
+    }
+
+    // From 680 px the search, Refresh and "New Service" share one row; below it the two buttons
+    // stand under the field at its right.
+    void catalogueHeaderByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void catalogueHeaderByWidth()
+    {
+        QFETCH(int, width);
+        ServicesTabServices *page = openCatalogue(ServicesAccess::admin(), {width, 700});
+        QVERIFY(page);
+        auto *search = findByName<QLineEdit>(page, QStringLiteral("servicesSearch"));
+        auto *create = findByName<QWidget>(page, QStringLiteral("servicesNewService"));
+        QVERIFY(search && create);
+        const auto rectIn = [page](QWidget *w) {
+            return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
+        };
+        if (width < ServicesTabServices::kHeaderRowBreakpoint) {
+            QTRY_VERIFY(rectIn(create).top() > rectIn(search).bottom());
+            QVERIFY(qAbs(rectIn(create).right() - rectIn(search).right()) <= 1);
+        } else {
+            QTRY_VERIFY(rectIn(create).left() > rectIn(search).right());
+            QVERIFY(rectIn(create).top() < rectIn(search).bottom());
+        }
+        saveScreenshot(m_host.get(), QStringLiteral("services_catalogue_%1").arg(width));
+    }
+
+    // An item that names no currency is priced in the business's base, never in dollars: the
+    // base of the settings, or, when they cannot be read, the one the device last read.
+    void anItemWithoutACurrencyIsInTheBase_data()
+    {
+        QTest::addColumn<bool>("settingsRead");
+        QTest::newRow("settings read") << true;
+        QTest::newRow("settings unreadable, the device's copy") << false;
+    }
+    void anItemWithoutACurrencyIsInTheBase()
+    {
+        QFETCH(bool, settingsRead);
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES']}")));
+        if (!settingsRead) {
+            waitForTask(TilloraCurrencies::businessSettings());
+            m_server.on("GET", "business-settings/me/", FakeReply::json(500, j("{'detail':'x'}")));
+            m_server.on("GET", "products/products/config/",
+                        FakeReply::json(500, j("{'detail':'x'}")));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_items =
+                QJsonDocument::fromJson(j("[{'id':5,'name':'Wash','base_price':'100'}]")).array();
+        }
+        ServicesTabServices *page = openCatalogue(ServicesAccess::admin());
+        QVERIFY(page);
+        QTRY_COMPARE(page->model()->index(0, ServiceItemsModel::PriceColumn).data().toString(),
+                     QStringLiteral("KSh 100.00"));
+        QCOMPARE(page->priceCurrency(), QStringLiteral("KES"));
     }
 
     void catalogueWithoutManageOffersNoActions()

@@ -15,6 +15,7 @@
 #include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -382,6 +383,41 @@ private Q_SLOTS:
         data.rates.insert(QStringLiteral("USD"), d("0.0078125"));
         QCOMPARE(data.valueInCurrency(d("1280")), d("10"));
         QCOMPARE(data.moneyFromUsd(d("1280")), data.money(d("10"), QStringLiteral("USD")));
+    }
+
+    // Settings that neither address gives leave the amounts unconverted in the base the device
+    // last read for the business; without one they stay "...", never dollars.
+    void unreadableSettingsKeepTheKnownBase_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("the device read the business before") << true;
+        QTest::newRow("never read") << false;
+    }
+    void unreadableSettingsKeepTheKnownBase()
+    {
+        QFETCH(bool, readBefore);
+        if (readBefore) {
+            m_server.on("GET", "business-settings/me/",
+                        FakeReply::json(200, j("{'services_enabled': true, 'base_currency': 'KES',"
+                                               " 'enabled_currencies': ['KES']}")));
+            waitForTask(TilloraCurrencies::businessSettings());
+        }
+        m_server.on("GET", "business-settings/me/", FakeReply::json(500, j("{'detail':'down'}")));
+        m_server.on("GET", "products/products/config/",
+                    FakeReply::json(500, j("{'detail':'down'}")));
+        ServicesCurrencyScope scope;
+        scope.show();
+        if (readBefore) {
+            QCOMPARE(scope.data().columnLabel(QStringLiteral("TOTAL")),
+                     QStringLiteral("TOTAL (KES)"));
+            QTRY_VERIFY(scope.data().loaded);
+            QCOMPARE(scope.data().moneyFromUsd(d("12")), QStringLiteral("12.00KSh"));
+            return;
+        }
+        QTRY_VERIFY(!m_server.requestsTo("GET", "products/products/config/").isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!scope.data().loaded);
+        QCOMPARE(scope.data().moneyFromUsd(d("12")), QStringLiteral("..."));
     }
 
     // Two loads in quick succession: the later one's data stays, even when its reply comes

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -63,6 +64,7 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     : TilloraDialogShell(context)
     , m_businessId(businessId)
     , m_initial(std::move(initial))
+    , m_priceCurrency(ServiceItemsApi::normalizeCurrency(QJsonValue()))
 {
     setObjectName(QStringLiteral("createServiceDialog"));
     setDismissible(false);
@@ -143,11 +145,13 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     pictureTexts->setSpacing(2);
     pictureTexts->addWidget(
         services_ui::label(QStringLiteral("Service image"), 12, 500, {}, pictureBox));
-    m_caption = services_ui::label(QString(), 12, 400, OperationsThemeColors::operationsMuted(),
-                                   pictureBox);
+    // One line: a long file name is cut with an ellipsis.
+    m_caption = tilloraText(QString(), 12, 400, true, pictureBox);
     m_caption->setObjectName(QStringLiteral("servicePictureCaption"));
+    m_caption->setMaxLines(1);
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pictureTexts->addWidget(m_caption);
-    pictureTexts->addSpacing(4);
+    pictureTexts->addSpacing(2);
     auto *pictureButtons = new QHBoxLayout;
     pictureButtons->setSpacing(6);
     m_choose = new TilloraButton(
@@ -286,9 +290,9 @@ void CreateServiceDialog::refreshPicture()
     } else {
         m_preview->setPixmap(initialsTile());
     }
-    m_caption->setText(!m_pickedName.isEmpty() ? m_pickedName
-                       : hasPicture()          ? QStringLiteral("Image selected")
-                                               : QStringLiteral("No image"));
+    m_caption->setPlainText(!m_pickedName.isEmpty() ? m_pickedName
+                            : hasPicture()          ? QStringLiteral("Image selected")
+                                                    : QStringLiteral("No image"));
     m_remove->setVisible(hasPicture());
 }
 

@@ -18,6 +18,7 @@ namespace mirvanto {
 
 struct ServiceItemPayload;
 class TilloraButton;
+class TilloraLabel;
 class TilloraSwitch;
 class TilloraTextField;
 
@@ -63,7 +64,8 @@ private:
     std::optional<QJsonObject> m_saved;
     bool m_saving = false;
     QString m_error;
-    QString m_priceCurrency = QStringLiteral("USD");
+    // The business's base currency until the item or the settings say otherwise.
+    QString m_priceCurrency;
     QString m_baseSymbol;
     QHash<QString, QString> m_symbols;
     QByteArray m_pickedBytes;
@@ -81,7 +83,7 @@ private:
     TilloraTextField *m_price = nullptr;
     QLabel *m_pricePrefix = nullptr;
     QLabel *m_preview = nullptr;
-    QLabel *m_caption = nullptr;
+    TilloraLabel *m_caption = nullptr;
     TilloraButton *m_choose = nullptr;
     TilloraButton *m_remove = nullptr;
     TilloraSwitch *m_active = nullptr;

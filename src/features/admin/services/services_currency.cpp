@@ -55,6 +55,19 @@ QString ServicesCurrencyData::fallbackCurrency()
     return TilloraCurrencyState::normalizeCodes(QStringList()).constFirst();
 }
 
+QString ServicesCurrencyData::knownBaseCurrency()
+{
+    const std::optional<TilloraBusinessCurrencySettings> cached =
+        TilloraCurrencies::cachedBusinessSettings();
+    return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
+}
+
+QString ServicesCurrencyData::assumedBaseCurrency()
+{
+    const QString known = knownBaseCurrency();
+    return known.isEmpty() ? fallbackCurrency() : known;
+}
+
 QString ServicesCurrencyData::normalize(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
@@ -174,6 +187,12 @@ ServicesCurrencyScope::ServicesCurrencyScope(QWidget *child, QWidget *parent)
 {
     // Not on a branch change (the shared scope reloads then): the services shell rebuilds its
     // pages for a new branch itself, under this scope.
+    // Until the first load ends the base is the one the device last read for the business.
+    const QString known = ServicesCurrencyData::knownBaseCurrency();
+    if (!known.isEmpty()) {
+        m_data.baseCurrency = known;
+        m_data.displayCurrency = known;
+    }
 }
 
 ServicesCurrencyScope *ServicesCurrencyScope::find(const QWidget *widget)
@@ -233,8 +252,15 @@ QCoro::Task<> ServicesCurrencyScope::load()
         if (!self || ticket != m_loads) co_return;
         // A failed reload keeps the figures of the last good load.
         if (m_data.loaded && m_goodLoad) co_return;
+        // Amounts unconverted in the base the device last read for the business; without one
+        // they cannot be labelled and stay "...", never in a currency that may not be the
+        // business's.
+        const QString known = ServicesCurrencyData::knownBaseCurrency();
+        if (known.isEmpty()) co_return;
         ServicesCurrencyData data;
         data.loaded = true;
+        data.baseCurrency = known;
+        data.displayCurrency = known;
         data.compactDisplay = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
         setData(std::move(data));
     }

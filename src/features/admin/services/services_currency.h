@@ -41,6 +41,12 @@ struct ServicesCurrencyData
 
     // The code before any business settings are known.
     static QString fallbackCurrency();
+    // The business's base currency as the device last read it, trimmed and upper-cased; blank
+    // when it never read one.
+    static QString knownBaseCurrency();
+    // The known base currency, else the fallback code: what a screen assumes until it reads the
+    // business's settings.
+    static QString assumedBaseCurrency();
     // Trimmed and upper-cased; empty gives the base currency.
     QString normalize(const QString &code) const;
 

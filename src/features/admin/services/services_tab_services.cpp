@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -173,7 +176,7 @@ QStringList normalizeCurrencyCodes(const QStringList &codes)
         const QString code = ServiceItemsApi::normalizeCurrency(c);
         if (!out.contains(code)) out.push_back(code);
     }
-    if (out.isEmpty()) out.push_back(QStringLiteral("USD"));
+    if (out.isEmpty()) out.push_back(ServiceItemsApi::normalizeCurrency(QJsonValue()));
     return out;
 }
 
@@ -206,6 +209,10 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     : QWidget(parent)
     , m_businessId(businessId)
     , m_access(std::move(access))
+    , m_businessBase(ServicesCurrencyData::assumedBaseCurrency())
+    , m_priceCurrency(m_businessBase)
+    , m_viewCurrency(m_priceCurrency)
+    , m_enabledCodes{m_priceCurrency}
     , m_options(TilloraCurrencies::builtIn())
 {
     setObjectName(QStringLiteral("servicesTabServices"));
@@ -236,17 +243,23 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
                  OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     connect(m_search, &QLineEdit::returnPressed, this, [this] { tryLoad(); });
     bar->addWidget(m_search, 1);
+    // Refresh and "New Service": after the field, or under it at the right when narrow.
+    auto *actions = new QWidget(m_headerBar);
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(8);
     auto *refresh = new TilloraIconButton(
-        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { tryLoad(); }, m_headerBar);
+        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { tryLoad(); }, actions);
     refresh->setObjectName(QStringLiteral("servicesRefresh"));
-    bar->addWidget(refresh, 0, Qt::AlignVCenter);
+    actionRow->addWidget(refresh, 0, Qt::AlignVCenter);
     if (m_access.canManageCatalog()) {
         m_newButton = new TilloraButton(
             QStringLiteral("New Service"), [this] { openCreate(); }, TilloraButtonVariant::primary,
-            QStringLiteral("add"), m_headerBar);
+            QStringLiteral("add"), actions);
         m_newButton->setObjectName(QStringLiteral("servicesNewService"));
-        bar->addWidget(m_newButton, 0, Qt::AlignRight);
+        actionRow->addWidget(m_newButton);
     }
+    bar->addWidget(actions, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(m_headerBar);
     column->addWidget(module_kit::divider(this));
 
@@ -415,6 +428,11 @@ void ServicesTabServices::updatePreview(const QPoint &viewportPos, const QPoint 
                            "border-radius: 8px; padding: 8px; }")
                 .arg(OperationsThemeColors::operationsSurface().name(),
                      OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        auto *shadow = new QGraphicsDropShadowEffect(m_preview);
+        shadow->setColor(QColor(0, 0, 0, 41));
+        shadow->setOffset(0, 10);
+        shadow->setBlurRadius(18);
+        m_preview->setGraphicsEffect(shadow);
     }
     if (url != m_previewUrl) {
         m_previewUrl = url;
@@ -424,11 +442,24 @@ void ServicesTabServices::updatePreview(const QPoint &viewportPos, const QPoint 
             QUrl(url), QSize(204, 204), m_preview, [preview](const QImage &image) {
                 if (!preview) return;
                 if (image.isNull()) {
-                    preview->setText(QStringLiteral("✕"));
+                    preview->setPixmap(
+                        TilloraIcons::pixmap(QStringLiteral("broken_image"),
+                                             OperationsThemeColors::operationsMuted(), 40));
                     return;
                 }
-                preview->setPixmap(QPixmap::fromImage(
-                    image.scaled(204, 204, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                // Scaled to fit, its corners rounded.
+                const QImage fitted =
+                    image.scaled(204, 204, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                QPixmap rounded(fitted.size());
+                rounded.fill(Qt::transparent);
+                QPainter p(&rounded);
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(rounded.rect()), 6, 6);
+                p.setClipPath(clip);
+                p.drawImage(0, 0, fitted);
+                p.end();
+                preview->setPixmap(rounded);
             });
     }
     const QPoint local = host->mapFromGlobal(globalPos);
@@ -476,7 +507,7 @@ QString ServicesTabServices::currencySymbol(const QString &code) const
 QString ServicesTabServices::priceText(const QJsonObject &item) const
 {
     Decimal amount = ServiceItemsApi::basePrice(item);
-    QString currency = ServiceItemsApi::priceCurrencyOf(item);
+    QString currency = ServiceItemsApi::priceCurrencyOf(item, m_businessBase);
     const QString view = ServiceItemsApi::normalizeCurrency(m_viewCurrency);
     if (currency != view) {
         const Decimal rate = m_fxCache.value(fxKey(currency, view));
@@ -540,6 +571,7 @@ QCoro::Task<> ServicesTabServices::loadCurrencySettings()
         const bool autoExchange =
             settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
         m_options = options;
+        m_businessBase = base;
         m_priceCurrency = base;
         m_enabledCodes = enabled;
         m_viewCurrency = autoExchange ? TilloraCurrencyState::resolve(enabled, base) : base;
@@ -596,7 +628,7 @@ void ServicesTabServices::applyCurrencyMetadataFromRows(const QList<QJsonObject>
 {
     if (rows.isEmpty()) return;
     const QJsonObject &first = rows.first();
-    m_priceCurrency = ServiceItemsApi::priceCurrencyOf(first);
+    m_priceCurrency = ServiceItemsApi::priceCurrencyOf(first, m_businessBase);
     QStringList codes{m_priceCurrency};
     codes += m_enabledCodes;
     codes += ServiceItemsApi::readStringList(first.value(QStringLiteral("enabled_currencies")));

@@ -87,9 +87,12 @@ private:
     bool m_loading = false;
     QString m_error;
     QHash<QString, Decimal> m_fxCache;
-    QString m_priceCurrency = QStringLiteral("USD");
-    QString m_viewCurrency = QStringLiteral("USD");
-    QStringList m_enabledCodes{QStringLiteral("USD")};
+    // The business's base currency (the one the device knows until the settings are read): the
+    // currency of an item that names none.
+    QString m_businessBase;
+    QString m_priceCurrency;
+    QString m_viewCurrency;
+    QStringList m_enabledCodes;
     QList<TilloraCurrencyOption> m_options;
     QHash<QString, QString> m_symbols;
     QString m_baseSymbol;

@@ -7,6 +7,7 @@
 #include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
+#include "features/admin/services/services_currency.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -72,18 +73,21 @@ QJsonObject ServiceItemPayload::toJson() const
     return o;
 }
 
-QString ServiceItemsApi::normalizeCurrency(const QJsonValue &value)
+QString ServiceItemsApi::normalizeCurrency(const QJsonValue &value, const QString &base)
 {
-    if (value.isNull() || value.isUndefined()) return QStringLiteral("USD");
-    const QString code = valueText(value).trimmed().toUpper();
-    return code.isEmpty() ? QStringLiteral("USD") : code;
+    const QString code =
+        value.isNull() || value.isUndefined() ? QString() : valueText(value).trimmed().toUpper();
+    if (!code.isEmpty()) return code;
+    // No code is the business's base currency: the one given, else the one the device last read.
+    const QString given = base.trimmed().toUpper();
+    return given.isEmpty() ? ServicesCurrencyData::assumedBaseCurrency() : given;
 }
 
-QString ServiceItemsApi::priceCurrencyOf(const QJsonObject &item)
+QString ServiceItemsApi::priceCurrencyOf(const QJsonObject &item, const QString &base)
 {
     if (item.contains(QStringLiteral("price_currency")))
-        return normalizeCurrency(item.value(QStringLiteral("price_currency")));
-    return normalizeCurrency(item.value(QStringLiteral("base_currency")));
+        return normalizeCurrency(item.value(QStringLiteral("price_currency")), base);
+    return normalizeCurrency(item.value(QStringLiteral("base_currency")), base);
 }
 
 std::optional<QString> ServiceItemsApi::resolveImageUrl(const QJsonValue &value)

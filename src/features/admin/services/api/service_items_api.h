@@ -42,10 +42,11 @@ public:
     ServiceItemsApi() = delete;
 
     // ---- reading rules
-    // Trimmed and upper-cased text; null or empty gives "USD".
-    static QString normalizeCurrency(const QJsonValue &value);
-    // "price_currency", else "base_currency", normalised.
-    static QString priceCurrencyOf(const QJsonObject &item);
+    // Trimmed and upper-cased text; null or empty gives the business's base currency: `base`
+    // when given, else the one the device last read (ServicesCurrencyData::assumedBaseCurrency).
+    static QString normalizeCurrency(const QJsonValue &value, const QString &base = {});
+    // "price_currency", else "base_currency", normalised against `base`.
+    static QString priceCurrencyOf(const QJsonObject &item, const QString &base = {});
     // An http(s) URL as it is; a path under the API's origin (the base URL without "/api/");
     // none for null or blank.
     static std::optional<QString> resolveImageUrl(const QJsonValue &value);
