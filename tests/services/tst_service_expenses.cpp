@@ -28,6 +28,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -323,6 +324,52 @@ private Q_SLOTS:
         QVERIFY(failed);
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").last().queryValue("base"),
                  QStringLiteral("USD"));
+    }
+
+    // A narrow editor puts the payments button under the description, a wider one beside it;
+    // a long payment summary keeps to two lines, cut with an ellipsis.
+    void moneyFormByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1400") << 1400 << false;
+    }
+    void moneyFormByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *editor = host(new ServicesTabExpenseNew(o), {width, 760});
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        editor->setDescription(QStringLiteral("Generator repair"));
+        editor->setReference(QStringLiteral("Invoice 2026-118 for the generator at the main shop, "
+                                            "paid in two parts after the second visit ")
+                                 .repeated(4));
+        editor->setPayments({payment(1, "USD", "100"), payment(2, "SOS", "150000")});
+        auto *description =
+            findByName<TilloraTextField>(editor, QStringLiteral("moneyExpenseDescription"));
+        auto *button =
+            findByName<TilloraButton>(editor, QStringLiteral("moneyExpensePaymentsButton"));
+        QVERIFY(description && button);
+        const auto rectIn = [editor](QWidget *w) {
+            return QRect(w->mapTo(editor, QPoint(0, 0)), w->size());
+        };
+        if (stacked) {
+            QTRY_VERIFY(rectIn(button).top() >= rectIn(description).bottom());
+            QVERIFY(rectIn(button).right() <= editor->width());
+        } else {
+            QTRY_VERIFY(rectIn(button).left() > rectIn(description).right());
+            QCOMPARE(rectIn(button).top(), rectIn(description).top());
+        }
+        auto *summary = findByName<QLabel>(editor, QStringLiteral("moneyExpenseSummary"));
+        QVERIFY(summary);
+        QTRY_VERIFY(summary->text().endsWith(QChar(0x2026)));
+        QVERIFY(summary->text().count(QLatin1Char('\n')) <= 1);
+        saveScreenshot(m_host.get(), QStringLiteral("services_money_form_%1").arg(width));
     }
 
     // Two payments; the second fails, the retry sends only it.

@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -802,6 +803,32 @@ private Q_SLOTS:
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         checkFits(dialog, QStringLiteral("services_usage_line_dialog"), width, 800, dark);
+        delete dialog;
+    }
+
+    // The three amounts stand side by side in a wide window and one above the other below
+    // 520 px, also when the window changes size while the dialog is open; a missing product
+    // is named in the picker box.
+    void lineDialogAmountsFollowTheWindow()
+    {
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {800, 800});
+        QVERIFY(e);
+        auto row = pendingRow(e, "1", "2.00");
+        row->product.reset();
+        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *qty = findByName<QLineEdit>(dialog, QStringLiteral("usageLineQty"));
+        auto *total = findByName<QLineEdit>(dialog, QStringLiteral("usageLineTotal"));
+        QVERIFY(qty && total);
+        const auto top = [dialog](QWidget *w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
+        QTRY_COMPARE(top(qty), top(total));
+        QCOMPARE(findByName<QLabel>(dialog, QStringLiteral("usageLineProductValue"))->text(),
+                 QStringLiteral("Select product"));
+        m_host->resize(420, 800);
+        QTRY_VERIFY(top(total) > top(qty) + qty->height());
+        m_host->resize(800, 800);
+        QTRY_COMPARE(top(qty), top(total));
         delete dialog;
     }
 

@@ -3,6 +3,7 @@
 #include "core/business/business_id_detector.h"
 #include "core/business/tillora_business_settings_state.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_dashboard_tab.h"
 #include "features/admin/services/services_nav.h"
@@ -13,13 +14,15 @@
 #include "features/admin/services/services_ui.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
-#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar_item.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,7 +41,14 @@ QWidget *disabledMessage(std::function<void()> backHome)
     column->setMaximumWidth(420);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(10);
-    auto *icon = new TilloraIcon(QStringLiteral("toggle_off"), 42, false, column);
+    // In the theme's primary colour, also after the theme changes.
+    QLabel *icon = module_kit::glyph(QStringLiteral("toggle_off"),
+                                     ThemeController::palette().primary, 42, column);
+    icon->setObjectName(QStringLiteral("servicesDisabledIcon"));
+    QObject::connect(ThemeController::instance(), &ThemeController::changed, icon, [icon] {
+        icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("toggle_off"),
+                                             ThemeController::palette().primary, 42));
+    });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = services_ui::label(QStringLiteral("Services are disabled"), 18, 700, {}, column);
     title->setObjectName(QStringLiteral("servicesDisabledTitle"));

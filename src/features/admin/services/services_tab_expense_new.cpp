@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrlQuery>
@@ -456,7 +458,8 @@ void ServicesTabExpenseNew::buildMoneyView()
     form->addWidget(m_serviceBox);
 
     // Description and the payments button.
-    auto *descriptionRow = new QHBoxLayout;
+    auto *descriptionRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_descriptionRow = descriptionRow;
     descriptionRow->setSpacing(10);
     TilloraTextField::Options d;
     d.label = QStringLiteral("Description *");
@@ -471,7 +474,7 @@ void ServicesTabExpenseNew::buildMoneyView()
         QStringLiteral("Add Payments"), [this] { openPaymentsDialog(); },
         TilloraButtonVariant::outline, QStringLiteral("payments"), card);
     m_paymentsButton->setObjectName(QStringLiteral("moneyExpensePaymentsButton"));
-    descriptionRow->addWidget(m_paymentsButton, 0, Qt::AlignTop);
+    descriptionRow->addWidget(m_paymentsButton, 0, Qt::AlignTop | Qt::AlignLeft);
     form->addLayout(descriptionRow);
 
     // The payments panel.
@@ -481,9 +484,11 @@ void ServicesTabExpenseNew::buildMoneyView()
     panel->setSpacing(6);
     auto *summaryRow = new QHBoxLayout;
     summaryRow->addWidget(new TilloraIcon(QStringLiteral("payments"), 18, true, m_panel));
-    m_summary = services_ui::label(QString(), 13, 500, {}, m_panel);
+    // At most two lines, the rest cut with an ellipsis.
+    m_summary = tilloraText(QString(), 13, 500, false, m_panel);
     m_summary->setObjectName(QStringLiteral("moneyExpenseSummary"));
-    m_summary->setWordWrap(true);
+    m_summary->setMaxLines(2);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summaryRow->addWidget(m_summary, 1);
     m_total = services_ui::label(QString(), 13, 700, {}, m_panel);
     m_total->setObjectName(QStringLiteral("moneyExpenseTotal"));
@@ -510,6 +515,15 @@ void ServicesTabExpenseNew::buildMoneyView()
     column->addStretch(1);
     refreshCategories();
     refresh();
+}
+
+void ServicesTabExpenseNew::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Too narrow for the description and its button side by side: the button goes below.
+    if (m_descriptionRow)
+        m_descriptionRow->setDirection(width() < kMoneyRowBreakpoint ? QBoxLayout::TopToBottom
+                                                                     : QBoxLayout::LeftToRight);
 }
 
 void ServicesTabExpenseNew::refreshCategories()
@@ -592,7 +606,7 @@ void ServicesTabExpenseNew::refreshPayments()
     m_panelPaymentsButton->setIconName(m_payments.isEmpty() ? QStringLiteral("add")
                                                             : QStringLiteral("edit"));
     m_panelPaymentsButton->setOnPressed(open);
-    m_summary->setText(paymentSummary(m_payments, m_reference));
+    m_summary->setPlainText(paymentSummary(m_payments, m_reference));
     const auto total = paymentsBaseTotal();
     m_total->setText(!m_payments.isEmpty() && total ? moneyText(*total, m_baseCurrency)
                                                     : QString());

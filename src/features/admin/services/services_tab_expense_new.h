@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -33,6 +34,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraDocumentEditor;
+class TilloraLabel;
 class TilloraLoadFailurePanel;
 class TilloraTextField;
 class UsageLineDialog;
@@ -64,6 +66,9 @@ class ServicesTabExpenseNew : public QWidget
 {
     Q_OBJECT
 public:
+    // Below this width the description and its payments button stand one above the other.
+    static constexpr int kMoneyRowBreakpoint = 520;
+
     explicit ServicesTabExpenseNew(ServicesExpenseEditorOptions options, QWidget *parent = nullptr);
 
     const ServicesExpenseEditorOptions &options() const { return m_o; }
@@ -168,6 +173,9 @@ Q_SIGNALS:
     // A money expense was saved (every payment created).
     void saved();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildMoneyView();
     void buildProductsView();
@@ -207,7 +215,7 @@ private:
     std::optional<qint64> m_selectedCategoryId;
     QList<MoneyPaymentEntry> m_payments;
     QHash<QString, UsdFxRate> m_rates;
-    QString m_baseCurrency = ServicesCurrencyData::fallbackCurrency();
+    QString m_baseCurrency = ServicesCurrencyData::assumedBaseCurrency();
     QStringList m_enabledCurrencies{m_baseCurrency};
     bool m_currencySettingsLoaded = false;
     QList<QJsonObject> m_warehouses;
@@ -219,11 +227,13 @@ private:
     QComboBox *m_category = nullptr;
     QWidget *m_serviceBox = nullptr;
     TilloraTextField *m_description = nullptr;
+    // The description and its payments button: side by side, or stacked when narrow.
+    QBoxLayout *m_descriptionRow = nullptr;
     TilloraButton *m_paymentsButton = nullptr;
     TilloraButton *m_panelPaymentsButton = nullptr;
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelRows = nullptr;
-    QLabel *m_summary = nullptr;
+    TilloraLabel *m_summary = nullptr;
     QLabel *m_total = nullptr;
     TilloraButton *m_save = nullptr;
 

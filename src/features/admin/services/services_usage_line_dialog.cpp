@@ -8,8 +8,12 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +42,12 @@ QString segmentStyle(bool selected)
                           " border-radius: 6px; padding: 0 10px; }")
         .arg(OperationsThemeColors::operationsText().name(),
              OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+}
+
+// The three amounts side by side, or one above the other below 520 px of window width.
+QBoxLayout::Direction amountDirection(const QSize &window)
+{
+    return window.width() < 520 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
 }
 
 } // namespace
@@ -273,7 +283,10 @@ void UsageLineDialog::build()
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = services_ui::label(QString(), 16, 600, {}, content);
+    // One line: a long name is cut with an ellipsis, whole in the tool tip.
+    m_title = tilloraText(QString(), 16, 600, false, content);
+    m_title->setMaxLines(1);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitle = services_ui::label(QString(), 12, 400, muted, content);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
@@ -312,14 +325,39 @@ void UsageLineDialog::build()
         column->addWidget(m_currencyRow);
     }
 
-    const auto picker = [content](const QString &name) {
+    // A bordered box: the icon, the caption over the value, and a chevron at the right.
+    const auto picker = [content](const QString &name, const QString &icon, const QString &caption,
+                                  PickerParts &parts) {
         auto *button = new QPushButton(content);
         button->setObjectName(name);
         button->setMinimumHeight(46);
         button->setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(button);
+        row->setContentsMargins(12, 4, 10, 4);
+        row->setSpacing(10);
+        parts.button = button;
+        parts.icon = icon;
+        parts.glyph = module_kit::glyph(icon, {}, 20, button);
+        row->addWidget(parts.glyph, 0, Qt::AlignVCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        parts.caption = services_ui::label(caption, 11, 500, {}, button);
+        texts->addWidget(parts.caption);
+        parts.value = tilloraText(QString(), 14, 600, false, button);
+        parts.value->setObjectName(name + QStringLiteral("Value"));
+        parts.value->setMaxLines(1);
+        parts.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(parts.value);
+        row->addLayout(texts, 1);
+        parts.chevron = module_kit::glyph(QStringLiteral("chevron_right"), {}, 20, button);
+        row->addWidget(parts.chevron, 0, Qt::AlignVCenter);
+        for (QWidget *child : button->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
         return button;
     };
-    m_productButton = picker(QStringLiteral("usageLineProduct"));
+    picker(QStringLiteral("usageLineProduct"), QStringLiteral("inventory"),
+           QStringLiteral("Product"), m_productPicker);
+    m_productButton = m_productPicker.button;
     connect(m_productButton, &QPushButton::clicked, this, [this] {
         if (!isEditable() || !m_editor) return;
         QPointer self(this);
@@ -335,7 +373,9 @@ void UsageLineDialog::build()
     });
     column->addWidget(m_productButton);
     if (m_editor && m_editor->options().requiresServiceItem) {
-        m_serviceButton = picker(QStringLiteral("usageLineService"));
+        picker(QStringLiteral("usageLineService"), QStringLiteral("build_circle"),
+               QStringLiteral("Service Used"), m_servicePicker);
+        m_serviceButton = m_servicePicker.button;
         connect(m_serviceButton, &QPushButton::clicked, this, [this] {
             if (!isEditable() || !m_editor) return;
             QPointer self(this);
@@ -354,9 +394,10 @@ void UsageLineDialog::build()
 
     // The three amounts: side by side, or stacked in a narrow window.
     auto *amounts = new QWidget(content);
-    const bool narrow = hostSize().width() < 520;
-    QBoxLayout *amountRow = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(amounts))
-                                   : static_cast<QBoxLayout *>(new QHBoxLayout(amounts));
+    auto *amountRow = new QBoxLayout(amountDirection(hostSize()), amounts);
+    m_amountRow = amountRow;
+    connect(this, &TilloraDialogShell::hostResized, this,
+            [this](const QSize &size) { m_amountRow->setDirection(amountDirection(size)); });
     amountRow->setContentsMargins(0, 0, 0, 0);
     amountRow->setSpacing(8);
     const auto numberField = [this, amounts, amountRow,
@@ -424,10 +465,15 @@ void UsageLineDialog::build()
     for (int i = 0; i < keys.size(); ++i) {
         const QString key = keys.at(i);
         QString text = key;
-        if (key == QStringLiteral("back")) text = QStringLiteral("⌫");
+        QString icon;
+        if (key == QStringLiteral("back")) icon = QStringLiteral("backspace");
         if (key == QStringLiteral("clear")) text = QStringLiteral("C");
-        if (key == QStringLiteral("done")) text = QStringLiteral("✓");
-        auto *button = new QPushButton(text, m_keypadBox);
+        if (key == QStringLiteral("done")) icon = QStringLiteral("check");
+        auto *button = new QPushButton(icon.isEmpty() ? text : QString(), m_keypadBox);
+        if (!icon.isEmpty()) {
+            button->setIcon(TilloraIcons::icon(icon, OperationsThemeColors::operationsText(), 22));
+            button->setIconSize(QSize(22, 22));
+        }
         button->setObjectName(QStringLiteral("usageLineKey_") + key);
         button->setMinimumHeight(46);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -516,7 +562,9 @@ void UsageLineDialog::rebuild()
     const bool editable = isEditable();
     const QString name =
         m_row->product ? m_row->product->value(QStringLiteral("name")).toString() : QString();
-    m_title->setText(m_row->product ? name : QStringLiteral("Product Usage Line"));
+    const QString title = m_row->product ? name : QStringLiteral("Product Usage Line");
+    m_title->setPlainText(title);
+    m_title->setToolTip(title);
     const QString unit = unitLabel(m_row->product);
     QStringList sub;
     const QString sku =
@@ -529,20 +577,24 @@ void UsageLineDialog::rebuild()
         segment->setStyleSheet(segmentStyle(segment->text() == m_currency));
         segment->setEnabled(editable);
     }
-    const auto pickerStyle = [](QPushButton *button, const QString &caption, const QString &value,
-                                bool missing) {
-        button->setText(caption + QStringLiteral("\n") + value + QStringLiteral("   ›"));
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; padding: 4px 12px; border-radius: 8px;"
-                           " border: 1px solid %1; color: %2; }")
+    // Icon, value and border in red while the choice is missing.
+    const auto pickerStyle = [muted = OperationsThemeColors::operationsMuted()](
+                                 PickerParts &parts, const QString &value, bool missing) {
+        parts.button->setStyleSheet(
+            QStringLiteral("QPushButton { border-radius: 8px; border: 1px solid %1; }")
                 .arg(missing ? kRed.name()
-                             : OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                     missing ? kRed.name() : OperationsThemeColors::operationsText().name()));
+                             : OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        parts.glyph->setPixmap(TilloraIcons::pixmap(parts.icon, missing ? kRed : muted, 20));
+        parts.chevron->setPixmap(TilloraIcons::pixmap(QStringLiteral("chevron_right"), muted, 20));
+        module_kit::dressLabel(parts.caption, 11, 500, muted);
+        parts.value->setColorRole(missing ? TilloraLabel::fixed(kRed) : TilloraLabel::onSurface());
+        parts.value->setPlainText(value);
+        parts.value->setToolTip(value);
     };
-    pickerStyle(m_productButton, QStringLiteral("Product"),
-                m_row->product ? name : QStringLiteral("Select product"), !m_row->product);
+    pickerStyle(m_productPicker, m_row->product ? name : QStringLiteral("Select product"),
+                !m_row->product);
     if (m_serviceButton)
-        pickerStyle(m_serviceButton, QStringLiteral("Service Used"),
+        pickerStyle(m_servicePicker,
                     m_row->service ? m_row->service->value(QStringLiteral("name")).toString()
                                    : QStringLiteral("Select service"),
                     !m_row->service);
@@ -553,11 +605,19 @@ void UsageLineDialog::rebuild()
     m_totalLabel->setText(QStringLiteral("Total ") + m_currency);
     for (QLineEdit *edit : {m_qty, m_unit, m_total})
         edit->setReadOnly(!editable);
-    const QString touch = QStringLiteral("  ☝");
-    m_qtyLabel->setText(m_qtyLabel->text() + (m_keypad.field == UsageField::qty ? touch : ""));
-    m_unitLabel->setText(m_unitLabel->text() + (m_keypad.field == UsageField::unit ? touch : ""));
-    m_totalLabel->setText(m_totalLabel->text() +
-                          (m_keypad.field == UsageField::total ? touch : ""));
+    // The field the keypad writes into shows a touch icon.
+    const QIcon touch =
+        TilloraIcons::icon(QStringLiteral("touch_app"), ThemeController::palette().primary, 16);
+    for (const auto &[edit, field] :
+         {std::pair{m_qty, UsageField::qty}, std::pair{m_unit, UsageField::unit},
+          std::pair{m_total, UsageField::total}}) {
+        if (QAction *mark = edit->findChild<QAction *>(QStringLiteral("usageLineActiveMark")))
+            delete mark;
+        if (editable && field == m_keypad.field) {
+            QAction *mark = edit->addAction(touch, QLineEdit::LeadingPosition);
+            mark->setObjectName(QStringLiteral("usageLineActiveMark"));
+        }
+    }
 
     m_keypadBox->setVisible(editable);
     const UsageField fields[] = {UsageField::qty, UsageField::unit, UsageField::total};

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +18,7 @@ namespace mirvanto {
 
 class ServicesTabExpenseNew;
 class TilloraButton;
+class TilloraLabel;
 class TilloraTextField;
 
 // One line of a product expense: the product (and the service when the editor asks for one),
@@ -73,11 +75,24 @@ private:
     services_usage_rules::Keypad m_keypad;
     bool m_syncing = false;
 
-    QLabel *m_title = nullptr;
+    TilloraLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QWidget *m_currencyRow = nullptr;
+    // A picker box of the product or the service: its parts, restyled on every rebuild.
+    struct PickerParts
+    {
+        QPushButton *button = nullptr;
+        QString icon;
+        QLabel *glyph = nullptr;
+        QLabel *caption = nullptr;
+        TilloraLabel *value = nullptr;
+        QLabel *chevron = nullptr;
+    };
+    PickerParts m_productPicker;
+    PickerParts m_servicePicker;
     QPushButton *m_productButton = nullptr;
     QPushButton *m_serviceButton = nullptr;
+    QBoxLayout *m_amountRow = nullptr;
     QLabel *m_qtyLabel = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
