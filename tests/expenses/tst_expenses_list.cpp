@@ -644,6 +644,18 @@ private Q_SLOTS:
         QCOMPARE(last.hasQuery("pay_from"), account != 0);
         if (account) QCOMPARE(last.queryValue("pay_from"), QString::number(account));
         QCOMPARE(page->findChild<QWidget *>("expensesPill") != nullptr, !pills.isEmpty());
+        // Each pill shows the icon of its filter before its text.
+        QStringList icons;
+        if (!search.trimmed().isEmpty()) icons << QStringLiteral("search");
+        if (category) icons << QStringLiteral("category");
+        if (account) icons << QStringLiteral("account_balance_wallet");
+        QStringList shown;
+        for (QWidget *pill : page->findChildren<QWidget *>(QStringLiteral("expensesPill")))
+            for (QLabel *glyph : pill->findChildren<QLabel *>())
+                if (glyph->property("glyph").isValid())
+                    shown << glyph->property("glyph").toString();
+        QCOMPARE(shown, icons);
+        if (pills.size() == 2) saveScreenshot(m_host.get(), QStringLiteral("expenses_list_pills"));
     }
 
     void filterSheetAppliesAtOnce()

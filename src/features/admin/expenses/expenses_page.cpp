@@ -25,6 +25,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -33,6 +34,7 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -298,6 +300,7 @@ void ExpensesPage::buildToolbar()
         },
         TilloraButtonVariant::outline, QStringLiteral("calendar_month"), frame);
     m_rangeButton->setObjectName(QStringLiteral("expensesRange"));
+    m_rangeButton->setTrailingIconName(QStringLiteral("expand_more"));
     m_rangeButton->setFixedHeight(40);
     flow->addWidget(m_rangeButton);
 
@@ -444,14 +447,21 @@ void ExpensesPage::refreshToolbar()
         delete item->widget();
         delete item;
     }
-    QStringList pills = pillTexts();
-    for (const QString &text : pills) {
-        auto *pill = expenses_ui::label(text, 12, 600, {}, m_pills);
+    const QList<std::pair<QString, QString>> pills = this->pills();
+    for (const auto &[icon, text] : pills) {
+        // The filter's icon before its value.
+        auto *pill = new QFrame(m_pills);
         pill->setObjectName(QStringLiteral("expensesPill"));
-        pill->setStyleSheet(
-            QStringLiteral("QLabel#expensesPill { background: %1; border-radius: 12px; "
-                           "padding: 4px 10px; }")
-                .arg(OperationsThemeColors::operationsTableHeader().name()));
+        pill->setStyleSheet(QStringLiteral("QFrame#expensesPill { background: %1; border-radius: "
+                                           "12px; }")
+                                .arg(OperationsThemeColors::operationsTableHeader().name()));
+        auto *row = new QHBoxLayout(pill);
+        row->setContentsMargins(8, 4, 10, 4);
+        row->setSpacing(5);
+        row->addWidget(module_kit::glyph(icon, OperationsThemeColors::operationsMuted(), 14, pill));
+        auto *label = expenses_ui::label(text, 12, 600, {}, pill);
+        label->setObjectName(QStringLiteral("expensesPillText"));
+        row->addWidget(label);
         m_pillsLayout->addWidget(pill);
     }
     m_pillsLayout->addStretch(1);
@@ -460,13 +470,24 @@ void ExpensesPage::refreshToolbar()
 
 QStringList ExpensesPage::pillTexts() const
 {
-    QStringList pills;
-    if (!m_search.trimmed().isEmpty()) pills << m_search.trimmed();
-    if (m_category) pills << categoryNameById(m_lookups, QJsonValue(*m_category));
+    QStringList texts;
+    for (const auto &[icon, text] : pills())
+        texts << text;
+    return texts;
+}
+
+QList<std::pair<QString, QString>> ExpensesPage::pills() const
+{
+    QList<std::pair<QString, QString>> pills;
+    if (!m_search.trimmed().isEmpty())
+        pills.push_back({QStringLiteral("search"), m_search.trimmed()});
+    if (m_category)
+        pills.push_back(
+            {QStringLiteral("category"), categoryNameById(m_lookups, QJsonValue(*m_category))});
     if (m_account) {
         QString name = accountName(accountById(m_lookups, QJsonValue(*m_account)));
         if (name.isEmpty()) name = QStringLiteral("Account ") + QString::number(*m_account);
-        pills << name;
+        pills.push_back({QStringLiteral("account_balance_wallet"), name});
     }
     return pills;
 }

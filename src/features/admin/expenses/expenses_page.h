@@ -75,6 +75,8 @@ public:
     QTableView *table() const { return m_table; }
     ExpenseRowsModel *model() const { return m_model; }
     QStringList pillTexts() const;
+    // The filter pills: each one's icon and text, in order.
+    QList<std::pair<QString, QString>> pills() const;
     QStringList keyFigureTexts() const;
     QList<int> pagerButtons() const { return m_pagerPages; }
     QString pagerText() const;
