@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <atomic>
 
@@ -684,16 +686,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("two");
-        QTest::newRow("420") << 420 << false;
-        QTest::newRow("800") << 800 << true;
-        QTest::newRow("1400") << 1400 << true;
+        QTest::addColumn<int>("height");
+        QTest::newRow("420") << 420 << false << 800;
+        QTest::newRow("800") << 800 << true << 800;
+        QTest::newRow("1400") << 1400 << true << 800;
+        QTest::newRow("420 x 440") << 420 << false << 440;
     }
     void createDialogFieldsFollowTheRoom()
     {
         QFETCH(int, width);
         QFETCH(bool, two);
+        QFETCH(int, height);
         QWidget host;
-        host.resize(width, 800);
+        host.resize(width, height);
         host.show();
         auto *dialog = new SalesInvoiceCreateDialog(&host, {});
         dialog->setWarehouse(warehouse());
@@ -716,7 +721,13 @@ private Q_SLOTS:
         const QRect onHost(card->mapTo(dialog, QPoint(0, 0)), card->size());
         QVERIFY2(onHost.left() >= 0 && onHost.right() < width,
                  qPrintable(QStringLiteral("%1..%2").arg(onHost.left()).arg(onHost.right())));
-        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_%1").arg(width));
+        // A short window scrolls the fields; the buttons stay in the card.
+        QVERIFY(onHost.bottom() < height);
+        auto *create = findByName<QWidget>(dialog, "salesCreateSubmit");
+        QVERIFY(create->mapTo(card, QPoint(0, create->height())).y() <= card->height());
+        auto *content = findByName<QScrollArea>(dialog, "salesCreateContent");
+        QCOMPARE(content->verticalScrollBar()->maximum() > 0, height < 500);
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_%1x%2").arg(width).arg(height));
         delete dialog;
     }
 

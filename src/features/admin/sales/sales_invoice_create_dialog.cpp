@@ -21,12 +21,14 @@
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QDateTime>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -242,7 +244,19 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 
     m_fields = {m_warehouseField, customerBox, m_issueField, m_dueField, m_accountField};
     m_grid = grid;
-    column->addLayout(grid);
+    // The fields and the note scroll when the window is too short for them.
+    auto *scroll = new QScrollArea(card());
+    scroll->setObjectName(QStringLiteral("salesCreateContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 2, 0, 2);
+    contentColumn->setSpacing(12);
+    contentColumn->addLayout(grid);
 
     TilloraTextField::Options noteOptions;
     noteOptions.label = QStringLiteral("Invoice Notes");
@@ -251,7 +265,10 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     noteOptions.maxLines = 3;
     m_note = new TilloraTextField(noteOptions, card());
     m_note->setObjectName(QStringLiteral("salesCreateNote"));
-    column->addWidget(m_note);
+    contentColumn->addWidget(m_note);
+    contentColumn->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
