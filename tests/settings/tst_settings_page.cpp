@@ -598,6 +598,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!chosen->isAnimating() && !left->isAnimating(), 2000);
         QCOMPARE(chosen->selection(), 1.);
         QCOMPARE(left->selection(), 0.);
+        // Only the circle takes a press: a click in a corner picks nothing.
+        int picks = 0;
+        QObject::connect(chosen, &QAbstractButton::clicked, chosen, [&picks] { ++picks; });
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(picks, 0);
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(picks, 1);
         // Another prefix (the document pickers) is its own picker.
         QWidget *other = makeThemePicker(
             TilloraThemeName::emeraldGreen, [](TilloraThemeName) {}, QStringLiteral("otherTheme_"),

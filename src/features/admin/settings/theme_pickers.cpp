@@ -76,6 +76,13 @@ void ThemeSwatch::animateFrom(bool wasSelected)
     update();
 }
 
+bool ThemeSwatch::hitButton(const QPoint &pos) const
+{
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    const qreal r = std::min(width(), height()) / 2.0;
+    return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
 void ThemeSwatch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -36,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Only the circle takes a press, not the corners around it.
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     TilloraThemeName m_theme;
