@@ -113,9 +113,10 @@ private Q_SLOTS:
         QVERIFY(SalesOfflineSync::isRetryTimerActive());
     }
 
+    // Also: settings that name no base currency give no rates to fetch (no guessed base).
     void noOpenSession()
     {
-        routes(QJsonObject{{"business", 1}}, QJsonArray{});
+        routes(QJsonObject{{"business", 1}, {"secondary_currency", "SLSH"}}, QJsonArray{});
         m_server.on("GET", "customers/mini/", FakeReply::json(404, QJsonObject{}));
         m_server.on("GET", "customers/customers/mini/", FakeReply::json(200, page({})));
         runOnce();
@@ -124,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "sales/").size(), 0);
         QCOMPARE(m_server.requestsTo("GET", "customers/customers/mini/").size(), 1);
         QCOMPARE(m_warmed.last(), (QPair<std::optional<qint64>, bool>{6, false}));
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
     }
 
     void unknownBusinessSkipsServices()
