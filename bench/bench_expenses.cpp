@@ -80,7 +80,8 @@ ExpensesCurrencyData money()
     m.display.displayCurrency = QStringLiteral("USD");
     m.display.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                          {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
-    m.display.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
+    m.display.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
+                       {QStringLiteral("SLSH"), Decimal::fromInt(8500)}};
     return m;
 }
 

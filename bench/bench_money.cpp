@@ -53,9 +53,9 @@ TilloraCurrencyDisplayData display(bool compact, const QString &displayCurrency)
     d.compact = compact;
     d.baseCurrency = QStringLiteral("USD");
     d.displayCurrency = displayCurrency;
-    d.rates = {{QStringLiteral("USD"), 1.0},
-               {QStringLiteral("SLSH"), 8500.0},
-               {QStringLiteral("KES"), 129.4}};
+    d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
+               {QStringLiteral("SLSH"), Decimal::fromInt(8500)},
+               {QStringLiteral("KES"), *Decimal::parse(u"129.4")}};
     d.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                  {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
     return d;

@@ -62,7 +62,7 @@ void BM_ReportReplyToTables5000(benchmark::State &state)
     TilloraCurrencyDisplayData data;
     data.loaded = true;
     data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")}};
-    data.rates = {{QStringLiteral("USD"), 1.0}};
+    data.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)}};
     QScrollArea page;
     page.setWidgetResizable(true);
     page.resize(1400, 900);

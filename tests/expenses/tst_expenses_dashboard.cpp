@@ -334,13 +334,13 @@ private Q_SLOTS:
                                           {"Repairs", d("10"), d("85000"), 2},
                                           {"Misc", d("3"), d("0"), 1}};
         const PairInDisplay pair = [](Decimal base, Decimal native) {
-            return base.toDouble() + native.toDouble() / 8500;
+            return base + native / d("8500");
         };
         const QList<RankedCategory> ranked = expense_dashboard::ranking(groups, pair);
         QCOMPARE(ranked.size(), 4);
         QCOMPARE(ranked.at(1).rank, 2);
         QCOMPARE(ranked.at(1).count, 3);
-        QCOMPARE(ranked.at(1).pair, 30.0);
+        QCOMPARE(ranked.at(1).pair, d("30"));
         QCOMPARE(percentText(ranked.at(0).share), QStringLiteral("48.54%"));
         QCOMPARE(percentText(ranked.at(3).share), QStringLiteral("2.91%"));
         QCOMPARE(ranked.at(0).fill, 1.0);
@@ -348,13 +348,13 @@ private Q_SLOTS:
 
         // A largest pair below 1 fills its bar to that share of the scale 1.
         const QList<RankedCategory> half = expense_dashboard::ranking(
-            {{"Small", d("0.5"), d("0"), 1}}, [](Decimal b, Decimal) { return b.toDouble(); });
+            {{"Small", d("0.5"), d("0"), 1}}, [](Decimal b, Decimal) { return b; });
         QCOMPARE(half.at(0).fill, 0.5);
         QCOMPARE(percentText(half.at(0).share), QStringLiteral("100.00%"));
         // Nothing to share: every share 0.00%, the bars empty.
         const QList<RankedCategory> none =
             expense_dashboard::ranking({{"A", d("0"), d("0"), 1}, {"B", d("0"), d("0"), 2}},
-                                       [](Decimal, Decimal) { return 0.0; });
+                                       [](Decimal, Decimal) { return Decimal(); });
         QCOMPARE(percentText(none.at(1).share), QStringLiteral("0.00%"));
         QCOMPARE(none.at(1).fill, 0.0);
     }

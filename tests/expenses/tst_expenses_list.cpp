@@ -81,7 +81,7 @@ ExpensesCurrencyData usdData()
     ExpensesCurrencyData data;
     data.display.loaded = true;
     data.display.symbols = {{"USD", "$"}, {"SLSH", "Sh"}};
-    data.display.rates = {{"USD", 1.0}, {"SLSH", 8500.0}};
+    data.display.rates = {{"USD", Decimal::fromInt(1)}, {"SLSH", Decimal::fromInt(8500)}};
     return data;
 }
 

@@ -56,7 +56,8 @@ TilloraCurrencyDisplayData usdData()
 {
     TilloraCurrencyDisplayData d;
     d.loaded = true;
-    d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
+    d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
+               {QStringLiteral("SLSH"), Decimal::fromInt(8500)}};
     d.symbols = {{QStringLiteral("KES"), QStringLiteral("KSh")}};
     return d;
 }
@@ -823,7 +824,8 @@ private Q_SLOTS:
     {
         TilloraCurrencyDisplayData slsh = usdData();
         slsh.baseCurrency = QStringLiteral("SLSH");
-        slsh.rates = {{QStringLiteral("SLSH"), 1.0}, {QStringLiteral("USD"), 0.0001}};
+        slsh.rates = {{QStringLiteral("SLSH"), Decimal::fromInt(1)},
+                      {QStringLiteral("USD"), *Decimal::parse(u"0.0001")}};
         QList<std::optional<QJsonValue>> replies(7);
         replies[0] = QJsonValue(obj(j("{'sales_summary':{'total_sales_usd':85000,"
                                       "'total_profit_usd':1000},'service_summary':"
@@ -849,7 +851,8 @@ private Q_SLOTS:
     {
         TilloraCurrencyDisplayData kes = usdData();
         kes.baseCurrency = QStringLiteral("KES");
-        kes.rates = {{QStringLiteral("KES"), 1.0}, {QStringLiteral("USD"), 0.0078}};
+        kes.rates = {{QStringLiteral("KES"), Decimal::fromInt(1)},
+                     {QStringLiteral("USD"), *Decimal::parse(u"0.0078")}};
         QList<std::optional<QJsonValue>> replies(7);
         replies[0] = QJsonValue(QJsonObject{});
         replies[3] = QJsonValue(obj(j("{'results':[{'category_name':'Rent','amount':'3033.86',"

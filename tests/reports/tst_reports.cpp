@@ -82,7 +82,9 @@ TilloraCurrencyDisplayData loadedData(const QString &base = QStringLiteral("USD"
     d.autoExchange = base != display;
     d.baseCurrency = base;
     d.displayCurrency = display;
-    d.rates = {{base, 1.0}, {QStringLiteral("KES"), 130.0}, {QStringLiteral("SLSH"), 8500.0}};
+    d.rates = {{base, Decimal::fromInt(1)},
+               {QStringLiteral("KES"), Decimal::fromInt(130)},
+               {QStringLiteral("SLSH"), Decimal::fromInt(8500)}};
     return d;
 }
 

@@ -37,8 +37,10 @@ TilloraCurrencyDisplayData displayData(const QString &base, const QString &displ
     d.compact = compact;
     d.baseCurrency = base;
     d.displayCurrency = display;
-    d.rates = extraRates;
-    d.rates.insert(base, 1.0);
+    // The tables below write rates as number literals: each is read as its shortest decimal.
+    for (auto it = extraRates.cbegin(); it != extraRates.cend(); ++it)
+        d.rates.insert(it.key(), *Decimal::fromDouble(it.value()));
+    d.rates.insert(base, Decimal::fromInt(1));
     return d;
 }
 
@@ -529,35 +531,43 @@ void CurrencyTest::valueInCurrency_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<double>("expected");
+    QTest::addColumn<QString>("expected"); // exact, to six decimals
     QTest::addColumn<bool>("convertible");
     // base USD, SLSH 10,000, KES 130, EUR 0 (unusable)
     QTest::newRow("same") << "KES"
-                          << "kes" << 100.0 << true;
+                          << "kes"
+                          << "100" << true;
     QTest::newRow("base to quote") << "USD"
-                                   << "SLSH" << 1000000.0 << true;
+                                   << "SLSH"
+                                   << "1000000" << true;
     QTest::newRow("quote to base") << "SLSH"
-                                   << "USD" << 0.01 << true;
+                                   << "USD"
+                                   << "0.01" << true;
     QTest::newRow("cross through base") << "KES"
-                                        << "SLSH" << 100.0 / 130 * 10000 << true;
+                                        << "SLSH"
+                                        << "7692.307692" << true;
     QTest::newRow("empty source is base") << ""
-                                          << "KES" << 13000.0 << true;
+                                          << "KES"
+                                          << "13000" << true;
     QTest::newRow("no source rate: unchanged") << "GBP"
-                                               << "SLSH" << 100.0 << false;
+                                               << "SLSH"
+                                               << "100" << false;
     QTest::newRow("zero rate: unchanged") << "EUR"
-                                          << "USD" << 100.0 << false;
+                                          << "USD"
+                                          << "100" << false;
     QTest::newRow("no target rate: left in base") << "SLSH"
-                                                  << "GBP" << 0.01 << false;
+                                                  << "GBP"
+                                                  << "0.01" << false;
 }
 
 void CurrencyTest::valueInCurrency()
 {
     QFETCH(QString, source);
     QFETCH(QString, target);
-    QFETCH(double, expected);
+    QFETCH(QString, expected);
     QFETCH(bool, convertible);
     const auto d = displayData("USD", "SLSH", {{"SLSH", 10000}, {"KES", 130}, {"EUR", 0}}, false);
-    QCOMPARE(d.valueInCurrency(100, source, target), expected);
+    QCOMPARE(d.valueInCurrency(100, source, target).rounded(6).toText(), expected);
     QCOMPARE(d.convert(100, source, target).has_value(), convertible);
     QCOMPARE(d.canConvert(source, target), convertible);
 }
@@ -569,7 +579,7 @@ void CurrencyTest::labelsAndSymbols()
 
     auto kes = displayData("USD", "KES", {{"KES", 130}}, false);
     QCOMPARE(kes.columnLabel(u"Balance"_qs), u"Balance (KES)"_qs);
-    QCOMPARE(kes.valueInDisplayCurrency(1), 130.0);
+    QCOMPARE(kes.valueInDisplayCurrency(1), Decimal::fromInt(130));
     kes.autoExchange = false;
     QCOMPARE(kes.columnLabel(u"Balance"_qs), u"Balance (USD)"_qs);
     QCOMPARE(kes.displayCurrencyLabel(), u"USD"_qs);
@@ -627,9 +637,9 @@ void CurrencyTest::scopeLoadsSettingsAndRates()
     QVERIFY(d.autoExchange);
     QCOMPARE(d.baseCurrency, u"USD"_qs);
     QCOMPARE(d.displayCurrency, u"SLSH"_qs);
-    QCOMPARE(d.rates.value(u"USD"_qs), 1.0);
-    QCOMPARE(d.rates.value(u"SLSH"_qs), 10000.0);
-    QCOMPARE(d.rates.value(u"KES"_qs), 130.0);
+    QCOMPARE(d.rates.value(u"USD"_qs), Decimal::fromInt(1));
+    QCOMPARE(d.rates.value(u"SLSH"_qs), Decimal::fromInt(10000));
+    QCOMPARE(d.rates.value(u"KES"_qs), Decimal::fromInt(130));
     QVERIFY(!d.rates.contains(u"EUR"_qs)); // 404: no rate
     QCOMPARE(d.symbolFor(u"KES"_qs), u"Ksh"_qs);
     QCOMPARE(TilloraCurrencyDisplayScope::of(scope.child()).moneyFromBase(1234.5),
@@ -735,8 +745,8 @@ void CurrencyTest::scopeAsksLastRatesBesideSettings()
     QTRY_COMPARE(rateRequests(), asked + 2);
     QVERIFY(!second.data().loaded); // the settings are not in yet
     QTRY_VERIFY(second.data().loaded && !second.isLoading());
-    QCOMPARE(second.data().rates.value(u"SLSH"_qs), 10000.0);
-    QCOMPARE(second.data().rates.value(u"KES"_qs), 130.0);
+    QCOMPARE(second.data().rates.value(u"SLSH"_qs), Decimal::fromInt(10000));
+    QCOMPARE(second.data().rates.value(u"KES"_qs), Decimal::fromInt(130));
     QCOMPARE(rateRequests(), asked + 2); // not asked again
 
     m_server->on("GET", "business-settings/me/",
@@ -748,7 +758,7 @@ void CurrencyTest::scopeAsksLastRatesBesideSettings()
     QList<QString> codes = third.data().rates.keys();
     std::sort(codes.begin(), codes.end());
     QCOMPARE(codes, (QList<QString>{u"KES"_qs, u"SLSH"_qs}));
-    QCOMPARE(third.data().rates.value(u"KES"_qs), 1.0);
+    QCOMPARE(third.data().rates.value(u"KES"_qs), Decimal::fromInt(1));
     const auto kesRates = m_server->requestsTo("GET", "payments/fxrates/latest/");
     QVERIFY(std::any_of(kesRates.cbegin(), kesRates.cend(), [](const test::FakeRequest &r) {
         return r.queryValue(u"base"_qs) == u"KES" && r.queryValue(u"quote"_qs) == u"SLSH";

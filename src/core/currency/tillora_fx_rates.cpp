@@ -51,8 +51,8 @@ std::optional<Decimal> TilloraFxRates::exactRateFromReply(const QJsonValue &repl
 {
     if (!reply.isObject()) return std::nullopt;
     const QJsonObject o = reply.toObject();
-    const QJsonValue v =
-        o.contains(QStringLiteral("rate")) ? o.value(QStringLiteral("rate")) : o.value("fx_rate");
+    QJsonValue v = o.value(u"rate");
+    if (v.isNull() || v.isUndefined()) v = o.value(u"fx_rate");
     const auto rate = Decimal::fromJson(v, Decimal::Commas::Reject);
     if (!rate || !rate->isValid() || !rate->isPositive()) return std::nullopt;
     return rate;

@@ -1,7 +1,8 @@
 #include "core/money/decimal.h"
 
-#include <QLocale>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -42,15 +43,37 @@ int clampedDecimals(int decimals)
     return decimals < 0 ? 0 : (decimals > Decimal::kDecimals ? Decimal::kDecimals : decimals);
 }
 
-QString digitsOf(Wide m)
+// The text of a value: its sign, its whole digits (with "," between groups of three when
+// `grouped`), and `decimals` fraction digits of `fraction` (units of 10^-decimals), written into
+// one buffer. Digits are taken 18 at a time so most of the work is 64-bit arithmetic.
+QString writeText(bool negative, Wide whole, quint64 fraction, int decimals, bool grouped)
 {
-    if (m == 0) return QStringLiteral("0");
-    QString s;
-    while (m > 0) {
-        s.prepend(QLatin1Char(char('0' + int(m % 10))));
-        m /= 10;
+    char buf[80];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    for (int k = 0; k < decimals; ++k) {
+        *--p = char('0' + int(fraction % 10));
+        fraction /= 10;
     }
-    return s;
+    if (decimals > 0) *--p = '.';
+    int count = 0;
+    const auto put = [&](int digit) {
+        if (grouped && count > 0 && count % 3 == 0) *--p = ',';
+        *--p = char('0' + digit);
+        ++count;
+    };
+    if (whole == 0) put(0);
+    while (whole > 0) {
+        constexpr quint64 kChunk = 1000000000000000000ULL; // 10^18
+        quint64 low = quint64(whole % kChunk);
+        whole /= kChunk;
+        for (int k = 0; k < 18 && (low > 0 || whole > 0); ++k) {
+            put(int(low % 10));
+            low /= 10;
+        }
+    }
+    if (negative) *--p = '-';
+    return QString::fromLatin1(p, qsizetype(end - p));
 }
 
 } // namespace
@@ -96,13 +119,12 @@ std::optional<Decimal> Decimal::parse(QStringView text, Commas commas)
         ++i;
     }
     // Every digit of the mantissa in order, and where the point falls among them.
-    QString digits;
-    digits.reserve(text.size());
+    QVarLengthArray<char, 48> digits;
     qsizetype point = -1;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits.append(c);
+            digits.append(char(c.unicode()));
         } else if (c == QLatin1Char('.')) {
             if (point >= 0) return std::nullopt;
             point = digits.size();
@@ -136,7 +158,7 @@ std::optional<Decimal> Decimal::parse(QStringView text, Commas commas)
     // Drop leading zeros; the point moves with them.
     qint64 pointPos = qint64(point) + exponent;
     qsizetype first = 0;
-    while (first < digits.size() && digits[first] == QLatin1Char('0'))
+    while (first < digits.size() && digits[first] == '0')
         ++first;
     if (first == digits.size()) return Decimal();
     pointPos -= first;
@@ -146,10 +168,10 @@ std::optional<Decimal> Decimal::parse(QStringView text, Commas commas)
     const qsizetype available = digits.size() - first;
     Wide units = 0;
     for (qint64 k = 0; k < keep; ++k) {
-        const int d = k < available ? digits[first + k].unicode() - '0' : 0;
+        const int d = k < available ? digits[first + k] - '0' : 0;
         units = units * 10 + d;
     }
-    if (keep >= 0 && keep < available && digits[first + keep] >= QLatin1Char('5')) ++units;
+    if (keep >= 0 && keep < available && digits[first + keep] >= '5') ++units;
     if (units >= kLimit) return std::nullopt;
     Decimal result;
     result.m_units = negative ? -units : units;
@@ -160,7 +182,15 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value)) return std::nullopt;
     if (value == std::trunc(value) && std::fabs(value) < 1e15) return fromInt(qint64(value));
-    return parse(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    // The shortest text that reads back as the same double.
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    if (r.ec != std::errc()) return std::nullopt;
+    char16_t wide[32];
+    const qsizetype n = qsizetype(r.ptr - buf);
+    for (qsizetype k = 0; k < n; ++k)
+        wide[k] = char16_t(buf[k]);
+    return parse(QStringView(wide, n));
 }
 
 std::optional<Decimal> Decimal::fromJson(const QJsonValue &value, Commas commas)
@@ -224,7 +254,16 @@ Decimal Decimal::operator/(Decimal other) const
     const Wide b = magnitude(other.m_units);
     const Wide q = a / b;
     if (q >= pow10(kMaxWholeDigits)) return invalid();
-    // The twelve decimals of the quotient by long division, then one more step to round on.
+    // Where a * 10^12 fits in 128 bits (every amount under 10^14), one division gives the
+    // quotient's units and the remainder to round on.
+    constexpr Wide kFits = (Wide(1) << 126) / kScale;
+    if (a < kFits) {
+        const Wide n = a * kScale;
+        Wide units = n / b;
+        if ((n % b) * 2 >= b) ++units;
+        return ofUnits(negative ? -units : units);
+    }
+    // Otherwise the twelve decimals by long division, then one more step to round on.
     Wide r = a % b;
     Wide units = q;
     for (int k = 0; k < kDecimals; ++k) {
@@ -263,18 +302,13 @@ QString Decimal::toText() const
 {
     if (m_invalid) return {};
     const Wide m = magnitude(m_units);
-    QString s = digitsOf(m / kScale);
-    Wide fraction = m % kScale;
-    if (fraction != 0) {
-        int width = kDecimals;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --width;
-        }
-        QString f = digitsOf(fraction);
-        s += QLatin1Char('.') + QString(width - f.size(), QLatin1Char('0')) + f;
+    quint64 fraction = quint64(m % kScale);
+    int width = kDecimals;
+    while (width > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --width;
     }
-    return m_units < 0 ? QStringLiteral("-") + s : s;
+    return writeText(m_units < 0, m / kScale, fraction, width, false);
 }
 
 QString Decimal::fixed(int decimals) const
@@ -283,31 +317,18 @@ QString Decimal::fixed(int decimals) const
     decimals = clampedDecimals(decimals);
     const Decimal r = rounded(decimals);
     const Wide m = magnitude(r.m_units);
-    QString s = digitsOf(m / kScale);
-    if (decimals > 0) {
-        const QString f = digitsOf((m % kScale) / pow10(kDecimals - decimals));
-        s += QLatin1Char('.') + QString(decimals - f.size(), QLatin1Char('0')) + f;
-    }
-    return r.m_units < 0 ? QStringLiteral("-") + s : s;
+    return writeText(r.m_units < 0, m / kScale, quint64((m % kScale) / pow10(kDecimals - decimals)),
+                     decimals, false);
 }
 
 QString Decimal::groupedFixed(int decimals) const
 {
-    const QString text = fixed(decimals);
-    if (text.isEmpty()) return text;
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    const QStringView whole = point < 0 ? digits : digits.left(point);
-    QString out;
-    out.reserve(text.size() + whole.size() / 3);
-    if (negative) out += QLatin1Char('-');
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += QLatin1Char(',');
-        out += whole.at(i);
-    }
-    if (point >= 0) out += digits.mid(point);
-    return out;
+    if (m_invalid) return {};
+    decimals = clampedDecimals(decimals);
+    const Decimal r = rounded(decimals);
+    const Wide m = magnitude(r.m_units);
+    return writeText(r.m_units < 0, m / kScale, quint64((m % kScale) / pow10(kDecimals - decimals)),
+                     decimals, true);
 }
 
 QJsonValue Decimal::toJsonNumber(int decimals) const

@@ -3,6 +3,8 @@
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 
+#include <cmath>
+
 namespace mirvanto {
 
 namespace {
@@ -20,13 +22,17 @@ QString upperTrimmed(const QString &code)
     return isNormalCode(code) ? code : code.trimmed().toUpper();
 }
 
-// A numeric text with every "," removed, trimmed; 0 when it does not parse.
-double parseAmountText(QStringView text)
+// A plain decimal text cut after its twelfth decimal: cutting keeps every rounding to twelve
+// decimals or fewer exact, where reading would round twice (0.0049999999999999 to 0.005).
+QStringView cutPastTwelveDecimals(QStringView text)
 {
-    if (!text.contains(u',')) return NumberFormat::parseDecimal(text).value_or(0.0);
-    QString stripped = text.toString();
-    stripped.remove(u',');
-    return NumberFormat::parseDecimal(stripped).value_or(0.0);
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.size() - point - 1 <= Decimal::kDecimals) return text;
+    for (qsizetype i = point + 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return text; // an exponent or trailing blanks: read it whole
+    }
+    return text.left(point + 1 + Decimal::kDecimals);
 }
 
 // A few entries: a scan with string compares is cheaper than hashing the code.
@@ -38,28 +44,55 @@ template <typename Map> auto findCode(const Map &map, const QString &code)
     return map.constEnd();
 }
 
-double positiveRate(const QHash<QString, double> &rates, const QString &code)
+// The rate of `code` when it is above 0.
+std::optional<Decimal> positiveRate(const QHash<QString, Decimal> &rates, const QString &code)
 {
     const auto it = findCode(rates, code);
-    return it == rates.constEnd() || !(it.value() > 0) ? 0.0 : it.value();
+    if (it == rates.constEnd() || !it.value().isPositive()) return std::nullopt;
+    return it.value();
 }
 
 } // namespace
 
+TilloraAmount::TilloraAmount(double number, std::optional<Decimal> exact)
+{
+    if (exact && exact->isValid())
+        m_value = *exact;
+    else if (std::isfinite(number) && std::fabs(number) >= 1e15)
+        m_outside = number;
+}
+
+void TilloraAmount::readText(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    const std::optional<Decimal> v =
+        Decimal::parse(cutPastTwelveDecimals(trimmed), Decimal::Commas::Strip);
+    if (v && v->isValid()) {
+        m_value = *v;
+        return;
+    }
+    QString stripped = trimmed.toString();
+    stripped.remove(u',');
+    if (const std::optional<double> number = NumberFormat::parseDecimal(stripped))
+        *this = TilloraAmount(*number, std::nullopt);
+}
+
 TilloraAmount::TilloraAmount(const QString &text)
-    : m_value(parseAmountText(text))
-{}
+{
+    readText(text);
+}
 
 TilloraAmount::TilloraAmount(QStringView text)
-    : m_value(parseAmountText(text))
-{}
+{
+    readText(text);
+}
 
 TilloraAmount::TilloraAmount(const QJsonValue &value)
 {
     if (value.isDouble())
-        m_value = value.toDouble();
+        *this = TilloraAmount(value.toDouble());
     else if (value.isString())
-        m_value = parseAmountText(value.toString());
+        readText(value.toString());
 }
 
 TilloraAmount::TilloraAmount(const QVariant &value)
@@ -67,24 +100,28 @@ TilloraAmount::TilloraAmount(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+        *this = TilloraAmount(value.toDouble());
+        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        m_value = value.toDouble();
+        m_value = Decimal::fromInt(value.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        readText(value.toString());
         break;
     case QMetaType::QString:
-        m_value = parseAmountText(value.toString());
+        readText(value.toString());
         break;
     case QMetaType::QJsonValue:
-        m_value = TilloraAmount(value.toJsonValue()).value();
+        *this = TilloraAmount(value.toJsonValue());
         break;
     default:
-        m_value = value.canConvert<QString>() ? parseAmountText(value.toString()) : 0.0;
+        if (value.canConvert<QString>()) readText(value.toString());
         break;
     }
 }
@@ -127,58 +164,59 @@ QString TilloraCurrencyDisplayData::columnLabel(const QString &heading) const
 
 bool TilloraCurrencyDisplayData::canConvert(const QString &source, const QString &target) const
 {
-    return convertNormalized(1.0, normalizeCode(source), normalizeCode(target), baseCurrencyLabel())
+    return convertNormalized(Decimal::fromInt(1), normalizeCode(source), normalizeCode(target),
+                             baseCurrencyLabel())
         .has_value();
 }
 
-std::optional<double> TilloraCurrencyDisplayData::convert(TilloraAmount amount,
-                                                          const QString &source,
-                                                          const QString &target) const
+std::optional<Decimal> TilloraCurrencyDisplayData::convert(TilloraAmount amount,
+                                                           const QString &source,
+                                                           const QString &target) const
 {
     return convertNormalized(amount.value(), normalizeCode(source), normalizeCode(target),
                              baseCurrencyLabel());
 }
 
-std::optional<double> TilloraCurrencyDisplayData::convertNormalized(double value,
-                                                                    const QString &from,
-                                                                    const QString &to,
-                                                                    const QString &base) const
+std::optional<Decimal> TilloraCurrencyDisplayData::convertNormalized(const Decimal &value,
+                                                                     const QString &from,
+                                                                     const QString &to,
+                                                                     const QString &base) const
 {
     if (from == to) return value;
-    double inBase = value;
+    Decimal inBase = value;
     if (from != base) {
-        const double rate = positiveRate(rates, from);
-        if (rate <= 0) return std::nullopt;
-        inBase = value / rate;
+        const std::optional<Decimal> rate = positiveRate(rates, from);
+        if (!rate) return std::nullopt;
+        inBase = Decimal::convert(value, *rate, Decimal::RateDirection::Divide);
     }
     if (to == base) return inBase;
-    const double rate = positiveRate(rates, to);
-    if (rate <= 0) return std::nullopt;
-    return inBase * rate;
+    const std::optional<Decimal> rate = positiveRate(rates, to);
+    if (!rate) return std::nullopt;
+    return Decimal::convert(inBase, *rate, Decimal::RateDirection::Multiply);
 }
 
-double TilloraCurrencyDisplayData::valueInCurrency(TilloraAmount amount, const QString &source,
-                                                   const QString &target) const
+Decimal TilloraCurrencyDisplayData::valueInCurrency(TilloraAmount amount, const QString &source,
+                                                    const QString &target) const
 {
-    const double value = amount.value();
+    const Decimal &value = amount.value();
     const QString from = normalizeCode(source);
     const QString to = normalizeCode(target);
     if (from == to) return value;
     const QString base = baseCurrencyLabel();
 
-    double inBase = value;
+    Decimal inBase = value;
     if (from != base) {
-        const double rate = positiveRate(rates, from);
-        if (rate <= 0) return value;
-        inBase = value / rate;
+        const std::optional<Decimal> rate = positiveRate(rates, from);
+        if (!rate) return value;
+        inBase = Decimal::convert(value, *rate, Decimal::RateDirection::Divide);
         if (to == base) return inBase;
     }
-    const double rate = positiveRate(rates, to);
-    return rate > 0 ? inBase * rate : inBase;
+    const std::optional<Decimal> rate = positiveRate(rates, to);
+    return rate ? Decimal::convert(inBase, *rate, Decimal::RateDirection::Multiply) : inBase;
 }
 
-double TilloraCurrencyDisplayData::valueInDisplayCurrency(TilloraAmount amount,
-                                                          const QString &source) const
+Decimal TilloraCurrencyDisplayData::valueInDisplayCurrency(TilloraAmount amount,
+                                                           const QString &source) const
 {
     return valueInCurrency(amount, source, displayCurrencyLabel());
 }
@@ -192,21 +230,44 @@ QString TilloraCurrencyDisplayData::money(TilloraAmount amount, const QString &s
     const QString base = baseCurrencyLabel();
     const QString source = sourceCurrency.isEmpty() ? base : normalizeCode(sourceCurrency);
     const QString &label = autoExchange ? normalizeCode(displayCurrency) : base;
-    const std::optional<double> converted = convertNormalized(amount.value(), source, label, base);
-    // No rate to convert with: the amount keeps its own currency rather than borrowing the
-    // display currency's symbol.
-    const QString &code = converted ? label : source;
-    const double value = converted ? *converted : amount.value();
+    const bool shortForm = compactRequested && compact;
 
     QString text;
-    text.reserve(32);
-    std::optional<QString> compactText;
-    if (compactRequested && compact) compactText = NumberFormat::compact(value);
-    const TilloraCurrencyOption *row = TilloraCurrencies::findBuiltIn(code);
-    if (compactText)
-        text = *compactText;
-    else
-        NumberFormat::fixed(row ? row->decimalPlaces : 2).appendTo(text, value);
+    QString code = source;
+    const TilloraCurrencyOption *row = nullptr;
+    if (const std::optional<double> outside = amount.outside()) {
+        // Past Decimal's range only a double can hold the amount; it is shown as such.
+        double value = *outside;
+        const auto rateOf = [this](const QString &c) {
+            const std::optional<Decimal> r = positiveRate(rates, c);
+            return r ? r->toDouble() : 0.0;
+        };
+        const double from = source == base ? 1.0 : rateOf(source);
+        const double to = label == base ? 1.0 : rateOf(label);
+        if (source == label || (from > 0 && to > 0)) {
+            if (source != label) value = value / from * to;
+            code = label;
+        }
+        row = TilloraCurrencies::findBuiltIn(code);
+        const std::optional<QString> compactText =
+            shortForm ? NumberFormat::compact(value) : std::nullopt;
+        if (compactText)
+            text = *compactText;
+        else
+            NumberFormat::fixed(row ? row->decimalPlaces : 2).appendTo(text, value);
+    } else {
+        const std::optional<Decimal> converted =
+            convertNormalized(amount.value(), source, label, base);
+        // No rate to convert with: the amount keeps its own currency rather than borrowing the
+        // display currency's symbol.
+        if (converted && converted->isValid()) code = label;
+        const Decimal value = converted && converted->isValid() ? *converted : amount.value();
+        row = TilloraCurrencies::findBuiltIn(code);
+        // The short form ("1.2K") only abbreviates; the amount itself stays exact.
+        const std::optional<QString> compactText =
+            shortForm ? NumberFormat::compact(value.toDouble()) : std::nullopt;
+        text = compactText ? *compactText : value.groupedFixed(row ? row->decimalPlaces : 2);
+    }
 
     const auto own = findCode(symbols, code);
     const QString ownSymbol = own != symbols.constEnd() ? own.value().trimmed() : QString();

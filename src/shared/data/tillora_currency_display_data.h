@@ -5,6 +5,8 @@
 // business's symbols and the exchange rates, with the conversions and the money texts built on
 // them ("1,234.50$", "12.3MSLSH", "Total (USD)").
 
+#include "core/money/decimal.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
@@ -15,14 +17,24 @@
 
 namespace mirvanto {
 
-// An amount as screens hold it: a number, or a numeric text from the server ("1,250.50").
-// A text has every "," removed and is trimmed; what does not parse counts as 0.
+// An amount as screens hold it, exactly: a number, a Decimal, or a numeric text from the server
+// ("1,250.50"). A text has every "," removed and is trimmed; what does not parse counts as 0.
+// A floating-point number counts as its shortest decimal text. Digits past the twelfth decimal
+// are cut, so a shown amount is rounded once. A number of 10^15 or more, past what Decimal
+// holds, is kept as the nearest double and shown as such rather than as 0.
 class TilloraAmount
 {
 public:
     template <typename T>
-    requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)TilloraAmount(T value)
-        : m_value(static_cast<double>(value))
+    requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)TilloraAmount(T value)
+        : TilloraAmount(static_cast<double>(value), Decimal::fromInt(static_cast<qint64>(value)))
+    {}
+    template <typename T>
+    requires std::is_floating_point_v<T> TilloraAmount(T value)
+        : TilloraAmount(static_cast<double>(value), Decimal::fromDouble(static_cast<double>(value)))
+    {}
+    TilloraAmount(const Decimal &value)
+        : m_value(value.isValid() ? value : Decimal())
     {}
     TilloraAmount(const QString &text);
     TilloraAmount(QStringView text);
@@ -32,10 +44,16 @@ public:
     TilloraAmount(const QJsonValue &value);
     TilloraAmount(const QVariant &value);
 
-    double value() const { return m_value; }
+    const Decimal &value() const { return m_value; }
+    // The amount past Decimal's range, if it is one.
+    std::optional<double> outside() const { return m_outside; }
 
 private:
-    double m_value = 0;
+    TilloraAmount(double number, std::optional<Decimal> exact);
+    void readText(QStringView text);
+
+    Decimal m_value;
+    std::optional<double> m_outside;
 };
 
 struct TilloraCurrencyDisplayData
@@ -51,8 +69,8 @@ struct TilloraCurrencyDisplayData
     QString displayCurrency = QStringLiteral("USD");
     // Symbol per currency code.
     QHash<QString, QString> symbols;
-    // Units of a currency for one unit of the base currency; the base maps to 1.0.
-    QHash<QString, double> rates;
+    // Units of a currency for one unit of the base currency; the base maps to 1.
+    QHash<QString, Decimal> rates;
 
     // The amount, given in `sourceCurrency` (the base when empty), converted into the display
     // currency and formatted with its decimals and symbol: "1,234.50$", "12,345,000SLSH", and
@@ -67,13 +85,13 @@ struct TilloraCurrencyDisplayData
     // Converts from `source` (the base when empty) to `target` through the base currency. A
     // missing source rate leaves the value as it was; a missing target rate leaves it in the
     // base currency. Use convert() to know whether the conversion really happened.
-    double valueInCurrency(TilloraAmount amount, const QString &source,
-                           const QString &target) const;
+    Decimal valueInCurrency(TilloraAmount amount, const QString &source,
+                            const QString &target) const;
     // valueInCurrency into the display currency.
-    double valueInDisplayCurrency(TilloraAmount amount, const QString &source = {}) const;
+    Decimal valueInDisplayCurrency(TilloraAmount amount, const QString &source = {}) const;
     // The converted value, or none when a rate that the conversion needs is missing.
-    std::optional<double> convert(TilloraAmount amount, const QString &source,
-                                  const QString &target) const;
+    std::optional<Decimal> convert(TilloraAmount amount, const QString &source,
+                                   const QString &target) const;
     bool canConvert(const QString &source, const QString &target) const;
 
     // "Total (USD)": the heading followed by the display currency code; the heading alone when
@@ -92,8 +110,8 @@ struct TilloraCurrencyDisplayData
 
 private:
     // The conversion of normalised codes; none when a rate it needs is missing.
-    std::optional<double> convertNormalized(double value, const QString &from, const QString &to,
-                                            const QString &base) const;
+    std::optional<Decimal> convertNormalized(const Decimal &value, const QString &from,
+                                             const QString &to, const QString &base) const;
 };
 
 } // namespace mirvanto

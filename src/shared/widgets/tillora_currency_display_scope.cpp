@@ -24,22 +24,22 @@ QString knownBaseCurrency()
     return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
 }
 
-// The base at 1.0 and the latest rate of every other code, all asked at the same time; a code
+// The base at 1 and the latest rate of every other code, all asked at the same time; a code
 // whose rate cannot be read is left out.
-QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
+QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
 {
-    QHash<QString, double> rates;
-    rates.insert(base, 1.0);
+    QHash<QString, Decimal> rates;
+    rates.insert(base, Decimal::fromInt(1));
     QStringList quotes;
-    std::vector<QCoro::Task<std::optional<double>>> requests;
+    std::vector<QCoro::Task<std::optional<Decimal>>> requests;
     for (const QString &code : codes) {
         if (code == base) continue;
         quotes.push_back(code);
-        requests.push_back(TilloraFxRates::latestRate(base, code));
+        requests.push_back(TilloraFxRates::latestExactRate(base, code));
     }
     for (qsizetype i = 0; i < quotes.size(); ++i) {
-        std::optional<double> rate = co_await requests[size_t(i)];
-        if (rate) rates.insert(quotes[i], *rate);
+        std::optional<Decimal> rate = co_await requests[size_t(i)];
+        if (rate && rate->isPositive()) rates.insert(quotes[i], *rate);
     }
     co_return rates;
 }
@@ -130,7 +130,7 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         const QString session = currentSession();
         std::optional<RatesAsked> guess = ratesAskedLast();
         if (guess && guess->session != session) guess.reset();
-        std::optional<QCoro::Task<QHash<QString, double>>> early;
+        std::optional<QCoro::Task<QHash<QString, Decimal>>> early;
         if (guess) early.emplace(loadRates(guess->base, guess->codes));
         // The first load takes a read of the settings already running (the header's currency
         // selector made with the screen, say); a reload asks anew.
@@ -142,11 +142,11 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         const QStringList codes = context.codes;
 
         const bool guessed = guess && guess->base == base && guess->codes == codes;
-        QHash<QString, double> rates;
+        QHash<QString, Decimal> rates;
         if (guessed) {
             rates = co_await *early;
         } else {
-            QCoro::Task<QHash<QString, double>> wanted = loadRates(base, codes);
+            QCoro::Task<QHash<QString, Decimal>> wanted = loadRates(base, codes);
             rates = co_await wanted;
         }
         ratesAskedLast() = RatesAsked{session, base, codes};

@@ -42,7 +42,8 @@ TilloraCurrencyDisplayData display()
     d.loaded = true;
     d.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                  {QStringLiteral("SLSH"), QStringLiteral("Sh")}};
-    d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8000.0}};
+    d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
+               {QStringLiteral("SLSH"), Decimal::fromInt(8000)}};
     return d;
 }
 

@@ -35,7 +35,8 @@ inline TilloraCurrencyDisplayData returnsDisplay()
     d.loaded = true;
     d.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                  {QStringLiteral("SLSH"), QStringLiteral("Sh")}};
-    d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
+    d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
+               {QStringLiteral("SLSH"), Decimal::fromInt(8500)}};
     return d;
 }
 

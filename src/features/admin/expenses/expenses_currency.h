@@ -33,14 +33,14 @@ struct ExpensesCurrencyData
         return display.money(amount, currency, compact);
     }
     QString columnLabel(const QString &heading) const { return display.columnLabel(heading); }
-    double valueInDisplayCurrency(TilloraAmount amount, const QString &currency) const
+    Decimal valueInDisplayCurrency(TilloraAmount amount, const QString &currency) const
     {
         return display.valueInDisplayCurrency(amount, currency);
     }
     // A base amount in the display currency, for charts.
     double chartValueFromBase(TilloraAmount amount) const
     {
-        return display.valueInDisplayCurrency(amount, display.baseCurrencyLabel());
+        return display.valueInDisplayCurrency(amount, display.baseCurrencyLabel()).toDouble();
     }
 
     // The row's amount in the base currency: "amount_base", else "amount_usd", else "amount" when

@@ -319,8 +319,7 @@ QList<RankedCategory> ExpensesDashboardPage::ranking() const
     const QString base = m_currencies.base;
     const QString native = m_currencies.nativeColumn();
     return expense_dashboard::ranking(groups(), [&](Decimal b, Decimal n) {
-        return data.valueInDisplayCurrency(b.toDouble(), base) +
-               data.valueInDisplayCurrency(n.toDouble(), native);
+        return data.valueInDisplayCurrency(b, base) + data.valueInDisplayCurrency(n, native);
     });
 }
 

@@ -175,7 +175,7 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
 
 QList<SupplierChartPoint>
 PurchaseDashboardScreen::chartPoints(const QJsonObject &summary, bool narrow,
-                                     const std::function<double(double)> &toDisplay)
+                                     const std::function<Decimal(const Decimal &)> &toDisplay)
 {
     QList<SupplierChartPoint> out;
     const QList<QJsonObject> rows =
@@ -187,9 +187,9 @@ PurchaseDashboardScreen::chartPoints(const QJsonObject &summary, bool narrow,
         if (amount.isUndefined() || amount.isNull())
             amount = row.value(QStringLiteral("total_usd"));
         const QString name = lenient::toString(row.value(QStringLiteral("name")));
-        const double base = lenient::toDecimalStrippingCommas(amount, Decimal()).toDouble();
+        const Decimal base = lenient::toDecimalStrippingCommas(amount, Decimal());
         out << SupplierChartPoint{name.isEmpty() ? QStringLiteral("-") : name,
-                                  toDisplay ? toDisplay(base) : base};
+                                  (toDisplay ? toDisplay(base) : base).toDouble()};
     }
     return out;
 }
@@ -675,8 +675,10 @@ void PurchaseDashboardScreen::refresh()
 
     // The points are in the display currency already: the axis is scaled on them and the labels
     // write them as they stand.
-    const QList<SupplierChartPoint> points = chartPoints(
-        m_summary, narrow, [display](double base) { return display.valueInDisplayCurrency(base); });
+    const QList<SupplierChartPoint> points =
+        chartPoints(m_summary, narrow, [display](const Decimal &base) {
+            return display.valueInDisplayCurrency(base);
+        });
     m_chart->setFixedHeight(narrow ? 192 : 220);
     m_chart->setMoneyFormat(
         [display](double v) { return display.money(v, display.displayCurrencyLabel(), true); });

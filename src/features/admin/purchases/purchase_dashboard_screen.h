@@ -124,7 +124,7 @@ public:
     // currency) so the axis and the point labels speak one currency; as given without it.
     static QList<SupplierChartPoint>
     chartPoints(const QJsonObject &summary, bool narrow,
-                const std::function<double(double)> &toDisplay = {});
+                const std::function<Decimal(const Decimal &)> &toDisplay = {});
     // The number a row shows: "supplier_invoice_no", else "po_number", else "PO#" and the id.
     static QString invoiceNo(const QJsonObject &row);
     // The legend line of a status row: "Paid  3  (60%)".

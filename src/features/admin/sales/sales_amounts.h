@@ -24,13 +24,6 @@ inline std::optional<Decimal> typed(QStringView text)
     return Decimal::parse(compact, Decimal::Commas::Strip);
 }
 
-// A rate as the server gave it: rates reach the client as JSON numbers, whose shortest decimal
-// text is the rate itself. 0 for a rate that is not a finite number.
-inline Decimal rate(double value)
-{
-    return Decimal::fromDouble(value).value_or(Decimal());
-}
-
 // `amount` of a currency priced at `rate` units per base unit, in the base currency; none when
 // the rate is not above 0.
 inline std::optional<Decimal> toBase(Decimal amount, Decimal rate)

@@ -192,7 +192,7 @@ QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDi
         allBase += g.base;
         allNative += g.native;
     }
-    const double total = pairOf(allBase, allNative);
+    const double total = pairOf(allBase, allNative).toDouble();
     QList<RankedCategory> out;
     double scale = 1;
     for (const CategoryGroup &g : groups) {
@@ -201,12 +201,14 @@ QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDi
         r.label = g.label;
         r.count = g.count;
         r.pair = pairOf(g.base, g.native);
-        r.share = total > 0 ? r.pair / total * 100 : 0;
-        scale = std::max(scale, r.pair);
+        // Shares and bar lengths are geometry: doubles from the exact pairs.
+        const double pair = r.pair.toDouble();
+        r.share = total > 0 ? pair / total * 100 : 0;
+        scale = std::max(scale, pair);
         out.push_back(r);
     }
     for (RankedCategory &r : out)
-        r.fill = std::clamp(r.pair / scale, 0.0, 1.0);
+        r.fill = std::clamp(r.pair.toDouble() / scale, 0.0, 1.0);
     return out;
 }
 

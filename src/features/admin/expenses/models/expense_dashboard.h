@@ -86,14 +86,14 @@ struct CategoryGroup
 QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies);
 
 // A base and a native amount, both in the display currency, added.
-using PairInDisplay = std::function<double(Decimal base, Decimal native)>;
+using PairInDisplay = std::function<Decimal(Decimal base, Decimal native)>;
 
 struct RankedCategory
 {
     int rank = 0;
     QString label;
     int count = 0;
-    double pair = 0;  // display currency
+    Decimal pair;     // display currency
     double share = 0; // percent of all groups' pairs
     double fill = 0;  // of the bar, 0..1
 };

@@ -238,10 +238,9 @@ std::optional<Decimal> toBase(const TilloraCurrencyDisplayData &data, Decimal am
     const QString base = baseOf(data);
     const QString c = code.trimmed().toUpper();
     if (c.isEmpty() || c == base) return amount;
-    const double rate = data.rates.value(c, 0);
-    const auto r = Decimal::fromDouble(rate);
-    if (rate <= 0 || !r) return std::nullopt;
-    const Decimal converted = Decimal::convert(amount, *r, Decimal::RateDirection::Divide);
+    const Decimal rate = data.rates.value(c);
+    if (!rate.isPositive()) return std::nullopt;
+    const Decimal converted = Decimal::convert(amount, rate, Decimal::RateDirection::Divide);
     if (!converted.isValid()) return std::nullopt;
     return converted;
 }

@@ -127,13 +127,12 @@ std::optional<Decimal> QuotationListSummaries::convert(Decimal amount, const QSt
     if (f == t) return amount;
     Decimal inBase = amount;
     if (f != base) {
-        const auto v =
-            sales_amounts::toBase(amount, sales_amounts::rate(m_display.rates.value(f, 0.0)));
+        const auto v = sales_amounts::toBase(amount, m_display.rates.value(f));
         if (!v) return std::nullopt;
         inBase = *v;
     }
     if (t == base) return inBase;
-    return sales_amounts::fromBase(inBase, sales_amounts::rate(m_display.rates.value(t, 0.0)));
+    return sales_amounts::fromBase(inBase, m_display.rates.value(t));
 }
 
 QString QuotationListSummaries::totalText(const QJsonObject &row, QStringList *missing) const
