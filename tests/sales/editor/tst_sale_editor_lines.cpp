@@ -734,11 +734,17 @@ private Q_SLOTS:
         QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, dec(5)));
         QTRY_COMPARE(requests("PATCH", "sale-payment-lines/"), 1);
         QCOMPARE(requests("POST", "sale-payment-lines"), 1);
-        const QJsonArray held = serverSale().value("payment_lines").toArray();
-        QCOMPARE(held.size(), 1);
-        QTRY_COMPARE(held.first().toObject().value("amount_native").toString(),
+        QCOMPARE(serverSale().value("payment_lines").toArray().size(), 1);
+        QTRY_COMPARE(serverSale()
+                         .value("payment_lines")
+                         .toArray()
+                         .first()
+                         .toObject()
+                         .value("amount_native")
+                         .toString(),
                      s.state()->rowByKey(key)->totalUsd().fixed(2));
-        QCOMPARE(s.state()->figures().paid, s.state()->rowByKey(key)->totalUsd());
+        // The editor takes the paid figure from the reply to the patch, which may come later.
+        QTRY_COMPARE(s.state()->figures().paid, s.state()->rowByKey(key)->totalUsd());
     }
 
     // A removed line takes its payment line with it, on the server and in the editor: nothing
