@@ -18,6 +18,8 @@
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/sales/data/sales_link.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -29,6 +31,7 @@
 #include "features/admin/sales/returns/create_sales_return_dialog.h"
 #include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_service_api.h"
 #include "features/auth/login_screen.h"
 #include "features/employee/employee_dashboard_screen.h"
 #include "platform/desktop.h"
@@ -47,13 +50,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 #include <poppler-qt6.h>
@@ -570,6 +576,83 @@ private Q_SLOTS:
                  m_total.fixed(2));
         QCOMPARE(list->state()->selectedSessionId, std::optional<qint64>(m_session));
         saveScreenshot(m_window.get(), "cashier_day_sales_list");
+    }
+
+    // The server stalls (the backend stopped, its replies held). The new-invoice dialog's first
+    // request costs one time-out; then the sales reads answer from the device at once, the
+    // dialog previews the OFF- number the invoice will take and Create Invoice keeps it
+    // offline without waiting again. When the server answers again the sync's probe hears it,
+    // the queue pushes the invoice and the open editor follows the server's copy.
+    void theCashierSellsThroughAStall()
+    {
+        constexpr int kTimeout = 3000;
+        SalesServiceApi::setTimeoutForTests(kTimeout);
+        SalesOfflineSync::Timing timing = SalesOfflineSync::timing();
+        const SalesOfflineSync::Timing before = timing;
+        timing.retryIntervalMs = 1000;
+        SalesOfflineSync::setTiming(timing);
+        const auto restore = qScopeGuard([before] {
+            SalesServiceApi::setTimeoutForTests(std::nullopt);
+            SalesOfflineSync::setTiming(before);
+        });
+        QVERIFY(shownOfType<SalesListScreen>());
+        QVERIFY(m_backend.pause());
+        auto resumed = qScopeGuard([this] { m_backend.resume(); });
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(press(QStringLiteral("newInvoiceButton")));
+        QWidget *create = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(create = shown(QStringLiteral("salesInvoiceCreateDialog")), kSlow);
+        // The session check is the one request that waits.
+        QVERIFY2(clock.elapsed() < 2 * kTimeout, qPrintable(QString::number(clock.elapsed())));
+        QWidget *number = findByName(create, "salesCreateNumber");
+        QTRY_VERIFY_WITH_TIMEOUT(SalesLink::isStalled(), kSlow);
+        QTRY_VERIFY2_WITH_TIMEOUT(widgetText(number).startsWith(QStringLiteral("OFF-")),
+                                  qPrintable(widgetText(number)), kSlow);
+        // The warehouses the device keeps.
+        QVERIFY(tap(QStringLiteral("salesCreateWarehouse")));
+        QVERIFY(press(QStringLiteral("asyncPickerRow_0")));
+        QTRY_VERIFY(!shown(QStringLiteral("asyncSearchPicker")));
+        auto *warehouse = findByName<TilloraSelectField>(create, "salesCreateWarehouse");
+        QTRY_VERIFY(!warehouse->isVisible() || !warehouse->isPlaceholder());
+        saveScreenshot(create, "cashier_day_stalled_new_invoice");
+        clock.restart();
+        QVERIFY(press(QStringLiteral("salesCreateSubmit")));
+        SaleEditorScreen *screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = editor()) && screen->state()->hasInvoice() &&
+                                     !screen->state()->busy && !screen->state()->loadingOffline,
+                                 kSlow);
+        // Kept offline at once: no second time-out.
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(screen->state()->isOfflineDraft());
+        const QString offlineNo = screen->state()->invoiceNo;
+        QVERIFY2(offlineNo.startsWith(QStringLiteral("OFF-")), qPrintable(offlineNo));
+        saveScreenshot(m_window.get(), "cashier_day_stalled_editor");
+
+        resumed.dismiss();
+        QVERIFY(m_backend.resume());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->state()->isOfflineDraft() && screen->state()->saleId.value_or(0) > 0, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesLink::isStalled(), kSlow);
+        const qint64 pushed = screen->state()->saleId.value_or(0);
+        const QJsonObject onServer = serverSale(pushed);
+        QCOMPARE(onServer.value("status").toString(), QStringLiteral("DRAFT"));
+        QTRY_COMPARE(screen->state()->invoiceNo, onServer.value("invoice_no").toString());
+        const auto says = [this](const QString &words) {
+            const QStringList texts = textsOf(m_window.get());
+            return std::any_of(texts.cbegin(), texts.cend(),
+                               [&](const QString &t) { return t.contains(words); });
+        };
+        QTRY_VERIFY(!says(QStringLiteral("Pending Sync")) && !says(QStringLiteral("Sync Draft")));
+        saveScreenshot(m_window.get(), "cashier_day_stalled_pushed");
+        // Back to the list, which is not asked about unsaved items.
+        if (!press(QStringLiteral("documentAction_Back"), 1000)) {
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+            QTest::keyClick(screen, Qt::Key_Escape);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shownOfType<SalesListScreen>(), kSlow);
     }
 
     // "Session Closing": the count expects what the sale took; counting it into the drawer the

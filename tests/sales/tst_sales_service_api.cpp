@@ -2,6 +2,7 @@
 #include "core/network/http_failure.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/sales_invoice_session_guard.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
@@ -306,6 +307,7 @@ private Q_SLOTS:
         } catch (const HttpFailure &failure) {
             QVERIFY(SalesOfflineStore::isNetworkError(failure));
             QVERIFY(failure.kind() != HttpFailure::Kind::Timeout); // not sent: nothing to find
+            QVERIFY(SalesLink::isUnsent(std::make_exception_ptr(failure)));
         }
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server.requestCount(), asked);
@@ -317,6 +319,30 @@ private Q_SLOTS:
         QVERIFY(waitForTask(SalesLink::probe()));
         QVERIFY(!SalesLink::isStalled());
         QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses())), QStringList{"Live"});
+    }
+
+    // The new-invoice guard's session check is one of the sales requests: at a hung server it
+    // costs the sales time-out once, then takes the offline road without asking.
+    void sessionCheckFollowsTheStalledLink()
+    {
+        SalesServiceApi::setTimeoutForTests(scaledMs(400));
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"status", "OPEN"}}})
+                        .delayed(scaledMs(10000)));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(waitForTask(SalesInvoiceSessionGuard::hasOpenSession(nullptr)),
+                 std::optional<bool>(true));
+        QVERIFY(SalesInvoiceSessionGuard::lastCheckOffline());
+        QVERIFY2(clock.elapsed() < scaledMs(3000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(SalesLink::isStalled());
+
+        const int asked = m_server.requestCount();
+        clock.restart();
+        QCOMPARE(waitForTask(SalesInvoiceSessionGuard::hasOpenSession(nullptr)),
+                 std::optional<bool>(true));
+        QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server.requestCount(), asked);
     }
 
     void nextNumber()

@@ -9,7 +9,9 @@
 #include <QNetworkAccessManager>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <csignal>
 
@@ -59,9 +61,40 @@ bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
     return fail(QStringLiteral("the demo backend did not say where it listens"));
 }
 
+bool DemoBackendProcess::pause()
+{
+    if (m_process.state() != QProcess::Running) return false;
+    const pid_t pid = pid_t(m_process.processId());
+    if (::kill(pid, SIGSTOP) != 0) return false;
+    // The signal lands a moment later: until the kernel says the process stopped, a request
+    // sent now could still be answered.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    QDeadlineTimer deadline(scaledMs(5000));
+    while (!deadline.hasExpired()) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = file.readAll();
+        // "pid (name) state ...": the state follows the name's closing parenthesis.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size()) {
+            const char state = line.at(close + 2);
+            if (state == 'T' || state == 't') return true;
+        }
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+bool DemoBackendProcess::resume()
+{
+    if (m_process.state() != QProcess::Running) return false;
+    return ::kill(pid_t(m_process.processId()), SIGCONT) == 0;
+}
+
 bool DemoBackendProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning) return true;
+    resume(); // a paused server would not hear the SIGTERM
     // The server waits for its kept-alive connections on a stop: the client's go first.
     HttpClient::networkManager()->clearConnectionCache();
     m_process.terminate();

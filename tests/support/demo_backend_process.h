@@ -26,6 +26,10 @@ public:
     // ("owner", "cashier", ...; the password is "demo-" and the name); false, with the reason,
     // otherwise.
     bool startSignedIn(const QString &identity, QString *error = nullptr);
+    // Holds every reply (SIGSTOP: connections are still taken, nothing is answered) and lets
+    // them go again (SIGCONT): a stalled server. False when it is not running.
+    bool pause();
+    bool resume();
     // SIGTERM, then waits; true when it stopped cleanly with exit code 0.
     bool stop();
 

@@ -52,8 +52,13 @@ QCoro::Task<std::optional<DailyCashSession>> DailyCashApi::currentSession()
 
 QCoro::Task<QJsonValue> DailyCashApi::openSessionsReply()
 {
+    return openSessionsReply(root());
+}
+
+QCoro::Task<QJsonValue> DailyCashApi::openSessionsReply(HttpClient client)
+{
     const QUrlQuery query = queryOf({{QStringLiteral("status"), QStringLiteral("OPEN")}});
-    const HttpResponse reply = co_await root().get(QStringLiteral("sessions/"), query);
+    const HttpResponse reply = co_await client.get(QStringLiteral("sessions/"), query);
     co_return reply.json();
 }
 

@@ -29,8 +29,10 @@ public:
 
     // GET "sessions/current/": the open session, or none for a 404.
     static QCoro::Task<std::optional<DailyCashSession>> currentSession();
-    // GET "sessions/?status=OPEN": the reply body as sent (a list or a page object).
+    // GET "sessions/?status=OPEN": the reply body as sent (a list or a page object). The
+    // second form asks through the caller's client (its limits and its watch of the link).
     static QCoro::Task<QJsonValue> openSessionsReply();
+    static QCoro::Task<QJsonValue> openSessionsReply(HttpClient client);
     // The rows of a sessions reply: a bare list or "results"; objects only.
     static QList<QJsonObject> sessionRows(const QJsonValue &body);
     // POST "sessions/open/" on a shift with a note; the reply as it came (any 2xx).

@@ -5,6 +5,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
@@ -762,7 +763,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     if (!self || self->m_closed) co_return;
 
     bool unconfirmed = false;
-    if (failure && SalesOfflineStore::isNetworkError(failure) && isTimeout(failure)) {
+    if (failure && SalesOfflineStore::isNetworkError(failure) && isTimeout(failure) &&
+        !SalesLink::isUnsent(failure)) {
         // The server may have taken the draft before the reply was lost: look for it first.
         try {
             const auto found = co_await SalesServiceApi::findSaleByClientId(clientId);

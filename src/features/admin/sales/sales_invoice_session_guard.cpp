@@ -10,6 +10,7 @@
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
 #include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -295,7 +296,9 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
     QJsonValue body;
     bool readable = true;
     try {
-        body = co_await DailyCashApi::openSessionsReply();
+        // Through the sales client: at a stalled link the check goes the offline road at once
+        // instead of waiting out its own time-out.
+        body = co_await DailyCashApi::openSessionsReply(SalesServiceApi::scopedClient(QString()));
     } catch (const HttpFailure &f) {
         if (f.kind() == HttpFailure::Kind::BadData)
             readable = false;

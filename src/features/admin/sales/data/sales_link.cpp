@@ -12,6 +12,8 @@ Q_LOGGING_CATEGORY(lcSalesLink, "mirvanto.sales.link")
 
 // A probe asks for little: a server that answers at all does so well within this.
 constexpr int kProbeLimitMs = 8000;
+// What a request held back by the stalled link fails with: it never left the device.
+constexpr char kUnsentMessage[] = "The server is not answering; not sent.";
 
 struct LinkState
 {
@@ -78,9 +80,21 @@ std::shared_ptr<HttpLinkWatch> SalesLink::observer()
 
 HttpFailure SalesLink::stalledFailure(const QString &method, const QString &url)
 {
-    return HttpFailure(HttpFailure::Kind::Connection,
-                       QStringLiteral("The server is not answering; not sent."), 0, {}, method,
-                       url);
+    return HttpFailure(HttpFailure::Kind::Connection, QString::fromLatin1(kUnsentMessage), 0, {},
+                       method, url);
+}
+
+bool SalesLink::isUnsent(const std::exception_ptr &error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Connection && !failure.hasResponse() &&
+               failure.message() == QLatin1String(kUnsentMessage);
+    } catch (...) {
+    }
+    return false;
 }
 
 void SalesLink::noteTimeout()

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <memory>
 
 namespace mirvanto {
@@ -46,6 +47,9 @@ public:
     // The failure a read or a create meets while the link is stalled (a network error that
     // says the request was not sent).
     static HttpFailure stalledFailure(const QString &method = {}, const QString &url = {});
+    // True for a stalledFailure(): the request never left the device, so nothing of it can be
+    // on the server (no read-back is needed before keeping it offline).
+    static bool isUnsent(const std::exception_ptr &error);
 
     static void noteTimeout();
     static void noteAnswer();
