@@ -433,6 +433,20 @@ private Q_SLOTS:
         }
     }
 
+    // A new invoice without lines shows what it comes to beside paid and balance.
+    void emptyInvoiceStripShowsItsTotal()
+    {
+        QJsonObject empty = invoice(6, 0);
+        empty.insert("paid_usd", "0");
+        m_server.on("GET", "sales/6/", FakeReply::json(200, empty));
+        auto shown = show(server(6), 800);
+        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
+        QWidget *total = nullptr;
+        QTRY_VERIFY((total = shown.screen->findChild<QWidget *>("saleEditorTotal_Total USD")) &&
+                    total->isVisible());
+        QVERIFY(showsText(total, QStringLiteral("0.00$")));
+    }
+
     // On a narrow window the header's gear drops a menu of the invoice's settings near it, not
     // a band across the middle of the screen.
     void narrowSettingsDropAMenu()
