@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -370,6 +371,33 @@ private Q_SLOTS:
         QTRY_VERIFY(summary->text().endsWith(QChar(0x2026)));
         QVERIFY(summary->text().count(QLatin1Char('\n')) <= 1);
         saveScreenshot(m_host.get(), QStringLiteral("services_money_form_%1").arg(width));
+    }
+
+    // "Select Account" lists every account in loaded order, each with its name and, at the
+    // right, its currency; a tap answers that account.
+    void selectAccountListsEveryAccount()
+    {
+        auto *editor = adminEditor();
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        QStringList names;
+        QStringList codes;
+        DialogResponder::Scope pickSecond([&names, &codes](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("accountList"));
+            if (!list) return dialog->reject();
+            for (int i = 0; i < list->count(); ++i) {
+                QWidget *row = list->itemWidget(list->item(i));
+                names << row->findChild<QLabel *>(QStringLiteral("accountRowName"))->text();
+                codes << row->findChild<QLabel *>(QStringLiteral("accountRowCurrency"))->text();
+            }
+            saveScreenshot(dialog, QStringLiteral("services_select_account"));
+            list->setCurrentRow(1);
+            Q_EMIT list->itemClicked(list->item(1));
+        });
+        const std::optional<QJsonObject> chosen = waitForTask(editor->chooseAccount());
+        QCOMPARE(names, (QStringList{"Cash USD", "Cash SOS"}));
+        QCOMPARE(codes, (QStringList{"USD", "SOS"}));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->value("id").toInt(), 2);
     }
 
     // Two payments; the second fails, the retry sends only it.

@@ -171,14 +171,16 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     pictureRow->addLayout(pictureTexts, 1);
     column->addWidget(pictureBox);
 
-    auto *activeRow = new QHBoxLayout;
-    activeRow->setContentsMargins(0, 4, 0, 0);
-    activeRow->addWidget(services_ui::label(QStringLiteral("Active"), 12, 400, {}, form));
+    auto *activeBox = new QWidget(form);
+    activeBox->setFixedHeight(34);
+    auto *activeRow = new QHBoxLayout(activeBox);
+    activeRow->setContentsMargins(0, 0, 0, 0);
+    activeRow->addWidget(services_ui::label(QStringLiteral("Active"), 12, 400, {}, activeBox));
     activeRow->addStretch(1);
-    m_active = new TilloraSwitch(true, form);
+    m_active = new TilloraSwitch(true, activeBox);
     m_active->setObjectName(QStringLiteral("serviceActive"));
     activeRow->addWidget(m_active);
-    column->addLayout(activeRow);
+    column->addWidget(activeBox);
     column->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);

@@ -832,12 +832,42 @@ QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
         toast(QStringLiteral("No active payment account is available."), TilloraMessageType::info);
         co_return std::nullopt;
     }
+    // Every account in loaded order, divided: a wallet icon, its name, and its currency at the
+    // right.
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("accountList"));
     list->setMinimumWidth(320);
-    for (const QJsonObject &a : m_accounts)
-        list->addItem(QStringLiteral("%1    %2")
-                          .arg(accountName(a, m_baseCurrency), accountCurrency(a, m_baseCurrency)));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(
+        QStringLiteral("QListWidget#accountList { background: transparent; }"
+                       "QListWidget#accountList::item { border-bottom: 1px solid %1; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    const QColor muted = OperationsThemeColors::operationsMuted();
+    for (const QJsonObject &a : m_accounts) {
+        const QString name = accountName(a, m_baseCurrency);
+        const QString code = accountCurrency(a, m_baseCurrency);
+        auto *item = new QListWidgetItem(list);
+        item->setData(Qt::AccessibleTextRole, name + QLatin1Char(' ') + code);
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("accountRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 6, 10, 6);
+        line->setSpacing(10);
+        line->addWidget(
+            module_kit::glyph(QStringLiteral("account_balance_wallet"), muted, 20, row));
+        auto *title = services_ui::label(name, 13, 600, {}, row);
+        title->setObjectName(QStringLiteral("accountRowName"));
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(title, 1);
+        auto *currency = services_ui::label(code, 12, 700, muted, row);
+        currency->setObjectName(QStringLiteral("accountRowCurrency"));
+        line->addWidget(currency);
+        for (QWidget *child : row->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        item->setSizeHint(QSize(0, 44));
+        list->setItemWidget(item, row);
+    }
     TilloraTitledDialog::Options o;
     o.title = QStringLiteral("Select Account");
     o.icon = QStringLiteral("account_balance_wallet");

@@ -168,6 +168,8 @@ public:
     void refreshProducts();
     // The line dialog while it is open.
     UsageLineDialog *lineDialog() const;
+    // "Select Account": the account picker the payment dialog calls; none when dismissed.
+    QCoro::Task<std::optional<QJsonObject>> chooseAccount();
 
 Q_SIGNALS:
     // A money expense was saved (every payment created).
@@ -197,7 +199,6 @@ private:
     void refreshCategories();
     void refreshPayments();
     ServiceRequestContext svcContext() const;
-    QCoro::Task<std::optional<QJsonObject>> chooseAccount();
     // The picker of the business's active service items, the chosen one (`selected`) marked;
     // none when it is closed unpicked.
     QCoro::Task<std::optional<QJsonObject>>
