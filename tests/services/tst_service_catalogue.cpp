@@ -442,6 +442,36 @@ private Q_SLOTS:
         QCOMPARE(page->priceCurrency(), QStringLiteral("KES"));
     }
 
+    // The picture preview shows over the window while the pointer is on an avatar, and goes
+    // with the screen: none is left on the window once the page is replaced or closed.
+    void picturePreviewGoesWithTheScreen()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items =
+                QJsonDocument::fromJson(j("[{'id':1,'name':'Oil change','base_price':'25',"
+                                          "'price_currency':'USD','image_url':'/media/oil.png'}]"))
+                    .array();
+        }
+        ServicesTabServices *page = openCatalogue(ServicesAccess::admin());
+        QVERIFY(page);
+        QTableView *table = page->table();
+        const QRect cell =
+            table->visualRect(page->model()->index(0, ServiceItemsModel::ServiceColumn));
+        QTest::mouseMove(table->viewport(), QPoint(cell.left() + 20, cell.center().y()));
+        const auto preview = [this] {
+            return m_host->findChild<QWidget *>(QStringLiteral("servicesImagePreview"));
+        };
+        QTRY_VERIFY(preview() && preview()->isVisible());
+        page->hide();
+        QVERIFY(!preview()->isVisible());
+        page->show();
+        QTest::mouseMove(table->viewport(), QPoint(cell.left() + 21, cell.center().y()));
+        QTRY_VERIFY(preview()->isVisible());
+        delete page;
+        QVERIFY(!preview());
+    }
+
     void catalogueWithoutManageOffersNoActions()
     {
         const auto viewOnly = ServicesAccess::fromPermissionCodes({ServicesAccess::kView}, false,

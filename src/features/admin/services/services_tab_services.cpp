@@ -323,6 +323,18 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     });
 }
 
+ServicesTabServices::~ServicesTabServices()
+{
+    delete m_preview.data();
+}
+
+void ServicesTabServices::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Another page took its place: no card of this one stays over the window.
+    hidePreview();
+}
+
 void ServicesTabServices::showState()
 {
     if (!m_content) return;

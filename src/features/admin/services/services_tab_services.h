@@ -41,6 +41,8 @@ public:
 
     ServicesTabServices(std::optional<qint64> businessId, ServicesAccess access,
                         QWidget *parent = nullptr);
+    // The picture preview lives on the window, above everything: it goes with the screen.
+    ~ServicesTabServices() override;
 
     ServiceItemsModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
@@ -64,6 +66,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
