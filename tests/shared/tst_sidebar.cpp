@@ -8,6 +8,7 @@
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "routes/app_routes.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_panel_shadow_effect.h"
 #include "shared/ui/tillora_popup_panel.h"
@@ -317,6 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::newRow("cancel") << "cancelButton" << false << 0 << "/page";
         QTest::newRow("escape") << "escape" << false << 0 << "/page";
+        QTest::newRow("press outside, then cancel") << "outside" << false << 0 << "/page";
         QTest::newRow("confirmed") << "confirmButton" << false << 1 << "/landing";
         QTest::newRow("sign-out fails") << "confirmButton" << true << 1 << "/page";
     }
@@ -335,9 +337,20 @@ private Q_SLOTS:
                 return; // the progress dialog
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("logoutTitle"))->text(),
                      QStringLiteral("Logout?"));
-            if (answer == QStringLiteral("escape"))
+            if (answer == QStringLiteral("escape")) {
                 QTest::keyClick(dialog, Qt::Key_Escape);
-            else
+            } else if (answer == QStringLiteral("outside")) {
+                // A press beside the card answers nothing: the question stays.
+                auto *shell = qobject_cast<TilloraDialogShell *>(dialog);
+                QVERIFY(shell);
+                const QRect card = shell->card()->geometry();
+                QVERIFY(card.left() > 2);
+                QTest::mouseClick(dialog, Qt::LeftButton, {},
+                                  QPoint(card.left() / 2, card.center().y()));
+                QTest::qWait(20);
+                QVERIFY(dialog->isVisible());
+                QTest::mouseClick(dialog->findChild<QWidget *>("cancelButton"), Qt::LeftButton);
+            } else
                 QTest::mouseClick(dialog->findChild<QWidget *>(answer), Qt::LeftButton);
         });
         test::waitForTask(profile()->confirmLogout());

@@ -164,6 +164,9 @@ public:
     {
         setObjectName(QStringLiteral("logoutDialog"));
         setWindowTitle(QStringLiteral("Logout?"));
+        // A question is answered with a button (or Escape), as every confirmation is.
+        setDismissible(true);
+        setClosesOnOutsidePress(false);
         setCardRadius(14);
         setFillWidth(true);
         setMaximumCardSize([](const QSize &window) {
