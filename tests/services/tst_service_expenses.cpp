@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_account_entries.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/short_deadline.h"
@@ -374,28 +375,31 @@ private Q_SLOTS:
     }
 
     // "Select Account" lists every account in loaded order, each with its name and, at the
-    // right, its currency; a tap answers that account.
+    // right, its currency, in the lines of the expenses' account picker (a wallet, one dense
+    // line each); a tap answers that account.
     void selectAccountListsEveryAccount()
     {
         auto *editor = adminEditor();
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         QStringList names;
         QStringList codes;
-        DialogResponder::Scope pickSecond([&names, &codes](QDialog *dialog) {
+        int lineHeight = 0;
+        DialogResponder::Scope pickSecond([&names, &codes, &lineHeight](QDialog *dialog) {
             auto *list = dialog->findChild<QListWidget *>(QStringLiteral("accountList"));
             if (!list) return dialog->reject();
+            QCOMPARE(dialog->objectName(), QStringLiteral("selectAccountDialog"));
             for (int i = 0; i < list->count(); ++i) {
-                QWidget *row = list->itemWidget(list->item(i));
-                names << row->findChild<QLabel *>(QStringLiteral("accountRowName"))->text();
-                codes << row->findChild<QLabel *>(QStringLiteral("accountRowCurrency"))->text();
+                names << list->item(i)->text();
+                codes << list->item(i)->data(tillora_accounts::kAccountCodeRole).toString();
             }
+            lineHeight = list->sizeHintForRow(0);
             saveScreenshot(dialog, QStringLiteral("services_select_account"));
-            list->setCurrentRow(1);
             Q_EMIT list->itemClicked(list->item(1));
         });
         const std::optional<QJsonObject> chosen = waitForTask(editor->chooseAccount());
         QCOMPARE(names, (QStringList{"Cash USD", "Cash SOS"}));
         QCOMPARE(codes, (QStringList{"USD", "SOS"}));
+        QCOMPARE(lineHeight, tillora_accounts::kAccountRowHeight);
         QVERIFY(chosen);
         QCOMPARE(chosen->value("id").toInt(), 2);
     }

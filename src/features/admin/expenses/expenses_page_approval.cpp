@@ -15,12 +15,12 @@
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_account_entries.h"
 #include "shared/widgets/tillora_date_range.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QFrame>
-#include <QListWidget>
 #include <QPointer>
 
 namespace mirvanto {
@@ -77,39 +77,15 @@ QCoro::Task<QVariant> ExpensesPage::chooseAccount()
               int(TilloraMessageType::warning));
         co_return QVariant();
     }
-    auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("expenseAccountList"));
-    list->setMinimumWidth(420);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // One dense line an account: its name over its balance, its currency at the right.
-    expenses_ui::showAccountRows(list);
-    for (const QJsonObject &a : active) {
-        const qint64 id = asInt(a.value(QStringLiteral("id")));
-        auto *item = new QListWidgetItem(paymentAccountLabel(a) + QStringLiteral("  ·  ") +
-                                         accountBalanceText(a));
-        item->setData(expenses_ui::kAccountCodeRole, m_rates.accountCurrency(id));
-        item->setData(Qt::UserRole, a);
-        list->addItem(item);
-    }
-    // As tall as its lines, up to six; more scroll.
-    const int shown = int(qMin(list->count(), 6));
-    const int line = list->count() > 0 ? list->sizeHintForRow(0) : expenses_ui::kAccountRowHeight;
-    list->setFixedHeight(shown * line + 2 * list->frameWidth() + 2);
-    TilloraTitledDialog::Options options;
-    options.title = QStringLiteral("Select Account");
-    options.content = list;
-    options.maxWidth = 460;
-    auto *dialog = new TilloraTitledDialog(this, options);
-    dialog->setObjectName(QStringLiteral("expenseSelectAccount"));
-    QVariant picked;
-    connect(list, &QListWidget::itemClicked, dialog, [dialog, &picked](QListWidgetItem *item) {
-        picked = item->data(Qt::UserRole);
-        dialog->accept();
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    co_await std::move(closing);
-    co_return picked;
+    QList<tillora_accounts::AccountLine> lines;
+    for (const QJsonObject &a : active)
+        lines.push_back({paymentAccountLabel(a), accountBalanceText(a),
+                         m_rates.accountCurrency(asInt(a.value(QStringLiteral("id"))))});
+    QCoro::Task<std::optional<int>> choosing = tillora_accounts::selectAccount(
+        this, lines, QStringLiteral("expenseSelectAccount"), QStringLiteral("expenseAccountList"));
+    const std::optional<int> picked = co_await std::move(choosing);
+    if (!self || !picked || *picked < 0 || *picked >= active.size()) co_return QVariant();
+    co_return QVariant(active.at(*picked));
 }
 
 QString ExpensesPage::paymentAccountLabel(const QJsonObject &account)

@@ -2,6 +2,7 @@
 
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
+#include "shared/widgets/tillora_account_entries.h"
 
 #include <QColor>
 #include <QLabel>
@@ -48,21 +49,14 @@ private:
     QString m_full;
 };
 
-// The pay-from drop-down of the list's editors: each entry, "name  ·  Balance ..." as added,
-// shows the account's name (semi-bold) over its balance (muted), each on one line cut with an
-// ellipsis, and its currency code (kAccountCodeRole) at the right, 58 px tall; the open list is
-// at most 320 px high; the closed field shows the chosen entry a little smaller.
-constexpr int kAccountCodeRole = Qt::UserRole + 40;
-constexpr int kAccountEntryHeight = 58;
-constexpr int kAccountListMaxHeight = 320;
-void showAccountEntries(QComboBox *box);
-// The rows of the account picker, entries as above: a wallet glyph in the theme's primary
-// colour, the name (14 px semi-bold) over the balance (11 px), each on one line cut with an
-// ellipsis, and the currency code (12 px semi-bold) at the right.
-constexpr int kAccountRowHeight = 52;
-void showAccountRows(QAbstractItemView *view);
-// The name and the balance line of an entry's text.
-QStringList accountEntryLines(const QString &text);
+// The pay-from drop-downs and the account picker of the list's editors.
+using tillora_accounts::accountEntryLines;
+using tillora_accounts::kAccountCodeRole;
+using tillora_accounts::kAccountEntryHeight;
+using tillora_accounts::kAccountListMaxHeight;
+using tillora_accounts::kAccountRowHeight;
+using tillora_accounts::showAccountEntries;
+using tillora_accounts::showAccountRows;
 
 // Renders `page` again when the currencies change (unless it is `loading`) or the theme does,
 // and reloads it on F5 (the pull-down of a touch screen).

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_account_entries.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -832,52 +832,14 @@ QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
         toast(QStringLiteral("No active payment account is available."), TilloraMessageType::info);
         co_return std::nullopt;
     }
-    // Every account in loaded order, divided: a wallet icon, its name, and its currency at the
-    // right.
-    auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("accountList"));
-    list->setMinimumWidth(320);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setStyleSheet(
-        QStringLiteral("QListWidget#accountList { background: transparent; }"
-                       "QListWidget#accountList::item { border-bottom: 1px solid %1; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    for (const QJsonObject &a : m_accounts) {
-        const QString name = accountName(a, m_baseCurrency);
-        const QString code = accountCurrency(a, m_baseCurrency);
-        auto *item = new QListWidgetItem(list);
-        item->setData(Qt::AccessibleTextRole, name + QLatin1Char(' ') + code);
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("accountRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 6, 10, 6);
-        line->setSpacing(10);
-        line->addWidget(
-            module_kit::glyph(QStringLiteral("account_balance_wallet"), muted, 20, row));
-        auto *title = services_ui::label(name, 13, 600, {}, row);
-        title->setObjectName(QStringLiteral("accountRowName"));
-        title->setMinimumWidth(0);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(title, 1);
-        auto *currency = services_ui::label(code, 12, 700, muted, row);
-        currency->setObjectName(QStringLiteral("accountRowCurrency"));
-        line->addWidget(currency);
-        for (QWidget *child : row->findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        item->setSizeHint(QSize(0, 44));
-        list->setItemWidget(item, row);
-    }
-    TilloraTitledDialog::Options o;
-    o.title = QStringLiteral("Select Account");
-    o.icon = QStringLiteral("account_balance_wallet");
-    o.content = list;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("selectAccountDialog"));
-    connect(list, &QListWidget::itemClicked, dialog, [dialog] { dialog->accept(); });
-    const auto read = [list](TilloraTitledDialog *) { return list->currentRow(); };
-    auto asking = awaitDialogResult(dialog, read);
-    const auto row = co_await std::move(asking);
+    // The lines of the expenses' account picker: a wallet, the name, the currency at the right.
+    QList<tillora_accounts::AccountLine> lines;
+    for (const QJsonObject &a : m_accounts)
+        lines.push_back(
+            {accountName(a, m_baseCurrency), QString(), accountCurrency(a, m_baseCurrency)});
+    QCoro::Task<std::optional<int>> choosing = tillora_accounts::selectAccount(
+        this, lines, QStringLiteral("selectAccountDialog"), QStringLiteral("accountList"));
+    const std::optional<int> row = co_await std::move(choosing);
     if (!self || !row || *row < 0 || *row >= m_accounts.size()) co_return std::nullopt;
     co_return m_accounts.at(*row);
 }
