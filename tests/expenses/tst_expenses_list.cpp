@@ -977,6 +977,42 @@ private Q_SLOTS:
         QCOMPARE(payments[1].toObject().value("currency").toString(), QStringLiteral("USD"));
     }
 
+    // The category list opens as a drop-down beside its field (below, or above when the room
+    // below is short), showing its entries, without covering the field.
+    void categoryListDropsDown()
+    {
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Repairs'},{'id':3,'name':'Transport'},"
+                                           "{'id':5,'name':'Rent'},{'id':6,'name':'Fuel'},"
+                                           "{'id':7,'name':'Power'}]")));
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *form = new ExpensesNewPage(ExpensesAccess::admin());
+        layout->addWidget(form);
+        m_host->resize(700, 760);
+        m_host->show();
+        QTRY_VERIFY(!form->isLoading());
+        QComboBox *category = form->categoryBox();
+        QTRY_VERIFY(category->count() >= 5);
+        category->setCurrentIndex(3);
+        category->showPopup();
+        QTRY_VERIFY(category->view()->isVisible());
+        const QRect field(category->mapToGlobal(QPoint(0, 0)), category->size());
+        QWidget *popup = category->view()->window();
+        const QRect list = popup->frameGeometry();
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_new_category_open"));
+        // A drop-down meets its field's edge (the one pixel of the border it may share).
+        QVERIFY2(!list.intersects(field.adjusted(0, 1, 0, -1)), "the list covers its field");
+        QVERIFY(list.top() >= field.bottom() - 1 || list.bottom() <= field.top() + 1);
+        QVERIFY(std::abs(list.top() - field.bottom()) <= 6 ||
+                std::abs(list.bottom() - field.top()) <= 6);
+        // Every entry shows.
+        QVERIFY(category->view()
+                    ->visualRect(category->model()->index(category->count() - 1, 0))
+                    .bottom() <= category->view()->viewport()->height());
+        category->hidePopup();
+    }
+
     // ---- the editor modal ------------------------------------------------------------------
     void editorUpdatesKeepingTheCurrency()
     {

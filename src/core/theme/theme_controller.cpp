@@ -29,15 +29,24 @@ ThemeHolder &holder()
     return h;
 }
 
-// Fusion with one change: it frames check boxes and radio buttons in the window colour made
+// Fusion with two changes. It frames check boxes and radio buttons in the window colour made
 // darker, which in a dark theme is darker than the rows they sit on and in a light one too faint
-// to find; the frame takes the theme's outline colour.
+// to find: the frame takes the theme's outline colour. And it opens a drop-down's list over its
+// field, the current entry where the field was, covering the fields around it: the list drops
+// below its field (above it when the room below is short).
 class ThemedFusionStyle : public QProxyStyle
 {
 public:
     ThemedFusionStyle()
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
