@@ -289,6 +289,54 @@ private Q_SLOTS:
         dialog->close();
     }
 
+    // The business of the caller's warehouse: the older address only where the newer one does
+    // not exist; any other failure is shown on the services tab.
+    void warehouseBusiness_data()
+    {
+        QTest::addColumn<int>("newStatus");
+        QTest::addColumn<int>("oldStatus");
+        QTest::addColumn<qint64>("business");
+        QTest::addColumn<int>("oldAsked");
+        QTest::newRow("newer address") << 200 << 0 << qint64(5) << 0;
+        QTest::newRow("older address after a 404") << 404 << 200 << qint64(6) << 1;
+        QTest::newRow("older address after a 405") << 405 << 200 << qint64(6) << 1;
+        QTest::newRow("server error is said") << 500 << 200 << qint64(0) << 0;
+        QTest::newRow("refused is said") << 403 << 200 << qint64(0) << 0;
+    }
+    void warehouseBusiness()
+    {
+        QFETCH(int, newStatus);
+        QFETCH(int, oldStatus);
+        QFETCH(qint64, business);
+        QFETCH(int, oldAsked);
+        m_server.on("GET", "inventory/warehouses/4/",
+                    FakeReply::json(newStatus, QJsonObject{{"id", 4}, {"business", 5}}));
+        m_server.on("GET", "warehouses/4/",
+                    FakeReply::json(oldStatus, QJsonObject{{"id", 4}, {"business", 6}}));
+        m_server.on("GET", "service-items/", FakeReply::json(200, QJsonArray{}));
+        PickItemsOptions options;
+        options.warehouseId = 4;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingServices());
+        QCOMPARE(dialog->businessId().value_or(0), business);
+        QCOMPARE(m_server.requestsTo("GET", "warehouses/4/").size(), qsizetype(oldAsked));
+        if (!business) {
+            dialog->setCurrentTab(1);
+            auto *failure = dialog->findChild<QWidget *>(QStringLiteral("pickerServicesError"));
+            QVERIFY(failure && failure->isVisible());
+            QVERIFY(m_server.requestsTo("GET", "service-items/").isEmpty());
+            // Retry asks for the warehouse again, and goes on to the services.
+            m_server.on("GET", "inventory/warehouses/4/",
+                        FakeReply::json(200, QJsonObject{{"id", 4}, {"business", 5}}));
+            auto *retry = failure->findChild<QWidget *>(QStringLiteral("loadFailureRetry"));
+            QVERIFY(retry);
+            click(retry);
+            QTRY_COMPARE(dialog->businessId().value_or(0), qint64(5));
+            QTRY_COMPARE(m_server.requestsTo("GET", "service-items/").size(), qsizetype(1));
+        }
+        dialog->close();
+    }
+
     void displayCurrencyOfTheCaller()
     {
         PickItemsOptions options;

@@ -125,9 +125,10 @@ public:
     // client's). Lets a test see a time-out without waiting twenty seconds.
     static void setTimeoutForTests(std::optional<int> milliseconds);
 
-private:
     // True for the failures that say the address does not exist (404, 405).
     static bool isUnknownAddress(const HttpFailure &failure);
+
+private:
     // Sends through scopedClient of each prefix in turn until one answers; a failure for which
     // moveOn says false reaches the caller at once; else the last failure when all fail.
     static QCoro::Task<HttpResponse>

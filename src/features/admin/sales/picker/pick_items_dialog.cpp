@@ -480,7 +480,13 @@ void PickItemsDialog::build()
         m_servicesFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load services"),
                                                         160, m_servicePage);
         m_servicesFailure->setObjectName(QStringLiteral("pickerServicesError"));
-        m_servicesFailure->setOnRetry([this] { loadServices(); });
+        // The business may be what failed to load: then the retry starts there.
+        m_servicesFailure->setOnRetry([this] {
+            if (m_businessId)
+                loadServices();
+            else
+                initServices();
+        });
         m_servicePage->addWidget(m_servicesFailure);
         m_serviceTable = makeTable(m_serviceModel, QStringLiteral("pickerServiceTable"));
         m_servicePage->addWidget(m_serviceTable);
@@ -670,12 +676,12 @@ void PickItemsDialog::redraw()
     if (m_servicePage) {
         if (m_loadingServices)
             m_servicePage->setCurrentIndex(0);
-        else if (!m_businessId)
-            m_servicePage->setCurrentIndex(1);
         else if (m_servicesError) {
             m_servicesFailure->setMessage(*m_servicesError);
             m_servicePage->setCurrentIndex(2);
-        } else
+        } else if (!m_businessId)
+            m_servicePage->setCurrentIndex(1);
+        else
             m_servicePage->setCurrentIndex(m_services.isEmpty() ? 4 : 3);
     }
 
@@ -853,6 +859,7 @@ QCoro::Task<> PickItemsDialog::initServices()
 {
     QPointer self(this);
     m_loadingServices = true;
+    m_servicesError.reset();
     redraw();
     try {
         std::optional<qint64> business = positive(m_options.businessId);
@@ -860,7 +867,9 @@ QCoro::Task<> PickItemsDialog::initServices()
         if (!self) co_return;
         m_businessId = business;
         if (m_businessId) co_await loadServices();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        m_servicesError = tilloraErrorMessage(e, QStringLiteral("Unable to load services."));
     }
     if (!self) co_return;
     m_loadingServices = false;
@@ -896,31 +905,37 @@ QCoro::Task<> PickItemsDialog::loadServices()
 QCoro::Task<std::optional<qint64>> PickItemsDialog::resolveBusinessIdFromWarehouse(qint64 id)
 {
     if (id <= 0) co_return std::nullopt;
-    const QString path = QStringLiteral("warehouses/%1/").arg(id);
-    QJsonObject body;
-    bool answered = false;
-    try {
-        const HttpResponse reply =
-            co_await SalesServiceApi::scopedClient(QStringLiteral("inventory/"))
-                .get(path, QUrlQuery());
-        body = reply.json().toObject();
-        answered = true;
-    } catch (const HttpFailure &) {
-    }
-    if (!answered) {
+    const QString path = QStringLiteral("%1/").arg(id);
+    // The newer address, then the older one where the server has no such route; unreachable,
+    // the warehouse the device keeps. Any other failure is the server's answer, and is said.
+    std::optional<QJsonObject> body;
+    std::exception_ptr failure;
+    for (const QString &prefix :
+         {QStringLiteral("inventory/warehouses/"), QStringLiteral("warehouses/")}) {
         try {
             const HttpResponse reply =
-                co_await SalesServiceApi::scopedClient(QStringLiteral("inventory/warehouses/"))
-                    .get(QStringLiteral("%1/").arg(id), QUrlQuery());
+                co_await SalesServiceApi::scopedClient(prefix).get(path, QUrlQuery());
             body = reply.json().toObject();
-            answered = true;
-        } catch (const HttpFailure &) {
+            failure = nullptr;
+            break;
+        } catch (const HttpFailure &error) {
+            failure = std::current_exception();
+            if (!SalesServiceApi::isUnknownAddress(error)) break;
         }
     }
-    if (answered) {
-        const QJsonValue business = body.value(QStringLiteral("business"));
-        if (business.isDouble()) co_return qint64(business.toDouble());
-        if (business.isString()) co_return intOrNull(business);
+    if (body) {
+        QJsonValue business = body->value(QStringLiteral("business"));
+        if (business.isObject()) business = business.toObject().value(QStringLiteral("id"));
+        co_return positive(intOrNull(business));
+    }
+    if (failure && !SalesOfflineStore::isNetworkError(failure)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const HttpFailure &error) {
+            // Neither address knows the warehouse: the business comes from elsewhere.
+            if (SalesServiceApi::isUnknownAddress(error)) co_return std::nullopt;
+            throw;
+        }
     }
     const auto cached = SalesOfflineStore::loadWarehouse(id);
     if (!cached) co_return std::nullopt;
