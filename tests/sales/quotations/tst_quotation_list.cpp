@@ -409,7 +409,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (const int width : {700, 1000, 1160, 1600})
+        for (const int width : {420, 700, 1000, 1160, 1600})
             for (const bool dark : {false, true})
                 QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
     }
@@ -423,6 +423,9 @@ private Q_SLOTS:
         list[4].insert("total_usd", 0);
         list[4].insert("items", QJsonArray{line(170000, {}, {}, "SLSH"), line(20, {}, {}, "USD")});
         list[6].insert("valid_until", "2027-01-15");
+        list[0].insert("total_usd", "1234567.5");
+        list[2].insert("total_usd", 0);
+        list[2].insert("items", QJsonArray{line(500, {}, {}, "SOS"), line(20, {}, {}, "USD")});
         m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(list)));
         m_server.on("GET", "payments/fxrates/latest/",
                     FakeReply::json(200, QJsonObject{{"rate", "8500"}}));
@@ -450,6 +453,15 @@ private Q_SLOTS:
             for (QLabel *heading : head->findChildren<QLabel *>())
                 QVERIFY2(heading->width() >= heading->sizeHint().width(),
                          qPrintable(heading->text()));
+        }
+        // Every row's total shows whole, a large one and one that leaves a currency out too.
+        const auto totals = screen->findChildren<QLabel *>(QStringLiteral("quotationRowTotal"));
+        QVERIFY(!totals.isEmpty());
+        for (QLabel *total : totals) {
+            QVERIFY2(!total->text().startsWith(QStringLiteral("...")), qPrintable(total->text()));
+            QVERIFY2(total->width() >= total->sizeHint().width(),
+                     qPrintable(total->text() + QStringLiteral(" cut at ") +
+                                QString::number(total->width())));
         }
         QVERIFY(!saveScreenshot(&money,
                                 QStringLiteral("quotation_list_%1").arg(QTest::currentDataTag()))

@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_theme.h"
@@ -737,27 +738,30 @@ QWidget *QuotationListScreen::buildList()
         h->setContentsMargins(12, 10, 8, 10);
         h->setSpacing(10);
         h->addWidget(new TilloraInitialsAvatar(quotationInitials(row), 42, QString(), line));
+        // The texts give way to the total, which always shows whole: they are cut short with an
+        // ellipsis where the row is tight.
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(cellLabel(customerName(row), line, true));
-        auto *muted = [&](const QString &t) {
-            auto *l = cellLabel(t, line);
-            l->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.name()));
-            return l;
-        }(text(row.value(QStringLiteral("quote_no")), QStringLiteral("Quotation")));
-        texts->addWidget(muted);
-        texts->addWidget(cellLabel(text(row.value(QStringLiteral("issue_date"))) +
-                                       QStringLiteral("  |  ") + QString::number(itemCount(row)) +
-                                       QStringLiteral(" items"),
-                                   line));
+        const auto addText = [&](QLabel *label) {
+            module_kit::elide(label);
+            texts->addWidget(label);
+            return label;
+        };
+        addText(cellLabel(customerName(row), line, true));
+        addText(cellLabel(text(row.value(QStringLiteral("quote_no")), QStringLiteral("Quotation")),
+                          line))
+            ->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.name()));
+        addText(cellLabel(text(row.value(QStringLiteral("issue_date"))) + QStringLiteral("  |  ") +
+                              QString::number(itemCount(row)) + QStringLiteral(" items"),
+                          line));
         const QString valid = text(row.value(QStringLiteral("valid_until")));
         if (valid != QStringLiteral("-"))
-            texts->addWidget(cellLabel(QStringLiteral("Valid until ") + valid, line));
+            addText(cellLabel(QStringLiteral("Valid until ") + valid, line));
         h->addLayout(texts, 1);
         auto *right = new QVBoxLayout;
         auto *total = cellLabel(sums.totalText(row), line, true, Qt::AlignRight | Qt::AlignVCenter);
         total->setObjectName(QStringLiteral("quotationRowTotal"));
-        total->setMaximumWidth(126);
+        total->setMinimumWidth(total->sizeHint().width());
         right->addWidget(total);
         right->addWidget(statusBadge(lenient::textForm(row.value(QStringLiteral("status"))), line),
                          0, Qt::AlignRight);
