@@ -204,7 +204,8 @@ QCoro::Task<std::optional<int>> selectAccount(QWidget *context, QList<AccountLin
     }
     const int shown = int(qMin(list->count(), 6));
     const int height = list->count() > 0 ? list->sizeHintForRow(0) : kAccountRowHeight;
-    list->setFixedHeight(shown * height + 2 * list->frameWidth() + 2);
+    // Each line's divider takes a pixel of its own.
+    list->setFixedHeight(shown * (height + 1) + 2 * list->frameWidth());
     TilloraTitledDialog::Options options;
     options.title = QStringLiteral("Select Account");
     options.content = list;
