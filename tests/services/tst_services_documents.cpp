@@ -1083,12 +1083,17 @@ private Q_SLOTS:
                     if (shot.pixelColor(x, y).lightnessF() > 0.9) ++light;
             return double(light) / double((shot.height() / 4 + 1) * (shot.width() / 4 + 1));
         };
+        QTRY_VERIFY(showsText(dash, QStringLiteral("Revenue")));
         QTRY_VERIFY(lightShare() > 0.5);
         useAppearance(true);
         QTRY_VERIFY2(lightShare() < 0.1, qPrintable(QString::number(lightShare())));
+        // Still the dashboard, in the dark theme.
+        QTRY_VERIFY(showsText(dash, QStringLiteral("Revenue")));
+        QVERIFY(dash->findChild<QTableView *>(QStringLiteral("servicesDashboardTable")));
         saveScreenshot(m_host.get(), QStringLiteral("services_dashboard_switched_dark"));
         useAppearance(false);
         QTRY_VERIFY(lightShare() > 0.5);
+        QTRY_VERIFY(showsText(dash, QStringLiteral("Revenue")));
     }
 
     // The key figure cards: 4 in a row from 980 px of grid, 2 below, each card the shape of its
