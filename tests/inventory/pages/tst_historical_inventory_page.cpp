@@ -201,9 +201,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->error() && !page->isLoading());
         QCOMPARE(page->rows().size(), 1);
         QVERIFY(page->rowsView()->isVisible());
+        // The warehouses came the first time: a retry reads the stock alone.
+        QCOMPARE(m_harness.requestsTo(kWarehouses).size(), 1);
     }
 
-    // Without the warehouse list the first load is skipped; Retry loads the stock only.
+    // Without the warehouse list the first load is skipped; Retry is the first load again: the
+    // warehouses, then the stock.
     void failedWarehouseListSkipsTheFirstLoad()
     {
         m_harness.server().on("GET", kWarehouses, FakeReply::htmlErrorPage(502));
@@ -213,14 +216,17 @@ private Q_SLOTS:
         QCOMPARE(m_harness.requestsTo(kHistorical).size(), 0);
         // No figures beside the failure: never "0" records and a value of zero.
         QVERIFY(!findByName<QWidget>(page, "historicalSummary")->isVisible());
+        m_harness.server().on(
+            "GET", kWarehouses,
+            FakeReply::json(200, test::page({warehouseRow(1, "Main"), warehouseRow(2, "Annex")})));
         click(findByName<TilloraButton>(findByName<QWidget>(page, "historicalError"),
                                         "inventoryRetry"));
         QTRY_COMPARE(m_harness.requestsTo(kHistorical).size(), 1);
         QTRY_VERIFY(!page->isLoading() && !page->error());
         QVERIFY(findByName<QWidget>(page, "historicalSummary")->isVisible());
-        QCOMPARE(m_harness.requestsTo(kWarehouses).size(), 1);
+        QCOMPARE(m_harness.requestsTo(kWarehouses).size(), 2);
         QCOMPARE(findByName<InventoryFilterSelect>(page, "historicalWarehouse")->itemTexts(),
-                 QStringList{"All Warehouses"});
+                 (QStringList{"All Warehouses", "Main", "Annex"}));
     }
 
     // A slow earlier reply never replaces the rows of a later one.

@@ -171,7 +171,7 @@ HistoricalInventoryPage::HistoricalInventoryPage(bool canViewCost, QWidget *pare
     options.title = QStringLiteral("Historical Stock");
     options.subtitle = QStringLiteral("Review the inventory position recorded on a specific date.");
     options.content = content;
-    options.refresh = [this] { return load(); };
+    options.refresh = [this] { return retry(); };
     m_page = new InventoryPage(options, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -276,6 +276,7 @@ QCoro::Task<> HistoricalInventoryPage::bootstrap()
         QList<QJsonObject> warehouses = co_await std::move(request);
         if (!self) co_return;
         m_warehouses = std::move(warehouses);
+        m_warehousesListed = true;
         refreshWarehouses();
         listed = true;
     } catch (...) {
@@ -289,6 +290,13 @@ QCoro::Task<> HistoricalInventoryPage::bootstrap()
     if (!listed || !m_loads.isCurrent(ticket)) co_return;
     QCoro::Task<> first = load();
     co_await std::move(first);
+}
+
+QCoro::Task<> HistoricalInventoryPage::retry()
+{
+    // Until the warehouse list has come, a retry is the first load again: the list, then the
+    // stock.
+    return m_warehousesListed ? load() : bootstrap();
 }
 
 QCoro::Task<> HistoricalInventoryPage::load()
@@ -331,7 +339,7 @@ void HistoricalInventoryPage::showBody()
     m_loadingPanel->setVisible(m_loading);
     if (failed)
         InventoryErrorPanel::showIn(
-            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("historicalError"));
+            m_errorLayout, *m_error, [this] { retry(); }, QStringLiteral("historicalError"));
     m_errorHolder->setVisible(failed);
     // A failed load shows no figures: the summary goes with the rows.
     m_summaryPanel->setVisible(!failed);

@@ -66,6 +66,7 @@ protected:
 
 private:
     QCoro::Task<> bootstrap();
+    QCoro::Task<> retry();
     void setLoading(bool loading);
     void showBody();
     void refreshSummary();
@@ -80,6 +81,7 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     QList<QJsonObject> m_warehouses;
+    bool m_warehousesListed = false;
     QList<QJsonObject> m_rows;
     int m_negativeCount = 0;
     double m_valuationTotal = 0;
