@@ -57,6 +57,25 @@ QString TilloraLabel::shownText() const
     return elidedLines(m_text, font(), width, m_maxLines).join(QLatin1Char('\n'));
 }
 
+int TilloraLabel::heightForWidth(int width) const
+{
+    if (!wordWrap() || textFormat() != Qt::PlainText) return QLabel::heightForWidth(width);
+    const Look look{text(),   font(),       contentsMargins(), margin(),
+                    indent(), frameWidth(), int(alignment())};
+    if (!(look == m_measured)) {
+        m_measured = look;
+        m_heights.fill(Height{});
+        m_nextHeight = 0;
+    }
+    for (const Height &kept : m_heights) {
+        if (kept.width == width) return kept.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_heights[size_t(m_nextHeight)] = Height{width, height};
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    return height;
+}
+
 void TilloraLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);

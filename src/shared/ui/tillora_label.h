@@ -3,8 +3,11 @@
 #include "core/theme/app_text_styles.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 
+#include <array>
 #include <functional>
 
 namespace mirvanto {
@@ -30,6 +33,11 @@ public:
     // At most this many lines of wrapped plain text, the last cut with an ellipsis; 0: no cap.
     void setMaxLines(int lines);
 
+    // A wrapped text is laid out afresh for every width a layout asks about, and layouts ask
+    // about the same few widths again and again: the last answers are kept while the text and
+    // its look stay.
+    int heightForWidth(int width) const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -48,6 +56,27 @@ private:
     ColorRole m_color;
     double m_lineHeight = 0;
     int m_maxLines = 0;
+
+    // What the kept heights were measured for, and the heights by width.
+    struct Look
+    {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        int frame = 0;
+        int alignment = 0;
+        bool operator==(const Look &) const = default;
+    };
+    struct Height
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Look m_measured;
+    mutable std::array<Height, 4> m_heights;
+    mutable int m_nextHeight = 0;
 };
 
 // A word-wrapped label of `size` px and `weight` in the theme's text colour, or its muted one.

@@ -5,6 +5,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/employees/models/employee_rows.h"
+#include "platform/gui_turns.h"
 
 #include <QFuture>
 #include <QHash>
@@ -108,7 +109,10 @@ QCoro::Task<EmployeeRowList> EmployeesApi::rows(QUrlQuery query)
     const QString key = client.resolve(QString(), query).toString(QUrl::FullyEncoded);
     if (const auto flight = listsInFlight().constFind(key); flight != listsInFlight().constEnd()) {
         QFuture<EmployeeRowList> sharing = *flight;
-        co_return co_await sharing;
+        EmployeeRowList shared = co_await sharing;
+        // The tabs that share a list are woken together: each shows it on a turn of its own.
+        co_await gui_turns::ownTurn();
+        co_return shared;
     }
     // Whatever ends this reading (rows, a failure, or its asker going away while it waits),
     // the flight leaves the table and whoever shares it is answered.

@@ -6,6 +6,7 @@
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_rows.h"
+#include "platform/gui_turns.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -201,8 +202,7 @@ void EmployeesListTab::render()
         for (int i = first; i < now; ++i)
             column->addWidget(card(m_rows.at(i), i, body));
         if (pageCount() > 1) column->addWidget(pager(first, end, body));
-        if (now < end)
-            QTimer::singleShot(1, body, [this, body, now, end] { addCards(body, now, end); });
+        if (now < end) gui_turns::queue(body, [this, body, now, end] { addCards(body, now, end); });
     }
     column->addStretch(1);
     employees_ui::replaceBody(m_scroll, body);
@@ -217,11 +217,15 @@ void EmployeesListTab::addCards(QWidget *body, int from, int end)
     const auto *bar =
         body->findChild<QWidget *>(QStringLiteral("employeesPager"), Qt::FindDirectChildrenOnly);
     int at = bar ? column->indexOf(bar) : column->count() - 1;
-    const int to = std::min(end, from + kCardsPerTurn);
-    for (int i = from; i < to; ++i)
-        column->insertWidget(at++, card(m_rows.at(i), i, body));
-    // On a timer rather than a posted call, so that a turn serves the window between two.
-    if (to < end) QTimer::singleShot(1, body, [this, body, to, end] { addCards(body, to, end); });
+    const int to = std::min(end, from + kLaterCardsPerTurn);
+    for (int i = from; i < to; ++i) {
+        QWidget *added = card(m_rows.at(i), i, body);
+        column->insertWidget(at++, added);
+        // Shown now, in this job's turn: left to the layout, the shows of every card added
+        // would come in one later turn together.
+        added->show();
+    }
+    if (to < end) gui_turns::queue(body, [this, body, to, end] { addCards(body, to, end); });
 }
 
 QWidget *EmployeesListTab::pager(int first, int end, QWidget *parent)

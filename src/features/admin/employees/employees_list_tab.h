@@ -21,7 +21,8 @@ namespace mirvanto {
 // The "Employee List" section: one card per employee with switches for "Active" and "Login"
 // and a delete button, each asking first. Refresh (button, F5) reloads; the newest load wins.
 // The cards come in pages of kPageSize, so a list of any length opens at once; a page's first
-// kCardsPerTurn cards are made at once and the rest kCardsPerTurn an event-loop turn.
+// kCardsPerTurn cards (a window's worth) are made at once and the rest kLaterCardsPerTurn an
+// event-loop turn.
 class EmployeesListTab : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     static constexpr int kWideCardWidth = 720;
     static constexpr int kPageSize = 50;
     static constexpr int kCardsPerTurn = 12;
+    static constexpr int kLaterCardsPerTurn = 2;
 
     bool isLoading() const { return m_loading; }
     const EmployeeRowList &rows() const { return m_rows; }
