@@ -3,6 +3,7 @@
 // The demo backend in its own process, for the benchmarks that need a whole business's data:
 // started on a free port, signed in as a user, stopped with the benchmark.
 
+#include "bench_child.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 
@@ -48,6 +49,7 @@ public:
     QString startSignedIn(const QString &identity, Reads reads = Reads::computed)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithBenchmark(m_process);
         QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
         if (reads == Reads::remembered) arguments << QStringLiteral("--remember-reads");
         m_process.start(program(), arguments);

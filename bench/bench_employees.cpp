@@ -3,8 +3,9 @@
 
 #include "bench_check.h"
 #include "bench_employee_rows.h"
+#include "core/network/http_client.h"
 #include "features/admin/employees/employees_list_tab.h"
-#include "features/admin/employees/models/employee_rows.h"
+#include "features/admin/employees/models/employee_row_list.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -41,16 +43,18 @@ void BM_EmployeesListParse30000(benchmark::State &state)
 }
 BENCHMARK(BM_EmployeesListParse30000)->Unit(benchmark::kMillisecond);
 
-// What a first load does until the user sees rows: the reply parsed and read into rows, the
-// first page of cards built and the list painted.
+// What a first load does until the user sees rows: the reply read into rows as the list's
+// request reads it (EmployeeRowList::fromReply, on a worker thread in the app, here on the
+// clock with the rest), the first page of cards built and the list painted.
 void BM_EmployeesListFirstPaint30000(benchmark::State &state)
 {
     EmployeesListTab tab;
     tab.resize(1280, 820);
     QImage frame(tab.size(), QImage::Format_ARGB32_Premultiplied);
+    const HttpResponse reply(200, listReply(), {}, QUrl(), "GET");
     bench::LoopCheck check(state);
     for (auto _ : state) {
-        QList<QJsonObject> rows = employeeRowsOf(QJsonDocument::fromJson(listReply()).array());
+        EmployeeRowList rows = EmployeeRowList::fromReply(reply);
         check.expect(rows.size() == 30000, "the rows were not read");
         tab.showRows(std::move(rows), true);
         QPainter painter(&frame);

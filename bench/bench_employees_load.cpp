@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_child.h"
 #include "bench_employee_rows.h"
 #include "bench_fixtures.h"
 #include "bench_probe.h"
@@ -109,6 +110,7 @@ Figures measure()
     server.setProgram(QCoreApplication::applicationFilePath());
     server.setArguments({QString::fromLatin1(kServeFlag)});
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithBenchmark(server);
     server.start();
     if (!server.waitForReadyRead(60000)) {
         f.error = QStringLiteral("the employees server did not start");

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_child.h"
 #include "bench_demo.h"
 #include "bench_probe.h"
 
@@ -41,6 +42,7 @@ double residentMb(qint64 pid)
 double bareWindowMb()
 {
     QProcess bare;
+    endWithBenchmark(bare);
     bare.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
     if (!bare.waitForStarted(5000)) return 0;
     waitUntil([] { return false; }, 2000);

@@ -289,15 +289,26 @@ figure("RSS after the owner opened every module once on the demo backend, vs the
 if "BM_RssOwnerEveryModuleOverBareWindow" in errors:
     rows.append(f"  failed: {errors['BM_RssOwnerEveryModuleOverBareWindow']}")
 
-one_file = read("one-file-change.txt").split()
+one_file = read("one-file-change.txt").split(maxsplit=2)
+one_file_ok = len(one_file) == 3 and one_file[2] == "passed"
 figure(f"a one-file change in a module rebuilt with the app and the module's tests "
-       f"({one_file[0] if one_file else '?'} cores)", float(one_file[1]) if one_file else None,
-       "≤ 30 s", bool(one_file) and float(one_file[1]) <= 30, "s", "single run, compiler cache off")
+       f"({one_file[0] if one_file else '?'} cores)",
+       float(one_file[1]) if len(one_file) > 1 and one_file[1] != "-" else None,
+       "≤ 30 s", one_file_ok and float(one_file[1]) <= 30, "s",
+       "single run, compiler cache off" + ("" if one_file_ok or not one_file else
+                                            f", {one_file[2] if len(one_file) > 2 else 'failed'}"))
+if one_file and not one_file_ok:
+    rows.append(f"  failed: {one_file[2] if len(one_file) > 2 else 'no figure'}")
 ci_run = read("ci-run.txt").split()
+slowest = ", ".join(f"{name} {secs} s" for secs, name in
+                    (line.split() for line in read("ci-slowest.txt").splitlines() if line.strip()))
 figure("a clean clone's .ci/run on 2 cores, compiler cache off",
        float(ci_run[1]) / 60 if ci_run else None, "≤ 20 min",
        bool(ci_run) and ci_run[0] == "passed" and float(ci_run[1]) <= 1200, "min",
-       f"single run, {ci_run[0]}, load {' '.join(ci_run[2:])} at its end" if ci_run else "")
+       (f"single run, {ci_run[0]}, load {' '.join(ci_run[2:])} at its end" +
+        (f"; slowest tests: {slowest}" if slowest else "")) if ci_run else "")
+if ci_run and ci_run[0] != "passed":
+    rows.append("  failed: .ci/run (its log is ci-run.log of MIRVANTO_BENCH_KEEP)")
 
 print("\n".join(rows))
 print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"
@@ -317,12 +328,18 @@ for name in sorted(errors):
 
 # A line that was not measured or a benchmark that failed fails the run, when every line was
 # asked for (no filter); the build lines only when they were asked for too.
-if os.environ.get("MIRVANTO_BENCH_FILTER", ".") == ".":
-    asked = [r for r in rows if os.environ.get("MIRVANTO_BENCH_BUILD", "1") != "0"
-             or not r.startswith(("a one-file change", "a clean clone's"))]
+if os.environ.get("MIRVANTO_BENCH_FILTER", ".") == "." or \
+        os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
+    build_lines = ("a one-file change", "a clean clone's")
+    if os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
+        first = next((i for i, r in enumerate(rows) if r.startswith(build_lines)), len(rows))
+        asked = rows[first:]
+    else:
+        asked = [r for r in rows if os.environ.get("MIRVANTO_BENCH_BUILD", "1") != "0"
+                 or not r.startswith(build_lines)]
     broken = [r for r in asked if r.endswith("MISSING") or r.lstrip().startswith("failed")
-              or " failed: " in r]
+              or " failed: " in r or " — FAIL " in r]
     if broken or errors:
-        print(f"\nbench: {len(broken) + len(set(errors) - set(medians))} lines not measured or "
-              "failed", file=sys.stderr)
+        print(f"\nbench: {len(broken) + len(set(errors) - set(medians))} lines failed or were "
+              "not measured", file=sys.stderr)
         sys.exit(1)
