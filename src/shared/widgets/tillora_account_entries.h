@@ -45,8 +45,9 @@ struct AccountLine
 };
 
 // The "Select Account" dialog: one dense line an account (showAccountRows), in order, thin
-// dividers between them, at least 420 px wide, as tall as its lines up to six (more scroll). Gives the index of the line tapped;
-// none when it is dismissed. The dialog and its list carry the given object names.
+// dividers between them, at least 420 px wide, as tall as its lines up to six (more scroll). Gives
+// the index of the line tapped; none when it is dismissed. The dialog and its list carry the given
+// object names.
 QCoro::Task<std::optional<int>> selectAccount(QWidget *context, QList<AccountLine> lines,
                                               QString dialogName, QString listName);
 
