@@ -32,6 +32,8 @@ private Q_SLOTS:
                                                   << "lies outside";
         QTest::newRow("a strip scrolled sideways") << "scrolledStrip"
                                                    << "";
+        QTest::newRow("a tall band scrolling only sideways") << "scrolledBand"
+                                                             << "";
         QTest::newRow("label cut") << "cut"
                                    << "is cut without an ellipsis";
         QTest::newRow("label elided") << "elided"
@@ -69,6 +71,7 @@ private Q_SLOTS:
             auto *body = new QWidget;
             const QSize size = fault == QStringLiteral("scrolled")        ? QSize(200, 900)
                                : fault == QStringLiteral("scrolledStrip") ? QSize(600, 50)
+                               : fault == QStringLiteral("scrolledBand")  ? QSize(600, 200)
                                : fault == QStringLiteral("scrolledPage")  ? QSize(600, 900)
                                                                           : QSize(600, 100);
             body->resize(size);
@@ -78,6 +81,10 @@ private Q_SLOTS:
             if (fault == QStringLiteral("scrolledSideways"))
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             if (fault == QStringLiteral("scrolledStrip")) area->setFixedHeight(80);
+            if (fault == QStringLiteral("scrolledBand")) {
+                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                area->setFixedHeight(240);
+            }
             column->addWidget(area, 1);
         } else if (fault == QStringLiteral("cut") || fault == QStringLiteral("elided") ||
                    fault == QStringLiteral("tooltip")) {

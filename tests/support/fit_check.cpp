@@ -86,10 +86,12 @@ bool outsideParent(const QWidget *widget, const QWidget *window)
     QRect room = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
     if (const QAbstractScrollArea *area = scrolledBy(widget)) {
         // A page that has to be scrolled sideways to be read does not fit its window; a strip
-        // (a row of chips or cards, a wide table's band: no taller than its view, in a view of
-        // less than half the window's height) may scroll sideways.
+        // (a row of chips or cards, a wide table's band) may scroll sideways: an area that
+        // scrolls only sideways, or a view of less than half the window's height no lower than
+        // its content.
+        const bool sidewaysOnly = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
         const bool page =
-            !qobject_cast<const QAbstractItemView *>(area) &&
+            !qobject_cast<const QAbstractItemView *>(area) && !sidewaysOnly &&
             (r.height() > parent->height() + kSlack || parent->height() > window->height() / 2);
         if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !page) {
             room.setLeft(std::min(room.left(), r.left()));
@@ -188,14 +190,15 @@ bool paintedAbove(const QWidget *upper, const QWidget *lower)
     return siblings.indexOf(a) > siblings.indexOf(below);
 }
 
-// The scroll area whose view shows `widget` (scrolled with its content), or nullptr.
-const QAbstractScrollArea *scrollAreaOf(const QWidget *widget, const QWidget *window)
+// The scroll areas whose views show `widget` (scrolled with their content), nearest first.
+QList<const QAbstractScrollArea *> scrollAreasOf(const QWidget *widget, const QWidget *window)
 {
+    QList<const QAbstractScrollArea *> areas;
     for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget())
         if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
             area && area->viewport() == w && !qobject_cast<const QAbstractItemView *>(area))
-            return area;
-    return nullptr;
+            areas << area;
+    return areas;
 }
 
 bool overlaps(const QRect &a, const QRect &b)
@@ -293,9 +296,12 @@ QStringList fitProblems(const QWidget *window)
             const QWidget *upper = aOnTop ? a : b;
             const QWidget *lower = aOnTop ? b : a;
             const QRect cover = seenRect(upper, window);
-            if (const QAbstractScrollArea *area = scrollAreaOf(lower, window);
-                area && !area->viewport()->isAncestorOf(upper) &&
-                scrollsClearOf(lower, cover, area, window))
+            // Any scroll area around it (a list inside a scrolled page) may bring it clear.
+            const QList<const QAbstractScrollArea *> areas = scrollAreasOf(lower, window);
+            if (std::any_of(areas.begin(), areas.end(), [&](const QAbstractScrollArea *area) {
+                    return !area->viewport()->isAncestorOf(upper) &&
+                           scrollsClearOf(lower, cover, area, window);
+                }))
                 continue;
             if (const auto *view = qobject_cast<const QAbstractItemView *>(lower)) {
                 if (lastRowClearOf(view, cover, window)) continue;
