@@ -22,6 +22,7 @@
 #include "shared/widgets/tillora_date_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1329,6 +1330,44 @@ private Q_SLOTS:
         dialog->reject();
         QTRY_VERIFY(!dialog);
         useAppearance(false);
+    }
+
+    // The approval dialog, paid whole and split over two accounts, and the split's Select
+    // Account fit the window at 420, 800 and 1400 px in both appearances.
+    void approvalDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void approvalDialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("POST", "expenses/3/approve/", FakeReply::json(200, j("{}")));
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {1400, 860});
+        QVERIFY(page);
+        int checked = 0;
+        DialogResponder::set([&checked, dark](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("expenseSelectAccount")) {
+                checkFitsAtEveryWidth(dialog, QStringLiteral("expenses_select_account"), 860, dark);
+                ++checked;
+                auto *list = dialog->findChild<QListWidget *>("expenseAccountList");
+                Q_EMIT list->itemClicked(list->item(0));
+                return;
+            }
+            auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog);
+            if (!note) return;
+            checkFitsAtEveryWidth(note, QStringLiteral("expenses_approval_dialog"), 860, dark);
+            // 425000 SLSH is 50 USD: 255000 SLSH from the shilling drawer and 20 USD from Cash.
+            note->setFullPaid(false);
+            note->editAmount(0, QStringLiteral("255,000"));
+            note->addRow();
+            QTRY_COMPARE(note->rowCount(), 2);
+            waitForTask(note->pickAccount(1));
+            note->editAmount(1, QStringLiteral("20"));
+            checkFitsAtEveryWidth(note, QStringLiteral("expenses_approval_split_dialog"), 860,
+                                  dark);
+            ++checked;
+            note->finish(PaymentNoteEditorAction::primary);
+        });
+        waitForTask(page->approveRow(page->rows().at(1)));
+        QCOMPARE(checked, 2);
     }
 };
 

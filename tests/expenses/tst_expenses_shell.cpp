@@ -25,6 +25,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -917,16 +918,12 @@ private Q_SLOTS:
     // The list (with its Action column, the way to approve) and the New and Edit Expense
     // dialogs keep every control inside the window at 420, 800 and 1400 px; from 720 px the
     // form puts Category beside Currency.
-    void screensFitTheirWindow_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("420") << 420;
-        QTest::newRow("800") << 800;
-        QTest::newRow("1400") << 1400;
-    }
+    void screensFitTheirWindow_data() { addFitRows(); }
     void screensFitTheirWindow()
     {
         QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
         m_server.on("GET", "expenses/",
                     FakeReply::json(200, j("[{'id':3,'expense_date':'2026-12-02','currency':'SLSH',"
                                            "'amount':'425000','amount_base':'50','vendor':"
@@ -962,7 +959,7 @@ private Q_SLOTS:
             QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove")));
             QVERIFY(inside(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove"))));
         }
-        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_%1").arg(width));
+        if (!checkFits(m_host.get(), QStringLiteral("expenses_list"), width, 900, dark)) return;
 
         const auto formDialog = [&](const QString &dialogName, const QString &name,
                                     const QStringList &buttons) {
@@ -983,7 +980,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!form->isLoading());
             QTest::qWait(50);
             QWidget *dialog = form->window();
-            saveScreenshot(dialog, name);
+            QWidget *shell = form;
+            while (shell && !qobject_cast<TilloraDialogShell *>(shell))
+                shell = shell->parentWidget();
+            QVERIFY(checkFits(shell ? shell : dialog, name, width, 900, dark));
             for (const QString &button : buttons) {
                 QWidget *b = findByName(form, button);
                 QVERIFY(b);
@@ -1012,15 +1012,13 @@ private Q_SLOTS:
             Q_EMIT form->closeRequested();
         };
         QCoro::Task<bool> creating = showExpenseCreateDialog(screen, ExpensesAccess::admin());
-        formDialog(QStringLiteral("expenseCreateDialog"),
-                   QStringLiteral("expenses_new_dialog_%1").arg(width),
+        formDialog(QStringLiteral("expenseCreateDialog"), QStringLiteral("expenses_new_dialog"),
                    {"expenseSaveDraft", "expenseApprovePay", "expenseClose"});
         waitForTask(std::move(creating));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoro::Task<bool> editing =
             showExpenseEditorDialog(screen, ExpensesAccess::admin(), page->rows().first());
-        formDialog(QStringLiteral("expenseEditorDialog"),
-                   QStringLiteral("expenses_edit_dialog_%1").arg(width),
+        formDialog(QStringLiteral("expenseEditorDialog"), QStringLiteral("expenses_edit_dialog"),
                    {"expenseSave", "expenseClose"});
         waitForTask(std::move(editing));
     }

@@ -278,6 +278,9 @@ void ExpensesPage::buildToolbar()
 {
     auto *frame = expenses_ui::box(QStringLiteral("expensesToolbar"), 12, {}, {}, this);
     m_toolbar = frame;
+    // Its controls take their widths from the page's (arrangeForWidth): the toolbar asks the page
+    // for no width of its own, or a page once wider could never narrow again.
+    frame->setSizePolicy(QSizePolicy::Ignored, frame->sizePolicy().verticalPolicy());
     auto *flow = new TilloraFlowLayout(frame, 8);
     flow->setContentsMargins(10, 10, 10, 10);
     m_rangeButton = new TilloraButton(
@@ -692,8 +695,9 @@ void ExpensesPage::placeCreateButton()
     const int bottom = m_wide ? 18 : 68;
     m_create->move(width() - box.width() - right, height() - box.height() - bottom);
     m_create->raise();
-    // Room under the pager so the button never covers it.
-    m_column->setContentsMargins(16, 12, 16, m_wide ? 84 : 64);
+    // Room under the pager as high as the button stands, so it never covers the pager or the
+    // last card's actions.
+    m_column->setContentsMargins(16, 12, 16, bottom + box.height() + 12);
 }
 
 void ExpensesPage::toast(const QString &text, int kind)

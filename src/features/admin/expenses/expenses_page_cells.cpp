@@ -185,8 +185,7 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     auto *title = expenses_ui::label(description(row, m_lookups), 14, 600, {}, card);
-    title->setMinimumWidth(40);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    module_kit::elide(title);
     titles->addWidget(title);
     QString reference = lenient::toTrimmedString(row.value(QStringLiteral("reference")));
     if (reference.isEmpty())
@@ -196,7 +195,7 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
         expenses_ui::label(lenient::textForm(row.value(QStringLiteral("expense_date"))) +
                                QStringLiteral(" | ") + reference,
                            12, 400, muted, card);
-    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    module_kit::elide(subtitle);
     titles->addWidget(subtitle);
     head->addLayout(titles, 1);
     auto *badge = expenses_ui::label(status, 12, 600, accent, card);
