@@ -4,6 +4,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
+#include "features/admin/services/create_service_dialog.h"
 #include "features/admin/services/services_access.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_nav.h"
@@ -15,6 +16,7 @@
 #include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -441,6 +443,58 @@ private Q_SLOTS:
         QTest::qWait(800);
         QCOMPARE(scope.data().rates.value(QStringLiteral("SLSH")), d("11000"));
         QVERIFY(scope.loadCount() >= 2);
+    }
+
+    // Every page of the module, in the module's frame with its sidebar, and the Create Service
+    // dialog fit the window at 420, 800 and 1400 px in both appearances: the product expense
+    // list's APPROVE column shows "Approve" and "Delete" whole.
+    void pagesFit_data() { addFitRows(FitRows::widthsInOne); }
+    void pagesFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
+        m_server.on("GET", "service-items/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Oil change and full engine check',"
+                                           "'base_price':'25','price_currency':'USD',"
+                                           "'is_active':true},{'id':2,'name':'Wash',"
+                                           "'base_price':'12500','price_currency':'SLSH',"
+                                           "'is_active':false}]")));
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
+                                           "'2026-12-15T10:00:00','lines':[{'product_name':"
+                                           "'Engine oil 5W-30','warehouse_name':'Main store',"
+                                           "'qty':'2','unit_cost_usd':'3'}]},{'id':6,'status':"
+                                           "'APPROVED','performed_at':'2026-12-14T10:00:00',"
+                                           "'lines':[{'product_name':'Filter','qty':'1',"
+                                           "'unit_cost_usd':'8'}]}]")));
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':8,'status':'DRAFT','created_at':"
+                                           "'2026-12-13T10:00:00','amount':'12.5','currency':"
+                                           "'USD','description':'Fuel for the generator',"
+                                           "'usage':5}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Cash USD','currency':'USD'}]")));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Main store'}]")));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Repairs'}]")));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, j("{'rate':'11000'}")));
+        for (const QString &route :
+             {ServicesNav::kServices, ServicesNav::kProductExpense, ServicesNav::kExpenses,
+              ServicesNav::kMoneyExpenseNew, ServicesNav::kProductExpenseNew}) {
+            ServicesScreen *screen = openScreen(route, ServicesAccess::admin(), {1400, 860});
+            QVERIFY(screen);
+            QTest::qWait(200); // the page's loads
+            const QString name =
+                QStringLiteral("services_page") + QString(route).replace(QLatin1Char('/'), '_');
+            if (!checkFitsAtEveryWidth(m_host.get(), name, 860, dark)) return;
+        }
+        auto *dialog = new CreateServiceDialog(m_host.get(), 1);
+        dialog->open();
+        QTRY_VERIFY(dialog->isVisible());
+        checkFitsAtEveryWidth(dialog, QStringLiteral("services_create_service_dialog"), 860, dark);
+        delete dialog;
     }
 };
 

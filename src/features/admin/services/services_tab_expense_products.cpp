@@ -39,6 +39,24 @@ using namespace services_usage_rules;
 
 namespace {
 
+// A captioned field of the create panel: it asks for its width and takes less in a window
+// narrower than that, never less than 160 px.
+class FieldBox : public QWidget
+{
+public:
+    FieldBox(int width, QWidget *parent)
+        : QWidget(parent)
+        , m_width(width)
+    {
+        setMinimumWidth(std::min(width, 160));
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {m_width, QWidget::sizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
 const QColor kApprovedGreen{0x16, 0xA3, 0x4A};
 const QColor kInvalidRed{0xDC, 0x26, 0x26};
 
@@ -247,7 +265,7 @@ void ServicesTabExpenseNew::buildProductsView()
     auto *fields = new QWidget(panel);
     auto *flow = new TilloraFlowLayout(fields, 12);
     const auto labelled = [fields](const QString &caption, QWidget *field, int width) {
-        auto *box = new QWidget(fields);
+        auto *box = new FieldBox(width, fields);
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
@@ -256,7 +274,6 @@ void ServicesTabExpenseNew::buildProductsView()
                                             OperationsThemeColors::operationsMuted(), box));
         field->setParent(box);
         v->addWidget(field);
-        box->setFixedWidth(width);
         return box;
     };
 
