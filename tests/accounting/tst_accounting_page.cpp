@@ -2,6 +2,7 @@
 #include "features/admin/accounting/accounting_page.h"
 #include "features/admin/accounting/accounting_period_dialogs.h"
 #include "features/admin/accounting/accounting_periods_view.h"
+#include "features/admin/accounting/ledger_account_dialog.h"
 #include "features/admin/accounting/pre_close_dialog.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
@@ -12,6 +13,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -785,6 +787,85 @@ private Q_SLOTS:
                  QStringLiteral("Previous Year"));
         QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2023, 5, 1)),
                  QStringLiteral("Previous Year"));
+    }
+
+    // The periods and the chart of accounts in the module's frame, the new-period, reopen and
+    // closing review dialogs and the ledger account dialog fit the window at 420, 800 and
+    // 1400 px in both appearances.
+    void screensAndDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void screensAndDialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "accounting-periods/4/pre-close/",
+                    FakeReply::json(200, checklist(true, true, true)));
+        const QJsonArray chart{QJsonObject{{"id", 1},
+                                           {"code", "1000"},
+                                           {"name", "Cash and cash equivalents"},
+                                           {"account_type", "ASSET"},
+                                           {"normal_balance", "DEBIT"},
+                                           {"is_posting", false},
+                                           {"is_active", true}},
+                               QJsonObject{{"id", 2},
+                                           {"code", "1010"},
+                                           {"name", "Main operating bank account"},
+                                           {"account_type", "ASSET"},
+                                           {"normal_balance", "DEBIT"},
+                                           {"parent", 1},
+                                           {"is_posting", true},
+                                           {"is_active", true}},
+                               QJsonObject{{"id", 3},
+                                           {"code", "4000"},
+                                           {"name", "Sales revenue"},
+                                           {"account_type", "INCOME"},
+                                           {"normal_balance", "CREDIT"},
+                                           {"is_system", true},
+                                           {"is_active", true}}};
+        m_server.on("GET", "ledger/accounts/",
+                    FakeReply::json(200, QJsonObject{{"results", chart}, {"next", QJsonValue()}}));
+        QVERIFY(showPage({1400, 860}));
+        if (!checkFitsAtEveryWidth(m_host.get(), QStringLiteral("accounting_periods"), 860, dark))
+            return;
+        QStringList checked;
+        DialogResponder::set([&checked, dark](QDialog *dialog) {
+            QString name;
+            if (qobject_cast<NewPeriodDialog *>(dialog))
+                name = QStringLiteral("new_period");
+            else if (qobject_cast<ReasonDialog *>(dialog))
+                name = QStringLiteral("reopen");
+            else if (qobject_cast<PreCloseDialog *>(dialog))
+                name = QStringLiteral("review");
+            else if (qobject_cast<LedgerAccountDialog *>(dialog))
+                name = QStringLiteral("ledger");
+            else
+                return;
+            checkFitsAtEveryWidth(dialog, QStringLiteral("accounting_%1_dialog").arg(name), 860,
+                                  dark);
+            checked << name;
+            dialog->reject();
+        });
+        const auto periodOf = [this](qint64 id) {
+            for (const AccountingPeriod &p : m_page->periods())
+                if (p.id == id) return p;
+            return AccountingPeriod();
+        };
+        waitForTask(m_page->openNewPeriod());
+        waitForTask(m_page->reopen(periodOf(2)));
+        waitForTask(m_page->reviewAndClose(periodOf(4)));
+        QCOMPARE(checked.size(), 3);
+        m_page->navigate(1);
+        QTRY_VERIFY(!m_page->isSectionFading());
+        QTest::qWait(200); // the chart's load
+        if (!checkFitsAtEveryWidth(m_host.get(), QStringLiteral("accounting_chart"), 860, dark))
+            return;
+        QList<LedgerAccount> accounts;
+        for (const QJsonValue &a : chart)
+            accounts << LedgerAccount::fromJson(a.toObject());
+        QCoro::Task<bool> editing =
+            LedgerAccountDialog::ask(m_page, AccountingLedgerService(), accounts.at(1), accounts);
+        QTRY_COMPARE(checked.size(), 4);
+        waitForTask(std::move(editing));
+        QCOMPARE(checked, (QStringList{"new_period", "reopen", "review", "ledger"}));
     }
 };
 

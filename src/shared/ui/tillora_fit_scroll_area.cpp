@@ -28,6 +28,50 @@ void keepScrollPlace(QScrollBar *bar, int place)
     QTimer::singleShot(500, bar, drop);
 }
 
+namespace {
+
+class SidewaysBandFit : public QObject
+{
+public:
+    explicit SidewaysBandFit(QScrollArea *band)
+        : QObject(band)
+        , m_band(band)
+    {
+        band->installEventFilter(this);
+        if (band->widget()) band->widget()->installEventFilter(this);
+        connect(band->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fit(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QWidget *content = m_band->widget();
+        if (!content) return;
+        const QScrollBar *bar = m_band->horizontalScrollBar();
+        const bool sideways =
+            content->minimumSizeHint().width() > m_band->viewport()->width() || bar->maximum() > 0;
+        const int height = content->sizeHint().height() +
+                           (sideways ? bar->sizeHint().height() : 0) + 2 * m_band->frameWidth();
+        if (m_band->minimumHeight() != height) m_band->setMinimumHeight(height);
+    }
+
+    QScrollArea *m_band;
+};
+
+} // namespace
+
+void fitSidewaysBand(QScrollArea *band)
+{
+    if (band) new SidewaysBandFit(band);
+}
+
 TilloraFitScrollArea::TilloraFitScrollArea(QWidget *content, QWidget *parent)
     : QScrollArea(parent)
 {

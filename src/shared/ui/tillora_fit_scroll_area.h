@@ -36,4 +36,9 @@ private:
     bool m_fit = true;
 };
 
+// Keeps `band`, an area that scrolls its content sideways only (a wide table in a narrow window),
+// as high as its content plus the scroll bar while the bar shows, so the bar never covers the
+// content's last line.
+void fitSidewaysBand(QScrollArea *band);
+
 } // namespace mirvanto

@@ -4,11 +4,13 @@
 #include "features/admin/accounting/accounting_ui.h"
 #include "features/admin/accounting/ledger_account_dialog.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_tap_frame.h"
 #include "shared/ui/tillora_text_field.h"
@@ -312,8 +314,10 @@ QWidget *ChartOfAccountsPage::table()
         first->addWidget(code);
         auto *name = ui::label(account.name, 14, 600, {}, accountCell);
         name->setObjectName(QStringLiteral("ledgerName"));
+        // One line with an ellipsis; the whole name is the hover tip (not the plain tooltip).
+        module_kit::elide(name);
+        name->setToolTip(QString());
         ui::setHoverTip(name, account.name, ChartOfAccountsPage::kNameTipMs);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         first->addWidget(name, 1);
         accountColumn->addLayout(first);
         const QString subline = accountSubline(account);
@@ -365,6 +369,7 @@ QWidget *ChartOfAccountsPage::table()
         rows->addWidget(row);
     }
     scroll->setWidget(tableWidget);
+    fitSidewaysBand(scroll);
     cardLayout->addWidget(scroll);
     return card;
 }
