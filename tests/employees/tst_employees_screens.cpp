@@ -26,6 +26,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -958,6 +959,60 @@ private Q_SLOTS:
         ApiClient::setAuthToken(ownerToken);
         m_host.reset();
         QVERIFY(backend.stop());
+    }
+
+    // Every section (create, list, password, access rules with a week of windows, permissions
+    // with long labels) fits the window at 420, 800 and 1400 px in both appearances.
+    void sectionsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void sectionsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        const auto permission = [](const char *code, const char *label) {
+            return QJsonObject{{"code", code}, {"label", label}};
+        };
+        const QJsonObject catalog{
+            {"groups",
+             QJsonArray{
+                 QJsonObject{{"key", "sales"},
+                             {"label", "Sales"},
+                             {"permissions",
+                              QJsonArray{permission("sales.view", "View sales"),
+                                         permission("sales.create", "Create sales invoices"),
+                                         permission("sales.returns", "Approve sales returns")}}},
+                 QJsonObject{{"key", "customer_payments"},
+                             {"label", "Customer payments"},
+                             {"permissions",
+                              QJsonArray{permission("customer_payments.view", "Customer payments"),
+                                         permission("customer_payments.approve",
+                                                    "Approve customer payments")}}}}},
+            {"roles", QJsonArray{QJsonObject{{"value", "cashier"},
+                                             {"label", "Cashier"},
+                                             {"permissions", QJsonArray{"sales.view"}}}}}};
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalog));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"sales.view"}},
+                                                     {"role", "cashier"}}));
+        QJsonArray windows;
+        for (int day = 0; day < 7; ++day) {
+            windows.append(
+                QJsonObject{{"day_of_week", day}, {"start_time", "08:00"}, {"end_time", "12:30"}});
+            windows.append(
+                QJsonObject{{"day_of_week", day}, {"start_time", "13:30"}, {"end_time", "18:00"}});
+        }
+        m_server.on(
+            "GET", "hr/employees/1/access-rule/",
+            FakeReply::json(200, QJsonObject{{"mode", "SCHEDULED"}, {"shift_windows", windows}}));
+        auto *layout = show(new EmployeesLayout, 1400, 900);
+        const QStringList names{"create", "list", "password", "access", "permissions"};
+        for (int i = 0; i < 5; ++i) {
+            layout->selectSection(EmployeesLayout::Section(i));
+            QTest::qWait(i == 3 || i == 4 ? 400 : 150); // the section's loads
+            if (!checkFitsAtEveryWidth(layout, QStringLiteral("employees_%1").arg(names.at(i)), 900,
+                                       dark))
+                return;
+        }
     }
 };
 

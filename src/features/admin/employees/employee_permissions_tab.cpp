@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -425,8 +426,19 @@ QWidget *EmployeePermissionsTab::table(QWidget *parent)
             font.setPixelSize(12);
             font.setWeight(check->isChecked() ? QFont::DemiBold : QFont::Normal);
             check->setFont(font);
-            if (!permission.description.trimmed().isEmpty())
-                check->setToolTip(permission.description);
+            // The label on one line, cut with an ellipsis; a cut label shows whole in the
+            // tooltip, above the description.
+            const int room =
+                check->width() -
+                check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) -
+                check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) - 4;
+            const QString shown =
+                QFontMetrics(font).elidedText(permission.label, Qt::ElideRight, room);
+            check->setText(shown);
+            QStringList tip;
+            if (shown != permission.label) tip << permission.label;
+            if (!permission.description.trimmed().isEmpty()) tip << permission.description;
+            if (!tip.isEmpty()) check->setToolTip(tip.join(QLatin1Char('\n')));
             check->setEnabled(!m_saving && !permission.code.isEmpty());
             const QString code = permission.code;
             connect(check, &QCheckBox::clicked, this, [self, code](bool on) {
