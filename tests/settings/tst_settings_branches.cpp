@@ -6,6 +6,7 @@
 #include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "features/admin/employees/employee_access_tab.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/branch_settings_api.h"
 #include "features/admin/settings/branches_section.h"
@@ -13,6 +14,7 @@
 #include "features/admin/settings/employee_permissions_dialog.h"
 #include "features/admin/settings/models/branch_rows.h"
 #include "features/admin/settings/models/staff_forms.h"
+#include "features/admin/settings/settings_seams.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
@@ -24,6 +26,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1348,6 +1351,70 @@ private Q_SLOTS:
         DialogResponder::clear();
         QCOMPARE(toastText(), QStringLiteral("Employee permissions saved."));
         QCOMPARE(branch_rows::roleText(section->employees().first()), QStringLiteral("Cashier"));
+    }
+
+    // The branches section and its dialogs (branch editor, the employee creator, permissions
+    // with long labels, access rules with a window on every day of the week) fit the window at
+    // 420, 800 and 1400 px in both appearances.
+    void sectionAndDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void sectionAndDialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        SettingsSeams::setAccessRulesFactory([](qint64 employeeId, QWidget *parent) -> QWidget * {
+            return new EmployeeAccessTab(employeeId, true, parent);
+        });
+        const auto perm = [](const char *code, const char *label) {
+            return QJsonObject{{"code", code}, {"label", label}};
+        };
+        QJsonObject catalog = permissionCatalog();
+        QJsonArray groups = catalog.value("groups").toArray();
+        groups.append(
+            QJsonObject{{"label", "Customer payments"},
+                        {"permissions",
+                         QJsonArray{perm("customer_payments.view", "Customer payments"),
+                                    perm("customer_payments.approve", "Approve customer payments"),
+                                    perm("customer_payments.void", "Void customer payments")}}});
+        catalog.insert("groups", groups);
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalog));
+        m_server.on("GET", "hr/employees/7/permissions/",
+                    FakeReply::json(200, QJsonObject{{"role", "cashier"},
+                                                     {"permissions", QJsonArray{"sales.view"}}}));
+        QJsonArray windows;
+        for (int day = 0; day < 7; ++day)
+            windows.append(
+                QJsonObject{{"day_of_week", day}, {"start_time", "08:00"}, {"end_time", "17:30"}});
+        m_server.on(
+            "GET", "hr/employees/7/access-rule/",
+            FakeReply::json(200, QJsonObject{{"mode", "SCHEDULED"}, {"shift_windows", windows}}));
+        auto *section = open(true, 1400);
+        QTest::qWait(60);
+        const bool listFits =
+            checkFitsAtEveryWidth(m_host.get(), QStringLiteral("settings_branches"), 860, dark);
+        QStringList checked;
+        DialogResponder::set([&checked, dark](QDialog *d) {
+            const QString name = d->objectName();
+            if (name != "branchEditor" && name != "employeeAccessRulesDialog") return;
+            QTest::qWait(300); // the access rules' load
+            checkFitsAtEveryWidth(d, QStringLiteral("settings_%1").arg(name), 860, dark);
+            checked << name;
+            d->reject();
+        });
+        if (listFits) {
+            waitForTask(section->openBranchEditor());
+            waitForTask(section->openAccessRules(QJsonObject{{"id", 7}, {"full_name", "Hodan"}}));
+        }
+        DialogResponder::clear();
+        SettingsSeams::setAccessRulesFactory({});
+        if (!listFits) return;
+        QCOMPARE(checked, (QStringList{"branchEditor", "employeeAccessRulesDialog"}));
+        auto *sheet = openCreator();
+        if (!checkFitsAtEveryWidth(sheet, QStringLiteral("settings_employee_creator"), 860, dark))
+            return;
+        auto *permissions =
+            openPermissions({{"id", 7}, {"full_name", "Hodan Ahmed"}, {"email", "h@x.so"}});
+        checkFitsAtEveryWidth(permissions, QStringLiteral("settings_employee_permissions"), 860,
+                              dark);
     }
 };
 

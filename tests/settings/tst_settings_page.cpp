@@ -24,6 +24,7 @@
 #include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1015,6 +1016,38 @@ private Q_SLOTS:
         QTest::qWait(80);
         saveScreenshot(wizard, QStringLiteral("settings_wizard_step3%1").arg(suffix));
         useAppearance(false);
+    }
+
+    // Every section the owner sees fits the window at 420, 800 and 1400 px in both
+    // appearances.
+    void sectionsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void sectionsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        signIn(QStringLiteral("business_owner"));
+        serveOneCashAccount();
+        m_server.on("GET", "shifts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Morning"},
+                                                                {"order", 1},
+                                                                {"start_time", "08:00"},
+                                                                {"end_time", "14:00"}}}));
+        auto *page = open(0, false, 1400);
+        for (int section = 0; section < int(settingsSections().size()); ++section) {
+            page->selectSection(section);
+            QTRY_VERIFY(!page->isLoading());
+            QTest::qWait(150); // the section's own loads
+            for (const int width : fitWidths()) {
+                // A section builds itself again for a new width a moment after the resize.
+                page->resize(width, 860);
+                QTest::qWait(150);
+                if (!checkFits(
+                        page, QStringLiteral("settings_%1").arg(settingsSections().at(section).key),
+                        width, 860, dark))
+                    return;
+            }
+        }
     }
 };
 

@@ -28,6 +28,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1137,6 +1138,29 @@ private Q_SLOTS:
             found = found || (s.name == QStringLiteral("Evening") && s.isActive &&
                               s.startTime == std::optional<QString>("18:00"));
         QVERIFY(found);
+    }
+
+    // The company profile dialog and the shift form fit the window at 420, 800 and 1400 px in
+    // both appearances.
+    void dialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void dialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        auto *page = open(1, 1400);
+        auto *profile = new CompanyProfileDialog(page);
+        profile->show();
+        const bool fits =
+            checkFitsAtEveryWidth(profile, QStringLiteral("settings_profile_dialog"), 860, dark);
+        delete profile;
+        if (!fits) return;
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1400, 860);
+        m_host->show();
+        auto *form = new ShiftFormDialog(m_host.get(), std::nullopt);
+        form->show();
+        checkFitsAtEveryWidth(form, QStringLiteral("settings_shift_form"), 860, dark);
+        delete form;
     }
 };
 

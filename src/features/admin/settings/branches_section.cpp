@@ -1142,7 +1142,8 @@ QWidget *BranchesSettingsSection::branchCard(const BranchModel &branch,
         ++r;
     }
     c->addLayout(details);
-    auto *metrics = new QHBoxLayout;
+    // A wrapping row: a narrow card puts the third chip under the others.
+    auto *metrics = new TilloraFlowLayout(nullptr, 8);
     for (const auto &[label, value, name] : QList<std::tuple<QString, QString, QString>>{
              {QStringLiteral("Staff"), QString::number(stats.staff), QStringLiteral("metricStaff")},
              {QStringLiteral("Warehouses"), QString::number(stats.warehouses),
@@ -1159,7 +1160,6 @@ QWidget *BranchesSettingsSection::branchCard(const BranchModel &branch,
         static_cast<QVBoxLayout *>(chip->layout())->addLayout(row);
         metrics->addWidget(chip);
     }
-    metrics->addStretch(1);
     c->addLayout(metrics);
     if (m_inputs.mayManageBranches) {
         auto *row = new QHBoxLayout;

@@ -1133,7 +1133,7 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
         ++r;
     }
     tableScroll->setWidget(table);
-    tableScroll->setMinimumHeight(table->sizeHint().height() + 4);
+    fitSidewaysBand(tableScroll);
     column->addWidget(tableScroll);
 
     if (m_currenciesFailed) {

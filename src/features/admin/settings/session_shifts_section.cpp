@@ -180,6 +180,8 @@ ShiftFormDialog::ShiftFormDialog(QWidget *context, const std::optional<SessionSh
     , m_editing(shift.has_value())
 {
     setObjectName(QStringLiteral("shiftFormDialog"));
+    // The times stack or stand side by side as the window changes: the card follows them.
+    setFollowContent(true);
     auto *column = static_cast<QVBoxLayout *>(content()->layout());
     column->addWidget(
         text(QStringLiteral("This shift will be available when a user opens a new cash session."),

@@ -77,11 +77,18 @@ int RebuiltSection::bandAt(int width) const
 void RebuiltSection::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int band = bandAt(event->size().width());
-    if (band != m_band) {
-        m_band = band;
-        rebuild();
-    }
+    // Widened just past a breakpoint, the section keeps its narrower form: the wider one may
+    // hide the page's scroll bar or show it, taking the width back across the point, and the
+    // form would switch to and fro for ever. It widens once it is a scroll bar's width clear of
+    // the point; narrowed, it changes at once.
+    constexpr int kClear = 20;
+    const int width = event->size().width();
+    const int band = bandAt(width);
+    if (band == m_band) return;
+    const bool widened = width > event->oldSize().width();
+    if (m_band >= 0 && widened && bandAt(width - kClear) != band) return;
+    m_band = band;
+    rebuild();
 }
 
 ErrorBox::ErrorBox(const QString &name, QWidget *parent)
