@@ -189,7 +189,6 @@ QCoro::Task<std::optional<int>> selectAccount(QWidget *context, QList<AccountLin
 {
     auto *list = new QListWidget;
     list->setObjectName(listName);
-    list->setMinimumWidth(420);
     list->setFrameShape(QFrame::NoFrame);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Thin dividers between the lines.
@@ -212,6 +211,8 @@ QCoro::Task<std::optional<int>> selectAccount(QWidget *context, QList<AccountLin
     options.maxWidth = 460;
     auto *dialog = new TilloraTitledDialog(context, options);
     dialog->setObjectName(dialogName);
+    // As wide as the window allows, up to its 460 px: never wider than a narrow window.
+    dialog->setFillWidth(true);
     auto picked = std::make_shared<std::optional<int>>();
     QObject::connect(list, &QListWidget::itemClicked, dialog,
                      [dialog, list, picked](QListWidgetItem *item) {
