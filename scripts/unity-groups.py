@@ -9,8 +9,11 @@ Prints one line per .cpp source, "SOURCE;GROUP" (with --requests "TARGET;SOURCE;
 BATCH. Two sources that define the same name at the top of the file (a file-local helper,
 constant, class, enumerator, macro or using-declaration) never share a group, nor does a source
 follow one that defines a name it or its headers use: in one unit the two would clash, or
-worse, the later file's call would pick the earlier one's helper as an overload. So the unity
-build compiles what the sources say one by one."""
+worse, the later file's call would pick the earlier one's helper as an overload. Nor does a
+source follow one whose headers declare at their top a name the source defines at its own
+(other than what its own headers declare, which it implements): a file-local enumerator
+`Category` after a header's `struct Category` is ambiguous. So the unity build compiles what the
+sources say one by one."""
 import os
 import re
 import sys
@@ -64,6 +67,49 @@ def header_identifiers(path, roots, seen):
     return found
 
 
+includes_memo = {}
+top_memo = {}
+
+
+def included_headers(path, roots):
+    """The project headers `path` includes directly."""
+    key = (path, tuple(roots))
+    if key not in includes_memo:
+        found = []
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            text = ""
+        for name in INCLUDE.findall(text):
+            for root in [os.path.dirname(path)] + roots:
+                header = os.path.normpath(os.path.join(root, name))
+                if os.path.isfile(header):
+                    found.append(header)
+                    break
+        includes_memo[key] = found
+    return includes_memo[key]
+
+
+def header_top_names(path, roots):
+    """The names the project headers `path` includes (followed through their includes) declare
+    at their top: a later source of the unit that defines one of them at its own top makes the
+    two ambiguous."""
+    found = set()
+    seen = set()
+    pending = list(included_headers(path, roots))
+    while pending:
+        header = pending.pop()
+        if header in seen:
+            continue
+        seen.add(header)
+        if header not in top_memo:
+            top_memo[header] = top_names(header)
+        found |= top_memo[header]
+        pending.extend(included_headers(header, roots))
+    return found
+
+
 def without_template_head(line):
     """`template <...> int f(...)` read as `int f(...)`."""
     if not line.startswith("template"):
@@ -79,9 +125,20 @@ def without_template_head(line):
     return line
 
 
+def top_names(path):
+    """The names a file defines at its top."""
+    return scan(path)[0]
+
+
 def read_names(path, roots):
-    """The names a source defines at its top, and every identifier it and its project headers
-    mention."""
+    """The names a source defines at its top, every identifier it and its project headers
+    mention, and the names those headers declare at their top."""
+    names, used = scan(path)
+    return names, used | header_identifiers(path, roots, set()), header_top_names(path, roots)
+
+
+def scan(path):
+    """The names a file defines at its top, and every identifier it mentions."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
@@ -117,29 +174,29 @@ def read_names(path, roots):
             if match:
                 names.add(next(group for group in match.groups() if group))
                 break
-    return names, used | header_identifiers(path, roots, set())
+    return names, used
 
 
 def group_sources(batch, roots, sources):
     """(source, group) for each .cpp source of one target."""
-    groups = {}  # folder -> list of (names defined, number of sources)
+    groups = {}  # folder -> list of (names defined, number of sources, names its headers declare)
     for source in sources:
         if not source.endswith(".cpp"):
             continue
         folder = os.path.dirname(source)
-        names, used = read_names(source, roots)
+        names, used, headers = read_names(source, roots)
         chosen = None
-        for index, (defined, count) in enumerate(groups.setdefault(folder, [])):
+        for index, (defined, count, declared) in enumerate(groups.setdefault(folder, [])):
             usings = {name for name in defined if name.startswith(USING_NAMESPACE)}
-            clash = (defined - usings) & (used | names)
+            clash = (defined - usings) & (used | names) or (names - usings - headers) & declared
             if count < batch and not clash and usings <= names:
                 chosen = index
                 break
         if chosen is None:
-            groups[folder].append((set(), 0))
+            groups[folder].append((set(), 0, set()))
             chosen = len(groups[folder]) - 1
-        defined, count = groups[folder][chosen]
-        groups[folder][chosen] = (defined | names, count + 1)
+        defined, count, declared = groups[folder][chosen]
+        groups[folder][chosen] = (defined | names, count + 1, declared | headers)
         key = re.sub(r"\W", "_", folder.strip("/"))[-60:]
         yield source, f"{key}_{chosen}"
 
