@@ -4,12 +4,12 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
-#include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_dashboard_page.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_new_page.h"
 #include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/models/expense_dashboard.h"

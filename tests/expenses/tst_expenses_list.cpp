@@ -3,8 +3,8 @@
 // delete), the approval with the payment split over accounts, and the editor modal.
 
 #include "core/network/api_client.h"
-#include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_currency.h"
+#include "features/admin/expenses/expenses_new_page.h"
 #include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_recurring_modal.h"
 #include "features/admin/expenses/expenses_recurring_page.h"

@@ -10,6 +10,7 @@
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_new_page.h"
 #include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/expenses_seams.h"
