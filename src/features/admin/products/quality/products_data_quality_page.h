@@ -6,8 +6,8 @@
 #include "features/admin/products/products_frame_options.h"
 #include "features/admin/products/products_service.h"
 #include "features/admin/products/quality/product_quality_rules.h"
+#include "features/admin/products/quality/quality_rows_model.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -35,38 +35,6 @@ class TilloraLoadingPanel;
 class TilloraModuleHeader;
 class TilloraModuleFrame;
 struct TilloraSidebarItem;
-
-// The rows of the data-quality page for its table and its cards.
-class QualityRowsModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    enum Column { Number, Image, Name, Issues, CategoryCol, Sku, Barcode, Selling, Edit };
-    enum Role { IssuesRole = Qt::UserRole + 1, InitialsRole, AvatarColorRole, ImageUrlRole };
-
-    explicit QualityRowsModel(QObject *parent = nullptr);
-
-    void setRows(QList<QualityRow> rows, const QList<Category> &categories);
-    void setImagesEnabled(bool enabled);
-    void setMoney(std::function<QString(double)> money, const QString &currencyLabel);
-    bool imagesEnabled() const { return m_images; }
-    const QualityRow &rowAt(int row) const { return m_rows.at(row); }
-    // The model column shown at a view position (the image column only when images are on).
-    Column columnAt(int section) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-
-private:
-    QList<QualityRow> m_rows;
-    QList<Category> m_categories;
-    bool m_images = false;
-    std::function<QString(double)> m_money;
-    QString m_currencyLabel = QStringLiteral("USD");
-};
 
 // "/admin/products/data-quality": the whole catalogue checked against the data-quality rules,
 // the products with issues listed errors first, with search, severity and issue filters, totals,
