@@ -6,6 +6,7 @@
 
 #include "features/admin/settings/models/account_readers.h"
 #include "features/admin/settings/security_settings_content.h"
+#include "features/admin/settings/totp_qr_box.h"
 #include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"

@@ -4,7 +4,6 @@
 
 #include "features/admin/settings/models/account_readers.h"
 #include "features/auth/auth_service.h"
-#include "platform/qr_matrix.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -18,26 +17,6 @@
 namespace mirvanto {
 
 class TilloraTitledDialog;
-
-// A painted QR code of a text (error correction L, the smallest version that holds it) on white
-// with a quiet zone; a grey QR glyph when the text is blank.
-class TotpQrBox : public QWidget
-{
-    Q_OBJECT
-public:
-    // The side of the grey QR glyph shown in place of a code for a blank URI.
-    static constexpr int kBlankIconSize = 76;
-
-    explicit TotpQrBox(const QString &uri, QWidget *parent = nullptr);
-    bool hasCode() const { return m_code.size > 0; }
-    QSize sizeHint() const override { return QSize(196, 196); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QrMatrix m_code;
-};
 
 // The signed-in user's security centre: the score and checklist, the password, e-mail,
 // authenticator, recovery codes and security question actions, and the sign-in sessions and
