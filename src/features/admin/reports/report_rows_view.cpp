@@ -1,28 +1,26 @@
 #include "features/admin/reports/report_rows_view.h"
 
+#include "features/admin/reports/report_cell_delegate.h"
+#include "features/admin/reports/report_rows_accessible.h"
 #include "features/admin/reports/report_rows_model.h"
 #include "features/admin/reports/report_text_widths.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleOptionHeader>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
 #include <QToolTip>
@@ -37,478 +35,6 @@
 #include <vector>
 
 namespace mirvanto {
-
-namespace {
-
-using TextWidths = ReportTextWidths;
-
-TextWidths &textWidthsOf(const QFont &font)
-{
-    return reportTextWidthsOf(font);
-}
-
-qreal pixelSize(const QFont &font)
-{
-    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
-}
-
-// How much wider than its estimate a shaped line may be, for the ranking to leave it out:
-// a fraction of a pixel, growing with the line.
-qreal estimateAllowance(const QFont &font, qsizetype length)
-{
-    return pixelSize(font) * (0.02 + 0.002 * qreal(length));
-}
-
-// The same against the advances alone: kerning widens a line of these characters by less than
-// two pixels at the table's sizes.
-qreal advancesAllowance(const QFont &font, qsizetype length)
-{
-    return pixelSize(font) * (0.15 + 0.01 * qreal(length));
-}
-
-// Lays a text out in lines of `width`, one under the other, as the style does for a cell.
-void layOut(QTextLayout &layout, int width)
-{
-    qreal height = 0;
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-}
-
-// Whether a one-line text is wider than `width` beyond doubt, told from its characters' widths
-// without laying it out. Trailing blanks do not count, as in a laid out line's width.
-bool surelyWider(const QFont &font, const QString &text, int width)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    const QString shown = end == text.size() ? text : text.left(end);
-    const std::optional<qreal> estimate = textWidthsOf(font).estimate(shown);
-    return estimate && *estimate - estimateAllowance(font, shown.size()) > width;
-}
-
-} // namespace
-
-// The style's cell painting for a cell of one line of plain text: the item's panel (the style
-// sheet's item rule), then the text vertically placed in the item's text box, elided when it
-// does not fit. Cells in another state (selected, focused, hovered, checkable, with an icon,
-// wrapped, right to left, several lines) are left to the style.
-class ReportCellDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        if (!isPlainText(opt) || !paintText(painter, opt, style, true))
-            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    }
-
-    // A cell's options as paint() gives them to the style.
-    QStyleOptionViewItem cellOption(const QStyleOptionViewItem &option,
-                                    const QModelIndex &index) const
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        return opt;
-    }
-
-    // Paints a cell whose item panel, a line along its bottom, the table has drawn across the
-    // row already: the text alone, or, for a cell the style has to draw, the style's cell
-    // above that line.
-    void paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        if (isPlainText(opt) && paintText(painter, opt, style, false)) return;
-        painter->save();
-        painter->setClipRect(opt.rect.adjusted(0, 0, 0, -1), Qt::IntersectClip);
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        painter->restore();
-    }
-
-    // The text boxes found so far no longer hold once the style or its rules change.
-    void forgetTextBoxes() { m_boxes.clear(); }
-
-private:
-    // What a cell's text box is worked out from, besides where the cell is, and how far in
-    // from the cell's sides the box lies.
-    struct TextBox
-    {
-        QSize size;
-        QStyle::State state;
-        QStyleOptionViewItem::ViewItemPosition position;
-        QStyleOptionViewItem::Position decorationPosition;
-        QSize decorationSize;
-        Qt::Alignment alignment;
-        const QWidget *widget;
-        const QStyle *style;
-        QMargins margins;
-
-        bool fits(const QStyleOptionViewItem &opt, const QStyle *s) const
-        {
-            return size == opt.rect.size() && state == opt.state &&
-                   position == opt.viewItemPosition &&
-                   decorationPosition == opt.decorationPosition &&
-                   decorationSize == opt.decorationSize && alignment == opt.displayAlignment &&
-                   widget == opt.widget && style == s;
-        }
-    };
-
-    static bool isPlainText(const QStyleOptionViewItem &opt)
-    {
-        constexpr QStyle::State other = QStyle::State_Selected | QStyle::State_HasFocus |
-                                        QStyle::State_MouseOver | QStyle::State_Editing;
-        return !(opt.state & other) && opt.features == QStyleOptionViewItem::HasDisplay &&
-               opt.showDecorationSelected && opt.direction == Qt::LeftToRight &&
-               !opt.text.isEmpty() && !opt.text.contains(QChar::LineSeparator) &&
-               !opt.text.contains(QLatin1Char('\x9c'));
-    }
-
-    // The box a cell's text is placed in: with the decoration shown selected, the item's box
-    // less the item rule's padding and border and the focus frame's margin, whatever the text;
-    // asked of the style once for the cells of one size and state.
-    QRect textBox(const QStyleOptionViewItem &opt, QStyle *style) const
-    {
-        for (const TextBox &box : std::as_const(m_boxes))
-            if (box.fits(opt, style)) return opt.rect.marginsRemoved(box.margins);
-        const QWidget *widget = opt.widget;
-        // Asked without the text, which spares its layout.
-        QStyleOptionViewItem bare = opt;
-        bare.text.clear();
-        bare.features = QStyleOptionViewItem::None;
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
-                                   .adjusted(margin, 0, -margin, 0);
-        // A few sizes and states at most (the columns' widths); more are not kept.
-        if (m_boxes.size() < 64)
-            m_boxes.push_back(
-                {opt.rect.size(), opt.state, opt.viewItemPosition, opt.decorationPosition,
-                 opt.decorationSize, opt.displayAlignment, widget, style,
-                 QMargins(textRect.left() - opt.rect.left(), textRect.top() - opt.rect.top(),
-                          opt.rect.right() - textRect.right(),
-                          opt.rect.bottom() - textRect.bottom())});
-        return textRect;
-    }
-
-    // False, having painted nothing, when the text takes more than one line. The item's panel
-    // is painted under the text when `panel` is set.
-    bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style,
-                   bool panel) const
-    {
-        const QWidget *widget = opt.widget;
-        const QRect textRect = textBox(opt, style);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(opt.direction);
-        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        // A text that will be elided is laid out only in its elided form.
-        const bool elide = surelyWider(opt.font, opt.text, textRect.width());
-        // Most cells hold a line of plain characters, whose glyphs are placed without shaping
-        // it; the others are laid out (and kept shaped for drawing: the style lays the text out
-        // anew to draw it).
-        TextWidths &widths = textWidthsOf(opt.font);
-        std::optional<QString> cut;
-        if (elide && opt.textElideMode == Qt::ElideRight)
-            cut = widths.elidedRight(opt.text, textRect.width());
-        const QString shown = !elide ? opt.text
-                              : cut  ? *cut
-                                    : QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode,
-                                                                        textRect.width());
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        qreal advance = 0;
-        qreal overhang = 0;
-        const bool plain = widths.glyphs(shown, glyphs, positions, advance, overhang) &&
-                           (elide || advance + overhang <= textRect.width());
-        std::optional<QTextLayout> layout;
-        QSize size;
-        if (plain) {
-            size = QSize(0, widths.lineHeight());
-        } else {
-            layout.emplace(shown, opt.font);
-            layout->setTextOption(textOption);
-            layout->setCacheEnabled(true);
-            layOut(*layout, textRect.width());
-            if (layout->lineCount() != 1) return false;
-            size = layout->boundingRect().size().toSize();
-        }
-        const QRect placed =
-            QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, size, textRect);
-        const QPointF position(textRect.x(), placed.top());
-
-        QPalette::ColorGroup group =
-            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        // A line of glyphs placed in the text box, with room in the cell for its glyphs' ink
-        // beyond their advances, needs no clip.
-        const bool inside = plain && placed.top() >= opt.rect.top() &&
-                            placed.top() + size.height() <= opt.rect.bottom() &&
-                            textRect.left() - opt.rect.left() >= 2 &&
-                            opt.rect.right() - textRect.right() >= 2 + std::ceil(overhang);
-        if (inside && !panel) {
-            painter->setPen(opt.palette.color(group, QPalette::Text));
-            QGlyphRun run;
-            run.setRawFont(widths.rawFont());
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            painter->drawGlyphRun(position + QPointF(0, widths.ascent()), run);
-            return true;
-        }
-        painter->save();
-        painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect
-                                                      : QRegion(opt.rect));
-        if (panel) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-        painter->setPen(opt.palette.color(group, QPalette::Text));
-        if (plain) {
-            QGlyphRun run;
-            run.setRawFont(widths.rawFont());
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            painter->drawGlyphRun(position + QPointF(0, widths.ascent()), run);
-        } else if (elide || layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
-            layout->draw(painter, position);
-        } else {
-            QTextLayout elided(
-                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()),
-                opt.font);
-            elided.setTextOption(textOption);
-            elided.setCacheEnabled(true);
-            layOut(elided, textRect.width());
-            elided.draw(painter, position);
-        }
-        painter->restore();
-        return true;
-    }
-
-    mutable QList<TextBox> m_boxes;
-};
-
-namespace {
-
-// The table to assistive tools: a table of a header row and the rows' cells, its children
-// the header labels (first) and then the cells, row by row.
-class ReportRowsAccessible;
-
-class ReportCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
-{
-public:
-    // `row` -1 is the header.
-    ReportCellAccessible(ReportRowsView *view, int row, int column)
-        : m_view(view)
-        , m_row(row)
-        , m_column(column)
-    {}
-
-    bool isValid() const override
-    {
-        return m_view && m_view->model() && m_row < m_view->model()->rowCount() &&
-               m_column < m_view->model()->columnCount();
-    }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
-        if (m_row < 0) return m_view->model()->labels().value(m_column);
-        return m_view->model()->text(m_row, m_column);
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!isValid()) return {};
-        const QRect r =
-            m_row < 0 ? m_view->headerRect(m_column) : m_view->cellRect(m_row, m_column);
-        return QRect(m_view->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override
-    {
-        return m_row < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid()) return s;
-        if (m_row >= 0) {
-            s.focusable = true;
-            s.focused = m_view->hasFocus() && m_view->currentRow() == m_row &&
-                        m_view->currentColumn() == m_column;
-        }
-        const QRect r =
-            m_row < 0 ? m_view->headerRect(m_column) : m_view->cellRect(m_row, m_column);
-        s.invisible = !m_view->isVisible() || m_view->visibleRegion().intersected(r).isEmpty();
-        s.offscreen = s.invisible;
-        return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TableCellInterface && m_row >= 0)
-            return static_cast<QAccessibleTableCellInterface *>(this);
-        return nullptr;
-    }
-
-    bool isSelected() const override { return false; }
-    QList<QAccessibleInterface *> columnHeaderCells() const override;
-    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_column; }
-    int rowIndex() const override { return m_row; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface *table() const override { return parent(); }
-
-private:
-    QPointer<ReportRowsView> m_view;
-    int m_row;
-    int m_column;
-};
-
-class ReportRowsAccessible : public QAccessibleWidget, public QAccessibleTableInterface
-{
-public:
-    explicit ReportRowsAccessible(ReportRowsView *view)
-        : QAccessibleWidget(view, QAccessible::Table)
-    {}
-    ~ReportRowsAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    ReportRowsView *view() const { return static_cast<ReportRowsView *>(widget()); }
-    int rows() const { return view()->model() ? view()->model()->rowCount() : 0; }
-    int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
-
-    // The child of `index`: the header labels, then the cells row by row.
-    QAccessibleInterface *cell(int index) const
-    {
-        const int n = columns();
-        if (n == 0 || index < 0 || index >= (rows() + 1) * n) return nullptr;
-        const auto found = m_cells.constFind(index);
-        if (found != m_cells.cend()) return QAccessible::accessibleInterface(*found);
-        auto *cell = new ReportCellAccessible(view(), index / n - 1, index % n);
-        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
-        return cell;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    int childCount() const override { return (rows() + 1) * columns(); }
-    QAccessibleInterface *child(int index) const override { return cell(index); }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (!child) return -1;
-        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
-        return -1;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QPoint at = view()->mapFromGlobal(QPoint(x, y));
-        for (int c = 0; c < columns(); ++c)
-            if (view()->headerRect(c).contains(at)) return cell(c);
-        const auto [row, column] = view()->cellAt(at);
-        return row < 0 ? nullptr : cell((row + 1) * columns() + column);
-    }
-    QAccessibleInterface *focusChild() const override
-    {
-        if (!view()->hasFocus() || view()->currentRow() < 0) return nullptr;
-        return cellAt(view()->currentRow(), view()->currentColumn());
-    }
-
-    QAccessibleInterface *caption() const override { return nullptr; }
-    QAccessibleInterface *summary() const override { return nullptr; }
-    QAccessibleInterface *cellAt(int row, int column) const override
-    {
-        if (row < 0 || row >= rows() || column < 0 || column >= columns()) return nullptr;
-        return cell((row + 1) * columns() + column);
-    }
-    QAccessibleInterface *headerCell(int column) const { return cell(column); }
-    int selectedCellCount() const override { return 0; }
-    QList<QAccessibleInterface *> selectedCells() const override { return {}; }
-    QString columnDescription(int column) const override
-    {
-        return view()->model() ? view()->model()->labels().value(column) : QString();
-    }
-    int columnCount() const override { return columns(); }
-    QString rowDescription(int) const override { return {}; }
-    int rowCount() const override { return rows(); }
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return 0; }
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int) const override { return false; }
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent *) override
-    {
-        for (const QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cells.clear();
-    }
-
-private:
-    mutable QHash<int, QAccessible::Id> m_cells;
-};
-
-QList<QAccessibleInterface *> ReportCellAccessible::columnHeaderCells() const
-{
-    auto *table = static_cast<ReportRowsAccessible *>(parent());
-    if (!table || !isValid()) return {};
-    return {table->headerCell(m_column)};
-}
-
-QAccessibleInterface *accessibleRows(const QString &key, QObject *object)
-{
-    if (key == QLatin1String("mirvanto::ReportRowsView") && object && object->isWidgetType())
-        return new ReportRowsAccessible(static_cast<ReportRowsView *>(object));
-    return nullptr;
-}
-
-} // namespace
-
-ReportTextWidths &reportTextWidthsOf(const QFont &font)
-{
-    // The fonts last asked for at the back; the report views use a score of them, and the one
-    // left out when there are more is the one asked for longest ago (never one in use).
-    static QList<QPair<QFont, std::shared_ptr<ReportTextWidths>>> fonts;
-    for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
-        if (fonts[i].first != font) continue;
-        if (i != fonts.size() - 1) fonts.move(i, fonts.size() - 1);
-        return *fonts.constLast().second;
-    }
-    constexpr qsizetype kKept = 32;
-    if (fonts.size() == kKept) fonts.removeFirst();
-    fonts.push_back({font, std::make_shared<ReportTextWidths>(font)});
-    return *fonts.constLast().second;
-}
 
 int reportScrollBarHeight()
 {
@@ -550,7 +76,7 @@ ReportRowsView::ReportRowsView(ReportRowsModel *model, int rowHeight, int header
     , m_headerHeight(headerHeight)
 {
     static const bool installed = [] {
-        QAccessible::installFactory(&accessibleRows);
+        QAccessible::installFactory(&accessibleReportRows);
         return true;
     }();
     Q_UNUSED(installed);
@@ -1140,12 +666,12 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
 
     // The cells' fonts as the delegate resolves them.
     std::array<std::optional<QFont>, 2> fonts;
-    std::array<TextWidths *, 2> widths{};
+    std::array<ReportTextWidths *, 2> widths{};
     const auto fontSlot = [&](int row) -> int {
         const int slot = m_model->isStrongRow(row) ? 1 : 0;
         if (!fonts[slot]) {
             fonts[slot] = m_model->font(row).resolve(option.font);
-            widths[slot] = &textWidthsOf(*fonts[slot]);
+            widths[slot] = &reportTextWidthsOf(*fonts[slot]);
         }
         return slot;
     };
@@ -1190,7 +716,7 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
         const int slot = fontSlot(row);
         QString text = m_model->text(row, column);
         const std::optional<qreal> sum = widths[slot]->advances(text);
-        const qreal bound = sum ? *sum + advancesAllowance(*fonts[slot], text.size())
+        const qreal bound = sum ? *sum + reportAdvancesAllowance(*fonts[slot], text.size())
                                 : std::numeric_limits<qreal>::infinity();
         if (!sum || int(std::ceil(bound)) + extra.value_or(0) >= m_cap) {
             if (const std::optional<int> width = measure(row, slot, text, bool(sum)))
@@ -1216,7 +742,7 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
             cell.kerned = true;
             const qreal estimate = *widths[cell.slot]->estimate(cell.text);
             bounds.push_back(
-                {estimate + estimateAllowance(*fonts[cell.slot], cell.text.size()), row});
+                {estimate + reportEstimateAllowance(*fonts[cell.slot], cell.text.size()), row});
             std::push_heap(bounds.begin(), bounds.end(), lower);
             continue;
         }

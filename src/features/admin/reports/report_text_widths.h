@@ -399,4 +399,11 @@ private:
 // asked for last).
 ReportTextWidths &reportTextWidthsOf(const QFont &font);
 
+// How much wider than its estimate a shaped line may be, for the ranking to leave it out:
+// a fraction of a pixel, growing with the line.
+qreal reportEstimateAllowance(const QFont &font, qsizetype length);
+// The same against the advances alone: kerning widens a line of these characters by less than
+// two pixels at the table's sizes.
+qreal reportAdvancesAllowance(const QFont &font, qsizetype length);
+
 } // namespace mirvanto
