@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace mirvanto::test;
@@ -28,6 +29,10 @@ private Q_SLOTS:
                                                   << "";
         QTest::newRow("past a scroll area's fixed side") << "scrolledSideways"
                                                          << "lies outside";
+        QTest::newRow("past a scroll area's fixed bottom") << "scrolledFixedBottom"
+                                                           << "lies outside";
+        QTest::newRow("scrolled by a bar of its own") << "scrolledOverlay"
+                                                      << "";
         QTest::newRow("a page scrolled sideways") << "scrolledPage"
                                                   << "lies outside";
         QTest::newRow("a strip scrolled sideways") << "scrolledStrip"
@@ -44,6 +49,8 @@ private Q_SLOTS:
                                                << "is cut without an ellipsis";
         QTest::newRow("button over a label") << "covered"
                                              << "covers";
+        QTest::newRow("button beside a label's text") << "besideText"
+                                                      << "";
         QTest::newRow("hidden widget outside") << "hidden"
                                                << "";
         QTest::newRow("box squeezed by its row") << "squeezed"
@@ -69,7 +76,10 @@ private Q_SLOTS:
         } else if (fault.startsWith(QStringLiteral("scrolled"))) {
             auto *area = new QScrollArea(&window);
             auto *body = new QWidget;
-            const QSize size = fault == QStringLiteral("scrolled")        ? QSize(200, 900)
+            const bool tall = fault == QStringLiteral("scrolled") ||
+                              fault == QStringLiteral("scrolledFixedBottom") ||
+                              fault == QStringLiteral("scrolledOverlay");
+            const QSize size = tall                                       ? QSize(200, 900)
                                : fault == QStringLiteral("scrolledStrip") ? QSize(600, 50)
                                : fault == QStringLiteral("scrolledBand")  ? QSize(600, 200)
                                : fault == QStringLiteral("scrolledPage")  ? QSize(600, 900)
@@ -84,6 +94,16 @@ private Q_SLOTS:
             if (fault == QStringLiteral("scrolledBand")) {
                 area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 area->setFixedHeight(240);
+            }
+            if (fault == QStringLiteral("scrolledFixedBottom") ||
+                fault == QStringLiteral("scrolledOverlay"))
+                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            if (fault == QStringLiteral("scrolledOverlay")) {
+                // The area's own bar is off; one laid over the content follows it.
+                auto *overlay = new QScrollBar(Qt::Vertical, area);
+                overlay->setGeometry(area->width() - 8, 0, 8, 100);
+                QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, overlay,
+                                 &QScrollBar::setRange);
             }
             column->addWidget(area, 1);
         } else if (fault == QStringLiteral("cut") || fault == QStringLiteral("elided") ||
@@ -112,6 +132,11 @@ private Q_SLOTS:
             else
                 row->setFixedHeight(12);
             column->addWidget(row);
+        } else if (fault == QStringLiteral("besideText")) {
+            // Over the empty right end of a wide label, clear of its text.
+            title->setFixedWidth(280);
+            auto *floating = new QPushButton(QStringLiteral("Add"), &window);
+            floating->setGeometry(220, 10, 60, 30);
         } else if (fault == QStringLiteral("covered")) {
             auto *floating = new QPushButton(QStringLiteral("Add"), &window);
             floating->setGeometry(title->pos().x(), 10, 60, 30);

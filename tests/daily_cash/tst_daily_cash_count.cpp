@@ -5,8 +5,10 @@
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -482,6 +484,59 @@ private slots:
                 QVERIFY2(!r.intersects(other), qPrintable(label->text()));
             texts << r;
         }
+    }
+
+    // The count page and its dialogs (the session picker, a line's note, the approval) fit at
+    // every width in both appearances, long account names included.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on(
+            "GET", "countable-accounts/",
+            FakeReply::json(200, QJsonArray{bucket(1, "Main Store cash drawer downstairs", "USD"),
+                                            bucket(2, "ZAAD merchant wallet of the branch", "SLSH",
+                                                   "MOBILE_MONEY"),
+                                            bucket(3, "Old", "USD")}));
+        QStringList checked;
+        auto check = [&](QDialog *dialog) {
+            const QString name = QStringLiteral("fit_") + dialog->objectName();
+            if (checkFitsAtEveryWidth(dialog, name, 800, dark)) checked << name;
+            if (auto *shell = qobject_cast<TilloraDialogShell *>(dialog);
+                shell && shell->hostWindow())
+                shell->hostWindow()->resize(fitWidths().first(), 900);
+        };
+        DialogResponder::set([&](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) check(dialog);
+            dialog->accept();
+        });
+        auto *page = makePage({fitWidths().first(), 900});
+        QVERIFY(page);
+        QTRY_VERIFY(!page->isLoading() && page->selectedSessionId() &&
+                    page->fxRates().contains(QStringLiteral("SLSH")) && !page->expected().isZero());
+        typeText(page->amountInput(1), QStringLiteral("1234567.89"));
+        if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_count"), 900, dark))
+            return;
+        m_scope->resize(fitWidths().first(), 900);
+        DialogResponder::set([&](QDialog *dialog) {
+            check(dialog);
+            dialog->reject();
+        });
+        click(findByName<QWidget>(page, QStringLiteral("dailyCountNoteButton_1")));
+        QTRY_COMPARE(checked.size(), 2);
+        const QJsonObject draft{
+            {"id", 31},
+            {"session", 5},
+            {"status", "DRAFT"},
+            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
+        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+        waitForTask(page->approve());
+        QCOMPARE(checked, (QStringList{QStringLiteral("fit_dailyCountSessionPicker"),
+                                       QStringLiteral("fit_dailyCountNoteDialog"),
+                                       QStringLiteral("fit_dailyCountApproveDialog")}));
     }
 
     void negativeAmountKeepsItsSign()

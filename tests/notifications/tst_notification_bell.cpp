@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_date_dialog.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -308,6 +309,27 @@ private Q_SLOTS:
                      .last()
                      .queryValue(QStringLiteral("category")),
                  QStringLiteral("INVENTORY"));
+    }
+
+    void inboxFits_data() { test::addFitRows(test::FitRows::widthsInOne); }
+    void inboxFits()
+    {
+        QFETCH(bool, dark);
+        const test::InAppearance appearance(dark);
+        NativeNotificationChannel::Recorder channel;
+        setInbox(3, 2, {},
+                 {entry(2, "Invoice INV-1042 of Farah & Sons General Trading is overdue"),
+                  entry(1, "Old", QString(), true)});
+        QWidget window;
+        window.resize(test::fitWidths().first(), 900);
+        auto *bell = new TilloraNotificationBell(22, &window);
+        bell->setPollIntervalMs(3600 * 1000);
+        window.show();
+        QTRY_VERIFY(bell->isCountLoaded());
+        test::click(bell);
+        QTRY_COMPARE(bell->inboxPanel()->tiles().size(), 2);
+        test::checkFitsAtEveryWidth(bell->popup(), QStringLiteral("fit_notification_inbox"), 900,
+                                    dark);
     }
 
     void tapOpensTheInboxAndAsksForPermission()

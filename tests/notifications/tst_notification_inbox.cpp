@@ -4,6 +4,7 @@
 #include "features/auth/auth_notifier.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -271,6 +272,25 @@ private Q_SLOTS:
         test::click(test::findByName(&panel, QStringLiteral("inventoryTab")));
         QTRY_COMPARE(calls, QStringList({"read 4", "all", "inventory", "open 5"}));
         test::saveScreenshot(&panel, QStringLiteral("notification_inbox_light"));
+    }
+
+    void sheetFits_data() { test::addFitRows(test::FitRows::widthsInOne); }
+    void sheetFits()
+    {
+        QFETCH(bool, dark);
+        const test::InAppearance appearance(dark);
+        QWidget window;
+        window.resize(test::fitWidths().first(), 900);
+        window.show();
+        const auto n =
+            make(R"({"id":4,"title":"Invoice INV-1042 is overdue","message":"Amina owes 245.50$.",
+            "notification_type":"INVOICE_OVERDUE","is_read":true,"created_at":"2026-03-05T15:07:00",
+            "metadata":{"sale_id":41,"customer_id":7,"customer_name":"Amina","invoice_no":"INV-1042"}})");
+        auto *sheet = new NotificationActionSheet(&window, n, rules::adminActions(n),
+                                                  rules::canRescheduleInvoice(n));
+        sheet->show();
+        test::checkFitsAtEveryWidth(sheet, QStringLiteral("fit_notification_sheet"), 900, dark);
+        delete sheet;
     }
 
     void sheetShowsDetailsAndButtons()

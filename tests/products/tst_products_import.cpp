@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -602,6 +603,24 @@ private Q_SLOTS:
         QTRY_VERIFY(TilloraToasts::activeToast());
         QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
                  QStringLiteral("Template downloaded."));
+    }
+
+    void fits_data() { mirvanto::test::addFitRows(mirvanto::test::FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const mirvanto::test::InAppearance appearance(dark);
+        ProductsExcelUploader uploader(true);
+        uploader.resize(mirvanto::test::fitWidths().first(), 900);
+        uploader.show();
+        waitForTask(uploader.selectFile(
+            "catalogue.xlsx",
+            workbook({header({"category", "name", "uom", "selling_price", "colour"}),
+                      {QString("Tea"), QString("Mint"), QString("kg"), QString("x")},
+                      {QString("Tea"), QString("Green"), QString("pcs"), 2.0}})));
+        QTRY_VERIFY(!uploader.isReading());
+        mirvanto::test::checkFitsAtEveryWidth(&uploader, QStringLiteral("fit_products_import"), 900,
+                                              dark);
     }
 
     void screenshotOfThePreview()

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -57,6 +58,39 @@ protected:
     void setUp() override { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
 private Q_SLOTS:
+    void fits_data() { mirvanto::test::addFitRows(mirvanto::test::FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const mirvanto::test::InAppearance appearance(dark);
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        const QJsonObject coffee =
+            j("{'id':2,'name':'Coffee beans, dark roast, single origin 1 kg bag','category':3,"
+              "'selling_price':0,'sku':'C','barcode':'B2','avg_cost':2}")
+                .toObject();
+        const QJsonObject milk = j("{'id':3,'name':'Milk','category':3,'selling_price':4,"
+                                   "'sku':'M','barcode':null,'min_level':5,'reorder_point':3}")
+                                     .toObject();
+        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{coffee, milk}));
+        m_server.on("GET", "products/products/2/", FakeReply::json(200, coffee));
+        ProductsDataQualityPage page;
+        page.resize(mirvanto::test::fitWidths().first(), 900);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        if (!mirvanto::test::checkFitsAtEveryWidth(&page, QStringLiteral("fit_products_quality"),
+                                                   900, dark))
+            return;
+        page.resize(mirvanto::test::fitWidths().first(), 900);
+        auto task = page.openEditor(page.qualityRows().first().product);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
+        mirvanto::test::checkFitsAtEveryWidth(dialog, QStringLiteral("fit_products_quality_fix"),
+                                              800, dark);
+        dialog->reject();
+        waitForTask(std::move(task));
+    }
+
     void quickFixClearsItsRowWithoutReload()
     {
         m_server.on("GET", "products/categories/",

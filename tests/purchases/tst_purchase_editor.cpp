@@ -19,6 +19,7 @@
 #include "shared/widgets/tillora_picker_field.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -1448,6 +1449,44 @@ private Q_SLOTS:
         titles << QString(); // the next dialog is declined
         waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
         QCOMPARE(titles.last(), QStringLiteral("Product not found"));
+    }
+
+    // The editor with its lines, the header of a new invoice, the line editor and the fixed
+    // asset line fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QStringList checked;
+        DialogResponder::set([&](QDialog *d) {
+            if (checkFitsAtEveryWidth(d, QStringLiteral("fit_") + d->metaObject()->className(), 800,
+                                      dark))
+                checked << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        });
+        open({}, fitWidths().first());
+        QTRY_COMPARE(checked.size(), 1);
+        m_window.reset();
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(12)));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        args.canPay = true;
+        PurchaseInvoiceCreateScreen *screen = open(args, fitWidths().first());
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_COMPARE(screen->savedLines().size(), 12);
+        if (!checkFitsAtEveryWidth(m_window.get(), QStringLiteral("fit_purchase_editor"), 900,
+                                   dark))
+            return;
+        m_window->resize(fitWidths().first(), 900);
+        waitForTask(screen->openLineEditor(screen->savedLines().at(2), false));
+        DialogResponder::clear();
+        PurchaseFixedAssetDialog asset(m_window.get(), {obj("{'id':1,'name':'Vehicles'}")},
+                                       {"USD", "SLSH"}, "USD", QDate(2026, 1, 1), {});
+        asset.show();
+        if (checkFitsAtEveryWidth(&asset, QStringLiteral("fit_purchase_fixed_asset"), 800, dark))
+            checked << QStringLiteral("asset");
+        QCOMPARE(checked.size(), 3);
     }
 
     void screens_data()

@@ -17,6 +17,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -183,6 +184,30 @@ protected:
 
 private slots:
     // ---- Approval -------------------------------------------------------------------------
+
+    // The approval and the payment of an invoice fit at every width in both appearances.
+    void dialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void dialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        PurchaseInvoiceCreateScreen *screen = openLoaded();
+        m_window->resize(fitWidths().first(), 900);
+        QStringList checked;
+        DialogResponder::set([&](QDialog *d) {
+            if (qobject_cast<PurchaseApproveDialog *>(d) &&
+                checkFitsAtEveryWidth(d, QStringLiteral("fit_purchase_approve"), 800, dark))
+                checked << QStringLiteral("approve");
+            if (qobject_cast<PaymentNoteEditorDialog *>(d) &&
+                checkFitsAtEveryWidth(d, QStringLiteral("fit_purchase_payment"), 800, dark))
+                checked << QStringLiteral("payment");
+            d->reject();
+        });
+        waitForTask(screen->openApproveDialog());
+        m_window->resize(fitWidths().first(), 900);
+        waitForTask(screen->openPaidDialog());
+        QCOMPARE(checked, (QStringList{QStringLiteral("approve"), QStringLiteral("payment")}));
+    }
 
     void approval_data()
     {

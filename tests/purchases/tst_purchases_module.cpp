@@ -26,6 +26,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -232,6 +233,35 @@ private Q_SLOTS:
         QCOMPARE(PurchasesModule::pageSizeFor(700), 500);
         QCOMPARE(PurchasesModule::pageSizeFor(780), 50);
         QCOMPARE(PurchasesModule::pageSizeFor(0), 50);
+    }
+
+    // The dashboard, the invoice and order lists and the new purchase dialog fit at every width
+    // in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        PurchasesModule *module = open(PurchasesAccess::admin(), fitWidths().first());
+        QCOMPARE(module->section(), PurchasesModule::Section::dashboard);
+        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
+        if (!checkFitsAtEveryWidth(module, QStringLiteral("fit_purchases_dashboard"), 900, dark))
+            return;
+        m_window->resize(fitWidths().first(), 900);
+        module->openSection(PurchasesModule::Section::invoices);
+        QTRY_VERIFY(!module->invoices().loading);
+        if (!checkFitsAtEveryWidth(module, QStringLiteral("fit_purchase_invoices"), 900, dark))
+            return;
+        m_window->resize(fitWidths().first(), 900);
+        bool checked = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (!qobject_cast<PurchaseNewDialog *>(d)) return;
+            checked = checkFitsAtEveryWidth(d, QStringLiteral("fit_purchase_new"), 800, dark);
+            d->reject();
+        });
+        waitForTask(module->openNewPurchaseDialog(true));
+        QVERIFY(checked);
     }
 
     void startSectionAndSidebar_data()

@@ -12,6 +12,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -147,6 +148,22 @@ private Q_SLOTS:
         qApp->notify(table->viewport(), &wheel);
         QVERIFY(bar->value() > 0);
         saveScreenshot(m_window.get(), QStringLiteral("supplier_payment_nine_payables"));
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QByteArray rows = "[";
+        for (int i = 0; i < 9; ++i)
+            rows += QByteArray(i ? "," : "") + "{'purchase':" + QByteArray::number(20 + i) +
+                    ",'remaining_amount':'10','currency':'USD','supplier_name':'Acacia'}";
+        m_server.on("GET", "purchase-payables/?supplier=1", FakeReply::json(200, j(rows + "]")));
+        SupplierPaymentScreen *screen = open(1, fitWidths().first());
+        QTRY_COMPARE(screen->payables().size(), 9);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(screen).loaded);
+        checkFitsAtEveryWidth(m_window.get(), QStringLiteral("fit_supplier_payment"), 900, dark);
     }
 
     void loadsAndShows_data()

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -86,6 +87,21 @@ protected:
     }
 
 private Q_SLOTS:
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        SupplierFormSheet *created = openSheet();
+        const bool fits =
+            checkFitsAtEveryWidth(created, QStringLiteral("fit_supplier_new"), 800, dark);
+        delete created;
+        if (!fits) return;
+        SupplierFormSheet *edited = openSheet(editedSupplier());
+        checkFitsAtEveryWidth(edited, QStringLiteral("fit_supplier_edit"), 800, dark);
+        delete edited;
+    }
+
     void validators_data()
     {
         QTest::addColumn<QString>("kind");

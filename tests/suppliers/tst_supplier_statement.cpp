@@ -10,6 +10,7 @@
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -190,6 +191,16 @@ private Q_SLOTS:
         QCOMPARE(req.queryValue("page_size"), QStringLiteral("20"));
         QCOMPARE(req.queryValue("ordering"), QStringLiteral("-created_at"));
         saveScreenshot(m_scope.get(), QStringLiteral("suppliers_statement_wide"));
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        showScreen(4, SuppliersAccess::admin(), {fitWidths().first(), 900});
+        QVERIFY(waitLoaded());
+        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_supplier_statement"), 900, dark);
     }
 
     void supplierBeyondTheFirstChoicesIsFound()

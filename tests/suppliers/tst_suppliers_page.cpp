@@ -9,6 +9,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -125,6 +126,25 @@ private Q_SLOTS:
 
         QCOMPARE(m_server.requestsTo("GET", "suppliers/").first().queryValue("ordering"),
                  QStringLiteral("company_name"));
+    }
+
+    // The directory and a supplier's details fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QVERIFY(showPage(SuppliersAccess::admin(), {fitWidths().first(), 900}));
+        if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_suppliers"), 900, dark))
+            return;
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            checked =
+                checkFitsAtEveryWidth(dialog, QStringLiteral("fit_supplier_details"), 800, dark);
+            dialog->reject();
+        });
+        waitForTask(m_page->openSupplierDetails(m_page->suppliers().first()));
+        QVERIFY(checked);
     }
 
     void rowActionsFollowBalanceAndRights_data()

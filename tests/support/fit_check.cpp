@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
@@ -78,6 +79,20 @@ const QAbstractScrollArea *scrolledBy(const QWidget *widget)
     return area && area->viewport() == viewport ? area : nullptr;
 }
 
+// Whether a person can scroll `area` up and down: by its own bar, or, with that bar off, by a
+// bar the area lays over its content itself.
+bool scrollsVertically(const QAbstractScrollArea *area)
+{
+    if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return true;
+    const QScrollBar *inner = area->verticalScrollBar();
+    if (inner->maximum() <= inner->minimum()) return false;
+    const auto bars = area->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(bars.begin(), bars.end(), [&](const QScrollBar *bar) {
+        return bar != inner && bar->orientation() == Qt::Vertical && bar->isVisibleTo(area) &&
+               bar->maximum() == inner->maximum();
+    });
+}
+
 // Outside its parent in a direction no scroll area reaches.
 bool outsideParent(const QWidget *widget, const QWidget *window)
 {
@@ -97,7 +112,7 @@ bool outsideParent(const QWidget *widget, const QWidget *window)
             room.setLeft(std::min(room.left(), r.left()));
             room.setRight(std::max(room.right(), r.right()));
         }
-        if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        if (scrollsVertically(area)) {
             room.setTop(std::min(room.top(), r.top()));
             room.setBottom(std::max(room.bottom(), r.bottom()));
         }
@@ -201,6 +216,28 @@ QList<const QAbstractScrollArea *> scrollAreasOf(const QWidget *widget, const QW
     return areas;
 }
 
+// Where a one-line plain label draws its text, in the window's coordinates; any other widget:
+// all of what is seen of it.
+QRect contentRect(const QWidget *widget, const QWidget *window)
+{
+    const QRect seen = seenRect(widget, window);
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    if (!label || label->wordWrap() || !label->pixmap().isNull() ||
+        label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+        return seen;
+    const QString text = label->text();
+    if (text.contains(QLatin1Char('\n'))) return seen;
+    const QFontMetrics metrics(label->font());
+    const QRect box = label->contentsRect();
+    const QRect drawn =
+        QStyle::alignedRect(label->layoutDirection(),
+                            QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                            QSize(std::min(metrics.horizontalAdvance(text), box.width()),
+                                  std::min(metrics.height(), box.height())),
+                            box);
+    return QRect(label->mapTo(window, drawn.topLeft()), drawn.size()) & seen;
+}
+
 bool overlaps(const QRect &a, const QRect &b)
 {
     const QRect both = a & b;
@@ -296,6 +333,8 @@ QStringList fitProblems(const QWidget *window)
             const QWidget *upper = aOnTop ? a : b;
             const QWidget *lower = aOnTop ? b : a;
             const QRect cover = seenRect(upper, window);
+            // A label's empty part may lie under another widget: its text may not.
+            if (!overlaps(contentRect(lower, window), cover)) continue;
             // Any scroll area around it (a list inside a scrolled page) may bring it clear.
             const QList<const QAbstractScrollArea *> areas = scrollAreasOf(lower, window);
             if (std::any_of(areas.begin(), areas.end(), [&](const QAbstractScrollArea *area) {

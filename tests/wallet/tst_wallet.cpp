@@ -19,6 +19,7 @@
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -977,6 +978,38 @@ private Q_SLOTS:
         QVERIFY(!page->home()->currencies().hasRate());
         click(findByName<TilloraButton>(page, "walletSeeAll"));
         QTRY_VERIFY(page->home()->currencies().hasRate());
+    }
+
+    // Home, the transactions and approvals tabs and the money dialog fit at every width in both
+    // appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        ManualClock clock;
+        m_window->resize(fitWidths().first(), 900);
+        WalletPage *page = openPage(clock);
+        QTRY_COMPARE(page->home()->cards().size(), 4);
+        const QStringList tabs{"fit_wallet_home", "fit_wallet_transactions",
+                               "fit_wallet_approvals"};
+        for (int tab = 0; tab < 3; ++tab) {
+            page->selectTab(tab);
+            m_window->resize(fitWidths().first(), 900);
+            if (!checkFitsAtEveryWidth(m_window.get(), tabs.at(tab), 900, dark)) return;
+        }
+        page->selectTab(0);
+        m_window->resize(fitWidths().first(), 900);
+        for (const char *type : {"DEPOSIT", "TRANSFER"}) {
+            auto *dialog =
+                new WalletMoneyDialog(page->home(), type, kAccounts, WalletHomeApi(), kCurrencies);
+            dialog->show();
+            const bool fits = checkFitsAtEveryWidth(
+                dialog, QStringLiteral("fit_wallet_money_") + QString::fromLatin1(type).toLower(),
+                800, dark);
+            delete dialog;
+            if (!fits) return;
+        }
     }
 
     void screenshots()

@@ -11,6 +11,7 @@
 #include "inventory/pages/inventory_pages_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
@@ -401,6 +402,18 @@ private Q_SLOTS:
         page->load();
         QTRY_COMPARE(watch.finished(kBalances), 2);
         QCOMPARE(products(page->rows()), QStringList{"New"});
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        BalancesPage *page = open({}, true, fitWidths().first(), 900);
+        QVERIFY(page);
+        QTRY_VERIFY(page->rowsView()->isVisible());
+        checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_balances"), 900,
+                              dark);
     }
 
     void screenshots_data()

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
@@ -71,6 +72,17 @@ protected:
     }
 
 private Q_SLOTS:
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        HistoricalInventoryPage *page = open(true, fitWidths().first());
+        QVERIFY(page);
+        checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_historical"), 900,
+                              dark);
+    }
+
     // Today's negative balances of every warehouse; the warehouse list fills the dropdown.
     void openingAsksForTodaysNegatives()
     {

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
@@ -139,6 +140,24 @@ private Q_SLOTS:
         for (const char *key : {"warehouse", "move_type", "date_from", "date_to", "search"})
             QVERIFY2(!cleared.hasQuery(key), key);
         QVERIFY(!page->hasFilters());
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        MovementsPage *page = open(true, fitWidths().first());
+        QVERIFY(page);
+        if (!checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_movements"),
+                                   900, dark))
+            return;
+        m_harness.scope()->resize(fitWidths().first(), 900);
+        page->showFilterDialog();
+        QTRY_VERIFY(page->filterDialog() && page->filterDialog()->isVisible());
+        checkFitsAtEveryWidth(page->filterDialog(),
+                              QStringLiteral("fit_inventory_movement_filters"), 800, dark);
+        page->filterDialog()->reject();
     }
 
     // The dialog's controls set the page's filters and follow them; Enter searches at once.

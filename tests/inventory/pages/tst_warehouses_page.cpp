@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
@@ -162,6 +163,23 @@ private Q_SLOTS:
     }
 
     // A blank name is refused; a blank code is left out; saving closes the sheet.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        WarehousesPage *page = open(true, fitWidths().first());
+        QVERIFY(page);
+        if (!checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_warehouses"),
+                                   900, dark))
+            return;
+        m_harness.scope()->resize(fitWidths().first(), 900);
+        auto *sheet = new CreateWarehouseSheet(page);
+        sheet->open();
+        checkFitsAtEveryWidth(sheet, QStringLiteral("fit_inventory_new_warehouse"), 800, dark);
+        delete sheet;
+    }
+
     void createSheetChecksAndSends()
     {
         WarehousesPage *page = open();

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -80,6 +81,18 @@ protected:
     }
 
 private Q_SLOTS:
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        AddNewCostumerDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        checkFitsAtEveryWidth(dialog, QStringLiteral("fit_customer_payment_add_customer"), 800,
+                              dark);
+        delete dialog;
+    }
+
     void validation_data()
     {
         QTest::addColumn<QString>("name");

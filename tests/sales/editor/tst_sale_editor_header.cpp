@@ -26,6 +26,7 @@
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -504,6 +505,21 @@ private Q_SLOTS:
             QTest::addRow("low_%s", tone) << QSize(1500, 380) << dark << true;
         }
     }
+    void invoiceInfoFits_data() { addFitRows(FitRows::widthsInOne); }
+    void invoiceInfoFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        Opened o = openEditor(fitWidths().first());
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
+            new SaleEditorInvoiceInfoDialog(o.screen, state));
+        dialog->show();
+        checkFitsAtEveryWidth(dialog.get(), QStringLiteral("fit_sale_invoice_info"), 800, dark);
+    }
+
     void invoiceInfoFitsItsCard()
     {
         QFETCH(QSize, window);

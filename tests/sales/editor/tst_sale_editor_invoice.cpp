@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -394,6 +395,26 @@ private Q_SLOTS:
             << "DRAFT"
             << "The server did not answer in time. The invoice is still a draft." << false;
     }
+    void approveSummaryFits_data() { addFitRows(FitRows::widthsInOne); }
+    void approveSummaryFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
+        auto shown = show(server(5));
+        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorApproveSummary") return;
+            checked = true;
+            checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sale_approve_summary"), 800, dark);
+            click(findByName<QWidget>(dialog, "approveSummaryCancel"));
+        });
+        waitForTask(shown.screen->approval()->approve());
+        QVERIFY(checked);
+    }
+
     void approve()
     {
         QFETCH(QString, reply);

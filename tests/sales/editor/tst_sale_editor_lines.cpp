@@ -21,6 +21,7 @@
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -1245,6 +1246,20 @@ private Q_SLOTS:
             QTest::addRow("low_%s", tone) << QSize(380, 480) << dark << true;
         }
     }
+    void lineEditorFits_data() { addFitRows(FitRows::widthsInOne); }
+    void lineEditorFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        auto s = openServer(fitWidths().first());
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        checkFitsAtEveryWidth(editor.get(), QStringLiteral("fit_sale_line_editor"), 800, dark);
+    }
+
     void lineEditorShowsFieldsWhole()
     {
         QFETCH(QSize, window);

@@ -14,6 +14,7 @@
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -466,6 +467,18 @@ private Q_SLOTS:
         const QRect screenArea(shown.screen->mapToGlobal(QPoint(0, 0)), shown.screen->size());
         QVERIFY(menu->geometry().top() < screenArea.top() + screenArea.height() / 3);
         menu->close();
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 12)));
+        auto shown = show(server(5), fitWidths().first());
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 12 && !shown.screen->state()->busy);
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 12);
+        checkFitsAtEveryWidth(shown.scope.get(), QStringLiteral("fit_sale_editor"), 900, dark);
     }
 
     void screenshots_data()

@@ -4,6 +4,7 @@
 #include "features/admin/sales/list/approve_invoice_detail.h"
 #include "features/admin/sales/list/approve_invoice_dialog.h"
 #include "sales/list/sales_list_test_support.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
@@ -137,6 +138,28 @@ private slots:
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(699), 699);
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(900), 620);
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(1000), 520);
+    }
+
+    // The dialog takes its size from the window it opens over: it is opened over a window of
+    // each width, a long customer name included, and fits at the size it takes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QJsonObject named = sale();
+        named.insert("customer_name",
+                     "Farah & Sons General Trading, Import, Export and Logistics of Hargeisa");
+        m_server.on("GET", "sales/15/", FakeReply::json(200, named));
+        ListHarness list;
+        for (const int width : fitWidths()) {
+            list.scope->resize(width, 800);
+            auto dialog = open(list);
+            QVERIFY(dialog);
+            if (!checkFits(dialog.get(), QStringLiteral("fit_approve_invoice_over_%1").arg(width),
+                           ApproveInvoiceDialog::dialogWidth(width), 800, dark))
+                return;
+        }
     }
 
     void approves()

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
@@ -242,6 +243,17 @@ private slots:
                      m_scope.get(),
                      QStringLiteral("sales_list_%1_%2").arg(width).arg(dark ? "dark" : "light"))
                      .isEmpty());
+    }
+
+    // The list fits its window at every width in both appearances: narrow cards and the wide
+    // table alike.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QVERIFY(show(fitWidths().first()));
+        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_sales_list"), 900, dark);
     }
 
     // Long invoice numbers (an offline one, a big one) show whole: in the table's column at

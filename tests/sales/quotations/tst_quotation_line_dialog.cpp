@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -141,6 +142,18 @@ private Q_SLOTS:
         QCOMPARE(total->mapTo(d, QPoint()).y() == price->mapTo(d, QPoint()).y(), twoToARow);
         QVERIFY(total->mapTo(d, QPoint(total->width(), 0)).x() <= d->width());
         saveScreenshot(d, QStringLiteral("quotation_line_dialog_%1").arg(width));
+        d->reject();
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QuotationLine line = baseLine();
+        line.name = QStringLiteral("Portland cement, 50 kg bag, grade 42.5 R");
+        QuotationLineDialog *d = open(line);
+        checkFitsAtEveryWidth(d, QStringLiteral("fit_quotation_line_dialog"), 800, dark);
         d->reject();
     }
 

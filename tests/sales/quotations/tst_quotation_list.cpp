@@ -11,6 +11,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -280,6 +281,18 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("row bottom %1, button top %2")
                                 .arg(lastRect.bottom())
                                 .arg(buttonRect.top())));
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(23))));
+        Shown s = show(fitWidths().first());
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_VERIFY(!s.screen->findChildren<QWidget *>("quotationRow").isEmpty());
+        checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_quotation_list"), 900, dark);
     }
 
     void latestSearchWinsAndBlankSendsNoSearch()

@@ -4,6 +4,7 @@
 
 #include "features/admin/sales/returns/create_sales_return_dialog.h"
 #include "sales/returns/sales_returns_fixture.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -73,6 +74,16 @@ protected:
     }
 
 private Q_SLOTS:
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        Open o = open(invoiceRow());
+        QVERIFY(o.dialog);
+        checkFitsAtEveryWidth(o.dialog, QStringLiteral("fit_sales_return_create"), 800, dark);
+    }
+
     void invoicesOfTheDay()
     {
         m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));

@@ -8,6 +8,7 @@
 #include "features/admin/sales/returns/sales_return_line_dialog.h"
 #include "sales/returns/sales_returns_fixture.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -112,6 +113,31 @@ private Q_SLOTS:
         QTRY_VERIFY(s.widget->editor()->showsSideRail());
         QTest::qWait(50);
         QVERIFY(!saveScreenshot(s.scope.get(), QStringLiteral("sales_return_editor")).isEmpty());
+    }
+
+    // The editor, its line dialog and its approval fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        Shown s = show(9, fitWidths().first());
+        s.widget->redrawNow();
+        if (!checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_sales_return_editor"), 900,
+                                   dark))
+            return;
+        s.scope->resize(fitWidths().first(), 900);
+        {
+            SalesReturnLineDialog line(s.widget->lines().first(), s.widget);
+            line.show();
+            if (!checkFitsAtEveryWidth(&line, QStringLiteral("fit_sales_return_line"), 800, dark))
+                return;
+        }
+        auto *approve = new ApproveSalesReturnDialog(9, s.widget);
+        approve->show();
+        QTRY_VERIFY(!approve->isLoading());
+        checkFitsAtEveryWidth(approve, QStringLiteral("fit_sales_return_approve"), 800, dark);
+        delete approve;
     }
 
     void approvedReturnIsReadOnly()

@@ -5,6 +5,7 @@
 #include "sales/returns/sales_returns_fixture.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -228,6 +229,16 @@ private Q_SLOTS:
 
     // The list fits the window at every width: nothing runs past the right edge, and every
     // row's action stays in view.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        Shown s = show(fitWidths().first());
+        s.widget->redrawNow();
+        checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_sales_returns_list"), 900, dark);
+    }
+
     void fitsTheWidth_data()
     {
         QTest::addColumn<int>("width");

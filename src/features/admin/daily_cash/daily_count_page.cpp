@@ -1134,6 +1134,8 @@ void DailyCountPage::rebuildAccounts()
         nameColumn->setSpacing(0);
         auto *name =
             label(lenient::toString(b.value(QStringLiteral("name"))), 13, 600, {}, m_accounts);
+        // A long name is cut with an ellipsis, whole in its tool tip.
+        module_kit::elide(name);
         name->setFixedWidth(compact ? 118 : 210);
         nameColumn->addWidget(name);
         QString detail = lenient::toString(b.value(QStringLiteral("code"))).trimmed();
@@ -1144,6 +1146,7 @@ void DailyCountPage::rebuildAccounts()
                          .replace(QLatin1Char('_'), QLatin1Char(' '));
         auto *sub = label(detail.isEmpty() ? currency : currency + QStringLiteral(" - ") + detail,
                           11, 400, muted, m_accounts);
+        module_kit::elide(sub);
         sub->setFixedWidth(compact ? 118 : 210);
         nameColumn->addWidget(sub);
         row->addLayout(nameColumn);

@@ -213,9 +213,26 @@ bool WalletRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     return true;
 }
 
+namespace {
+
+// The rows' list, which can leave room under its last row.
+class WalletRowsView : public QListView
+{
+public:
+    using QListView::QListView;
+    using QListView::setViewportMargins;
+};
+
+} // namespace
+
+void setWalletRowsBottomRoom(QListView *view, int px)
+{
+    static_cast<WalletRowsView *>(view)->setViewportMargins(0, 0, 0, px);
+}
+
 QListView *makeWalletRowsView(WalletRowsModel *model, WalletRowDelegate *delegate, QWidget *parent)
 {
-    auto *view = new QListView(parent);
+    auto *view = new WalletRowsView(parent);
     view->setModel(model);
     delegate->setParent(view);
     view->setItemDelegate(delegate);

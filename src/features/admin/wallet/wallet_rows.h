@@ -72,5 +72,8 @@ private:
 
 // A list view for the rows: no selection, no horizontal scrolling, rows of fixed height.
 QListView *makeWalletRowsView(WalletRowsModel *model, WalletRowDelegate *delegate, QWidget *parent);
+// The rows of a view made by makeWalletRowsView end `px` above its bottom edge (where a button
+// floats over it).
+void setWalletRowsBottomRoom(QListView *view, int px);
 
 } // namespace mirvanto

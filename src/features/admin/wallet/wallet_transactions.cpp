@@ -328,6 +328,10 @@ void WalletTransactionsTab::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_filtersButton->move(width() - 16 - 44, height() - 16 - 44 - 40);
     m_filtersButton->raise();
+    // The last row scrolls clear of the floating button.
+    const QRect list(m_list->mapTo(this, QPoint(0, 0)), m_list->size());
+    const QRect button = m_filtersButton->geometry();
+    setWalletRowsBottomRoom(m_list, button.intersects(list) ? list.bottom() - button.top() + 8 : 0);
 }
 
 } // namespace mirvanto

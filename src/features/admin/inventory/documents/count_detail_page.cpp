@@ -33,9 +33,11 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -464,6 +466,25 @@ void CountDetailPage::redraw()
         m_add->move(width() - m_add->width() - inset, height() - m_add->height() - 76);
         m_add->raise();
     }
+    leaveRoomForAdd();
+    // Again once the items have taken their form for the new width (table or cards).
+    QTimer::singleShot(0, this, [self = QPointer<CountDetailPage>(this)] {
+        if (self) self->leaveRoomForAdd();
+    });
+}
+
+void CountDetailPage::leaveRoomForAdd()
+{
+    // The rows end above the floating "Add Product": the last one never lies under it.
+    QWidget *view = m_table->isCompact() ? static_cast<QWidget *>(m_table->cards())
+                                         : static_cast<QWidget *>(m_table->table());
+    int room = 0;
+    if (m_add->isVisible() && view->isVisible()) {
+        const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
+        const QRect button = m_add->geometry();
+        if (button.intersects(viewRect)) room = viewRect.bottom() - button.top() + 8;
+    }
+    m_table->setBottomRoom(std::max(room, 0));
 }
 
 void CountDetailPage::fitWidth()

@@ -86,6 +86,7 @@ private:
     // Below 620 the page has smaller margins and a round "Add Product"; below 520 the header
     // is tighter.
     void fitWidth();
+    void leaveRoomForAdd();
     bool begin();
     void end();
     // The count as the server holds it now.

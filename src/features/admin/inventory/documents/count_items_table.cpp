@@ -34,6 +34,19 @@ namespace mirvanto {
 
 namespace {
 
+// Item views whose viewport can leave room at its bottom edge (for a button floating there).
+class RoomyTableView : public QTableView
+{
+public:
+    using QTableView::setViewportMargins;
+};
+
+class RoomyListView : public QListView
+{
+public:
+    using QListView::setViewportMargins;
+};
+
 constexpr int kCompactBelow = 760;
 constexpr int kCardHeight = 190;
 const QColor kGreen(0xFF16A34A);
@@ -312,7 +325,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
 
     // The list.
     m_stack = new QStackedWidget(this);
-    m_table = new QTableView;
+    m_table = new RoomyTableView;
     m_table->setObjectName(QStringLiteral("countItemsDesktop"));
     m_table->setModel(m_page);
     m_table->setItemDelegate(new StripeDelegate(m_table));
@@ -342,7 +355,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     auto *tablePanel = new InventoryPanel(m_table, QMargins(1, 1, 1, 1));
     m_stack->addWidget(tablePanel);
 
-    m_cards = new QListView;
+    m_cards = new RoomyListView;
     m_cards->setObjectName(QStringLiteral("countItemsCards"));
     m_cards->setModel(m_page);
     m_cards->setModelColumn(0);
@@ -425,6 +438,12 @@ void CountItemsTable::setLines(const QList<QJsonObject> &lines)
     m_page->setPageIndex(0);
     refreshSummary();
     refreshFooter();
+}
+
+void CountItemsTable::setBottomRoom(int px)
+{
+    static_cast<RoomyTableView *>(m_table)->setViewportMargins(0, 0, 0, px);
+    static_cast<RoomyListView *>(m_cards)->setViewportMargins(0, 0, 0, px);
 }
 
 void CountItemsTable::setEditable(bool editable)

@@ -41,6 +41,8 @@ public:
     // A new list of lines: read again, searched and sorted as set, back to the first page.
     void setLines(const QList<QJsonObject> &lines);
     void setEditable(bool editable);
+    // Rows end this far above the views' bottom edge (where a button floats over them).
+    void setBottomRoom(int px);
 
     bool isCompact() const;
     CountItemsModel *model() const { return m_model; }

@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/list/sales_list_api.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -256,7 +257,10 @@ void ApproveInvoiceDialog::rebuild()
             ll->addWidget(l, 4);
             ll->addWidget(v, 5);
         } else {
+            // One line: a value longer than the card is cut with an ellipsis, whole in its
+            // tool tip.
             l->setFixedWidth(150);
+            module_kit::elide(v);
             ll->addWidget(l);
             ll->addWidget(v, 1);
         }

@@ -65,9 +65,13 @@ QuotationHeaderDialog::QuotationHeaderDialog(QuotationEditorScreen *editor)
     title.weight = 700;
     titles->addWidget(new TilloraLabel(QStringLiteral("Create Quotation"), title,
                                        TilloraLabel::onSurface(), card()));
-    titles->addWidget(
+    // On a narrow card the subtitle takes a second line.
+    auto *subtitle =
         new TilloraLabel(QStringLiteral("Choose the quotation header before adding items."),
-                         AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), card()));
+                         AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), card());
+    subtitle->setWordWrap(true);
+    subtitle->setMaxLines(2);
+    titles->addWidget(subtitle);
     titleRow->addLayout(titles, 1);
     m_close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());

@@ -633,13 +633,19 @@ void CreateSalesReturnDialog::rebuildLines()
                     });
             });
             rl->addWidget(check);
+            // The name and its detail wrap: on a narrow dialog the quantities keep their
+            // columns beside them.
             auto *names = new QVBoxLayout;
-            names->addWidget(new QLabel(line.name, row));
-            names->addWidget(muted(
+            auto *name = new QLabel(line.name, row);
+            name->setWordWrap(true);
+            names->addWidget(name);
+            QLabel *detail = muted(
                 line.lineType + QStringLiteral(" | Sold ") + SalesReturnLine::formatQty(line.sold) +
                     QStringLiteral(" | Returned ") + SalesReturnLine::formatQty(line.returned) +
                     (line.returnable() ? QString() : QStringLiteral(" | nothing left to return")),
-                row));
+                row);
+            detail->setWordWrap(true);
+            names->addWidget(detail);
             rl->addLayout(names, 5);
             auto *rem = new QLabel(SalesReturnLine::formatQty(line.remaining), row);
             rem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
