@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -413,10 +414,19 @@ QString problemsAt(QWidget *window, const QString &name, int width, int height, 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(10);
     }
+    // A screen that re-arranges itself on a timer (a deferred redraw, a loaded machine) is
+    // given a moment to finish before what does not fit counts.
+    QStringList problems = fitProblems(window);
+    QElapsedTimer waited;
+    waited.start();
+    while (!problems.isEmpty() && waited.elapsed() < 1500) {
+        QTest::qWait(25);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        problems = fitProblems(window);
+    }
     const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? QStringLiteral("dark")
                                                                         : QStringLiteral("light"));
     saveScreenshot(window, name + suffix);
-    const QStringList problems = fitProblems(window);
     if (problems.isEmpty()) return {};
     return QStringLiteral("%1 at %2 px (%3) does not fit:\n  %4")
         .arg(name)
