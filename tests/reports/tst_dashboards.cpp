@@ -285,6 +285,12 @@ private Q_SLOTS:
         QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(12), QStringLiteral("KES")),
                  QStringLiteral("12.00KSh"));
         QCOMPARE(fmtBaseMoney(data, *Decimal::parse(u"1234.5")), QStringLiteral("1,234.50USD"));
+        // Every digit of a figure past what a double holds, halves away from zero.
+        QCOMPARE(fmtBaseMoney(data, *Decimal::parse(u"987654321098765.43")),
+                 QStringLiteral("987,654,321,098,765.43USD"));
+        QCOMPARE(
+            fmtNativeMoney(data, *Decimal::parse(u"-987654321098765.425"), QStringLiteral("KES")),
+            QStringLiteral("-987,654,321,098,765.43KSh"));
         const QList<QJsonObject> rows{obj(j("{'currency':'USD','counted_native':100}")),
                                       obj(j("{'currency':'SLSH','counted_native':5000}")),
                                       obj(j("{'currency':'usd','total_received_usd':20}")),

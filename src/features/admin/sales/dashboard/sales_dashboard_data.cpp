@@ -24,9 +24,10 @@ QString baseCode(const TilloraCurrencyDisplayData &data)
     return code.isEmpty() ? TilloraCurrencyDisplayData().baseCurrency : code;
 }
 
+// Exact to the last digit, halves away from zero; an unreadable figure counts as 0.
 QString grouped(Decimal amount, int decimals)
 {
-    return NumberFormat::formatFixed(amount.rounded(decimals).toDouble(), decimals);
+    return (amount.isValid() ? amount : Decimal()).groupedFixed(decimals);
 }
 
 } // namespace
