@@ -14,17 +14,7 @@ namespace mirvanto::payments {
 
 QString groupedFixed(Decimal value, int decimals)
 {
-    if (!value.isValid()) value = Decimal();
-    QString text = value.rounded(decimals).fixed(decimals);
-    bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative) text.remove(0, 1);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    if (value.rounded(decimals).isZero()) negative = false;
-    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+    return (value.isValid() ? value : Decimal()).groupedFixed(decimals);
 }
 
 QString fmtAccountCurrency(std::optional<Decimal> amount, const QString &code)
