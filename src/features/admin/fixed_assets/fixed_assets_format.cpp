@@ -136,18 +136,7 @@ std::optional<QString> imageUrl(const QJsonObject &asset)
 
 QString grouped(const Decimal &amount)
 {
-    QString digits = amount.isValid() ? amount.fixed(2) : QStringLiteral("0.00");
-    QString sign;
-    if (digits.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        digits = digits.mid(1);
-    }
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? digits : digits.left(point);
-    const QString fraction = point < 0 ? QString() : digits.mid(point);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    return sign + whole + fraction;
+    return (amount.isValid() ? amount : Decimal()).groupedFixed(2);
 }
 
 QString money(const Decimal &amount, const QString &symbol)
