@@ -5,7 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/products/admin_products_page.h"
-#include "features/admin/products/editor/product_editor_dialog.h"
+#include "features/admin/products/editor/product_editor_hook.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
 #include "features/admin/products/product_display.h"

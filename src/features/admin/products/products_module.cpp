@@ -1,6 +1,6 @@
 #include "features/admin/products/products_module.h"
 
-#include "features/admin/products/editor/product_editor_dialog.h"
+#include "features/admin/products/editor/product_editor_hook.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
 
 #include <QVBoxLayout>

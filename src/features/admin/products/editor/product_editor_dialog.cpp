@@ -1,13 +1,11 @@
 #include "features/admin/products/editor/product_editor_dialog.h"
 
-#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
-#include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/editor/product_barcode_card.h"
+#include "features/admin/products/editor/product_editor_image_preview.h"
+#include "features/admin/products/editor/product_editor_parts.h"
 #include "features/admin/products/editor/product_image_preparation.h"
-#include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
@@ -23,7 +21,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,43 +33,18 @@
 
 namespace mirvanto {
 
+using product_editor_ui::argbText;
+using product_editor_ui::caption;
+using product_editor_ui::discard;
+using product_editor_ui::labelled;
+using product_editor_ui::paintThemed;
+using product_editor_ui::useDecimalKeys;
+
 namespace {
-
-// Prices, costs, stock levels and factors: an on-screen keyboard offers the number keys.
-void useDecimalKeys(QLineEdit *edit)
-{
-    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-}
-
-QString argbText(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 QColor primaryColor()
 {
     return ThemeController::palette().primary;
-}
-
-// Sets the style sheet `sheet` makes for the active theme, now and on every theme change.
-void paintThemed(QWidget *widget, std::function<QString()> sheet)
-{
-    auto apply = [widget, sheet] {
-        const QString text = sheet();
-        if (widget->styleSheet() != text) widget->setStyleSheet(text);
-    };
-    apply();
-    followTheme(widget, apply);
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    paintThemed(label, [] {
-        return QStringLiteral("color:%1;font-size:12px;border:none;background:transparent;")
-            .arg(argbText(ProductsThemeColors::mutedText()));
-    });
-    return label;
 }
 
 // A card in the products colours; a title (in the palette's primary colour) when given.
@@ -141,30 +113,9 @@ QWidget *tabStrip(QWidget *parent)
     return scroll;
 }
 
-// A field label above its input (and the input's message under it, when given).
-QVBoxLayout *labelled(const QString &label, QWidget *input, QWidget *parent,
-                      QWidget *message = nullptr)
-{
-    auto *col = new QVBoxLayout;
-    col->setSpacing(3);
-    col->addWidget(caption(label, parent));
-    col->addWidget(input);
-    if (message) col->addWidget(message);
-    return col;
-}
-
 QString friendly(std::exception_ptr error)
 {
     return ProductDisplay::friendlyError(error);
-}
-
-// Moves a widget out of the tree before it is deleted, so lookups by name never find it.
-void discard(QWidget *widget)
-{
-    if (!widget) return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
 }
 
 // The dialog's title, painted with the palette's brand gradient.
@@ -207,82 +158,6 @@ private:
 };
 
 } // namespace
-
-// The editor's picture: the picked bytes, else the product's picture (through the one image
-// cache), else the initials of the name typed.
-class EditorImagePreview : public QWidget
-{
-public:
-    EditorImagePreview(int size, QWidget *parent)
-        : QWidget(parent)
-        , m_size(size)
-    {
-        setObjectName(QStringLiteral("editorImagePreview"));
-        setFixedSize(size, size);
-    }
-
-    void set(const std::optional<QByteArray> &bytes, const std::optional<QString> &url,
-             const QString &initials)
-    {
-        m_initials = initials;
-        m_picked = QImage();
-        if (bytes) m_picked.loadFromData(*bytes);
-        const QString address = url ? url->trimmed() : QString();
-        if (address != m_url) {
-            m_url = address;
-            m_remote = QImage();
-            m_remoteFailed = false;
-            if (!address.isEmpty()) {
-                const QUrl u(address);
-                const QSize decode(m_size * 2, m_size * 2);
-                m_remote = ImageCache::instance().cached(u, decode);
-                if (m_remote.isNull())
-                    ImageCache::instance().fetch(u, decode, this, [this](const QImage &image) {
-                        m_remote = image;
-                        m_remoteFailed = image.isNull();
-                        update();
-                    });
-            }
-        }
-        update();
-    }
-
-    bool showsPicture() const
-    {
-        return !m_picked.isNull() || (!m_url.isEmpty() && !m_remote.isNull());
-    }
-    QString initials() const { return m_initials; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QColor color = ProductDisplay::avatarColor(m_initials);
-        const QImage &picture = !m_picked.isNull() ? m_picked : m_remote;
-        if (!picture.isNull()) {
-            paintProductAvatar(p, QRectF(rect()), m_initials, color, picture);
-            return;
-        }
-        if (!m_picked.isNull() || !m_url.isEmpty()) {
-            // A box whose picture did not load (or is still loading) holds a smaller avatar.
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(ProductsThemeColors::border(), 1));
-            p.setBrush(ProductsThemeColors::surface());
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-            paintProductAvatar(p, QRectF(rect()).adjusted(8, 8, -8, -8), m_initials, color);
-            return;
-        }
-        paintProductAvatar(p, QRectF(rect()), m_initials, color);
-    }
-
-private:
-    int m_size;
-    QString m_initials;
-    QImage m_picked;
-    QImage m_remote;
-    QString m_url;
-    bool m_remoteFailed = false;
-};
 
 ProductEditorDialog::ProductEditorDialog(ProductEditorValues values, Options options,
                                          QWidget *parent)
@@ -709,246 +584,6 @@ QWidget *ProductEditorDialog::buildImagePanel(QWidget *parent)
     return m_imagePanel;
 }
 
-void ProductEditorDialog::refreshBaseUnits()
-{
-    m_updating = true;
-    m_baseUnit->clear();
-    for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
-        m_baseUnit->addItem(u.label, u.value);
-    if (m_baseUnit->findData(m_values.baseUnit) < 0)
-        m_baseUnit->addItem(ProductUnits::unitLabel(m_values.baseUnit), m_values.baseUnit);
-    m_baseUnit->setCurrentIndex(m_baseUnit->findData(m_values.baseUnit));
-    m_updating = false;
-}
-
-namespace {
-
-struct UnitColumn
-{
-    QString head;
-    int width;
-};
-
-} // namespace
-
-QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
-{
-    QList<UnitColumn> columns;
-    columns.append({QStringLiteral("Unit"), 138});
-    columns.append({QStringLiteral("Name"), 150});
-    columns.append({QStringLiteral("To ") + m_values.baseUnit, 126});
-    columns.append({QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), 130});
-    if (m_options.canViewCost)
-        columns.append({QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), 130});
-    columns.append({QStringLiteral("Sale"), 82});
-    columns.append({QStringLiteral("Purchase"), 110});
-    columns.append({QString(), 56});
-
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("editorUnitsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(false);
-    auto *table = new QWidget;
-    table->setObjectName(QStringLiteral("editorUnitsTable"));
-    auto *grid = new QGridLayout(table);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(2);
-    int total = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        auto *h = new QLabel(columns[c].head, table);
-        h->setFixedWidth(columns[c].width);
-        h->setAlignment(c >= columns.size() - 3 ? Qt::AlignCenter
-                                                : Qt::AlignVCenter | Qt::AlignLeft);
-        paintThemed(h, [] {
-            return QStringLiteral("background:%1;color:%2;font-weight:600;padding:6px;"
-                                  "border:none;")
-                .arg(argbText(ProductsThemeColors::tableHeader()),
-                     argbText(ProductsThemeColors::text()));
-        });
-        grid->addWidget(h, 0, c);
-        grid->setColumnMinimumWidth(c, columns[c].width);
-        total += columns[c].width;
-    }
-    auto cell = [](QWidget *w, int width) {
-        w->setFixedWidth(width - 8);
-        return w;
-    };
-    for (int i = 0; i < m_values.units.size(); ++i) {
-        const ProductUnitDraft &d = m_values.units[i];
-        const int r = 1 + i * 2;
-        int c = 0;
-        auto *unit = unitCodeBox(i, table);
-        grid->addWidget(cell(unit, columns[c].width), r, c);
-        ++c;
-        auto line = [&](const QString &name, const QString &text, bool enabled) {
-            auto *e = new QLineEdit(text, table);
-            e->setObjectName(name.arg(i));
-            e->setEnabled(enabled);
-            styleTilloraInput(e);
-            grid->addWidget(cell(e, columns[c].width), r, c);
-            ++c;
-            return e;
-        };
-        line(QStringLiteral("unitName_%1"), d.name, true);
-        auto *factor = line(QStringLiteral("unitFactor_%1"), d.factor, !d.isBase);
-        useDecimalKeys(factor);
-        grid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), table, factor), r + 1,
-                        c - 1);
-        useDecimalKeys(line(QStringLiteral("unitSale_%1"), d.salePrice, true));
-        if (m_options.canViewCost)
-            useDecimalKeys(line(QStringLiteral("unitCost_%1"), d.costPrice, true));
-        auto *sale = new QCheckBox(table);
-        sale->setObjectName(QStringLiteral("unitDefaultSale_%1").arg(i));
-        sale->setChecked(d.isDefaultSale);
-        grid->addWidget(sale, r, c++, Qt::AlignCenter);
-        auto *purchase = new QCheckBox(table);
-        purchase->setObjectName(QStringLiteral("unitDefaultPurchase_%1").arg(i));
-        purchase->setChecked(d.isDefaultPurchase);
-        grid->addWidget(purchase, r, c++, Qt::AlignCenter);
-        if (d.isBase) {
-            auto *base = new QLabel(QStringLiteral("Base"), table);
-            base->setAlignment(Qt::AlignCenter);
-            grid->addWidget(base, r, c++);
-        } else {
-            auto *remove = new TilloraIconButton(
-                QStringLiteral("close"), QStringLiteral("Remove"),
-                [this, i] {
-                    m_values = values();
-                    m_values.units.removeAt(i);
-                    QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-                },
-                table);
-            remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
-            grid->addWidget(remove, r, c++, Qt::AlignCenter);
-        }
-    }
-    table->setFixedWidth(total);
-    table->adjustSize();
-    scroll->setWidget(table);
-    scroll->setFixedHeight(std::min(250, table->sizeHint().height() + 18));
-    return scroll;
-}
-
-QComboBox *ProductEditorDialog::unitCodeBox(int i, QWidget *parent)
-{
-    const ProductUnitDraft &d = m_values.units[i];
-    auto *unit = new QComboBox(parent);
-    unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
-    styleTilloraInput(unit);
-    for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
-        unit->addItem(u.label, u.value);
-    if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
-    unit->setCurrentIndex(unit->findData(d.code));
-    unit->setEnabled(!d.isBase);
-    connect(unit, &QComboBox::currentIndexChanged, this, [this, i, unit] {
-        m_values = values();
-        auto &row = m_values.units[i];
-        row.code = unit->currentData().toString();
-        row.name = ProductUnits::unitLabel(row.code);
-        row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
-        QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-    });
-    return unit;
-}
-
-QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
-{
-    auto *host = new QWidget(parent);
-    host->setObjectName(QStringLiteral("editorUnitCards"));
-    auto *list = new QVBoxLayout(host);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
-    for (int i = 0; i < m_values.units.size(); ++i) {
-        const ProductUnitDraft &d = m_values.units[i];
-        auto *card = new QFrame(host);
-        card->setObjectName(QStringLiteral("unitCard"));
-        paintThemed(card, [] {
-            return QStringLiteral("#unitCard{border:1px solid %1;border-radius:10px;}")
-                .arg(argbText(ProductsThemeColors::softBorder()));
-        });
-        auto *rows = new QVBoxLayout(card);
-        rows->setContentsMargins(10, 8, 10, 8);
-
-        auto *first = new QHBoxLayout;
-        auto *unit = unitCodeBox(i, card);
-        first->addLayout(labelled(QStringLiteral("Unit"), unit, card), 1);
-        auto *name = new QLineEdit(d.name, card);
-        name->setObjectName(QStringLiteral("unitName_%1").arg(i));
-        styleTilloraInput(name);
-        first->addLayout(labelled(QStringLiteral("Name"), name, card), 1);
-        rows->addLayout(first);
-
-        auto *second = new QHBoxLayout;
-        auto *factor = new QLineEdit(d.factor, card);
-        factor->setObjectName(QStringLiteral("unitFactor_%1").arg(i));
-        factor->setEnabled(!d.isBase);
-        styleTilloraInput(factor);
-        useDecimalKeys(factor);
-        second->addLayout(labelled(QStringLiteral("To ") + m_values.baseUnit, factor, card,
-                                   errorLabel(QStringLiteral("factor:%1").arg(i), card, factor)),
-                          1);
-        auto *salePrice = new QLineEdit(d.salePrice, card);
-        salePrice->setObjectName(QStringLiteral("unitSale_%1").arg(i));
-        styleTilloraInput(salePrice);
-        useDecimalKeys(salePrice);
-        second->addLayout(
-            labelled(QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), salePrice, card), 1);
-        if (m_options.canViewCost) {
-            auto *costPrice = new QLineEdit(d.costPrice, card);
-            costPrice->setObjectName(QStringLiteral("unitCost_%1").arg(i));
-            styleTilloraInput(costPrice);
-            useDecimalKeys(costPrice);
-            second->addLayout(
-                labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), costPrice, card),
-                1);
-        }
-        rows->addLayout(second);
-
-        auto *third = new QHBoxLayout;
-        auto *sale = new QCheckBox(QStringLiteral("Sale"), card);
-        sale->setObjectName(QStringLiteral("unitDefaultSale_%1").arg(i));
-        sale->setChecked(d.isDefaultSale);
-        auto *purchase = new QCheckBox(QStringLiteral("Purchase"), card);
-        purchase->setObjectName(QStringLiteral("unitDefaultPurchase_%1").arg(i));
-        purchase->setChecked(d.isDefaultPurchase);
-        third->addWidget(sale);
-        third->addWidget(purchase);
-        third->addStretch();
-        if (d.isBase) {
-            third->addWidget(new QLabel(QStringLiteral("Base"), card));
-        } else {
-            auto *remove = new TilloraIconButton(
-                QStringLiteral("close"), QStringLiteral("Remove"),
-                [this, i] {
-                    m_values = values();
-                    m_values.units.removeAt(i);
-                    QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-                },
-                card);
-            remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
-            third->addWidget(remove);
-        }
-        rows->addLayout(third);
-        list->addWidget(card);
-    }
-    return host;
-}
-
-void ProductEditorDialog::rebuildUnits()
-{
-    for (auto it = m_errors.begin(); it != m_errors.end();)
-        it = it.key().startsWith(QStringLiteral("factor:")) ? m_errors.erase(it) : std::next(it);
-    for (auto it = m_errorInputs.begin(); it != m_errorInputs.end();)
-        it = it.key().startsWith(QStringLiteral("factor:")) ? m_errorInputs.erase(it)
-                                                            : std::next(it);
-    discard(m_unitRows);
-    QWidget *box = m_unitsLayout->parentWidget();
-    m_unitRows = m_wide ? buildUnitRowsWide(box) : buildUnitRowsNarrow(box);
-    m_unitsLayout->addWidget(m_unitRows);
-    Q_EMIT stateChanged();
-}
-
 ProductEditorValues ProductEditorDialog::values() const
 {
     ProductEditorValues v = m_values;
@@ -1127,73 +762,6 @@ QCoro::Task<> ProductEditorDialog::save()
     m_saving = false;
     setBusy(false);
     Q_EMIT stateChanged();
-}
-
-// ---- The page's hook ------------------------------------------------------------------------
-
-namespace {
-
-QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product> product)
-{
-    if (!page || !page->options().canManage) co_return;
-    if (page->categories().isEmpty()) {
-        // "New Product" stops quietly when no category comes of it; opening a product says why.
-        const bool made = co_await page->createCategoryDialog();
-        if (!page) co_return;
-        if (!made && page->categories().isEmpty()) {
-            if (product) showTilloraWarning(page, QStringLiteral("Create a category first."));
-            co_return;
-        }
-    }
-    if (product && product->units.isEmpty()) {
-        try {
-            ProductsService service;
-            Product full = co_await service.getProduct(product->id);
-            product = full;
-        } catch (...) {
-        }
-        if (!page) co_return;
-    }
-    std::optional<qint64> fallback = page->selectedCategoryId();
-    if (!fallback && !page->categories().isEmpty()) fallback = page->categories().first().id;
-    ProductEditorDialog::Options options;
-    options.categories = page->categories();
-    options.canViewCost = page->options().canViewCost;
-    options.imagesEnabled = page->productImagesEnabled();
-    options.currencyLabel = page->currencyView()->priceCurrencyLabel();
-    if (product && product->category)
-        options.ownCategoryName = page->categoryName(product->category);
-    auto *dialog =
-        new ProductEditorDialog(ProductEditorValues::fromProduct(product, fallback), options, page);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<ProductEditorDialog> guard(dialog);
-    page->setEditorBarcodeField(dialog->barcodeCard());
-    page->setEditorBarcodeHandler([guard](const QString &code) {
-        if (guard) guard->applyScannedBarcode(code);
-    });
-    QObject::connect(dialog, &ProductEditorDialog::saved, page,
-                     [page](bool created, const Product &) {
-                         if (!page) return;
-                         showTilloraSuccess(page, QStringLiteral("Saved."));
-                         page->loadItems(created, created);
-                     });
-    page->setEditorOpen(true);
-    co_await awaitDialog(dialog);
-    if (!page) co_return;
-    page->setEditorOpen(false);
-    page->setEditorBarcodeHandler({});
-    page->setEditorBarcodeField(nullptr);
-}
-
-} // namespace
-
-void installProductEditor(AdminProductsPage *page)
-{
-    QPointer<AdminProductsPage> guard(page);
-    QObject::connect(page, &AdminProductsPage::newProductRequested, page,
-                     [guard] { runEditor(guard, std::nullopt); });
-    QObject::connect(page, &AdminProductsPage::editProductRequested, page,
-                     [guard](const Product &product) { runEditor(guard, product); });
 }
 
 } // namespace mirvanto

@@ -23,7 +23,6 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
-class AdminProductsPage;
 class EditorImagePreview;
 class ProductBarcodeCard;
 class TilloraButton;
@@ -136,9 +135,5 @@ private:
     QHash<QString, QPointer<QLabel>> m_errors;
     QHash<QString, QPointer<QWidget>> m_errorInputs;
 };
-
-// Connects the products page's "New Product" and edit requests to the editor, and routes the
-// page's scanner keys to it while it is open. Call once after creating the page.
-void installProductEditor(AdminProductsPage *page);
 
 } // namespace mirvanto
