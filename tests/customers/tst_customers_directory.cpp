@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/customers/customer_form_page.h"
 #include "features/admin/customers/customer_statement_dialog.h"
 #include "features/admin/customers/customers_list_page.h"
 #include "shared/ui/tillora_button.h"
@@ -8,6 +9,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -645,6 +647,65 @@ private Q_SLOTS:
         // With no right to manage, "edit" does nothing (no dialog opens).
         waitForTask(p->runRowAction(QStringLiteral("edit"), p->rows().first()));
         QVERIFY(!openDialog("customerFormDialog"));
+    }
+
+    // The directory, a customer's details and statement, and the create and edit forms fit at
+    // every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QJsonArray rows = customers(20, 7);
+        QJsonObject first = rows.first().toObject();
+        first.insert("full_name", "Farah & Sons General Trading and Logistics Company");
+        rows.replace(0, first);
+        m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 45, true)));
+        m_server.on(
+            "GET", "customers/7/invoices/",
+            FakeReply::json(
+                200,
+                QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
+                                                               {"total_usd", "100"},
+                                                               {"amount_paid_usd", "60"},
+                                                               {"balance_usd", "40"},
+                                                               {"payment_status", "partial"}}}}}));
+        m_server.on("GET", "customer-categories/",
+                    FakeReply::json(
+                        200, QJsonObject{{"data", QJsonArray{QJsonObject{{"id", 1},
+                                                                         {"name", "Regular"},
+                                                                         {"code", "REGULAR"}}}}}));
+        auto *p = open(fitWidths().first(), 900);
+        QTRY_VERIFY(!p->isLoading() && !p->rows().isEmpty());
+        if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_customers"), 900, dark))
+            return;
+        // Each dialog, opened by `task`, is checked once `ready` holds, then closed.
+        const auto check = [&](QCoro::Task<> task, const char *name,
+                               const std::function<bool(QWidget *)> &ready) {
+            QWidget *dialog = nullptr;
+            if (!waitFor([&] { return (dialog = openDialog(QString::fromLatin1(name))); }) ||
+                !waitFor([&] { return ready(dialog); })) {
+                QTest::qFail(name, __FILE__, __LINE__);
+                return false;
+            }
+            const bool fits = checkFitsAtEveryWidth(
+                dialog, QStringLiteral("fit_") + QString::fromLatin1(name), 800, dark);
+            dialog->close();
+            waitForTask(std::move(task));
+            return fits;
+        };
+        const auto loaded = [](QWidget *d) {
+            const auto *form = d->findChild<CustomerFormPage *>();
+            return form && !form->isLoading();
+        };
+        if (!check(p->openDetails(p->rows().first()), "customerDetailsDialog",
+                   [](QWidget *) { return true; }) ||
+            !check(CustomerStatementDialog::open(p, p->rows().first()), "customerStatementDialog",
+                   [](QWidget *d) { return d->findChild<QWidget *>("customerStatementTable"); }) ||
+            !check(p->openCreate(), "customerFormDialog", loaded))
+            return;
+        check(p->runRowAction(QStringLiteral("edit"), p->rows().first()), "customerFormDialog",
+              loaded);
     }
 
     void screenshots()

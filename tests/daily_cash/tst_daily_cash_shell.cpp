@@ -6,6 +6,7 @@
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/daily_count_page.h"
 #include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/daily_cash/session_history_tab.h"
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
@@ -14,6 +15,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -136,6 +138,94 @@ private Q_SLOTS:
         module.go(DailyCashNav::kSessions);
         QTRY_VERIFY(!module.frame()->isDrawerOpen());
         QCOMPARE(module.findChild<SessionScreen *>(), shown.data());
+    }
+
+    // The sessions screen and its New Session sheet, and the closing page and its count dialog,
+    // fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        const QJsonObject session{
+            {"id", 7},
+            {"business", 1},
+            {"user", 2},
+            {"business_name", "Demo Traders"},
+            {"shift", 1},
+            {"user_username", "amina"},
+            {"status", "open"},
+            {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+            {"shift_name", "Morning Shift of the main branch"},
+            {"shift_start_time", "08:00:00"},
+            {"shift_end_time", "16:00:00"},
+            {"session_label", "Till A, ground floor by the entrance"},
+            {"counts_count", "2"},
+            {"opening_expected_usd", "125.50"},
+            {"closing_difference_usd", -3.5}};
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{session, session}));
+        m_server.on("GET", "sessions/current/", FakeReply::json(200, session));
+        m_server.on("GET", "counts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"date", today},
+                                                                {"status", "APPROVED"},
+                                                                {"total_counted_usd", "200.00"},
+                                                                {"expected_usd", "190.00"},
+                                                                {"difference_usd", "10.00"},
+                                                                {"base_currency", "USD"}}}));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies", QJsonArray{"USD"}}}));
+        m_server.on("GET", "countable-accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main Store cash drawer"},
+                                                                {"currency", "USD"},
+                                                                {"type", "CASH_DRAWER"},
+                                                                {"is_active", true}}}));
+        m_server.on("GET", "expected-preview/",
+                    FakeReply::json(200, QJsonObject{{"expected_usd", "200.00"}}));
+        DailyCashModule module(SalesAccess::admin(), QString());
+        module.resize(fitWidths().first(), 900);
+        module.show();
+        QTRY_VERIFY(module.findChild<SessionScreen *>());
+        SessionHistoryTab *history = module.findChild<SessionScreen *>()->history();
+        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
+                    history->inView().size() == 2);
+        if (!checkFitsAtEveryWidth(&module, QStringLiteral("fit_daily_cash_sessions"), 900, dark))
+            return;
+        QStringList checked;
+        DialogResponder::set([&](QDialog *d) {
+            if (auto *count = d->findChild<DailyCountPage *>())
+                QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+            if (checkFitsAtEveryWidth(d, QStringLiteral("fit_") + d->objectName(), 800, dark))
+                checked << d->objectName();
+            d->reject();
+        });
+        module.resize(fitWidths().first(), 900);
+        waitForTask(module.findChild<SessionScreen *>()->openNewSession());
+        module.go(DailyCashNav::kClosing);
+        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
+        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>()->countList() &&
+                    !module.findChild<DailyCashSessionClosingPage *>()->countList()->isLoading());
+        DialogResponder::clear();
+        if (!checkFitsAtEveryWidth(&module, QStringLiteral("fit_daily_cash_closing"), 900, dark))
+            return;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("newCountDialog")) {
+                d->accept();
+                return;
+            }
+            if (auto *count = d->findChild<DailyCountPage *>())
+                QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+            if (checkFitsAtEveryWidth(d, QStringLiteral("fit_") + d->objectName(), 800, dark))
+                checked << d->objectName();
+            d->reject();
+        });
+        module.resize(fitWidths().first(), 900);
+        waitForTask(module.findChild<DailyCashSessionClosingPage *>()->openNewCountDialog());
+        DialogResponder::clear();
+        QCOMPARE(checked, (QStringList{QStringLiteral("newSessionSheet"),
+                                       QStringLiteral("newCountDialog")}));
     }
 
     // "New Session" shows only with the right to open sessions; its sheet holds the open-session

@@ -815,6 +815,9 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     title.weight = 600;
     auto *nameLabel = new TilloraLabel(name(row), title, TilloraLabel::onSurface());
     nameLabel->setObjectName(QStringLiteral("customerDetailsName"));
+    // At most two lines, the second cut with an ellipsis.
+    nameLabel->setWordWrap(true);
+    nameLabel->setMaxLines(2);
     names->addWidget(nameLabel);
     const QString statusText = status(row);
     auto *codeLine = new TilloraLabel(

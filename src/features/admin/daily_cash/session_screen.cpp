@@ -92,12 +92,17 @@ QCoro::Task<> SessionScreen::openNewSession()
     close->setObjectName(QStringLiteral("newSessionSheetClose"));
     titleRow->addWidget(close);
     col->addLayout(titleRow);
-    col->addWidget(new TilloraDivider(Qt::Horizontal, 0, sheet->card()));
+    auto *divider = new TilloraDivider(Qt::Horizontal, 0, sheet->card());
+    col->addWidget(divider);
     auto *tab = new NewSessionTab(sheet->card());
     col->addWidget(tab, 1);
-    // The sheet stands 68 % of the window high whatever the tab holds.
-    auto fit = [tab](const QSize &host) {
-        tab->setMinimumHeight(qMax(160, int(host.height() * 0.68) - 60));
+    // The sheet stands 68 % of the window high whatever the tab holds: the tab takes what the
+    // title and the divider leave of it.
+    auto fit = [tab, col, titleRow, divider](const QSize &host) {
+        const int above = col->contentsMargins().top() + titleRow->sizeHint().height() +
+                          std::max(divider->sizeHint().height(), divider->minimumHeight()) +
+                          2 * col->spacing();
+        tab->setMinimumHeight(qMax(160, int(host.height() * 0.68) - above));
     };
     fit(sheet->hostSize());
     connect(sheet, &TilloraDialogShell::hostResized, tab, fit);
