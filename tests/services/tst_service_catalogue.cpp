@@ -263,6 +263,10 @@ private Q_SLOTS:
         findByName<TilloraTextField>(dialog, QStringLiteral("serviceName"))
             ->setText(QStringLiteral("Wash"));
         dialog->setPickedImage(QByteArray("\x89PNG-bytes"), QStringLiteral("wash.png"));
+        // The price's label comes with its currency, after the field is built: the field is
+        // as tall as the other labelled ones, its box whole under the label.
+        QCOMPARE(findByName<TilloraTextField>(dialog, QStringLiteral("servicePrice"))->height(),
+                 findByName<TilloraTextField>(dialog, QStringLiteral("serviceName"))->height());
         useAppearance(false);
         saveScreenshot(dialog, QStringLiteral("service_item_dialog_light"));
         waitForTask(dialog->save());

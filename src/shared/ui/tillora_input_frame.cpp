@@ -65,8 +65,14 @@ void TilloraInputFrame::setOptions(const TilloraInputDecorationOptions &options)
 
 void TilloraInputFrame::setLabel(const QString &label)
 {
+    const bool hadLabel = !m_options.label.isEmpty();
     m_options.label = label;
     setAccessibleName(label);
+    // The floating label takes room above the box: a label that comes or goes moves the box.
+    if (hadLabel != !label.isEmpty()) {
+        updateGeometry();
+        layoutChildren();
+    }
     update();
 }
 
