@@ -309,6 +309,13 @@ private Q_SLOTS:
             QVERIFY(failure.kind() != HttpFailure::Kind::Timeout); // not sent: nothing to find
             QVERIFY(SalesLink::isUnsent(std::make_exception_ptr(failure)));
         }
+        // A save to an invoice on the server is not sent either: the caller keeps it.
+        try {
+            waitForTask(SalesServiceApi::updateSaleHeader(QJsonObject{{"note", "x"}}, 5));
+            QFAIL("a save was sent over a stalled link");
+        } catch (const HttpFailure &failure) {
+            QVERIFY(SalesLink::isUnsent(std::make_exception_ptr(failure)));
+        }
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server.requestCount(), asked);
 

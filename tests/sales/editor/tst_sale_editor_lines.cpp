@@ -1,5 +1,6 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
@@ -20,6 +21,7 @@
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/appearance.h"
+#include "support/build_speed.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/task_wait.h"
@@ -311,6 +313,37 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(serverLines(serverSale()), expected);
         QCOMPARE(editorLines(*s.state()), expected);
+    }
+
+    // At a link already found stalled a line saved to a server invoice is not sent: the invoice
+    // is kept on the device at once, and the push later adds the line once.
+    void stalledLinkKeepsAServerInvoiceOfflineAtOnce()
+    {
+        // The editor's catalogue fill gets no answer: its time-out finds the link stalled.
+        const FakeReply hung = FakeReply::json(200, QJsonArray{}).delayed(scaledMs(10000));
+        m_server.on("GET", "inventory/balances/", hung);
+        m_server.on("GET", "products/products/", hung);
+        auto s = openServer();
+        QTRY_VERIFY_WITH_TIMEOUT(SalesLink::isStalled(), scaledMs(5000));
+        QElapsedTimer clock;
+        clock.start();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->isOfflineDraft());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!s.saver()->isSaving(key));
+        QCOMPARE(requests("POST", "add_item"), 0);
+        const QString clientId = s.state()->offlineClientId;
+        const auto record = SalesOfflineStore::pendingInvoice(clientId);
+        QVERIFY(record);
+        QCOMPARE(record->value("offline_server_sale_id").toInteger(), m_saleId);
+        QCOMPARE(record->value("items").toArray().size(), 1);
+        QVERIFY(!record->contains("offline_pending_item_add")); // nothing to look for
+
+        SalesLink::noteAnswer();
+        QVERIFY(waitForTask(s.screen->approval()->syncOfflineInvoice()));
+        QVERIFY(!s.state()->isOfflineDraft());
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
+        QCOMPARE(requests("POST", "add_item"), 1);
     }
 
     // When the invoice cannot be kept offline (a line's rate is unknown on this device), a lost

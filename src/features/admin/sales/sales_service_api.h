@@ -100,7 +100,7 @@ public:
     // ---- Shared with the sync -----------------------------------------------------------
 
     // The client sales requests go through: ApiClient::scoped for the prefix, watched by
-    // SalesLink (its reads fail at once while the link is stalled).
+    // SalesLink (its requests fail at once, unsent, while the link is stalled).
     static HttpClient scopedClient(const QString &prefix);
     // The client of the reads of one invoice: never refused, with short limits while stalled.
     static HttpClient recordClient(const QString &prefix);

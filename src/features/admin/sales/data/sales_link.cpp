@@ -48,7 +48,7 @@ public:
 
     std::optional<HttpFailure> refusal(const HttpRequest &request) override
     {
-        if (!m_refuses || !SalesLink::isStalled() || request.method != "GET") return std::nullopt;
+        if (!m_refuses || !SalesLink::isStalled()) return std::nullopt;
         return SalesLink::stalledFailure(QString::fromLatin1(request.method),
                                          request.url.toString(QUrl::RemoveUserInfo));
     }

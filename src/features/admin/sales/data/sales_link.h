@@ -25,10 +25,12 @@ Q_SIGNALS:
 
 // What the sales clients know of the link to the server. A server that accepts connections
 // and never answers costs every request its full time-out; once one sales request has timed
-// out, the link counts as stalled: the sales reads (GET) fail at once as "not sent", so each
-// look-up answers from the offline cache without waiting, and a new invoice is kept offline at
-// once. The reads of one invoice (SalesServiceApi::recordClient) are still asked, with short
-// limits: whether a request that got no answer went through is read back, never guessed. While
+// out, the link counts as stalled: the sales requests fail at once as "not sent", so each
+// look-up answers from the offline cache without waiting, a new invoice is kept offline at
+// once, and a save to a server invoice keeps it on the device (nothing of it left the device,
+// so nothing is sent twice). The reads of one invoice (SalesServiceApi::recordClient) are
+// still asked, with short limits: whether a request that got no answer went through is read
+// back, never guessed. While
 // stalled, the sync's retry timer probes the server (one GET outside the watch, with short limits);
 // its answer, or any other answer from the server, ends the stall. A sign-in, a sign-out and the
 // local wipe forget it. Static only.
@@ -38,8 +40,8 @@ public:
     SalesLink() = delete;
 
     static bool isStalled();
-    // The watch SalesServiceApi::scopedClient sets on every client it gives: it refuses the
-    // reads while stalled.
+    // The watch SalesServiceApi::scopedClient sets on every client it gives: it refuses its
+    // requests while stalled.
     static std::shared_ptr<HttpLinkWatch> watch();
     // The same watch without refusals, for the reads of one record the client must see (an
     // invoice read back after a request that got no answer): they are asked, briefly.

@@ -3,6 +3,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_currencies.h"
@@ -387,8 +388,11 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         try {
             reply = co_await SalesServiceApi::addItemFull(payload, *saleId);
         } catch (...) {
-            // A reply that says the line was refused leaves nothing to look for.
-            if (self && !gone() && !SalesOfflineStore::isNetworkError(std::current_exception()))
+            // A reply that says the line was refused, or an add that never left the device,
+            // leaves nothing to look for.
+            const std::exception_ptr failure = std::current_exception();
+            if (self && !gone() &&
+                (!SalesOfflineStore::isNetworkError(failure) || SalesLink::isUnsent(failure)))
                 m_lostAdds.remove(key);
             throw;
         }
