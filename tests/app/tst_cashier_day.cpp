@@ -40,6 +40,7 @@
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
@@ -406,12 +407,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((picker = shownOfType<PickItemsDialog>()) &&
                                      !picker->isLoadingProducts() && !picker->products().isEmpty(),
                                  kSlow);
+        // A name of two words or more typed at an ordinary pace (30 ms a key) is searched as
+        // typed, spaces and all.
+        QString words;
+        for (const QJsonObject &product : picker->allProducts())
+            if ((words = product.value("name").toString()).contains(u' ')) break;
+        QVERIFY2(words.contains(u' '), "the warehouse stocks no product named in two words");
+        {
+            qint64 nowUs = 0;
+            TilloraKeyboardWedge::setClockForTests([&nowUs] { return nowUs; });
+            const auto clock = qScopeGuard([] { TilloraKeyboardWedge::setClockForTests({}); });
+            const qsizetype listed = picker->products().size();
+            QLineEdit *search = findByName<TilloraTextField>(picker, "pickerSearch")->lineEdit();
+            search->setFocus();
+            for (const QChar c : std::as_const(words)) {
+                nowUs += 30'000;
+                QTest::keyClick(search, c.toLatin1());
+            }
+            auto *wedge = picker->findChild<TilloraKeyboardWedge *>();
+            QVERIFY(wedge);
+            QTRY_VERIFY(!wedge->isCollecting());
+            QCOMPARE(search->text(), words);
+            // The picker shows that product, and not the whole list.
+            const auto shownNames = [&] {
+                QStringList out;
+                for (const QJsonObject &product : picker->products())
+                    out << product.value("name").toString();
+                return out;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(shownNames().contains(words) && shownNames().size() < listed,
+                                      qPrintable(shownNames().join(QStringLiteral(" | "))), kSlow);
+            picker->setSearchText(QString());
+            QTRY_COMPARE_WITH_TIMEOUT(picker->products().size(), listed, kSlow);
+        }
         const QJsonObject picked = picker->products().first();
         picker->pickProductRow(0);
         QTRY_COMPARE_WITH_TIMEOUT(screen->state()->rows.size(), 1, kSlow);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->hasUnsavedItems(), kSlow);
         QTRY_VERIFY(!shownOfType<PickItemsDialog>());
         m_itemNames << picked.value("name").toString();
+
+        // Four quick keys in the editor without an Enter are typing, not a scan: nothing added.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        QTest::keyClicks(screen, QStringLiteral("FRSH"));
+        auto *editorWedge = screen->findChild<TilloraKeyboardWedge *>();
+        QVERIFY(editorWedge);
+        QTRY_VERIFY(!editorWedge->isCollecting());
+        QCOMPARE(screen->state()->rows.size(), 1);
 
         // A scan of a box barcode: another product, in its box of 12.
         const QJsonArray stock = lenient::listOf(
@@ -460,6 +504,21 @@ private Q_SLOTS:
         QTRY_VERIFY2(totalShown(QStringLiteral("Total USD")).contains(money(m_total)),
                      qPrintable(totalShown(QStringLiteral("Total USD"))));
         saveScreenshot(m_window.get(), "cashier_day_editor_lines");
+
+        // On a small screen the cashier still sees what the customer owes.
+        for (const int width : {420, 800}) {
+            m_window->resize(width, 800);
+            QTRY_VERIFY2(totalShown(QStringLiteral("Total USD")).contains(money(m_total)),
+                         qPrintable(totalShown(QStringLiteral("Total USD"))));
+            QTRY_VERIFY(!totalShown(QStringLiteral("Amount Paid")).isEmpty());
+            QTRY_VERIFY(totalShown(QStringLiteral("Balance")).contains(money(m_total)));
+            // The picture once the shell has settled into its narrow form: its own bar, titled
+            // "Invoice", gives way to the editor's header.
+            QTRY_VERIFY_WITH_TIMEOUT(!textsOf(m_window.get()).contains(QStringLiteral("Invoice")),
+                                     kSlow);
+            saveScreenshot(m_window.get(), QStringLiteral("cashier_day_editor_%1").arg(width));
+        }
+        m_window->resize(1280, 800);
     }
 
     // "Add payment": the dialog asks for the whole total and "Full paid" fills it; the editor
