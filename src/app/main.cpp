@@ -36,7 +36,8 @@ int handOverToTheRunningCopy(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     // fontconfig reads its configuration and font cache the first time text is laid out, which
-    // the start view does before the window shows: begin that on another core while Qt starts.
+    // the start view does before its first frame: begin that on another core while Qt starts
+    // and the window opens.
     std::thread fontconfig([] { FcInit(); });
 
     QApplication app(argc, argv);
@@ -56,13 +57,16 @@ int main(int argc, char **argv)
         return handOverToTheRunningCopy(arguments);
     }
 
-    fontconfig.join();
-    // Only the start library and Qt Widgets are loaded so far: the window opens on the start
-    // view, and the client library loads beside its first frame.
-    mirvanto::MirvantoStartWindow window;
+    // Only the start library and Qt Widgets are loaded so far. The window is on screen when
+    // show() returns; its start view (the stored theme, the fonts, the texts) is made then,
+    // before the first frame, and the client library loads beside that frame.
+    using StartView = mirvanto::MirvantoStartWindow::StartView;
+    mirvanto::MirvantoStartWindow window(nullptr, StartView::afterShow);
     if (claim == mirvanto::SingleInstance::Claim::First)
         window.setInstanceChannel(mirvanto::SingleInstance::channelName());
     window.show();
+    fontconfig.join();
+    window.buildStartView();
     window.startClient(arguments);
     return app.exec();
 }

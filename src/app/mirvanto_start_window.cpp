@@ -18,7 +18,7 @@ namespace {
 constexpr int kFirstFrameWaitMs = 250;
 } // namespace
 
-MirvantoStartWindow::MirvantoStartWindow(QWidget *parent)
+MirvantoStartWindow::MirvantoStartWindow(QWidget *parent, StartView startView)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("mirvantoWindow"));
@@ -27,14 +27,26 @@ MirvantoStartWindow::MirvantoStartWindow(QWidget *parent)
     resize(1280, 800);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    if (startView == StartView::now) buildStartView();
+}
+
+void MirvantoStartWindow::buildStartView()
+{
+    if (m_loading) return;
     // The stored theme first, so the first frame already has its colours.
     ThemeController::instance()->loadFromStorageNow();
     AppTextStyles::ensureFontsLoaded();
     m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
     m_loading->setObjectName(QStringLiteral("startupLoadingView"));
-    m_stack->addWidget(m_loading);
     // Until the start view has been painted once, the client's load waits for it.
     m_loading->installEventFilter(this);
+    m_stack->addWidget(m_loading);
+    // In a shown window, placed now: the first frame must not find it where a later layout
+    // pass would have yet to put it.
+    if (isVisible()) {
+        m_loading->show();
+        m_stack->activate();
+    }
 }
 
 void MirvantoStartWindow::startClient(QStringList arguments, const char *module, const char *entry)
@@ -112,7 +124,7 @@ void MirvantoStartWindow::comeForward()
 
 QString MirvantoStartWindow::startMessage() const
 {
-    return m_loading->message();
+    return m_loading ? m_loading->message() : QString();
 }
 
 } // namespace mirvanto

@@ -34,7 +34,17 @@ class MirvantoStartWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MirvantoStartWindow(QWidget *parent = nullptr);
+    // When the start view is made: in the constructor, or by buildStartView() once the window
+    // is shown. The program shows its window first: show() maps it (the X server has it when
+    // show() returns), and the stored theme, the fonts and the start view's texts, which that
+    // needs none of, come after, still before the first frame is painted.
+    enum class StartView { now, afterShow };
+
+    explicit MirvantoStartWindow(QWidget *parent = nullptr, StartView startView = StartView::now);
+
+    // Makes the start view in the stored theme (once; the constructor did it unless asked not
+    // to), laid out in a shown window at once, so its first frame holds it.
+    void buildStartView();
 
     // Loads the client library off the GUI thread and starts it on this one. When it cannot be
     // loaded, the start view says so. A shown window loads it once the start view has been

@@ -166,6 +166,28 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
     }
 
+    // The program's order: the window is shown bare (nothing of the theme, the fonts or the
+    // texts is needed to map it), then its start view is made, in the stored theme and laid out
+    // over the whole window before any event is handled.
+    void startViewMadeAfterTheWindowIsShown()
+    {
+        PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey),
+                                    QStringLiteral("dark"));
+        MirvantoStartWindow window(nullptr, MirvantoStartWindow::StartView::afterShow);
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+        QVERIFY(!ThemeController::isDark());
+        window.show();
+        window.buildStartView();
+        auto *view = window.findChild<QWidget *>(QStringLiteral("startupLoadingView"));
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->geometry(), window.rect());
+        QVERIFY(ThemeController::isDark());
+        QCOMPARE(window.startMessage(), QString("Starting Mirvanto..."));
+        window.buildStartView();
+        QCOMPARE(window.findChildren<TilloraAppLoadingScreen *>().size(), 1);
+    }
+
     // The start view is made and shown without the application style sheet (its parse and
     // the polish of every widget by it), and looks the same as with it; the sheet arrives
     // before the first client screen is made.

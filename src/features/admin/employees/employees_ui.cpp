@@ -61,11 +61,18 @@ void showChoices(QComboBox *box, QAbstractItemModel *model)
     box->setModel(model);
     // A picker sized to its widest entry measures every entry: past a few hundred it takes the
     // width of a long name instead, so thousands of employees do not hold up the window.
+    // Its list places the entries a batch an event-loop turn: its every layout (a new model,
+    // and the style, font or palette changes a move to another parent brings) would place
+    // thousands in one go.
     const auto fitEntries = [box, model] {
         const bool many = model->rowCount() > kMeasuredChoices;
         box->setSizeAdjustPolicy(many ? QComboBox::AdjustToMinimumContentsLengthWithIcon
                                       : QComboBox::AdjustToContentsOnFirstShow);
         if (many) box->setMinimumContentsLength(kLongNameLength);
+        if (auto *list = qobject_cast<QListView *>(box->view())) {
+            list->setLayoutMode(many ? QListView::Batched : QListView::SinglePass);
+            list->setBatchSize(kMeasuredChoices);
+        }
     };
     fitEntries();
     QObject::connect(model, &QAbstractItemModel::modelReset, box, fitEntries);
