@@ -6,9 +6,11 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSize>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -127,38 +129,117 @@ QColor fade(const QColor &color, double share)
     return c;
 }
 
-QLabel *dressLabel(QLabel *l, double px, int weight, const QColor &color)
+namespace {
+
+QString labelSheet(const QColor &color)
+{
+    return QStringLiteral("color: %1; background: transparent; border: none;")
+        .arg(color.name(QColor::HexArgb));
+}
+
+QString boxSheet(const QString &name, int radius, const QColor &fill, const QColor &border)
+{
+    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                          "border-radius: %4px; }")
+        .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
+        .arg(radius);
+}
+
+// Sets a widget's sheet again, a turn after the application's palette changed: the theme's
+// roles are read anew then. Not at once, as Qt sends these events while it repolishes every
+// widget; and only when the sheet differs, so setting it starts nothing again.
+template <typename Base> class ThemedKitWidget : public Base
+{
+public:
+    template <typename... Args>
+    explicit ThemedKitWidget(std::function<QString()> sheet, Args &&...args)
+        : Base(std::forward<Args>(args)...)
+        , m_sheet(std::move(sheet))
+    {}
+
+    void applySheet() { Base::setStyleSheet(m_sheet()); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        Base::changeEvent(event);
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange) &&
+            !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                const QString sheet = m_sheet();
+                if (sheet != Base::styleSheet()) Base::setStyleSheet(sheet);
+            });
+        }
+    }
+
+private:
+    std::function<QString()> m_sheet;
+    bool m_pending = false;
+};
+
+} // namespace
+
+QLabel *dressLabel(QLabel *l, double px, int weight, const KitColor &color)
 {
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
+    l->setStyleSheet(labelSheet(color.resolve(&text)));
+    if (color.followsTheme()) {
+        QPointer<QLabel> guard(l);
+        followTheme(l, [guard, color] {
+            if (guard) guard->setStyleSheet(labelSheet(color.resolve(&text)));
+        });
+    }
     return l;
 }
 
-QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
+QLabel *label(const QString &value, double px, int weight, const KitColor &color, QWidget *parent)
 {
-    return dressLabel(new QLabel(value, parent), px, weight, color);
+    QLabel *l = color.followsTheme()
+                    ? new ThemedKitWidget<QLabel>(
+                          [color] { return labelSheet(color.resolve(&text)); }, value, parent)
+                    : new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tilloraFont(px, weight));
+    l->setStyleSheet(labelSheet(color.resolve(&text)));
+    return l;
 }
 
-void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &borderColor)
+void styleBox(QFrame *frame, int radius, const KitColor &fill, const KitColor &borderColor)
 {
-    const QColor f = fill.isValid() ? fill : surface();
-    const QColor b = borderColor.isValid() ? borderColor : border();
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(frame->objectName(), f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-            .arg(radius));
+    frame->setStyleSheet(boxSheet(frame->objectName(), radius, fill.resolve(&surface),
+                                  borderColor.resolve(&border)));
+    if (fill.followsTheme() || borderColor.followsTheme()) {
+        QPointer<QFrame> guard(frame);
+        followTheme(frame, [guard, radius, fill, borderColor] {
+            if (guard)
+                guard->setStyleSheet(boxSheet(guard->objectName(), radius, fill.resolve(&surface),
+                                              borderColor.resolve(&border)));
+        });
+    }
 }
 
-QFrame *box(const QString &objectName, int radius, const QColor &fill, const QColor &borderColor,
-            QWidget *parent)
+QFrame *box(const QString &objectName, int radius, const KitColor &fill,
+            const KitColor &borderColor, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
+    if (!fill.followsTheme() && !borderColor.followsTheme()) {
+        auto *frame = new QFrame(parent);
+        frame->setObjectName(objectName);
+        frame->setStyleSheet(
+            boxSheet(objectName, radius, fill.resolve(&surface), borderColor.resolve(&border)));
+        return frame;
+    }
+    auto *frame = new ThemedKitWidget<QFrame>(
+        [objectName, radius, fill, borderColor] {
+            return boxSheet(objectName, radius, fill.resolve(&surface),
+                            borderColor.resolve(&border));
+        },
+        parent);
     frame->setObjectName(objectName);
-    styleBox(frame, radius, fill, borderColor);
+    frame->applySheet();
     return frame;
 }
 

@@ -10,7 +10,44 @@
 #include <QString>
 #include <QWidget>
 
+#include <concepts>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
 namespace mirvanto::module_kit {
+
+// A colour for the kit's labels and boxes: a role of the theme (a function that reads the colour
+// from the current theme, such as `muted` or `primary`), which the widget reads again whenever
+// the theme changes, or a fixed colour, which stays as given. None: the widget's default role.
+class KitColor
+{
+public:
+    KitColor() = default;
+    KitColor(const QColor &color)
+        : m_fixed(color)
+    {}
+    KitColor(Qt::GlobalColor color)
+        : m_fixed(color)
+    {}
+    template <typename F>
+    requires std::is_invocable_r_v<QColor, F> &&(!std::is_convertible_v<F, QColor>)KitColor(F role)
+        : m_role(std::move(role))
+    {}
+
+    // The colour now: the role's, else the fixed one, else `fallback`'s.
+    QColor resolve(QColor (*fallback)()) const
+    {
+        if (m_role) return m_role();
+        return m_fixed.isValid() ? m_fixed : fallback();
+    }
+    // Whether the colour can change with the theme (a role, or the default role).
+    bool followsTheme() const { return m_role || !m_fixed.isValid(); }
+
+private:
+    std::function<QColor()> m_role;
+    QColor m_fixed;
+};
 
 QColor primary();
 QColor iconColor();
@@ -26,18 +63,18 @@ QColor withAlpha(const QColor &color, double alpha);
 QColor fade(const QColor &color, double share);
 
 // A plain-text label in the kit's font, `color` or the theme's text colour.
-QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
+QLabel *label(const QString &text, double px, int weight = 400, const KitColor &color = {},
               QWidget *parent = nullptr);
 // Shows `label`'s text elided to its width whenever it is resized, the whole text as its tool tip;
 // the label then takes any width from 12 px.
 void elide(QLabel *label);
 // Gives a label made elsewhere the look of `label`; returns it.
-QLabel *dressLabel(QLabel *label, double px, int weight = 400, const QColor &color = {});
+QLabel *dressLabel(QLabel *label, double px, int weight = 400, const KitColor &color = {});
 // A frame named `objectName` with a rounded 1 px border; the surface and the border colour by
 // default.
-QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
-            const QColor &border = {}, QWidget *parent = nullptr);
-void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
+QFrame *box(const QString &objectName, int radius, const KitColor &fill = {},
+            const KitColor &border = {}, QWidget *parent = nullptr);
+void styleBox(QFrame *frame, int radius, const KitColor &fill, const KitColor &border);
 // An icon of `size` px square; its name is kept in the property "glyph".
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 // The centred indeterminate busy indicator: a thin 160 px bar in the middle of its holder.
