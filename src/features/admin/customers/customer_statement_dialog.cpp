@@ -224,7 +224,8 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     for (int c = 0; c < widths.size(); ++c)
         if (widths[c] > 0) table->setColumnWidth(c, widths[c]);
     m_table = table;
-    table->viewport()->installEventFilter(this);
+    m_tableViewport = table->viewport();
+    m_tableViewport->installEventFilter(this);
     sizeInvoiceColumn();
     // Up to six rows show without scrolling; the card grows to them once they have come.
     table->setMinimumHeight(46 + 52 * std::clamp(int(model->rowCount()), 1, 6) + 18);
@@ -235,14 +236,16 @@ void CustomerStatementDialog::sizeInvoiceColumn()
 {
     // The columns keep 820 px between them and scroll sideways in a narrower popup; a wider
     // one gives the rest to "Invoice".
-    if (!m_table) return;
+    if (!m_table || !m_tableViewport) return;
     const int fixed = 48 + 116 + 116 + 128 * 3;
-    m_table->setColumnWidth(2, std::max(820, m_table->viewport()->width()) - fixed);
+    m_table->setColumnWidth(2, std::max(820, m_tableViewport->width()) - fixed);
 }
 
 bool CustomerStatementDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+    // Compared with the viewport kept aside: while the table is being destroyed its viewport
+    // still sends events, and the table may no longer be asked for anything.
+    if (m_tableViewport && watched == m_tableViewport && event->type() == QEvent::Resize)
         sizeInvoiceColumn();
     return TilloraDialogShell::eventFilter(watched, event);
 }

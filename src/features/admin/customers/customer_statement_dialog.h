@@ -43,6 +43,7 @@ private:
     QString m_name;
     QVBoxLayout *m_body = nullptr;
     QPointer<QTableView> m_table;
+    QPointer<QWidget> m_tableViewport;
     // The rows shown, kept to be shown again when the currency display changes (its settings
     // may still be loading when the rows come).
     std::optional<QList<QJsonObject>> m_rows;
