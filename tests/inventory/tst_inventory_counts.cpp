@@ -23,6 +23,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 
 #include <QFontMetrics>
@@ -1115,6 +1116,71 @@ private Q_SLOTS:
 
     // ---- Screenshots
     // -----------------------------------------------------------------------------
+
+    // The counts list, a count's detail, its quick add, the new count sheet and the upload
+    // popup fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QJsonArray counts;
+        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject c = count(statuses.at(i), countLines(i * 3));
+            c.insert("id", i + 1);
+            c.insert("status_label", statuses.at(i).left(1) + statuses.at(i).mid(1).toLower());
+            c.insert("note", i == 1 ? "Front shelves and the cold room at the back" : "");
+            counts.append(c);
+        }
+        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("REVIEW", countLines(60))));
+        m_harness.server().on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main"}}}));
+        const int narrow = fitWidths().first();
+        auto *list = m_harness.show(new CountsPage(true, true), narrow, 900);
+        QTRY_VERIFY(!list->isLoading());
+        if (!checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_counts"), 900,
+                                   dark))
+            return;
+        m_harness.scope()->resize(narrow, 900);
+        list->openCount(12);
+        QTRY_VERIFY(list->detail() && list->detail()->count().has_value());
+        if (!checkFitsAtEveryWidth(m_harness.scope(), QStringLiteral("fit_inventory_count_detail"),
+                                   900, dark))
+            return;
+        m_harness.scope()->resize(narrow, 900);
+        bool added = false;
+        DialogResponder::Scope answer([&](QDialog *dialog) {
+            added = checkFitsAtEveryWidth(dialog, QStringLiteral("fit_inventory_count_quick_add"),
+                                          800, dark);
+            dialog->reject();
+        });
+        list->detail()->setProductPicker([](QWidget *, bool,
+                                            qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+            co_return QJsonObject{{"product", 9}, {"product_name", "Tea 500g"}, {"sku", "TEA-500"}};
+        });
+        waitForTask(list->detail()->openProductPicker());
+        if (!added) QFAIL("the quick add does not fit or did not open");
+        m_harness.scope()->resize(narrow, 900);
+        auto *sheet = new NewCountSheet(m_harness.scope());
+        sheet->show();
+        QTRY_VERIFY(sheet->warehouseSelect()->itemTexts().size() > 1);
+        const bool sheetFits =
+            checkFitsAtEveryWidth(sheet, QStringLiteral("fit_inventory_new_count"), 800, dark);
+        delete sheet;
+        if (!sheetFits) return;
+        m_harness.scope()->resize(narrow, 900);
+        auto *popup = new CountUploadExcelPopup(m_harness.scope(), 6);
+        popup->show();
+        waitForTask(popup->selectFile(
+            "count.xlsx",
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-1"), 4.0}}})));
+        checkFitsAtEveryWidth(popup, QStringLiteral("fit_inventory_count_upload"), 800, dark);
+        delete popup;
+    }
 
     void screens_data()
     {

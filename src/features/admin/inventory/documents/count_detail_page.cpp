@@ -480,7 +480,9 @@ void CountDetailPage::leaveRoomForAdd()
                                          : static_cast<QWidget *>(m_table->table());
     int room = 0;
     if (m_add->isVisible() && view->isVisible()) {
-        const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
+        // The table's own height already gives up the room left before.
+        QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
+        if (!m_table->isCompact()) viewRect.setBottom(viewRect.bottom() + m_table->tableRoom());
         const QRect button = m_add->geometry();
         if (button.intersects(viewRect)) room = viewRect.bottom() - button.top() + 8;
     }

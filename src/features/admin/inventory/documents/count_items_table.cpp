@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -34,13 +35,7 @@ namespace mirvanto {
 
 namespace {
 
-// Item views whose viewport can leave room at its bottom edge (for a button floating there).
-class RoomyTableView : public QTableView
-{
-public:
-    using QTableView::setViewportMargins;
-};
-
+// A list whose viewport can leave room at its bottom edge (for a button floating there).
 class RoomyListView : public QListView
 {
 public:
@@ -325,7 +320,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
 
     // The list.
     m_stack = new QStackedWidget(this);
-    m_table = new RoomyTableView;
+    m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("countItemsDesktop"));
     m_table->setModel(m_page);
     m_table->setItemDelegate(new StripeDelegate(m_table));
@@ -353,7 +348,15 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     });
     m_table->viewport()->installEventFilter(this);
     auto *tablePanel = new InventoryPanel(m_table, QMargins(1, 1, 1, 1));
-    m_stack->addWidget(tablePanel);
+    // The table ends above a button floating at the page's bottom (see setBottomRoom).
+    auto *tablePage = new QWidget;
+    m_tablePage = new QVBoxLayout(tablePage);
+    m_tablePage->setContentsMargins(0, 0, 0, 0);
+    m_tablePage->setSpacing(0);
+    m_tablePage->addWidget(tablePanel, 1);
+    m_tableRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_tablePage->addItem(m_tableRoom);
+    m_stack->addWidget(tablePage);
 
     m_cards = new RoomyListView;
     m_cards->setObjectName(QStringLiteral("countItemsCards"));
@@ -442,8 +445,19 @@ void CountItemsTable::setLines(const QList<QJsonObject> &lines)
 
 void CountItemsTable::setBottomRoom(int px)
 {
-    static_cast<RoomyTableView *>(m_table)->setViewportMargins(0, 0, 0, px);
-    static_cast<RoomyListView *>(m_cards)->setViewportMargins(0, 0, 0, px);
+    // The cards scroll their last one clear of the button; the table (whose viewport margins
+    // hold its headers) is made shorter instead.
+    const int cards = isCompact() ? px : 0;
+    const int table = isCompact() ? 0 : px;
+    static_cast<RoomyListView *>(m_cards)->setViewportMargins(0, 0, 0, cards);
+    if (m_tableRoom->sizeHint().height() == table) return;
+    m_tableRoom->changeSize(0, table, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_tablePage->invalidate();
+}
+
+int CountItemsTable::tableRoom() const
+{
+    return m_tableRoom->sizeHint().height();
 }
 
 void CountItemsTable::setEditable(bool editable)

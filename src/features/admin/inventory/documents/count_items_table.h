@@ -16,7 +16,9 @@ class QLabel;
 class QListView;
 class QScrollArea;
 class QStackedWidget;
+class QSpacerItem;
 class QTableView;
+class QVBoxLayout;
 
 namespace mirvanto {
 
@@ -43,6 +45,8 @@ public:
     void setEditable(bool editable);
     // Rows end this far above the views' bottom edge (where a button floats over them).
     void setBottomRoom(int px);
+    // The room now left under the table (in table form).
+    int tableRoom() const;
 
     bool isCompact() const;
     CountItemsModel *model() const { return m_model; }
@@ -116,6 +120,8 @@ private:
     QList<QLabel *> m_tiles;
     QStackedWidget *m_stack = nullptr;
     QTableView *m_table = nullptr;
+    QVBoxLayout *m_tablePage = nullptr;
+    QSpacerItem *m_tableRoom = nullptr;
     QListView *m_cards = nullptr;
     QWidget *m_noResults = nullptr;
     QLabel *m_range = nullptr;

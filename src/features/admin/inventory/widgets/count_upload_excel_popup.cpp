@@ -166,10 +166,12 @@ CountUploadExcelPopup::CountUploadExcelPopup(QWidget *context, qint64 countId)
     m_grid->verticalHeader()->setVisible(false);
     m_grid->setFrameShape(QFrame::NoFrame);
     pickedColumn->addWidget(new InventoryPanel(m_grid, QMargins(1, 1, 1, 1)), 1);
-    pickedColumn->addWidget(new TilloraLabel(
+    auto *headersHint = new TilloraLabel(
         QStringLiteral("The first row contains headers. Quantity is matched by SKU, barcode or "
                        "product and category."),
-        AppTextStyles::caption(), [] { return inventoryMutedText(); }));
+        AppTextStyles::caption(), [] { return inventoryMutedText(); });
+    headersHint->setWordWrap(true);
+    pickedColumn->addWidget(headersHint);
     m_body->addWidget(picked);
     column->addWidget(m_body, 1);
 
