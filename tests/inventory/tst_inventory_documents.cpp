@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
@@ -658,6 +659,80 @@ private Q_SLOTS:
         QCOMPARE(adjustmentsList->model()->cellText(2, 4), QString("2"));
         QVERIFY(!saveScreenshot(m_harness.scope(), "adjustments_list" + suffix).isEmpty());
         useAppearance(false);
+    }
+
+    // The transfer and adjustment lists, their "New" dialogs, a document's dialog and its line
+    // prompt fit at every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_harness.server().on("GET", "inventory/warehouses/",
+                              FakeReply::json(200, page({warehouseRow(1, "Main Store"),
+                                                         warehouseRow(2, "Harbour")})));
+        QJsonArray transfers;
+        QJsonArray adjustments;
+        for (int i = 0; i < 6; ++i) {
+            QJsonObject t = transfer(i % 2 ? "APPROVED" : "DRAFT", {});
+            t.insert("id", i + 1);
+            transfers.append(t);
+            QJsonObject a = adjustment(i % 2 ? "APPROVED" : "DRAFT", manyLines(i));
+            a.insert("id", i + 1);
+            a.insert("note", i == 2 ? "Breakage in aisle 3 by the loading bay doors" : "");
+            adjustments.append(a);
+        }
+        m_harness.server().on("GET", "inventory/transfers/", FakeReply::json(200, page(transfers)));
+        m_harness.server().on("GET", "inventory/adjustments/",
+                              FakeReply::json(200, page(adjustments)));
+        m_harness.server().on("GET", "inventory/transfers/7/",
+                              FakeReply::json(200, transfer("DRAFT", manyLines(8))));
+        m_harness.server().on("GET", "inventory/adjustments/4/",
+                              FakeReply::json(200, adjustment("DRAFT", manyLines(5))));
+        const int narrow = fitWidths().first();
+        QStringList checked;
+        DialogResponder::Scope answer([&](QDialog *d) {
+            if (checkFitsAtEveryWidth(d, QStringLiteral("fit_") + d->objectName(), 800, dark))
+                checked << d->objectName();
+            d->reject();
+        });
+        for (const bool adjusting : {false, true}) {
+            StockDocumentsPage *list =
+                adjusting ? static_cast<StockDocumentsPage *>(
+                                m_harness.show(new AdjustmentsPage(true, true), narrow, 900))
+                          : m_harness.show(new TransfersPage(true, true), narrow, 900);
+            QTRY_VERIFY(!list->isLoading());
+            if (!checkFitsAtEveryWidth(m_harness.scope(),
+                                       adjusting ? QStringLiteral("fit_inventory_adjustments")
+                                                 : QStringLiteral("fit_inventory_transfers"),
+                                       900, dark))
+                return;
+            m_harness.scope()->resize(narrow, 900);
+            waitForTask(list->create());
+        }
+        QCOMPARE(checked, (QStringList{"newTransferDialog", "newAdjustmentDialog"}));
+        m_harness.scope()->resize(narrow, 900);
+        auto *transferDialog = new TransferDetailPage(m_harness.scope(), 7, true, true);
+        transferDialog->setProductPicker(
+            [](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                co_return picked(5, "Tea");
+            });
+        transferDialog->show();
+        QTRY_VERIFY(transferDialog->record().has_value());
+        const bool transferFits =
+            checkFitsAtEveryWidth(transferDialog, QStringLiteral("fit_transfer_detail"), 800, dark);
+        if (transferFits) {
+            m_harness.scope()->resize(narrow, 900);
+            waitForTask(transferDialog->addItems());
+        }
+        delete transferDialog;
+        if (!transferFits) return;
+        QCOMPARE(checked.size(), 3);
+        auto *adjustmentDialog = new AdjustmentDetailPage(m_harness.scope(), 4, true, true);
+        adjustmentDialog->show();
+        QTRY_VERIFY(adjustmentDialog->record().has_value());
+        checkFitsAtEveryWidth(adjustmentDialog, QStringLiteral("fit_adjustment_detail"), 800, dark);
+        delete adjustmentDialog;
     }
 
     void detailDialogs_data()

@@ -36,6 +36,10 @@ public:
             flow->addWidget(control);
     }
 
+    // The controls' widths follow the bar's, so they never hold it (and the page) wider than
+    // the room it is given, e.g. once a scroll bar takes some.
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
