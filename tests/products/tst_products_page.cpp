@@ -27,6 +27,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -876,6 +877,50 @@ private Q_SLOTS:
         mirvanto::test::saveScreenshot(dialog->window(), details ? "products_long_title_details"
                                                                  : "products_long_title_frame");
         delete dialog;
+    }
+
+    // The page, a product's details and the product editor (new and edit) fit at every width
+    // in both appearances.
+    void fits_data() { mirvanto::test::addFitRows(mirvanto::test::FitRows::widthsInOne); }
+    void fits()
+    {
+        using namespace mirvanto::test;
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        auto page = openPage(fitWidths().first(), 900);
+        installProductEditor(page.get());
+        if (!checkFitsAtEveryWidth(page.get(), QStringLiteral("fit_products"), 900, dark)) return;
+        page->resize(fitWidths().first(), 900);
+        Product p = Product::fromJson(product(3));
+        p.name = QStringLiteral("Basmati rice, long grain, premium quality 25 kg sack");
+        auto *details = new ProductDetailsDialog(page.get(), p, page->tableModel(), {});
+        details->show();
+        const bool detailsFit =
+            checkFitsAtEveryWidth(details, QStringLiteral("fit_product_details"), 800, dark);
+        delete details;
+        if (!detailsFit) return;
+        QJsonObject json = product(5);
+        m_server.on("GET", "products/products/5/", FakeReply::json(200, json));
+        // The editor takes its size from the window it opens over, so it is opened over a
+        // window of each width.
+        QStringList checked;
+        int width = 0;
+        DialogResponder::Scope answer([&](QDialog *dialog) {
+            if (dialog->objectName() != "productEditorDialog") return;
+            QTest::qWait(50);
+            if (checkFits(dialog, QStringLiteral("fit_product_editor_over"), width, 800, dark))
+                checked << QStringLiteral("editor");
+            dialog->reject();
+        });
+        for (const int w : fitWidths()) {
+            width = w;
+            page->resize(w, 900);
+            Q_EMIT page->newProductRequested();
+            QTRY_COMPARE(checked.size(), 1);
+            Q_EMIT page->editProductRequested(Product::fromJson(json));
+            QTRY_COMPARE(checked.size(), 2);
+            checked.clear();
+        }
     }
 
     void screenshots_data()

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -109,7 +110,9 @@ QWidget *tabStrip(QWidget *parent)
     }
     row->addStretch();
     scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 4);
+    // Room for the names and, on a narrow editor, the scroll bar under them.
+    scroll->setFixedHeight(strip->sizeHint().height() +
+                           scroll->horizontalScrollBar()->sizeHint().height());
     return scroll;
 }
 
