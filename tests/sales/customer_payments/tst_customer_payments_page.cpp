@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
@@ -357,6 +358,40 @@ private Q_SLOTS:
         QCOMPARE(lookup.error.value_or(QString()), error);
         QCOMPARE(m_f.server.lastRequest().queryValue("status"), QStringLiteral("OPEN"));
         QCOMPARE(m_f.server.lastRequest().queryValue("business"), QStringLiteral("4"));
+    }
+
+    // The page, the payment form, the approval confirmation and a payment's details fit at
+    // every width in both appearances.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        CostumerPaymentsPageArgs args;
+        args.customerId = 7;
+        CostumerPaymentsPage *page =
+            m_f.open(args, SalesAccess::admin(), {fitWidths().first(), 900});
+        QVERIFY(page);
+        QTRY_VERIFY(!page->historyGroups().isEmpty());
+        if (!checkFitsAtEveryWidth(m_f.window.get(), QStringLiteral("fit_customer_payments"), 900,
+                                   dark))
+            return;
+        QStringList checked;
+        DialogResponder::set([&](QDialog *d) {
+            QString name;
+            if (qobject_cast<PaymentNoteEditorDialog *>(d))
+                name = QStringLiteral("fit_customer_payment_record");
+            else if (qobject_cast<PaymentDetailsPopup *>(d))
+                name = QStringLiteral("fit_customer_payment_details");
+            else if (d->objectName() == QStringLiteral("confirmApprovalDialog"))
+                name = QStringLiteral("fit_customer_payment_approve");
+            if (!name.isEmpty() && checkFitsAtEveryWidth(d, name, 800, dark)) checked << name;
+            d->reject();
+        });
+        waitForTask(page->openPaymentPopup());
+        waitForTask(page->openPaymentDetailsPopup(page->historyGroups().first()));
+        waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
+        QCOMPARE(checked.size(), 3);
     }
 
     // Wide: a table from 620 px of section; narrow: cards; the details popup lists each line.

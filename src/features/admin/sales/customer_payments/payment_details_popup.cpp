@@ -61,6 +61,78 @@ QStringList PaymentDetailsPopup::paymentDetailValues(const QJsonObject &row,
             account.isEmpty() ? QStringLiteral("-") : account, rows::paymentReferenceLabel(row)};
 }
 
+// The tiles and the payment lines: a table when `wide`, cards otherwise.
+static QWidget *detailsBody(const PaymentHistoryGroup &group,
+                            const TilloraCurrencyDisplayData &display, bool wide)
+{
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 6, 0);
+    bodyColumn->setSpacing(10);
+    auto *tiles = new QWidget(body);
+    auto *tileGrid = new QGridLayout(tiles);
+    tileGrid->setContentsMargins(0, 0, 0, 0);
+    tileGrid->setSpacing(8);
+    const QList<QPair<QString, QString>> tileValues = {
+        {QStringLiteral("Date"), rows::paymentDateLabel(group.primary())},
+        {QStringLiteral("Status"), rows::paymentGroupStatus(group)},
+        {QStringLiteral("Total"),
+         rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group)))},
+        {QStringLiteral("Breakdown"), rows::paymentGroupBreakdown(group)},
+        {QStringLiteral("Reference"), rows::paymentGroupReferences(group)}};
+    const int perRow = wide ? 3 : 1;
+    for (int i = 0; i < tileValues.size(); ++i)
+        tileGrid->addWidget(tile(tileValues[i].first, tileValues[i].second, tiles), i / perRow,
+                            i % perRow);
+    tileGrid->setColumnStretch(perRow, 1);
+    bodyColumn->addWidget(tiles);
+    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), 14, 700, {}, body));
+
+    const QStringList headings = {QStringLiteral("Payment"), QStringLiteral("Amount"),
+                                  QStringLiteral("Display Value"), QStringLiteral("Account"),
+                                  QStringLiteral("Reference")};
+    if (wide) {
+        auto *table = new QWidget(body);
+        table->setObjectName(QStringLiteral("paymentDetailsTable"));
+        auto *grid = new QGridLayout(table);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(6);
+        const int stretch[] = {110, 115, 115, 135, 160};
+        for (int c = 0; c < headings.size(); ++c) {
+            grid->addWidget(new TilloraTableHead(headings[c], table), 0, c);
+            grid->setColumnStretch(c, stretch[c]);
+        }
+        int r = 1;
+        for (const QJsonObject &row : group.rows) {
+            const QStringList values = PaymentDetailsPopup::paymentDetailValues(row, display);
+            for (int c = 0; c < values.size(); ++c)
+                grid->addWidget(elided(values[c], table, 13, c == 1 ? 600 : 400), r, c);
+            ++r;
+        }
+        bodyColumn->addWidget(table);
+    } else {
+        for (const QJsonObject &row : group.rows) {
+            auto *cardBox = new QFrame(body);
+            cardBox->setObjectName(QStringLiteral("paymentDetailCard"));
+            cardBox->setStyleSheet(QStringLiteral("QFrame#paymentDetailCard { border: 1px solid "
+                                                  "%1; border-radius: 10px; }")
+                                       .arg(css(OperationsThemeColors::operationsBorder())));
+            auto *lines = new QGridLayout(cardBox);
+            lines->setContentsMargins(10, 8, 10, 8);
+            const QStringList values = PaymentDetailsPopup::paymentDetailValues(row, display);
+            for (int i = 0; i < values.size(); ++i) {
+                auto *l = muted(headings[i], cardBox, 11);
+                l->setFixedWidth(96);
+                lines->addWidget(l, i, 0);
+                lines->addWidget(elided(values[i], cardBox, 13, 600), i, 1);
+            }
+            bodyColumn->addWidget(cardBox);
+        }
+    }
+    bodyColumn->addStretch(1);
+    return body;
+}
+
 PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup group,
                                          const QList<QJsonObject> &customers,
                                          TilloraCurrencyDisplayData display)
@@ -106,74 +178,23 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     auto *scroll = new QScrollArea(card());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 6, 0);
-    bodyColumn->setSpacing(10);
-    auto *tiles = new QWidget(body);
-    auto *tileGrid = new QGridLayout(tiles);
-    tileGrid->setContentsMargins(0, 0, 0, 0);
-    tileGrid->setSpacing(8);
-    const QList<QPair<QString, QString>> tileValues = {
-        {QStringLiteral("Date"), rows::paymentDateLabel(primary)},
-        {QStringLiteral("Status"), rows::paymentGroupStatus(group)},
-        {QStringLiteral("Total"),
-         rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group)))},
-        {QStringLiteral("Breakdown"), rows::paymentGroupBreakdown(group)},
-        {QStringLiteral("Reference"), rows::paymentGroupReferences(group)}};
-    const bool wide = hostSize().width() >= 620;
-    const int perRow = wide ? 3 : 1;
-    for (int i = 0; i < tileValues.size(); ++i)
-        tileGrid->addWidget(tile(tileValues[i].first, tileValues[i].second, tiles), i / perRow,
-                            i % perRow);
-    tileGrid->setColumnStretch(perRow, 1);
-    bodyColumn->addWidget(tiles);
-    bodyColumn->addWidget(label(QStringLiteral("Payment Details"), 14, 700, {}, body));
-
-    const QStringList headings = {QStringLiteral("Payment"), QStringLiteral("Amount"),
-                                  QStringLiteral("Display Value"), QStringLiteral("Account"),
-                                  QStringLiteral("Reference")};
-    if (wide) {
-        auto *table = new QWidget(body);
-        table->setObjectName(QStringLiteral("paymentDetailsTable"));
-        auto *grid = new QGridLayout(table);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(6);
-        const int stretch[] = {110, 115, 115, 135, 160};
-        for (int c = 0; c < headings.size(); ++c) {
-            grid->addWidget(new TilloraTableHead(headings[c], table), 0, c);
-            grid->setColumnStretch(c, stretch[c]);
-        }
-        int r = 1;
-        for (const QJsonObject &row : group.rows) {
-            const QStringList values = paymentDetailValues(row, display);
-            for (int c = 0; c < values.size(); ++c)
-                grid->addWidget(elided(values[c], table, 13, c == 1 ? 600 : 400), r, c);
-            ++r;
-        }
-        bodyColumn->addWidget(table);
-    } else {
-        for (const QJsonObject &row : group.rows) {
-            auto *cardBox = new QFrame(body);
-            cardBox->setObjectName(QStringLiteral("paymentDetailCard"));
-            cardBox->setStyleSheet(QStringLiteral("QFrame#paymentDetailCard { border: 1px solid "
-                                                  "%1; border-radius: 10px; }")
-                                       .arg(css(OperationsThemeColors::operationsBorder())));
-            auto *lines = new QGridLayout(cardBox);
-            lines->setContentsMargins(10, 8, 10, 8);
-            const QStringList values = paymentDetailValues(row, display);
-            for (int i = 0; i < values.size(); ++i) {
-                auto *l = muted(headings[i], cardBox, 11);
-                l->setFixedWidth(96);
-                lines->addWidget(l, i, 0);
-                lines->addWidget(elided(values[i], cardBox, 13, 600), i, 1);
-            }
-            bodyColumn->addWidget(cardBox);
-        }
-    }
-    bodyColumn->addStretch(1);
-    scroll->setWidget(body);
+    // The body shows the card's colour (a scroll area fills its widget with the window's).
+    scroll->viewport()->setAutoFillBackground(false);
+    const auto show = [scroll](QWidget *body) {
+        scroll->setWidget(body);
+        body->setAutoFillBackground(false);
+    };
+    bool wide = hostSize().width() >= 620;
+    show(detailsBody(group, display, wide));
     column->addWidget(scroll, 1);
+    // A window that grows past 620 px or shrinks below it while the popup is open gets the
+    // other form.
+    connect(this, &TilloraDialogShell::hostResized, this,
+            [show, group, display, wide](const QSize &size) mutable {
+                if ((size.width() >= 620) == wide) return;
+                wide = !wide;
+                show(detailsBody(group, display, wide));
+            });
 }
 
 QCoro::Task<> showPaymentDetailsPopup(QWidget *context, PaymentHistoryGroup group,

@@ -10,7 +10,8 @@ namespace mirvanto {
 
 // One receipt in detail: the customer, five tiles (date, status, total, breakdown, reference)
 // and one line per payment (number, amount, display value, account, reference); a table from
-// 620 px of window width, cards below. It shows the group it was opened with.
+// 620 px of window width, cards below (changing as the window does). It shows the group it was
+// opened with.
 class PaymentDetailsPopup : public TilloraDialogShell
 {
     Q_OBJECT
