@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -393,6 +394,31 @@ private Q_SLOTS:
         s.screen->redrawNow();
         QCOMPARE(s.screen->editor()->inputs().title, QStringLiteral("Quotation Editor"));
         QCOMPARE(s.screen->state().quoteNumber, QStringLiteral("QT-41"));
+    }
+
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        bool headerChecked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            auto *header = qobject_cast<QuotationHeaderDialog *>(dialog);
+            if (!header) return;
+            headerChecked = true;
+            checkFitsAtEveryWidth(header, QStringLiteral("fit_quotation_header"), 800, dark);
+            dialog->reject();
+        });
+        Shown fresh = show(std::nullopt, fitWidths().first());
+        QTRY_VERIFY(headerChecked);
+        QTRY_VERIFY(!fresh.screen->isHeaderDialogOpen());
+        fresh.scope.reset();
+        m_server.on("GET", "sales/quotations/7/", FakeReply::json(200, savedQuotation(7)));
+        Shown s = show(7, fitWidths().first());
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_COMPARE(s.screen->state().lines.size(), 2);
+        s.screen->redrawNow();
+        checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_quotation_editor"), 900, dark);
     }
 
     void linesAddEditRemoveAndSaveAcrossCurrencies()

@@ -57,7 +57,9 @@ TilloraDocumentEditorFooter::TilloraDocumentEditorFooter(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("documentEditorFooter"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its actions need at its width (a second row once they wrap), never taller:
+    // the page above takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(16, 9, 16, 8);
