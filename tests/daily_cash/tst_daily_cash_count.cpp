@@ -2,6 +2,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "features/admin/daily_cash/daily_count_page.h"
+#include "features/admin/daily_cash/session_choice_box.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
@@ -12,6 +13,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -334,12 +336,22 @@ private slots:
         PreferencesStore::setInt(QStringLiteral("user_id"), 5);
         qint64 preselected = 0;
         QStringList choices;
+        QString shown;
+        int listWidth = 0;
+        int widestChoice = 0;
         DialogResponder::set([&](QDialog *dialog) {
             if (dialog->objectName() != QStringLiteral("dailyCountSessionPicker")) return;
             auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("dailyCountSessionCombo"));
             preselected = combo->currentData().toLongLong();
-            for (int i = 0; i < combo->count(); ++i)
+            for (int i = 0; i < combo->count(); ++i) {
                 choices << combo->itemText(i);
+                widestChoice = qMax(widestChoice,
+                                    combo->view()->fontMetrics().horizontalAdvance(choices.last()));
+            }
+            if (auto *box = dynamic_cast<SessionChoiceBox *>(combo)) shown = box->shownText();
+            combo->showPopup();
+            listWidth = combo->view()->width();
+            combo->hidePopup();
             dialog->accept();
         });
         auto *page = makePage({1100, 760});
@@ -352,6 +364,15 @@ private slots:
         QVERIFY2(choices.at(1).contains("Session 8 · Branch #2 · opened by harbour"),
                  qPrintable(choices.at(1)));
         QTRY_VERIFY(showsText(page, QStringLiteral("Session 8 · Branch #2 · opened by harbour")));
+        // The closed field shows which session it is, and ends a choice too long for it in an
+        // ellipsis; the open list holds every choice whole.
+        QVERIFY2(shown.startsWith(QStringLiteral("Morning  —  Session 8 · Branch #2 · opened by "
+                                                 "harbour")),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(listWidth >= widestChoice,
+                 qPrintable(
+                     QStringLiteral("list %1 px, choice %2 px").arg(listWidth).arg(widestChoice)));
     }
 
     void loadsSessionFiguresAndPayload()

@@ -9,6 +9,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/models/daily_cash_session_choice.h"
+#include "features/admin/daily_cash/session_choice_box.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
@@ -342,15 +343,17 @@ QCoro::Task<> DailyCountPage::ensureSessionSelected(bool refresh)
     dialog->column()->addWidget(label(QStringLiteral("Choose the open session for this count."), 13,
                                       400, OperationsThemeColors::operationsMuted(),
                                       dialog->card()));
-    auto *combo = new QComboBox(dialog->card());
+    auto *combo = new SessionChoiceBox(dialog->card());
     combo->setObjectName(QStringLiteral("dailyCountSessionCombo"));
+    // What tells two sessions of one shift and day apart comes first, where a narrow field
+    // still shows it.
     for (const QJsonObject &s : m_openSessions) {
         const QString subtitle = DailyCountFigures::sessionSubtitle(s);
         const QString identity = DailyCashSessionChoice::identity(s);
-        combo->addItem(DailyCountFigures::sessionTitle(s) +
-                           (subtitle.isEmpty() ? QString() : QStringLiteral("  —  ") + subtitle) +
-                           (identity.isEmpty() ? QString() : QStringLiteral("  —  ") + identity),
-                       DailyCountFigures::asInt(s.value(QStringLiteral("id"))).value_or(0));
+        combo->addChoice(DailyCountFigures::sessionTitle(s) +
+                             (identity.isEmpty() ? QString() : QStringLiteral("  —  ") + identity) +
+                             (subtitle.isEmpty() ? QString() : QStringLiteral("  —  ") + subtitle),
+                         DailyCountFigures::asInt(s.value(QStringLiteral("id"))).value_or(0));
     }
     const auto preferred = DailyCashSessionChoice::preferred(m_openSessions);
     const qint64 start = m_selectedSessionId.value_or(
