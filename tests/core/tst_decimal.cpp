@@ -166,6 +166,28 @@ private Q_SLOTS:
         QVERIFY(Decimal::invalid().groupedFixed(decimals).isEmpty());
     }
 
+    void groupedUpTo_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("grouped");
+        QTest::newRow("whole") << "8600" << 4 << "8,600";
+        QTest::newRow("zeros dropped") << "129.4000" << 4 << "129.4";
+        QTest::newRow("rounded at the last place") << "0.00012345" << 6 << "0.000123";
+        QTest::newRow("rounded up to whole") << "-1999.99999" << 4 << "-2,000";
+        QTest::newRow("tiny negative is zero") << "-0.00001" << 4 << "0";
+        QTest::newRow("past a double's digits")
+            << "123456789012.3456" << 4 << "123,456,789,012.3456";
+    }
+    void groupedUpTo()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, grouped);
+        QCOMPARE(Decimal::parse(value)->groupedUpTo(decimals), grouped);
+        QVERIFY(Decimal::invalid().groupedUpTo(decimals).isEmpty());
+    }
+
     void conversions_data()
     {
         QTest::addColumn<QString>("amount");

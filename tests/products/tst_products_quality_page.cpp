@@ -1,3 +1,4 @@
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
@@ -268,7 +269,7 @@ private Q_SLOTS:
                  QStringLiteral("invalid_category"));
         QCOMPARE(page.model()->headerData(page.model()->columnCount() - 2, Qt::Horizontal),
                  QVariant(QStringLiteral("Selling (SLSH)")));
-        QCOMPARE(page.money(8500), QStringLiteral("SLSH8,500.00"));
+        QCOMPARE(page.money(Decimal::fromInt(8500)), QStringLiteral("SLSH8,500.00"));
 
         auto task = page.openEditor(page.qualityRows().first().product);
         QDialog *dialog = nullptr;

@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(req.queryValue("page_size"), QStringLiteral("50"));
         const auto points = PurchaseDashboardScreen::chartPoints(module->summary(), false);
         QCOMPARE(points.size(), 2);
-        QCOMPARE(points.at(1).amount, 305.0);
+        QCOMPARE(points.at(1).amount, Decimal::fromInt(305));
         module->nextPage(false);
         QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("page"),
                      QStringLiteral("2"));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         auto *dashboard = qobject_cast<PurchaseDashboardScreen *>(module->currentPage());
         QVERIFY(dashboard && dashboard->chart());
         QTRY_COMPARE(dashboard->chart()->points().size(), 2);
-        QTRY_COMPARE(dashboard->chart()->points().at(1).amount, 3050000.0);
+        QTRY_COMPARE(dashboard->chart()->points().at(1).amount, Decimal::fromInt(3050000));
     }
 
     // A list reply that is no list, a 500 or a page of HTML shows the failure with Retry,
@@ -791,7 +791,8 @@ private Q_SLOTS:
 
     void chartGeometry()
     {
-        const QList<SupplierChartPoint> points{{"A", 500}, {"B", 1000}, {"C", 0}};
+        const QList<SupplierChartPoint> points{
+            {"A", Decimal::fromInt(500)}, {"B", Decimal::fromInt(1000)}, {"C", Decimal()}};
         const auto wide = SupplierComparisonChart::geometry(QSize(600, 220), points);
         QVERIFY(!wide.compact);
         QCOMPARE(wide.left, 52.0);
@@ -799,7 +800,8 @@ private Q_SLOTS:
         QCOMPARE(wide.plotHeight, 166.0);
         QCOMPARE(wide.dots.at(1), QPointF(52 + 266, 20));
         QCOMPARE(wide.dots.at(2).y(), 186.0);
-        const auto narrow = SupplierComparisonChart::geometry(QSize(400, 192), {{"A", 0.2}});
+        const auto narrow =
+            SupplierComparisonChart::geometry(QSize(400, 192), {{"A", *Decimal::parse(u"0.2")}});
         QVERIFY(narrow.compact);
         QCOMPARE(narrow.scaleMax, 1.0);
         QCOMPARE(narrow.dots.first().x(), 42 + (400 - 42 - 16) / 2.0);

@@ -172,8 +172,9 @@ private Q_SLOTS:
         QCOMPARE(supplier_statement::status(o), status);
         QCOMPARE(supplier_statement::purchaseId(o).value_or(0), purchase);
         QCOMPARE(supplier_statement::editingStatus(o), editing);
-        QCOMPARE(supplier_statement::amount(obj("{'t':'1,250.5'}"), "t"), 1250.5);
-        QCOMPARE(supplier_statement::amount(obj("{'t':'abc'}"), "t"), 0.0);
+        QCOMPARE(supplier_statement::amount(obj("{'t':'1,250.5'}"), "t"),
+                 *Decimal::parse(u"1250.5"));
+        QCOMPARE(supplier_statement::amount(obj("{'t':'abc'}"), "t"), Decimal());
     }
 
     void preselectedSupplierLoadsAtOnce()

@@ -331,6 +331,20 @@ QString Decimal::groupedFixed(int decimals) const
                      decimals, true);
 }
 
+QString Decimal::groupedUpTo(int maxDecimals) const
+{
+    if (m_invalid) return {};
+    int width = clampedDecimals(maxDecimals);
+    const Decimal r = rounded(width);
+    const Wide m = magnitude(r.m_units);
+    quint64 fraction = quint64((m % kScale) / pow10(kDecimals - width));
+    while (width > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --width;
+    }
+    return writeText(r.m_units < 0, m / kScale, fraction, width, true);
+}
+
 QJsonValue Decimal::toJsonNumber(int decimals) const
 {
     if (m_invalid) return QJsonValue(QJsonValue::Null);

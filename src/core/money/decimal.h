@@ -84,6 +84,9 @@ public:
     QString fixed(int decimals) const;
     // `fixed` with "," between groups of three whole digits ("-1,234,567.50"), every digit kept.
     QString groupedFixed(int decimals) const;
+    // Rounded to at most `maxDecimals` digits after the point, grouped as `groupedFixed`, with
+    // no trailing zeros ("#,##0.####": "8,600", "129.4"). Empty for the invalid value.
+    QString groupedUpTo(int maxDecimals) const;
     // Rounded to `decimals`, as a JSON number (the wire form of numeric fields); null when invalid.
     QJsonValue toJsonNumber(int decimals) const;
     // Rounded to `decimals`, as the JSON text `fixed` gives; null when invalid.

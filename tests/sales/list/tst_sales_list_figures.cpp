@@ -266,6 +266,18 @@ private slots:
                                             display) != dash);
     }
 
+    // The list's figures reach the screen exactly: 17 digits, more than a double keeps, round
+    // once to the currency's decimals (as a double 12345678901234.0049 reads 12345678901234.006).
+    void baseMoneyKeepsEveryDigit()
+    {
+        TilloraCurrencyDisplayData display;
+        display.loaded = true;
+        display.baseCurrency = display.displayCurrency = QStringLiteral("KES");
+        display.symbols.insert(QStringLiteral("KES"), QStringLiteral("KSh"));
+        QCOMPARE(SalesListFigures::baseMoney(*Decimal::parse(u"12345678901234.0049"), display),
+                 QStringLiteral("12,345,678,901,234.00KSh"));
+    }
+
     void nativeMoney_data()
     {
         QTest::addColumn<QString>("amount");

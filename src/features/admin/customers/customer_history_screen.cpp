@@ -292,7 +292,7 @@ void CustomerHistoryScreen::render()
     m_bar->setDirection(width() - 24 < kNarrowBarWidth ? QBoxLayout::TopToBottom
                                                        : QBoxLayout::LeftToRight);
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
-    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };
+    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a, true); };
     m_model->clear();
     m_model->setHorizontalHeaderLabels(
         {"INVOICE", "CUSTOMER", "DATE", "DUE DATE", "TOTAL", "PAID", "BALANCE", "STATUS"});

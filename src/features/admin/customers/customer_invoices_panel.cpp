@@ -270,7 +270,7 @@ void CustomerInvoicesPanel::render()
             return v.isNull() || v.isUndefined() ? QStringLiteral("\u2014") : lenient::toString(v);
         };
         auto amount = [&money](const QJsonValue &v) {
-            return money.moneyFromBase(customerAmount(v, false).toDouble(), true);
+            return money.moneyFromBase(customerAmount(v, false), true);
         };
         const QJsonValue statusValue = first(row, {"payment_status", "status"});
         const QString status = plain(statusValue);

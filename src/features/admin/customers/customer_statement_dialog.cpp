@@ -146,7 +146,7 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     m_rows = rows;
     clearBody();
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(parentWidget());
-    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };
+    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a, true); };
 
     auto *header = new QHBoxLayout;
     TilloraTextStyle head = AppTextStyles::subtitle();

@@ -340,7 +340,7 @@ void CustomersListPage::build()
 
 QString CustomersListPage::moneyText(Decimal amount) const
 {
-    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount.toDouble(), true);
+    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount, true);
 }
 
 int CustomersListPage::pageCount() const

@@ -2,7 +2,6 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/daily_cash/daily_cash_pdf_style.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "platform/desktop.h"
@@ -44,7 +43,7 @@ Decimal amountOfValue(const QJsonValue &v)
 // Rounded exactly to `decimals` first; the formatter only groups the digits.
 QString shown(Decimal amount, int decimals)
 {
-    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
+    return amount.groupedFixed(decimals);
 }
 
 QString ccyOf(const QJsonObject &bucket)

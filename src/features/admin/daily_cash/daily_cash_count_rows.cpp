@@ -2,7 +2,6 @@
 
 #include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 
 #include <QJsonArray>
@@ -39,7 +38,7 @@ bool wholeUnits(const QString &code)
 // Rounded exactly to `decimals` first; the formatter only groups the digits.
 QString shown(Decimal amount, int decimals)
 {
-    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
+    return amount.groupedFixed(decimals);
 }
 
 Decimal rateOf(const QJsonValue &v)

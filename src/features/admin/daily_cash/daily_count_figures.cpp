@@ -3,7 +3,6 @@
 #include "core/money/decimal.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "core/utils/ordered_json.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -54,7 +53,7 @@ QString DailyCountFigures::formatForCcy(const QString &code, Decimal amount)
 {
     // The figure is rounded exactly first; the formatter only groups its digits.
     const int decimals = TilloraCurrencies::decimalPlacesFor(code) < 1 ? 0 : 2;
-    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
+    return amount.groupedFixed(decimals);
 }
 
 QString DailyCountFigures::fmt2(Decimal amount)
@@ -266,8 +265,7 @@ QString DailyCountFigures::fxSummary(const QString &base, const QStringList &ena
         if (!known.isUsable()) continue;
         const Decimal rate = known.perBase();
         const int decimals = rate >= Decimal::fromInt(100) ? 0 : 2;
-        const QString rateText =
-            NumberFormat::fixed(decimals).format(rate.rounded(decimals).toDouble());
+        const QString rateText = rate.groupedFixed(decimals);
         const QString source = sources.value(code);
         QString mark;
         if (source == QStringLiteral("inverse"))

@@ -604,15 +604,12 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
         QColor accent;
     };
     const QList<Card> cards{
-        {QStringLiteral("Total"), QStringLiteral("Total Expenses"),
-         data.money(k.total.toDouble(), base, true),
+        {QStringLiteral("Total"), QStringLiteral("Total Expenses"), data.money(k.total, base, true),
          countText(k.entries) + QStringLiteral(" entries"), QStringLiteral("receipt_long"),
          kPrimary},
-        {QStringLiteral("Approved"), QStringLiteral("Approved"),
-         data.money(k.approved.toDouble(), base, true),
+        {QStringLiteral("Approved"), QStringLiteral("Approved"), data.money(k.approved, base, true),
          countText(k.posted) + QStringLiteral(" posted"), QStringLiteral("verified"), kGreen},
-        {QStringLiteral("Draft"), QStringLiteral("Draft"),
-         data.money(k.draft.toDouble(), base, true),
+        {QStringLiteral("Draft"), QStringLiteral("Draft"), data.money(k.draft, base, true),
          countText(k.waiting) + QStringLiteral(" waiting"), QStringLiteral("edit_note"), kAmber},
         {QStringLiteral("Templates"), QStringLiteral("Monthly Templates"),
          countText(k.activeTemplates), countText(k.templates) + QStringLiteral(" total setup"),
@@ -798,9 +795,8 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
                                                      OperationsThemeColors::operationsText(),
                                                      entry),
                         1);
-        auto *amount =
-            expenses_ui::label(data.money(sections.at(i).base.toDouble(), m_currencies.base, false),
-                               12, 700, {}, entry);
+        auto *amount = expenses_ui::label(data.money(sections.at(i).base, m_currencies.base, false),
+                                          12, 700, {}, entry);
         amount->setObjectName(QStringLiteral("expensesSplitAmount%1").arg(i));
         line->addWidget(amount);
         legend->addWidget(entry);

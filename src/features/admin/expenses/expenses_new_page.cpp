@@ -498,7 +498,7 @@ QString ExpensesNewPage::accountLabel(const QJsonObject &account) const
     const Decimal balance =
         lenient::toDecimalStrippingCommas(account.value(QStringLiteral("balance")));
     const int decimals = qBound(0, TilloraCurrencies::decimalPlacesFor(code), 4);
-    const QString amount = NumberFormat::fixed(decimals).format(balance.toDouble());
+    const QString amount = balance.groupedFixed(decimals);
     QString symbol = m_symbols.value(code).trimmed();
     if (symbol.isEmpty() && code == m_base) symbol = m_baseSymbol.trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(code);

@@ -1,7 +1,6 @@
 #include "features/admin/expenses/expenses_page.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_ui.h"
@@ -34,7 +33,7 @@ using namespace expense_rows;
 QString ExpensesPage::formatMoney(Decimal amount, const QString &code)
 {
     const int decimals = qBound(0, TilloraCurrencies::decimalPlacesFor(code), 4);
-    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
+    return amount.groupedFixed(decimals);
 }
 
 QString ExpensesPage::moneyText(Decimal amount, const QString &code) const

@@ -2,7 +2,6 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/expenses_ui.h"
 #include "platform/dialogs.h"
@@ -98,8 +97,8 @@ QString ExpensesRecurringModal::subtitleOf(const QJsonObject &t)
         std::clamp(TilloraCurrencies::decimalPlacesFor(currency.trimmed().toUpper()), 0, 4);
     const Decimal amount =
         lenient::toDecimalStrippingCommas(t.value(QStringLiteral("amount"))).rounded(decimals);
-    return currency + QLatin1Char(' ') + NumberFormat::fixed(decimals).format(amount.toDouble()) +
-           QStringLiteral(" • ") + accountNameOf(t) + QStringLiteral(" • monthly day 1");
+    return currency + QLatin1Char(' ') + amount.groupedFixed(decimals) + QStringLiteral(" • ") +
+           accountNameOf(t) + QStringLiteral(" • monthly day 1");
 }
 
 ExpensesRecurringModal::ExpensesRecurringModal(FormData data, QList<QJsonObject> templates,

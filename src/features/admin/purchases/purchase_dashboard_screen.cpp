@@ -64,7 +64,7 @@ void SupplierComparisonChart::setPoints(const QList<SupplierChartPoint> &points)
     update();
 }
 
-void SupplierComparisonChart::setMoneyFormat(std::function<QString(double)> format)
+void SupplierComparisonChart::setMoneyFormat(std::function<QString(const Decimal &)> format)
 {
     m_format = std::move(format);
     update();
@@ -88,12 +88,13 @@ SupplierComparisonChart::geometry(const QSize &size, const QList<SupplierChartPo
     g.plotHeight = std::max(1.0, size.height() - 20.0 - (g.compact ? 38 : 34));
     double max = 1;
     for (const SupplierChartPoint &p : points)
-        max = std::max(max, p.amount);
+        max = std::max(max, p.amount.toDouble());
     g.scaleMax = max;
     const int n = int(points.size());
     for (int i = 0; i < n; ++i) {
         const double x = n == 1 ? g.left + g.plotWidth / 2 : g.left + g.plotWidth / (n - 1) * i;
-        const double y = g.top + g.plotHeight - g.plotHeight * (points.at(i).amount / g.scaleMax);
+        const double y =
+            g.top + g.plotHeight - g.plotHeight * (points.at(i).amount.toDouble() / g.scaleMax);
         g.dots << QPointF(x, y);
     }
     return g;
@@ -157,8 +158,8 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
         p.drawEllipse(d, 1.6, 1.6);
         p.setPen(label);
         if (!g.compact) {
-            const QString v = m_format ? m_format(m_points.at(i).amount)
-                                       : NumberFormat::formatFixed(m_points.at(i).amount, 2);
+            const QString v =
+                m_format ? m_format(m_points.at(i).amount) : m_points.at(i).amount.groupedFixed(2);
             const double y = std::max(0.0, d.y() - 18 - 7);
             const QRectF value = labelBox(d.x(), y, 64, width());
             p.drawText(value, Qt::AlignCenter, fm.elidedText(v, Qt::ElideRight, value.width()));
@@ -189,7 +190,7 @@ PurchaseDashboardScreen::chartPoints(const QJsonObject &summary, bool narrow,
         const QString name = lenient::toString(row.value(QStringLiteral("name")));
         const Decimal base = lenient::toDecimalStrippingCommas(amount, Decimal());
         out << SupplierChartPoint{name.isEmpty() ? QStringLiteral("-") : name,
-                                  (toDisplay ? toDisplay(base) : base).toDouble()};
+                                  toDisplay ? toDisplay(base) : base};
     }
     return out;
 }
@@ -307,9 +308,9 @@ TilloraLabel *textLabel(const QString &text, const TilloraTextStyle &style, QWid
         text, style, [] { return module_kit::text(); }, parent);
 }
 
-double amountOf(const QJsonValue &v)
+Decimal amountOf(const QJsonValue &v)
 {
-    return lenient::toDecimalStrippingCommas(v, Decimal()).toDouble();
+    return lenient::toDecimalStrippingCommas(v, Decimal());
 }
 
 } // namespace
@@ -648,10 +649,9 @@ void PurchaseDashboardScreen::refresh()
         m_stack->setCurrentWidget(m_figures);
         break;
     }
-    const QStringList values{QString::number(m_state.count),
-                             display.moneyFromBase(m_state.total.toDouble(), true),
-                             display.moneyFromBase(m_state.paid.toDouble(), true),
-                             display.moneyFromBase(m_state.balance.toDouble(), true)};
+    const QStringList values{
+        QString::number(m_state.count), display.moneyFromBase(m_state.total, true),
+        display.moneyFromBase(m_state.paid, true), display.moneyFromBase(m_state.balance, true)};
     for (int i = 0; i < m_values.size(); ++i)
         m_values.at(i)->setPlainText(values.at(i));
 
@@ -680,8 +680,9 @@ void PurchaseDashboardScreen::refresh()
             return display.valueInDisplayCurrency(base);
         });
     m_chart->setFixedHeight(narrow ? 192 : 220);
-    m_chart->setMoneyFormat(
-        [display](double v) { return display.money(v, display.displayCurrencyLabel(), true); });
+    m_chart->setMoneyFormat([display](const Decimal &v) {
+        return display.money(v, display.displayCurrencyLabel(), true);
+    });
     m_chart->setPoints(points);
     m_chart->setVisible(!points.isEmpty());
     m_noData->setVisible(points.isEmpty());

@@ -28,7 +28,7 @@ class TilloraLoadFailurePanel;
 struct SupplierChartPoint
 {
     QString name;
-    double amount = 0; // display only
+    Decimal amount; // in the display currency, exact; the chart's geometry reads it as a double
 };
 
 // The purchases-by-supplier chart: a line over the points with a gradient below it, dots,
@@ -40,7 +40,7 @@ public:
     explicit SupplierComparisonChart(QWidget *parent = nullptr);
 
     void setPoints(const QList<SupplierChartPoint> &points);
-    void setMoneyFormat(std::function<QString(double)> format);
+    void setMoneyFormat(std::function<QString(const Decimal &)> format);
     const QList<SupplierChartPoint> &points() const { return m_points; }
 
     // The geometry the painter uses, for a size.
@@ -66,7 +66,7 @@ protected:
 
 private:
     QList<SupplierChartPoint> m_points;
-    std::function<QString(double)> m_format;
+    std::function<QString(const Decimal &)> m_format;
 };
 
 // The payment-status ring: one section per count above 0, its share written on it, the total

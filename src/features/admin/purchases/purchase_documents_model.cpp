@@ -213,11 +213,11 @@ QString PurchaseDocumentsModel::text(const QJsonObject &row, int rowIndex, Colum
     case Received:
         return receiveStatus(row);
     case Total:
-        return m_display.moneyFromBase(baseAmount(row, "grand_total").toDouble(), true);
+        return m_display.moneyFromBase(baseAmount(row, "grand_total"), true);
     case Paid:
-        return m_display.moneyFromBase(baseAmount(row, "paid_amount").toDouble(), true);
+        return m_display.moneyFromBase(baseAmount(row, "paid_amount"), true);
     case Balance:
-        return m_display.moneyFromBase(baseAmount(row, "balance_amount").toDouble(), true);
+        return m_display.moneyFromBase(baseAmount(row, "balance_amount"), true);
     }
     return QString();
 }

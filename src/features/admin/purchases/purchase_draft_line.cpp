@@ -1,7 +1,6 @@
 #include "features/admin/purchases/purchase_draft_line.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QDateTime>
@@ -55,15 +54,13 @@ QString formatUnitCost(const QString &currency, const Decimal &value)
 {
     if (!value.isPositive()) return QString();
     if (TilloraCurrencies::decimalPlacesFor(currency.trimmed().toUpper()) == 0)
-        return NumberFormat::fixed(0).format(value.rounded(0).toDouble());
-    static const NumberFormat upToFour(u"#,##0.####");
-    return upToFour.format(value.rounded(4).toDouble());
+        return value.groupedFixed(0);
+    return value.groupedUpTo(4);
 }
 
 QString formatQty(const Decimal &value)
 {
-    static const NumberFormat upToThree(u"#,##0.###");
-    return upToThree.format(value.rounded(3).toDouble());
+    return value.groupedUpTo(3);
 }
 
 } // namespace purchase_amounts

@@ -6,7 +6,6 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
@@ -115,7 +114,6 @@ QString PurchaseInvoiceCreateScreen::lineSubtitle(const PurchaseDraftLine &line)
 
 QList<TilloraDocumentLine> PurchaseInvoiceCreateScreen::documentLines() const
 {
-    static const NumberFormat qtyFormat(u"#,##0.####");
     QList<TilloraDocumentLine> out;
     int index = 0;
     for (const PurchaseDraftLine *line : allLines()) {
@@ -124,7 +122,7 @@ QList<TilloraDocumentLine> PurchaseInvoiceCreateScreen::documentLines() const
         d.name = line->name;
         d.subtitle = lineSubtitle(*line);
         d.currency = line->currency;
-        d.quantityText = qtyFormat.format(line->qty().toDouble());
+        d.quantityText = line->qty().groupedUpTo(4);
         d.unitText = line->isFixedAsset() ? QStringLiteral("asset") : line->unitDisplay();
         d.unitPriceText = m_currencies.moneyText(line->unitCost(), line->currency);
         d.totalText = m_currencies.moneyText(line->lineAmount(), line->currency);
@@ -159,7 +157,6 @@ QList<QPair<QString, QString>> PurchaseInvoiceCreateScreen::totalRows() const
                           m_currencies.moneyText(balance.isPositive() ? balance : Decimal(),
                                                  m_currencies.baseCurrency));
     }
-    static const NumberFormat rateFormat(u"#,##0.####");
     for (const QString &c : inUse) {
         if (m_currencies.isBase(c)) continue;
         std::optional<Decimal> rate;
@@ -175,7 +172,7 @@ QList<QPair<QString, QString>> PurchaseInvoiceCreateScreen::totalRows() const
         if (!rate || !rate->isPositive()) continue;
         rows << qMakePair(QStringLiteral("FX ") + c,
                           QStringLiteral("1 ") + m_currencies.baseCurrency + QStringLiteral(" = ") +
-                              c + QLatin1Char(' ') + rateFormat.format(rate->toDouble()));
+                              c + QLatin1Char(' ') + rate->groupedUpTo(4));
     }
     return rows;
 }

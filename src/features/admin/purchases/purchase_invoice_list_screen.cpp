@@ -618,10 +618,9 @@ void PurchaseInvoiceListScreen::refresh()
                                display.columnLabel(QStringLiteral("Total")),
                                display.columnLabel(QStringLiteral("Paid")),
                                display.columnLabel(QStringLiteral("Balance"))};
-    const QStringList values{QString::number(m_state.count),
-                             display.moneyFromBase(m_state.total.toDouble(), true),
-                             display.moneyFromBase(m_state.paid.toDouble(), true),
-                             display.moneyFromBase(m_state.balance.toDouble(), true)};
+    const QStringList values{
+        QString::number(m_state.count), display.moneyFromBase(m_state.total, true),
+        display.moneyFromBase(m_state.paid, true), display.moneyFromBase(m_state.balance, true)};
     for (int i = 0; i < m_cardValues.size(); ++i) {
         m_cardCaptions.at(i)->setPlainText(captions.at(i));
         m_cardValues.at(i)->setPlainText(values.at(i));

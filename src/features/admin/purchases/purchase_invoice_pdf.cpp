@@ -3,7 +3,6 @@
 #include "core/network/api_client.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/purchases/purchase_draft_line.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_raster.h"
@@ -335,15 +334,14 @@ QString fxLine(const QJsonObject &purchase, const QList<QJsonObject> &items)
             documentRate = numberOf(purchase.value(QLatin1String(key)));
             break;
         }
-    static const NumberFormat rateFormat(u"#,##0.######");
     QStringList out;
     for (const QString &code : foreign) {
         Decimal rate = rates.value(code);
         if (!rate.isPositive() && foreign.size() == 1 && documentRate.isPositive())
             rate = documentRate;
         if (!rate.isPositive()) continue;
-        out << QStringLiteral("1 ") + base + QStringLiteral(" = ") +
-                   rateFormat.format(rate.rounded(6).toDouble()) + QLatin1Char(' ') + code;
+        out << QStringLiteral("1 ") + base + QStringLiteral(" = ") + rate.groupedUpTo(6) +
+                   QLatin1Char(' ') + code;
     }
     return out.join(QStringLiteral(" | "));
 }

@@ -49,11 +49,6 @@ std::optional<PurchaseMoneyAccount> accountOfVariant(const QVariant &v)
     return PurchaseMoneyAccount::fromJson(v.value<QJsonObject>());
 }
 
-double toDouble(const Decimal &d)
-{
-    return d.isValid() ? d.toDouble() : 0.0;
-}
-
 TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool muted, QWidget *parent)
 {
     auto *l = new TilloraLabel(text, style,
@@ -267,7 +262,7 @@ void SupplierPaymentScreen::refresh()
     m_payButton->setLoading(m_paying);
     m_payButton->setEnabled(canPay());
     m_balanceCaption->setPlainText(display.columnLabel(QStringLiteral("Supplier Balance")));
-    m_balanceValue->setPlainText(display.moneyFromBase(toDouble(supplierBalance()), true));
+    m_balanceValue->setPlainText(display.moneyFromBase(supplierBalance(), true));
     m_countValue->setPlainText(QString::number(m_payables.size()));
     m_failureLine->setPlainText(m_payablesFailure);
     m_failureLine->setVisible(!m_payablesFailure.isEmpty());
@@ -301,7 +296,7 @@ void SupplierPaymentScreen::fillTable()
         const QString supplier =
             lenient::toString(p.value(QStringLiteral("supplier_name")), QStringLiteral("-"));
         const QStringList cells{po, supplier.isEmpty() ? QStringLiteral("-") : supplier, currency,
-                                display.money(toDouble(remaining), currency, true),
+                                display.money(remaining, currency, true),
                                 supplier_payment::moneyText(
                                     m_rates.convert(remaining, currency, payAs), payAs, m_rates)};
         for (int c = 0; c < cells.size(); ++c) {
@@ -531,7 +526,7 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     o.primaryLabel = QStringLiteral("Pay Supplier");
     o.primaryIcon = QStringLiteral("payments");
     const QString balanceText =
-        TilloraCurrencyDisplay::of(this).moneyFromBase(toDouble(supplierBalance()), true);
+        TilloraCurrencyDisplay::of(this).moneyFromBase(supplierBalance(), true);
     const int open = int(m_payables.size());
     o.headerBuilder = [balanceText, open](std::function<void()>) -> QWidget * {
         QFrame *box = module_kit::box(QStringLiteral("supplierPaymentNoteHeader"), 8,

@@ -1,5 +1,6 @@
 #include "features/admin/sales/sales_invoice_create_dialog.h"
 
+#include "core/money/decimal.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
@@ -158,8 +159,8 @@ QString SalesInvoiceCreateDialog::customerTrailing(const QJsonObject &customer) 
         v = customer.value(QLatin1String(key));
         if (!v.isUndefined() && !v.isNull()) break;
     }
-    const double amount = lenient::toDoubleStrippingCommas(v, 0.0);
-    if (!(amount > 0)) return {};
+    const Decimal amount = lenient::toDecimalStrippingCommas(v);
+    if (!amount.isPositive()) return {};
     return TilloraCurrencyDisplay::of(this).moneyFromBase(amount, true);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -68,10 +70,10 @@ struct SupplierBalance
 // An amount of the server in cents: null and missing give 0, a number its value, a text with
 // its "," removed (blank or unreadable: 0). Rounded half away from zero to the cent.
 qint64 supplierAmountCents(const QJsonValue &value);
-// Cents as the number the money formatter takes.
-inline double centsToAmount(qint64 cents)
+// Cents as the amount the money formatter takes.
+inline Decimal centsToAmount(qint64 cents)
 {
-    return double(cents) / 100.0;
+    return Decimal::fromMinorUnits(cents, 2);
 }
 
 } // namespace mirvanto

@@ -58,9 +58,9 @@ QString dateText(const QJsonObject &row)
     return text.left(10);
 }
 
-double amount(const QJsonObject &row, const QString &key)
+Decimal amount(const QJsonObject &row, const QString &key)
 {
-    return lenient::toDoubleStrippingCommas(row.value(key));
+    return lenient::toDecimalStrippingCommas(row.value(key));
 }
 
 QString status(const QJsonObject &row)

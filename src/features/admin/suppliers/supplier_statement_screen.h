@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/purchases/purchases_api.h"
 #include "features/admin/suppliers/suppliers_access.h"
@@ -35,7 +36,7 @@ QString invoiceLabel(const QJsonObject &row);
 // "created_at" trimmed, cut to 10 characters; "-" when blank.
 QString dateText(const QJsonObject &row);
 // An amount: a number, or a text with its "," removed; 0 when unreadable.
-double amount(const QJsonObject &row, const QString &key);
+Decimal amount(const QJsonObject &row, const QString &key);
 // "payment_status", else "status", trimmed and upper-cased; "-" when blank.
 QString status(const QJsonObject &row);
 // The first of "purchase", "purchase_id", "purchaseId", "id" that is a whole number above 0.

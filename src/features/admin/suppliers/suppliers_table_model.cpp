@@ -132,7 +132,7 @@ QVariant SuppliersTableModel::data(const QModelIndex &index, int role) const
         case AddressColumn:
             return supplier_display::address(s);
         case BalanceColumn:
-            return m_money ? m_money(balance) : QString::number(centsToAmount(balance));
+            return m_money ? m_money(balance) : centsToAmount(balance).toText();
         case StatusColumn:
             return s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
         default:

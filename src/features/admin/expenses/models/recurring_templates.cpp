@@ -3,7 +3,6 @@
 #include "core/currency/tillora_currency_state.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_money_accounts.h"
 
@@ -199,10 +198,10 @@ QString FormData::symbolOf(const QString &code) const
     return TilloraCurrencies::defaultSymbolFor(c);
 }
 
-QString FormData::amountText(const QString &code, double value) const
+QString FormData::amountText(const QString &code, const Decimal &value) const
 {
     const int decimals = std::clamp(TilloraCurrencies::decimalPlacesFor(normalize(code)), 0, 4);
-    return NumberFormat::fixed(decimals).format(value);
+    return value.groupedFixed(decimals);
 }
 
 QString FormData::accountLabel(const QJsonObject &account) const
@@ -211,8 +210,8 @@ QString FormData::accountLabel(const QJsonObject &account) const
     const auto id = idOf(account.value(QStringLiteral("id")));
     if (name.isEmpty()) name = QStringLiteral("Account ") + QString::number(id.value_or(0));
     const QString code = accountCurrency(id);
-    const double balance =
-        lenient::toDecimalStrippingCommas(account.value(QStringLiteral("balance"))).toDouble();
+    const Decimal balance =
+        lenient::toDecimalStrippingCommas(account.value(QStringLiteral("balance")));
     if (activeAccountsOnly)
         return name + QStringLiteral("  ·  Balance ") + symbolOf(code) + QLatin1Char(' ') +
                amountText(code, balance);

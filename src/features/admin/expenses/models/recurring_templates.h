@@ -3,6 +3,7 @@
 // Monthly expense templates as the server sends them, and the choices of the form that makes
 // a new one: the business's currencies, the categories, and the money accounts of a currency.
 
+#include "core/money/decimal.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QJsonObject>
@@ -75,7 +76,7 @@ struct FormData
     std::optional<QJsonObject> firstActiveAccount() const;
     QString symbolOf(const QString &code) const;
     // The amount with the currency's decimals (0 to 4), grouped: "1,250.00".
-    QString amountText(const QString &code, double value) const;
+    QString amountText(const QString &code, const Decimal &value) const;
     // "Main Cash 1,250.00 $"; with the list's rules "Main Cash  ·  Balance $ 1,250.00".
     QString accountLabel(const QJsonObject &account) const;
     QList<Choice> categoryChoices() const;

@@ -8,7 +8,6 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/network/api_client.h"
 #include "core/theme/operations_theme_colors.h"
-#include "core/utils/number_format.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/home/pro/admin_pro_dashboard_charts.h"
 #include "platform/navigator.h"
@@ -433,16 +432,15 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                     text(t.value(QLatin1String("status")), QStringLiteral("PENDING"));
                 const bool done = status.toUpper() == QLatin1String("APPROVED") ||
                                   status.toUpper() == QLatin1String("PAID");
-                bv->addWidget(tableRow(
-                    box,
-                    {dateText(t.value(QLatin1String("created_at"))), titleCase(type),
-                     text(t.value(QLatin1String("reference")), QStringLiteral("-")), party,
-                     money.money(TilloraAmount((incoming ? to : from).toText()), currency, true),
-                     titleCase(status)},
-                    shares, false,
-                    {QColor(), QColor(), QColor(), QColor(), QColor(),
-                     done ? success() : warning()},
-                    {false, false, false, false, true, false}));
+                bv->addWidget(
+                    tableRow(box,
+                             {dateText(t.value(QLatin1String("created_at"))), titleCase(type),
+                              text(t.value(QLatin1String("reference")), QStringLiteral("-")), party,
+                              money.money(incoming ? to : from, currency, true), titleCase(status)},
+                             shares, false,
+                             {QColor(), QColor(), QColor(), QColor(), QColor(),
+                              done ? success() : warning()},
+                             {false, false, false, false, true, false}));
             }
             bv->addStretch();
             return box;

@@ -1,7 +1,6 @@
 #include "features/admin/home/pro/admin_pro_dashboard_parts.h"
 
 #include "core/theme/operations_theme_colors.h"
-#include "core/utils/number_format.h"
 #include "features/admin/home/pro/admin_pro_dashboard_data.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
@@ -214,8 +213,7 @@ QString nativeMoney(const TilloraCurrencyDisplayData &data, const QString &code,
     if (c.isEmpty()) c = data.baseCurrencyLabel();
     const int decimals = TilloraCurrencies::decimalPlacesFor(c);
     const QString symbol = data.symbolFor(c).trimmed();
-    return NumberFormat::formatFixed(amount.rounded(decimals).toDouble(), decimals) +
-           (symbol.isEmpty() ? c : symbol);
+    return amount.groupedFixed(decimals) + (symbol.isEmpty() ? c : symbol);
 }
 
 QString dateText(const QJsonValue &value)
@@ -227,7 +225,7 @@ QString dateText(const QJsonValue &value)
 
 QString moneyCompact(const TilloraCurrencyDisplayData &data, Decimal amount)
 {
-    return data.moneyFromBase(TilloraAmount(amount.toText()), true);
+    return data.moneyFromBase(amount, true);
 }
 
 QWidget *failedBody(QWidget *parent)

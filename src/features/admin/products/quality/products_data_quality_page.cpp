@@ -1,7 +1,6 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
 #include "core/theme/theme_controller.h"
-#include "core/utils/number_format.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_theme_colors.h"
@@ -75,7 +74,8 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("productsDataQualityPage"));
     m_model = new QualityRowsModel(this);
-    m_model->setMoney([this](double amount) { return money(amount); }, priceCurrencyLabel());
+    m_model->setMoney([this](const Decimal &amount) { return money(amount); },
+                      priceCurrencyLabel());
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -345,13 +345,13 @@ QString ProductsDataQualityPage::priceCurrencyLabel() const
     return code.isEmpty() ? QStringLiteral("USD") : code;
 }
 
-QString ProductsDataQualityPage::money(double amount) const
+QString ProductsDataQualityPage::money(const Decimal &amount) const
 {
     QString symbol = m_currencySymbols.value(m_baseCurrency).trimmed();
     if (symbol.isEmpty() && m_baseCurrencySymbol) symbol = m_baseCurrencySymbol->trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(m_baseCurrency);
-    const QString number = NumberFormat::formatPattern(std::abs(amount), u"#,##0.00");
-    return (amount < 0 ? QStringLiteral("-") : QString()) + symbol + number;
+    return (amount.isNegative() ? QStringLiteral("-") : QString()) + symbol +
+           amount.abs().groupedFixed(2);
 }
 
 void ProductsDataQualityPage::refresh()
@@ -363,7 +363,8 @@ void ProductsDataQualityPage::refresh()
     m_clear->setEnabled(!m_search.isEmpty() || m_severity->currentIndex() != 0 ||
                         m_issue->currentIndex() != 0);
     m_model->setImagesEnabled(m_imagesEnabled);
-    m_model->setMoney([this](double amount) { return money(amount); }, priceCurrencyLabel());
+    m_model->setMoney([this](const Decimal &amount) { return money(amount); },
+                      priceCurrencyLabel());
     m_model->setRows(rows, m_categories);
 
     auto showState = [this](const QString &icon, const QColor &color, const QString &title,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
@@ -69,7 +70,7 @@ public:
     // "Selling (USD)" and the cost label of the quick fix use this code.
     QString priceCurrencyLabel() const;
     // The amount with two decimals and grouping after the base currency's symbol: "$1,234.50".
-    QString money(double amount) const;
+    QString money(const Decimal &amount) const;
 
 Q_SIGNALS:
     void stateChanged();

@@ -27,7 +27,8 @@ void QualityRowsModel::setImagesEnabled(bool enabled)
     endResetModel();
 }
 
-void QualityRowsModel::setMoney(std::function<QString(double)> money, const QString &currencyLabel)
+void QualityRowsModel::setMoney(std::function<QString(const Decimal &)> money,
+                                const QString &currencyLabel)
 {
     m_money = std::move(money);
     m_currencyLabel = currencyLabel;
@@ -92,7 +93,7 @@ QVariant QualityRowsModel::data(const QModelIndex &index, int role) const
         return ProductDisplay::textOrDash(p.barcode);
     case Selling: {
         const Decimal amount = p.sellingPrice.value_or(Decimal());
-        return m_money ? m_money(amount.toDouble()) : amount.fixed(2);
+        return m_money ? m_money(amount) : amount.fixed(2);
     }
     default:
         return {};

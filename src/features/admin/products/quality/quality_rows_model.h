@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/quality/product_quality_rules.h"
 
@@ -23,7 +24,7 @@ public:
 
     void setRows(QList<QualityRow> rows, const QList<Category> &categories);
     void setImagesEnabled(bool enabled);
-    void setMoney(std::function<QString(double)> money, const QString &currencyLabel);
+    void setMoney(std::function<QString(const Decimal &)> money, const QString &currencyLabel);
     bool imagesEnabled() const { return m_images; }
     const QualityRow &rowAt(int row) const { return m_rows.at(row); }
     // The model column shown at a view position (the image column only when images are on).
@@ -39,7 +40,7 @@ private:
     QList<QualityRow> m_rows;
     QList<Category> m_categories;
     bool m_images = false;
-    std::function<QString(double)> m_money;
+    std::function<QString(const Decimal &)> m_money;
     QString m_currencyLabel = QStringLiteral("USD");
 };
 

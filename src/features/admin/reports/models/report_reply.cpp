@@ -68,7 +68,7 @@ QString baseCode(const TilloraCurrencyDisplayData &data)
 
 TilloraAmount amountOf(Decimal value)
 {
-    return TilloraAmount(value.toText());
+    return TilloraAmount(value);
 }
 
 // Whether a text is a plain amount: an optional "-", digits, and an optional point followed by

@@ -2,7 +2,6 @@
 
 #include "core/network/api_client.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
 
@@ -243,7 +242,7 @@ Decimal DashboardFigures::salesChange() const
 
 QString fmtMoney(const TilloraCurrencyDisplayData &data, Decimal amount)
 {
-    return data.moneyFromBase(TilloraAmount(amount.toText()), true);
+    return data.moneyFromBase(amount, true);
 }
 
 QString fmtBaseMoney(const TilloraCurrencyDisplayData &data, Decimal amount)

@@ -133,6 +133,7 @@ QColor ApproveInvoiceDetail::headerColor() const
 
 QString ApproveInvoiceDetail::amountText(Decimal amount, bool compact)
 {
+    // The short form only abbreviates; the amount itself is written exactly.
     const double value = amount.toDouble();
     if (compact) {
         const double magnitude = std::fabs(value);
@@ -149,7 +150,7 @@ QString ApproveInvoiceDetail::amountText(Decimal amount, bool compact)
             return NumberFormat::formatPattern(divided, pattern) + QLatin1String(unit.letter);
         }
     }
-    return NumberFormat::formatFixed(value, 2);
+    return amount.groupedFixed(2);
 }
 
 } // namespace mirvanto

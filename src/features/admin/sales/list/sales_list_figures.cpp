@@ -1,7 +1,6 @@
 #include "features/admin/sales/list/sales_list_figures.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
 
@@ -316,14 +315,13 @@ QString SalesListFigures::nativeMoney(Decimal amount, const QString &code,
     const QString c = currencyCode(code, baseCurrencyCode(display));
     const int decimals = TilloraCurrencies::decimalPlacesFor(c);
     const QString symbol = display.symbolFor(c).trimmed();
-    return NumberFormat::fixed(decimals).format(amount.toDouble()) +
-           (symbol.isEmpty() ? c : symbol);
+    return amount.groupedFixed(decimals) + (symbol.isEmpty() ? c : symbol);
 }
 
 QString SalesListFigures::baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display)
 {
     if (!amount.isValid()) return kUnreadableFigure;
-    return display.moneyFromBase(amount.toDouble(), true);
+    return display.moneyFromBase(amount, true);
 }
 
 } // namespace mirvanto

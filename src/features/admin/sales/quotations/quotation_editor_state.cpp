@@ -379,13 +379,12 @@ QString QuotationEditorState::money(Decimal amount, const QString &code, bool co
 {
     const QString c = normalizeCurrency(code);
     const QString symbol = currencySymbol(c).trimmed();
-    const double value = amount.toDouble();
     QString number;
+    // The short form ("1.2K") only abbreviates; the amount itself stays exact.
     if (compact) {
-        if (const auto shortened = NumberFormat::compact(value)) number = *shortened;
+        if (const auto shortened = NumberFormat::compact(amount.toDouble())) number = *shortened;
     }
-    if (number.isEmpty())
-        number = NumberFormat::formatFixed(value, qBound(0, currencyDecimals(c), 4));
+    if (number.isEmpty()) number = amount.groupedFixed(qBound(0, currencyDecimals(c), 4));
     return number + (symbol.isEmpty() ? c : symbol);
 }
 
@@ -403,8 +402,7 @@ QString QuotationEditorState::rateSentence(const QString &code) const
     if (!rate || !rate->isPositive()) return QStringLiteral("Not available");
     // Shown only: at most four decimals of the rate.
     return QStringLiteral("1 ") + currencySymbol(baseCurrency) + QStringLiteral(" = ") +
-           currencySymbol(code) + QLatin1Char(' ') +
-           NumberFormat::formatPattern(rate->rounded(4).toDouble(), u"#,##0.####");
+           currencySymbol(code) + QLatin1Char(' ') + rate->groupedUpTo(4);
 }
 
 // ---- Totals --------------------------------------------------------------------------------
@@ -438,7 +436,7 @@ Decimal QuotationEditorState::totalForCurrency(const QString &code) const
 
 QString QuotationEditorState::qtyText(Decimal quantity)
 {
-    return NumberFormat::formatPattern(quantity.toDouble(), u"#,##0.####");
+    return quantity.groupedUpTo(4);
 }
 
 } // namespace mirvanto

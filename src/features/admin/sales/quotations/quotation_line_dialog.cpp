@@ -1,7 +1,6 @@
 #include "features/admin/sales/quotations/quotation_line_dialog.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/quotations/quotation_editor_screen.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
@@ -222,7 +221,7 @@ Decimal QuotationLineDialog::total() const
 QString QuotationLineDialog::moneyInput(Decimal amount, const QString &code) const
 {
     const int decimals = m_editor ? qBound(0, m_editor->state().currencyDecimals(code), 4) : 2;
-    return NumberFormat::formatFixed(amount.rounded(decimals).toDouble(), decimals);
+    return amount.groupedFixed(decimals);
 }
 
 void QuotationLineDialog::setText(TilloraTextField *field, const QString &text)

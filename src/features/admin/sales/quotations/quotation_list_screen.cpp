@@ -849,7 +849,7 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
     const QuotationListSummaries sums = summaries();
     const QuotationListSummary summary = sums.summaryForRows(m_rows);
     const TilloraCurrencyDisplayData &display = sums.display();
-    const QString value = display.moneyFromBase(summary.baseValue.toDouble(), true);
+    const QString value = display.moneyFromBase(summary.baseValue, true);
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("quotationSummary"));
     auto *outer = new QVBoxLayout(holder);

@@ -1,7 +1,6 @@
 #include "features/admin/sales/quotations/quotation_list_summary.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/sales_amounts.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -138,7 +137,7 @@ std::optional<Decimal> QuotationListSummaries::convert(Decimal amount, const QSt
 QString QuotationListSummaries::totalText(const QJsonObject &row, QStringList *missing) const
 {
     const Decimal usd = lenient::toDecimalStrippingCommas(row.value(QStringLiteral("total_usd")));
-    if (usd.isPositive()) return m_display.moneyFromBase(usd.toDouble(), true);
+    if (usd.isPositive()) return m_display.moneyFromBase(usd, true);
     const QuotationCurrencyTotals totals = totalsByCurrency(row);
     if (totals.isEmpty()) return m_display.moneyFromBase(0, true);
     const QString target = m_display.displayCurrencyLabel();
@@ -152,7 +151,7 @@ QString QuotationListSummaries::totalText(const QJsonObject &row, QStringList *m
     }
     for (const QString &code : left)
         noteMissing(missing, code);
-    QString text = m_display.money(sum.toDouble(), target, true);
+    QString text = m_display.money(sum, target, true);
     if (!left.isEmpty())
         text += QStringLiteral(" (excl. ") + left.join(QStringLiteral(", ")) + QLatin1Char(')');
     return text;
@@ -217,8 +216,7 @@ QString QuotationListSummaries::nativeMoney(Decimal amount, const QString &code)
     const QString c = normalizeCurrency(code, displayBase());
     const int d = TilloraCurrencies::decimalPlacesFor(c);
     const QString symbol = m_display.symbolFor(c).trimmed();
-    return NumberFormat::formatFixed(amount.toDouble(), qMax(0, d)) +
-           (symbol.isEmpty() ? c : symbol);
+    return amount.groupedFixed(qMax(0, d)) + (symbol.isEmpty() ? c : symbol);
 }
 
 } // namespace mirvanto

@@ -274,8 +274,7 @@ void QuotationsSpecialItemsScreen::redrawQuotes()
     const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
     for (const QJsonObject &row : m_quotes) {
         const QStringList t = quoteTexts(
-            row,
-            display.moneyFromBase(number(row.value(QStringLiteral("total_usd"))).toDouble(), true));
+            row, display.moneyFromBase(number(row.value(QStringLiteral("total_usd"))), true));
         m_quotesBox->addWidget(rowShell(t[0], t[1], t[2], nullptr, page));
     }
 }

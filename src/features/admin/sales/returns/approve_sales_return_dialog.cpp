@@ -3,7 +3,6 @@
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/returns/sales_return_approval.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
 #include "features/admin/sales/returns/sales_returns_api.h"
@@ -70,7 +69,7 @@ void ApproveSalesReturnDialog::reject()
 QString ApproveSalesReturnDialog::baseMoney(const QJsonValue &value) const
 {
     return TilloraCurrencyDisplay::of(parentWidget() ? parentWidget() : this)
-        .moneyFromBase(TilloraAmount(lenient::toDouble(value)), true);
+        .moneyFromBase(lenient::toDecimalStrippingCommas(value), true);
 }
 
 QCoro::Task<> ApproveSalesReturnDialog::load()
@@ -251,8 +250,8 @@ void ApproveSalesReturnDialog::rebuild()
     addRow(QStringLiteral("Total Return"), baseMoney(d.value(QStringLiteral("total_amount_usd"))),
            "approveReturnTotal");
     addRow(QStringLiteral("Refund Native"),
-           NumberFormat::formatFixed(
-               lenient::toDouble(d.value(QStringLiteral("total_refund_native"))), 2),
+           lenient::toDecimalStrippingCommas(d.value(QStringLiteral("total_refund_native")))
+               .groupedFixed(2),
            "approveReturnNative");
     if (!m_error.isEmpty()) {
         auto *box = new QLabel(m_error, body);

@@ -702,8 +702,8 @@ void CreateSalesReturnDialog::rebuildLines()
 void CreateSalesReturnDialog::refreshTotal()
 {
     if (!m_total) return;
-    m_total->setText(QStringLiteral("Total: ") + TilloraCurrencyDisplay::of(this).moneyFromBase(
-                                                     TilloraAmount(totalUsd().toDouble()), true));
+    m_total->setText(QStringLiteral("Total: ") +
+                     TilloraCurrencyDisplay::of(this).moneyFromBase(totalUsd(), true));
 }
 
 QCoro::Task<bool> showCreateSalesReturnDialog(QWidget *context, std::optional<QJsonObject> invoice)

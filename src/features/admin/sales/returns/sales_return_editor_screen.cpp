@@ -597,7 +597,7 @@ void SalesReturnEditorScreen::redraw()
     m_pickButton->setEnabled(!m_saving);
     m_draftFields->setVisible(draft);
 
-    const QString total = display.moneyFromBase(TilloraAmount(refundTotal().toDouble()), true);
+    const QString total = display.moneyFromBase(refundTotal(), true);
     m_total->setText(total);
     m_refund->setText(total);
 
@@ -636,9 +636,8 @@ void SalesReturnEditorScreen::redraw()
                           QLatin1Char(' ') +
                           (inBase ? display.baseCurrency.trimmed().toUpper() : l.unitCurrency);
         SalesReturnLine alone = l;
-        d.totalText = display.moneyFromBase(
-            TilloraAmount(salesReturnPreviewUsd({alone}, rate, display.baseCurrency).toDouble()),
-            true);
+        d.totalText =
+            display.moneyFromBase(salesReturnPreviewUsd({alone}, rate, display.baseCurrency), true);
         if (!l.selected) d.color = QColor(0xFF9E9E9E);
         in.lines.push_back(d);
     }

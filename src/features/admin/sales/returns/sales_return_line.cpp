@@ -1,7 +1,6 @@
 #include "features/admin/sales/returns/sales_return_line.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/sales_amounts.h"
 #include "platform/user_facing_error.h"
 
@@ -113,13 +112,12 @@ Decimal SalesReturnLine::typedQty() const
 
 QString SalesReturnLine::formatQty(Decimal value)
 {
-    static const NumberFormat format(QStringLiteral("#,##0.###"));
-    return format.format(value.toDouble());
+    return value.groupedUpTo(3);
 }
 
 QString SalesReturnLine::formatPrice(Decimal value)
 {
-    return NumberFormat::formatFixed(value.toDouble(), 2);
+    return value.groupedFixed(2);
 }
 
 SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines)

@@ -3,7 +3,6 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currency_display_data.h"
 
 #include <cmath>
@@ -89,12 +88,10 @@ QString SalesReturnTexts::refundAmount(const QJsonObject &row,
                                        const TilloraCurrencyDisplayData &display)
 {
     QString text = display.moneyFromBase(
-        TilloraAmount(lenient::toDecimal(row.value(QStringLiteral("total_amount_usd"))).toDouble()),
-        true);
+        lenient::toDecimal(row.value(QStringLiteral("total_amount_usd"))), true);
     const Decimal native = lenient::toDecimal(row.value(QStringLiteral("total_refund_native")));
     if (refundCurrency(row) == QStringLiteral("SLSH") && native.isPositive())
-        text += QStringLiteral(" (SLSH ") +
-                NumberFormat::formatFixed(native.rounded(0).toDouble(), 0) + QLatin1Char(')');
+        text += QStringLiteral(" (SLSH ") + native.groupedFixed(0) + QLatin1Char(')');
     return text;
 }
 
