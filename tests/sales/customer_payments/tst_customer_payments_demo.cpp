@@ -62,7 +62,7 @@ private Q_SLOTS:
             ++drafts;
             QCOMPARE(rows::draftPaymentIds(g), (QList<qint64>{3, 2}));
             QCOMPARE(rows::paymentGroupBreakdown(g), QStringLiteral("5.00USD  |  85,000SLSH"));
-            QCOMPARE(rows::paymentGroupUsdMicros(g), qint64(15000000));
+            QCOMPARE(rows::paymentGroupUsd(g).toText(), QStringLiteral("15"));
         }
         QCOMPARE(drafts, 1);
         const auto session = waitForTask(CostumerPaymentsApi::openCashSession(0));

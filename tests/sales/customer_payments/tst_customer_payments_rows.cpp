@@ -71,32 +71,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("rowsJson");
         QTest::addColumn<QString>("breakdown");
-        QTest::addColumn<qint64>("usdMicros");
+        QTest::addColumn<QString>("usd");
         QTest::addColumn<QString>("number");
         QTest::newRow("usd and slsh")
             << R"([{"id": 42, "currency": "SLSH", "amount": "20000", "amount_usd": "2.35"},
                    {"id": 43, "amount": "10"}])"
-            << "10.00USD  |  20,000SLSH" << qint64(12350000) << "#42";
+            << "10.00USD  |  20,000SLSH"
+            << "12.35"
+            << "#42";
         QTest::newRow("slsh without usd figure")
             << R"([{"id": 5, "currency_kind": "slsh", "amount": 50000}])"
-            << "50,000SLSH" << qint64(0) << "#5";
+            << "50,000SLSH"
+            << "0"
+            << "#5";
         QTest::newRow("nothing above zero")
             << R"([{"amount": "0"}, {"currency": "EUR", "amount": "-3"}])"
-            << "-" << qint64(0) << "-";
+            << "-"
+            << "0"
+            << "-";
         QTest::newRow("tenths add up exactly")
             << R"([{"amount": "0.1", "payment_no": "P-1"}, {"amount": "0.2", "payment_no": "P-2"},
                    {"amount": "0.7", "payment_no": " "}, {"amount": "1,000.00", "payment_no": "P-4"}])"
-            << "1,001.00USD" << qint64(1001000000) << "P-1 +2";
+            << "1,001.00USD"
+            << "1001"
+            << "P-1 +2";
+        // Past what millionths in 64 bits hold (9.2 * 10^12), and digits a double cannot keep.
+        QTest::newRow("large sums")
+            << R"([{"id": 8, "currency": "SLSH", "amount": "6000000000000", "amount_usd": "46367851.6"},
+                   {"id": 9, "currency": "SLSH", "amount": "6000000000000", "amount_usd": "0.000001"},
+                   {"id": 10, "amount": "1234567890123.004999"}])"
+            << "1,234,567,890,123.00USD  |  12,000,000,000,000SLSH"
+            << "1234614257974.605"
+            << "#8";
     }
     void breakdownAndTotals()
     {
         QFETCH(QString, rowsJson);
         QFETCH(QString, breakdown);
-        QFETCH(qint64, usdMicros);
+        QFETCH(QString, usd);
         QFETCH(QString, number);
         PaymentHistoryGroup group{list(rowsJson.toUtf8().constData())};
         QCOMPARE(rows::paymentGroupBreakdown(group), breakdown);
-        QCOMPARE(rows::paymentGroupUsdMicros(group), usdMicros);
+        QCOMPARE(rows::paymentGroupUsd(group).toText(), usd);
         QCOMPARE(rows::paymentGroupPaymentNo(group), number);
     }
 
@@ -158,13 +174,21 @@ private Q_SLOTS:
     // What is posted: the currency's decimals for amounts, the shortest rate with ".0".
     void postedTexts()
     {
-        QCOMPARE(rows::postedAmountText(12.5, QStringLiteral("usd")), QStringLiteral("12.50"));
-        QCOMPARE(rows::postedAmountText(85000, QStringLiteral("SLSH")), QStringLiteral("85000"));
-        QCOMPARE(rows::postedAmountText(1.005, QStringLiteral("USD")), QStringLiteral("1.01"));
-        QCOMPARE(rows::postedRateText(8500), QStringLiteral("8500.0"));
-        QCOMPARE(rows::postedRateText(0.1), QStringLiteral("0.1"));
-        QCOMPARE(rows::fmtCurrencyMoney(50000, QStringLiteral("SLSH")), QStringLiteral("50,000"));
-        QCOMPARE(rows::fmtCurrencyMoney(1234.5, QStringLiteral("USD")), QStringLiteral("1,234.50"));
+        const auto d = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+        QCOMPARE(rows::postedAmountText(d("12.5"), QStringLiteral("usd")), QStringLiteral("12.50"));
+        QCOMPARE(rows::postedAmountText(d("85000"), QStringLiteral("SLSH")),
+                 QStringLiteral("85000"));
+        QCOMPARE(rows::postedAmountText(d("1.005"), QStringLiteral("USD")), QStringLiteral("1.01"));
+        QCOMPARE(rows::postedRateText(d("8500")), QStringLiteral("8500.0"));
+        QCOMPARE(rows::postedRateText(d("0.1")), QStringLiteral("0.1"));
+        QCOMPARE(rows::fmtCurrencyMoney(d("50000"), QStringLiteral("SLSH")),
+                 QStringLiteral("50,000"));
+        QCOMPARE(rows::fmtCurrencyMoney(d("1234.5"), QStringLiteral("USD")),
+                 QStringLiteral("1,234.50"));
+        QCOMPARE(rows::fmtFx(d("8500")), QStringLiteral("8,500"));
+        QCOMPARE(rows::fmtFx(d("129.40")), QStringLiteral("129.4"));
+        QCOMPARE(rows::fmtFx(d("0.0000004")), QStringLiteral("0"));
+        QCOMPARE(rows::fmtFx(d("1234567890.1234565")), QStringLiteral("1,234,567,890.123457"));
     }
 
     void errorText_data()

@@ -3,7 +3,6 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
 
@@ -13,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace mirvanto::costumer_payment_rows {
@@ -61,14 +59,14 @@ std::optional<qint64> asIntOrNull(const QJsonValue &v)
     return lenient::toInt64OrNull(v);
 }
 
-std::optional<double> asDoubleOrNull(const QJsonValue &v)
+std::optional<Decimal> asDecimalOrNull(const QJsonValue &v)
 {
-    return lenient::toDoubleStrippingCommasOrNull(v);
+    return lenient::toDecimalStrippingCommasOrNull(v);
 }
 
-double asDouble(const QJsonValue &v)
+Decimal asDecimal(const QJsonValue &v)
 {
-    return asDoubleOrNull(v).value_or(0.0);
+    return asDecimalOrNull(v).value_or(Decimal());
 }
 
 std::optional<QDateTime> parseDate(const QJsonValue &v)
@@ -78,17 +76,6 @@ std::optional<QDateTime> parseDate(const QJsonValue &v)
     const QDateTime at = lenient::toDateTime(QJsonValue(text->trimmed()));
     if (!at.isValid()) return std::nullopt;
     return at;
-}
-
-qint64 toMicros(double value)
-{
-    if (!std::isfinite(value)) return 0;
-    return std::llround(value * 1e6);
-}
-
-double fromMicros(qint64 micros)
-{
-    return double(micros) / 1e6;
 }
 
 namespace {
@@ -135,20 +122,14 @@ QString fmtCurrencyMoney(Decimal value, const QString &code)
     return value.groupedFixed(decimals);
 }
 
-QString fmtCurrencyMoney(double value, const QString &code)
-{
-    return fmtCurrencyMoney(Decimal::fromDouble(value).value_or(Decimal::invalid()), code);
-}
-
 QString fmtMoney(const Decimal &value)
 {
     return value.groupedFixed(2);
 }
 
-QString fmtFx(double value)
+QString fmtFx(const Decimal &value)
 {
-    static const NumberFormat format(u"#,##0.######");
-    return format.format(value);
+    return value.groupedUpTo(6);
 }
 
 QString postedAmountText(Decimal amount, const QString &code)
@@ -158,21 +139,11 @@ QString postedAmountText(Decimal amount, const QString &code)
     return amount.fixed(decimals);
 }
 
-QString postedAmountText(double amount, const QString &code)
-{
-    return postedAmountText(Decimal::fromDouble(amount).value_or(Decimal::invalid()), code);
-}
-
 QString postedRateText(Decimal rate)
 {
     QString text = rate.toText();
     if (!text.isEmpty() && !text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text;
-}
-
-QString postedRateText(double rate)
-{
-    return postedRateText(Decimal::fromDouble(rate).value_or(Decimal::invalid()));
 }
 
 QString bucketCurrency(const QJsonObject &bucket)
@@ -227,13 +198,12 @@ QString paymentReferenceLabel(const QJsonObject &row)
     return note.isEmpty() ? kDash : note;
 }
 
-qint64 paymentUsdMicros(const QJsonObject &row)
+Decimal paymentUsd(const QJsonObject &row)
 {
-    if (const auto usd = asDoubleOrNull(row.value(QStringLiteral("amount_usd"))))
-        return toMicros(*usd);
+    if (const auto usd = asDecimalOrNull(row.value(QStringLiteral("amount_usd")))) return *usd;
     if (isBaseCurrency(paymentCurrencyLabel(row)))
-        return toMicros(asDouble(row.value(QStringLiteral("amount"))));
-    return 0;
+        return asDecimal(row.value(QStringLiteral("amount")));
+    return Decimal();
 }
 
 std::optional<QJsonObject> paymentCustomerRow(const QJsonObject &row,
@@ -462,21 +432,21 @@ QString paymentGroupStatus(const PaymentHistoryGroup &group)
     return paymentStatus(group.primary());
 }
 
-qint64 paymentGroupUsdMicros(const PaymentHistoryGroup &group)
+Decimal paymentGroupUsd(const PaymentHistoryGroup &group)
 {
-    qint64 total = 0;
+    Decimal total;
     for (const QJsonObject &row : group.rows)
-        total += paymentUsdMicros(row);
+        total += paymentUsd(row);
     return total;
 }
 
-qint64 paymentGroupNativeMicros(const PaymentHistoryGroup &group, const QString &code)
+Decimal paymentGroupNative(const PaymentHistoryGroup &group, const QString &code)
 {
     const QString wanted = code.toUpper();
-    qint64 total = 0;
+    Decimal total;
     for (const QJsonObject &row : group.rows) {
         if (paymentCurrencyLabel(row) == wanted)
-            total += toMicros(asDouble(row.value(QStringLiteral("amount"))));
+            total += asDecimal(row.value(QStringLiteral("amount")));
     }
     return total;
 }
@@ -496,9 +466,9 @@ QString paymentGroupBreakdown(const PaymentHistoryGroup &group)
     });
     QStringList parts;
     for (const QString &code : std::as_const(codes)) {
-        const qint64 total = paymentGroupNativeMicros(group, code);
-        if (total <= 0) continue;
-        parts << fmtCurrencyMoney(fromMicros(total), code) + code;
+        const Decimal total = paymentGroupNative(group, code);
+        if (!total.isPositive()) continue;
+        parts << fmtCurrencyMoney(total, code) + code;
     }
     return parts.isEmpty() ? kDash : parts.join(QStringLiteral("  |  "));
 }
@@ -539,22 +509,17 @@ QString paymentGroupReferences(const PaymentHistoryGroup &group)
     return refs.isEmpty() ? kDash : refs.join(QStringLiteral("  |  "));
 }
 
-QString displayBaseMoney(const TilloraCurrencyDisplayData &display, double usd)
-{
-    return display.moneyFromBase(usd, true);
-}
-
 QString displayBaseMoney(const TilloraCurrencyDisplayData &display, const Decimal &base)
 {
-    return display.moneyFromBase(base.toText(), true);
+    return display.moneyFromBase(base, true);
 }
 
 QString paymentUsdAmountLabel(const TilloraCurrencyDisplayData &display, const QJsonObject &row)
 {
-    QString text = displayBaseMoney(display, fromMicros(paymentUsdMicros(row)));
+    QString text = displayBaseMoney(display, paymentUsd(row));
     if (!isBaseCurrency(paymentCurrencyLabel(row))) {
-        const auto rate = asDoubleOrNull(row.value(QStringLiteral("fx_rate_used")));
-        if (rate && *rate > 0) text += QStringLiteral(" @ ") + fmtFx(*rate);
+        const auto rate = asDecimalOrNull(row.value(QStringLiteral("fx_rate_used")));
+        if (rate && rate->isPositive()) text += QStringLiteral(" @ ") + fmtFx(*rate);
     }
     return text;
 }

@@ -25,17 +25,14 @@ struct PaymentHistoryGroup
 };
 
 // How the customer payments page reads payment, customer and money-account rows, groups the
-// payments into receipts and words their figures. Sums are kept in millionths, so adding many
-// amounts never drifts.
+// payments into receipts and words their figures. Amounts and sums are exact (Decimal).
 namespace costumer_payment_rows {
 
 // ---- Lenient reading ----------------------------------------------------------------------
 std::optional<qint64> asIntOrNull(const QJsonValue &v);
-std::optional<double> asDoubleOrNull(const QJsonValue &v); // "," stripped from texts
-double asDouble(const QJsonValue &v);
+std::optional<Decimal> asDecimalOrNull(const QJsonValue &v); // "," stripped from texts
+Decimal asDecimal(const QJsonValue &v);                      // 0 when it does not read
 std::optional<QDateTime> parseDate(const QJsonValue &v);
-qint64 toMicros(double value);
-double fromMicros(qint64 micros);
 
 // ---- Currencies ---------------------------------------------------------------------------
 // The business's base currency the page works in (set once the business settings are read).
@@ -49,16 +46,13 @@ int amountDecimals(const QString &code);
 // Grouped, rounded once half away from zero to amountDecimals: "1,234.50", "1,235" for a
 // currency without decimals.
 QString fmtCurrencyMoney(Decimal value, const QString &code);
-QString fmtCurrencyMoney(double value, const QString &code);
 QString fmtMoney(const Decimal &value); // "#,##0.00"
-QString fmtFx(double value);            // "#,##0.######"
+QString fmtFx(const Decimal &value);    // "#,##0.######"
 // The posted amount: fixed-point text with the currency's decimals (0..6), no grouping, rounded
 // once half away from zero (1.005 USD gives 1.01).
 QString postedAmountText(Decimal amount, const QString &code);
-QString postedAmountText(double amount, const QString &code);
 // The rate exactly as held; a whole rate gets ".0" (8500.0).
 QString postedRateText(Decimal rate);
-QString postedRateText(double rate);
 
 // ---- Money accounts -----------------------------------------------------------------------
 QString bucketCurrency(const QJsonObject &bucket); // upper-cased; empty when absent
@@ -71,7 +65,8 @@ QString paymentStatus(const QJsonObject &row); // upper-cased; "DRAFT" when abse
 bool isDraftPayment(const QJsonObject &row);
 QString paymentCurrencyLabel(const QJsonObject &row);
 QString paymentReferenceLabel(const QJsonObject &row); // trimmed note, "-" when blank
-qint64 paymentUsdMicros(const QJsonObject &row);
+// The payment's "amount_usd" (the base), else its amount when it is in the base; else 0.
+Decimal paymentUsd(const QJsonObject &row);
 std::optional<QJsonObject> paymentCustomerRow(const QJsonObject &row,
                                               const QList<QJsonObject> &customers);
 QString paymentCustomerName(const QJsonObject &row, const QList<QJsonObject> &customers);
@@ -104,8 +99,8 @@ QString paymentGroupKey(const QJsonObject &row, const QList<QJsonObject> &custom
 QList<PaymentHistoryGroup> paymentHistoryGroups(const QList<QJsonObject> &rows,
                                                 const QList<QJsonObject> &customers = {});
 QString paymentGroupStatus(const PaymentHistoryGroup &group);
-qint64 paymentGroupUsdMicros(const PaymentHistoryGroup &group);
-qint64 paymentGroupNativeMicros(const PaymentHistoryGroup &group, const QString &code);
+Decimal paymentGroupUsd(const PaymentHistoryGroup &group);
+Decimal paymentGroupNative(const PaymentHistoryGroup &group, const QString &code);
 // "10.00USD  |  20,000SLSH"; "-" when no currency has a total above 0.
 QString paymentGroupBreakdown(const PaymentHistoryGroup &group);
 QString paymentGroupPaymentNo(const PaymentHistoryGroup &group);
@@ -115,7 +110,6 @@ QList<qint64> draftPaymentIds(const PaymentHistoryGroup &group);
 QString paymentGroupReferences(const PaymentHistoryGroup &group);
 
 // ---- Display ------------------------------------------------------------------------------
-QString displayBaseMoney(const TilloraCurrencyDisplayData &display, double usd);
 QString displayBaseMoney(const TilloraCurrencyDisplayData &display, const Decimal &base);
 QString paymentUsdAmountLabel(const TilloraCurrencyDisplayData &display, const QJsonObject &row);
 // "CP" for no word; one word: up to two characters; more: first letters of the first two.

@@ -591,8 +591,7 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
         {QStringLiteral("Date"), rows::paymentDateLabel(primary)},
         {QStringLiteral("Status"), rows::paymentGroupStatus(group)},
         {QStringLiteral("Total"),
-         rows::displayBaseMoney(TilloraCurrencyDisplay::of(this),
-                                rows::fromMicros(rows::paymentGroupUsdMicros(group)))},
+         rows::displayBaseMoney(TilloraCurrencyDisplay::of(this), rows::paymentGroupUsd(group))},
         {QStringLiteral("Breakdown"), rows::paymentGroupBreakdown(group)},
         {QStringLiteral("Rows"), QString::number(ids.size()) + QStringLiteral(" payment row(s)")}};
     for (const auto &[name, value] : lines) {

@@ -418,9 +418,8 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
                             OperationsThemeColors::operationsMuted());
         grid->addWidget(new TilloraTableCell(date, co, table), r, 2);
 
-        auto *main = elided(
-            rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
-            nullptr, 13, 600);
+        auto *main =
+            elided(rows::displayBaseMoney(display, rows::paymentGroupUsd(group)), nullptr, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         auto *breakdown = elided(rows::paymentGroupBreakdown(group), nullptr, 11, 400,
                                  OperationsThemeColors::operationsMuted());
@@ -509,9 +508,8 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         auto *amountColumn = new QVBoxLayout(amounts);
         amountColumn->setContentsMargins(0, 0, 0, 0);
         amountColumn->setSpacing(2);
-        auto *main = elided(
-            rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
-            amounts, 13, 600);
+        auto *main =
+            elided(rows::displayBaseMoney(display, rows::paymentGroupUsd(group)), amounts, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         main->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(main);

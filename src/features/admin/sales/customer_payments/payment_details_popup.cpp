@@ -55,7 +55,7 @@ QStringList PaymentDetailsPopup::paymentDetailValues(const QJsonObject &row,
             lenient::firstPresent(row, {"account_name", "bucket_name", "bucketName"}))
             .value_or(QStringLiteral("-"));
     return {rows::paymentGroupPaymentNo(PaymentHistoryGroup{{row}}),
-            rows::fmtCurrencyMoney(rows::asDouble(row.value(QStringLiteral("amount"))), code) +
+            rows::fmtCurrencyMoney(rows::asDecimal(row.value(QStringLiteral("amount"))), code) +
                 code,
             rows::paymentUsdAmountLabel(display, row),
             account.isEmpty() ? QStringLiteral("-") : account, rows::paymentReferenceLabel(row)};
@@ -76,8 +76,7 @@ static QWidget *detailsBody(const PaymentHistoryGroup &group,
     const QList<QPair<QString, QString>> tileValues = {
         {QStringLiteral("Date"), rows::paymentDateLabel(group.primary())},
         {QStringLiteral("Status"), rows::paymentGroupStatus(group)},
-        {QStringLiteral("Total"),
-         rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group)))},
+        {QStringLiteral("Total"), rows::displayBaseMoney(display, rows::paymentGroupUsd(group))},
         {QStringLiteral("Breakdown"), rows::paymentGroupBreakdown(group)},
         {QStringLiteral("Reference"), rows::paymentGroupReferences(group)}};
     const int perRow = wide ? 3 : 1;
