@@ -23,7 +23,7 @@ using namespace mirvanto::test;
 namespace {
 
 InventoryCurrencyData data(bool conversion, const QString &base, const QString &view,
-                           std::optional<double> rate, QHash<QString, QString> symbols = {},
+                           const char *rate, QHash<QString, QString> symbols = {},
                            bool compact = false)
 {
     InventoryCurrencyData d;
@@ -32,7 +32,7 @@ InventoryCurrencyData data(bool conversion, const QString &base, const QString &
     d.compact = compact;
     d.baseCurrency = base;
     d.viewCurrency = view;
-    d.rate = rate;
+    if (rate) d.rate = Decimal::parse(QString::fromLatin1(rate));
     d.symbols = std::make_shared<const QHash<QString, QString>>(std::move(symbols));
     return d;
 }
@@ -98,34 +98,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("compact");
         QTest::addColumn<QString>("text");
 
-        const auto usd = data(false, "USD", "USD", std::nullopt);
-        const auto slsh = data(true, "USD", "SLSH", 8500.0, {{"SLSH", "Sh"}}, true);
+        const auto usd = data(false, "USD", "USD", nullptr);
+        const auto slsh = data(true, "USD", "SLSH", "8500", {{"SLSH", "Sh"}}, true);
         QTest::newRow("base, no conversion") << usd << QJsonValue(1234.5) << false << "1,234.50$";
         QTest::newRow("converted, no decimals") << slsh << QJsonValue(12.5) << false << "106,250Sh";
         QTest::newRow("converted, compact") << slsh << QJsonValue(12.5) << true << "106KSh";
         QTest::newRow("a numeric text") << usd << QJsonValue("12.5") << false << "12.50$";
         QTest::newRow("a text without a number") << usd << QJsonValue("n/a") << false << "0.00$";
         QTest::newRow("null") << usd << QJsonValue() << false << "0.00$";
-        QTest::newRow("negative compact") << data(false, "USD", "USD", std::nullopt, {}, true)
+        QTest::newRow("negative compact") << data(false, "USD", "USD", nullptr, {}, true)
                                           << QJsonValue(-2500) << true << "-2.5K$";
         QTest::newRow("below a thousand is not compacted")
-            << data(false, "USD", "USD", std::nullopt, {}, true) << QJsonValue(999.5) << true
+            << data(false, "USD", "USD", nullptr, {}, true) << QJsonValue(999.5) << true
             << "999.50$";
         QTest::newRow("compact asked, user setting off")
             << usd << QJsonValue(2500) << true << "2,500.00$";
         QTest::newRow("an unknown code: itself as symbol, two decimals")
-            << data(false, "ABC", "ABC", std::nullopt) << QJsonValue(10) << false << "10.00ABC";
+            << data(false, "ABC", "ABC", nullptr) << QJsonValue(10) << false << "10.00ABC";
         QTest::newRow("a blank business symbol falls back to the built-in one")
-            << data(true, "SLSH", "USD", 0.000117, {{"USD", "  "}}) << QJsonValue(100000) << false
+            << data(true, "SLSH", "USD", "0.000117", {{"USD", "  "}}) << QJsonValue(100000) << false
             << "11.70$";
         QTest::newRow("a rate of 0 keeps the base")
-            << data(true, "USD", "SLSH", 0.0, {{"SLSH", "Sh"}}) << QJsonValue(3) << false
+            << data(true, "USD", "SLSH", "0", {{"SLSH", "Sh"}}) << QJsonValue(3) << false
             << "3.00$";
         QTest::newRow("conversion off ignores the rate")
-            << data(false, "USD", "SLSH", 8500.0, {{"SLSH", "Sh"}}) << QJsonValue(3) << false
+            << data(false, "USD", "SLSH", "8500", {{"SLSH", "Sh"}}) << QJsonValue(3) << false
             << "3.00$";
-        QTest::newRow("blank codes read as USD")
-            << data(false, " ", " ", std::nullopt) << QJsonValue(1) << false << "1.00$";
+        // No base known (no settings read, none on the device): the amount alone.
+        QTest::newRow("blank codes name no currency")
+            << data(false, " ", " ", nullptr) << QJsonValue(1) << false << "1.00";
+        // Converted exactly, rounded once: 0.145 * 100 is 14.5 (14.499999999999998 in doubles).
+        QTest::newRow("converted exactly, then rounded")
+            << data(true, "USD", "SLSH", "100", {{"SLSH", "Sh"}}) << QJsonValue("0.145") << false
+            << "15Sh";
     }
     void money()
     {
@@ -138,24 +143,24 @@ private Q_SLOTS:
 
     void labelsFollowTheDisplayCurrency()
     {
-        QCOMPARE(InventoryCurrencyData().columnLabel("Value"), QString("Value (USD)"));
-        const auto converted = data(true, "usd", " slsh ", 8500.0);
+        QCOMPARE(InventoryCurrencyData().columnLabel("Value"), QString("Value"));
+        const auto converted = data(true, "usd", " slsh ", "8500");
         QCOMPARE(converted.columnLabel("Value"), QString("Value (SLSH)"));
-        QCOMPARE(data(true, "USD", "SLSH", std::nullopt).displayCurrencyLabel(), QString("USD"));
+        QCOMPARE(data(true, "USD", "SLSH", nullptr).displayCurrencyLabel(), QString("USD"));
     }
 
     // Readers are told of every load (a new symbol map), never of an identical value.
     void readersAreToldOfRealChanges()
     {
-        InventoryCurrency carrier(data(false, "USD", "USD", std::nullopt));
+        InventoryCurrency carrier(data(false, "USD", "USD", nullptr));
         int told = 0;
         connect(&carrier, &InventoryCurrency::changed, this, [&told] { ++told; });
         carrier.setData(carrier.data());
         QCOMPARE(told, 0);
-        carrier.setData(data(false, "USD", "USD", std::nullopt));
+        carrier.setData(data(false, "USD", "USD", nullptr));
         QCOMPARE(told, 1);
         InventoryCurrencyData other = carrier.data();
-        other.rate = 2.0;
+        other.rate = Decimal::fromInt(2);
         carrier.setData(other);
         QCOMPARE(told, 2);
 
@@ -163,8 +168,8 @@ private Q_SLOTS:
         carrier.setContent(page);
         int pageTold = 0;
         InventoryCurrency::watch(page, [&pageTold] { ++pageTold; });
-        QCOMPARE(InventoryCurrency::of(page).rate, std::optional<double>(2.0));
-        carrier.setData(data(true, "USD", "SLSH", 8500.0));
+        QCOMPARE(InventoryCurrency::of(page).rate, std::optional<Decimal>(Decimal::fromInt(2)));
+        carrier.setData(data(true, "USD", "SLSH", "8500"));
         QCOMPARE(pageTold, 1);
         QVERIFY(!InventoryCurrency::of(nullptr).loaded);
     }
@@ -253,13 +258,16 @@ private Q_SLOTS:
         QCOMPARE(d.money(1500), QString("1,500Sh"));
     }
 
-    void bothSettingsFailingGivesUsdWithoutConversion()
+    // Nothing read and nothing on the device: amounts name no currency, never a dollar.
+    void bothSettingsFailingNamesNoCurrency()
     {
         m_server.on("GET", "business-settings/me/", FakeReply::json(500, QJsonObject{}));
         m_server.on("GET", "products/products/config/", FakeReply::dropped());
         const InventoryCurrencyData &d = loadScope();
         QVERIFY(!d.conversionEnabled);
-        QCOMPARE(d.displayCurrencyLabel(), QString("USD"));
+        QCOMPARE(d.displayCurrencyLabel(), QString());
+        QCOMPARE(d.columnLabel("Value"), QString("Value"));
+        QCOMPARE(d.money(10), QString("10.00"));
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
     }
 

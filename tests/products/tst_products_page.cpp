@@ -551,17 +551,48 @@ private Q_SLOTS:
         waitForTask(employee.loadSettings());
         QCOMPARE(employee.viewCurrencyLabel(), QStringLiteral("USD"));
         QCOMPARE(employee.nativeSellingCurrency(), std::optional<QString>("SLSH"));
-        QCOMPARE(employee.viewMoney(1234.5), QStringLiteral("$ 1,234.50"));
-        QCOMPARE(employee.nativeSellingMoney(1), QStringLiteral("SLSH 8,600"));
+        const auto d = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+        QCOMPARE(employee.viewMoney(d("1234.5")), QStringLiteral("$ 1,234.50"));
+        QCOMPARE(employee.nativeSellingMoney(d("1")), QStringLiteral("SLSH 8,600"));
         QCOMPARE(employee.subtitle(), QStringLiteral("Base USD | View USD"));
-        QCOMPARE(employee.moneyForCurrency("XYZ", 5), QStringLiteral("XYZ 5.00"));
+        QCOMPARE(employee.moneyForCurrency("XYZ", d("5")), QStringLiteral("XYZ 5.00"));
         QCOMPARE(m_server.lastRequest().queryValue("quote"), QStringLiteral("SLSH"));
 
         ProductsCurrencyView admin(false);
         admin.setViewCurrency("slsh");
         waitForTask(admin.loadSettings());
         QVERIFY(!admin.nativeSellingCurrency());
-        QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
+        QCOMPARE(admin.nativeSellingMoney(d("1")), QStringLiteral("-"));
+    }
+
+    // A view that converts rounds the exact product once: 0.145 at 100 is 15 shillings (14 in
+    // doubles, 14.499999999999998).
+    void currencyViewConvertsExactly()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, R"({"base_currency":"USD","enabled_currencies":["USD","SLSH"],
+                                            "auto_currency_exchange_enabled":true})"));
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, R"({"auto_exchange_money_display":true})"));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, R"({"rate":"100"})"));
+        PreferencesStore::setString(TilloraCurrencyState::kStorageKey, "SLSH");
+        ProductsCurrencyView view(false);
+        waitForTask(view.loadSettings());
+        QCOMPARE(view.viewCurrencyLabel(), QStringLiteral("SLSH"));
+        QCOMPARE(view.viewMoney(*Decimal::parse(u"0.145")), QStringLiteral("SLSH 15"));
+    }
+
+    // Settings that cannot be read leave the base the device last read, or none: never "USD".
+    void currencyViewWithoutSettingsNamesNoDollar()
+    {
+        m_server.on("GET", "business-settings/me/", FakeReply::dropped());
+        m_server.on("GET", "products/products/config/", FakeReply::dropped());
+        ProductsCurrencyView view(false);
+        waitForTask(view.loadSettings());
+        QCOMPARE(view.priceCurrencyLabel(), QString());
+        QCOMPARE(view.viewMoney(*Decimal::parse(u"12.5")), QStringLiteral("12.50"));
+        QCOMPARE(view.subtitle(), QString());
     }
 
     // The editor opened from the page labels money in the business's base currency and keeps a

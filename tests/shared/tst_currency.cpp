@@ -199,7 +199,7 @@ void CurrencyTest::lookups()
     QCOMPARE(TilloraCurrencies::decimalPlacesFor(u"XYZ"_qs), 2);
     QCOMPARE(TilloraCurrencies::decimalPlacesFor(QString()), 2);
     QCOMPARE(TilloraCurrencies::defaultSymbolFor(u"xyz"_qs), u"XYZ"_qs);
-    QCOMPARE(TilloraCurrencies::defaultSymbolFor(QString()), u"USD"_qs);
+    QCOMPARE(TilloraCurrencies::defaultSymbolFor(QString()), QString()); // no code, no symbol
     QCOMPARE(TilloraCurrencies::labelFor(u"SLSH"_qs), u"SLSH - Somaliland Shilling"_qs);
     QCOMPARE(TilloraCurrencies::labelFor(u"XYZ"_qs), u"XYZ"_qs);
     QCOMPARE(TilloraCurrencies::labelFor(u"slsh"_qs), u"slsh"_qs);
@@ -318,7 +318,7 @@ void CurrencyTest::settingsFromMap_data()
         << "" << false << true;
     QTest::newRow("blank base") << QByteArray(
                                        R"({"base_currency":"  ","enabled_currencies":["SLSH"]})")
-                                << "USD" << QStringList{"SLSH"} << "USD"
+                                << "USD" << QStringList{"SLSH"} << ""
                                 << "" << false << true;
     QTest::newRow("strict flags")
         << QByteArray(R"({"services_enabled":"true","auto_currency_exchange_enabled":0})") << "USD"
@@ -600,26 +600,28 @@ void CurrencyTest::labelsAndSymbols()
 void CurrencyTest::fxRateFromReply_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<double>("rate"); // 0: no rate
-    QTest::newRow("rate number") << QByteArray(R"({"rate": 8500})") << 8500.0;
-    QTest::newRow("fx_rate text") << QByteArray(R"({"fx_rate": "8500"})") << 8500.0;
-    QTest::newRow("rate wins") << QByteArray(R"({"rate": "2", "fx_rate": 3})") << 2.0;
+    QTest::addColumn<QString>("rate"); // empty: no rate
+    QTest::newRow("rate number") << QByteArray(R"({"rate": 8500})") << "8500";
+    QTest::newRow("fx_rate text") << QByteArray(R"({"fx_rate": "8500"})") << "8500";
+    QTest::newRow("rate wins") << QByteArray(R"({"rate": "2", "fx_rate": 3})") << "2";
     QTest::newRow("null rate falls through")
-        << QByteArray(R"({"rate": null, "fx_rate": 3})") << 3.0;
-    QTest::newRow("zero") << QByteArray(R"({"rate": 0})") << 0.0;
-    QTest::newRow("negative") << QByteArray(R"({"rate": -4})") << 0.0;
-    QTest::newRow("text") << QByteArray(R"({"rate": "abc"})") << 0.0;
-    QTest::newRow("flag") << QByteArray(R"({"rate": true})") << 0.0;
-    QTest::newRow("list reply") << QByteArray(R"([{"rate": 5}])") << 0.0;
+        << QByteArray(R"({"rate": null, "fx_rate": 3})") << "3";
+    QTest::newRow("every digit kept")
+        << QByteArray(R"({"rate": "129.400000000001"})") << "129.400000000001";
+    QTest::newRow("zero") << QByteArray(R"({"rate": 0})") << "";
+    QTest::newRow("negative") << QByteArray(R"({"rate": -4})") << "";
+    QTest::newRow("text") << QByteArray(R"({"rate": "abc"})") << "";
+    QTest::newRow("flag") << QByteArray(R"({"rate": true})") << "";
+    QTest::newRow("list reply") << QByteArray(R"([{"rate": 5}])") << "";
 }
 
 void CurrencyTest::fxRateFromReply()
 {
     QFETCH(QByteArray, json);
-    QFETCH(double, rate);
+    QFETCH(QString, rate);
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     const QJsonValue reply = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    QCOMPARE(TilloraFxRates::rateFromReply(reply).value_or(0.0), rate);
+    QCOMPARE(TilloraFxRates::exactRateFromReply(reply).value_or(Decimal::invalid()).toText(), rate);
 }
 
 // ---- Scope ------------------------------------------------------------------------------

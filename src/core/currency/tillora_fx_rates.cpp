@@ -1,7 +1,6 @@
 #include "core/currency/tillora_fx_rates.h"
 
 #include "core/network/api_client.h"
-#include "core/utils/lenient.h"
 
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -9,17 +8,6 @@
 #include <utility>
 
 namespace mirvanto {
-
-std::optional<double> TilloraFxRates::rateFromReply(const QJsonValue &reply)
-{
-    if (!reply.isObject()) return std::nullopt;
-    const QJsonObject map = reply.toObject();
-    QJsonValue value = map.value(u"rate");
-    if (value.isNull() || value.isUndefined()) value = map.value(u"fx_rate");
-    const std::optional<double> rate = lenient::toDoubleOrNull(value);
-    if (!rate || *rate <= 0) return std::nullopt;
-    return rate;
-}
 
 namespace {
 
@@ -35,17 +23,6 @@ QCoro::Task<QJsonValue> latestReply(QString base, QString quote)
 }
 
 } // namespace
-
-QCoro::Task<std::optional<double>> TilloraFxRates::latestRate(QString base, QString quote)
-{
-    try {
-        QCoro::Task<QJsonValue> reading = latestReply(std::move(base), std::move(quote));
-        const QJsonValue reply = co_await std::move(reading);
-        co_return rateFromReply(reply);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 std::optional<Decimal> TilloraFxRates::exactRateFromReply(const QJsonValue &reply)
 {

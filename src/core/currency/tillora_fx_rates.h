@@ -19,18 +19,13 @@ class TilloraFxRates
 public:
     TilloraFxRates() = delete;
 
-    // GET "fxrates/latest/" on the client scoped to "payments/" with "base" and "quote". Gives
-    // no rate when the request fails or the reply holds no positive rate; never throws.
-    static QCoro::Task<std::optional<double>> latestRate(QString base, QString quote);
-
-    // The rate of a reply: "rate", else "fx_rate", as a number or a decimal text; none for a
-    // reply that is not a map, a missing or unreadable value, 0 or a negative value.
-    static std::optional<double> rateFromReply(const QJsonValue &reply);
-
-    // The same request, the rate kept as the server wrote it (for amounts kept in Decimal).
+    // GET "fxrates/latest/" on the client scoped to "payments/" with "base" and "quote", the
+    // rate kept as the server wrote it. Gives no rate when the request fails or the reply holds
+    // no positive rate; never throws.
     static QCoro::Task<std::optional<Decimal>> latestExactRate(QString base, QString quote);
-    // The rate of a reply as a Decimal: "rate" when the reply has it, else "fx_rate"; a number
-    // or a decimal text without commas; none for a reply that is not a map, 0 or a negative.
+    // The rate of a reply: "rate" when the reply has it, else "fx_rate"; a number or a decimal
+    // text without commas; none for a reply that is not a map, a missing or unreadable value,
+    // 0 or a negative.
     static std::optional<Decimal> exactRateFromReply(const QJsonValue &reply);
 };
 

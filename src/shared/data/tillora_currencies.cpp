@@ -314,7 +314,7 @@ int TilloraCurrencies::decimalPlacesFor(const QString &code)
 QString TilloraCurrencies::defaultSymbolFor(const QString &code)
 {
     const QString normal = normalCode(code);
-    if (normal.isEmpty()) return QStringLiteral("USD");
+    if (normal.isEmpty()) return QString();
     const TilloraCurrencyOption *row = findBuiltIn(normal);
     return row ? row->symbol : normal;
 }

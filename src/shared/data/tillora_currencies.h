@@ -85,7 +85,7 @@ public:
 
     // Decimal places of a code in the built-in table; 2 for a code it lacks.
     static int decimalPlacesFor(const QString &code);
-    // Symbol of a code in the built-in table; the code itself for others; "USD" for "".
+    // Symbol of a code in the built-in table; the code itself for others; blank for "".
     static QString defaultSymbolFor(const QString &code);
     // The label of the row whose code equals `code` exactly; `code` itself when none does.
     static QString labelFor(const QString &code);

@@ -69,6 +69,8 @@ protected:
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("t"));
         serveInventoryBasics(m_server);
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"}}));
     }
     void tearDown() override
     {
@@ -231,6 +233,9 @@ private Q_SLOTS:
                      QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         QCOMPARE(request.header("Authorization"), QStringLiteral("Bearer t"));
 
+        // The figures follow the currency settings once they are read.
+        QTRY_COMPARE(dashboard->kpiStrip()->cards().last()->figure().value,
+                     QStringLiteral("1,845,320.50$"));
         KpiStrip *strip = dashboard->kpiStrip();
         QCOMPARE(strip->columns(), 5);
         QStringList values;

@@ -4,19 +4,16 @@
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 
-#include <cmath>
-
 namespace mirvanto {
 
 QString InventoryCurrencyData::normalize(const QString &code)
 {
-    const QString out = code.trimmed().toUpper();
-    return out.isEmpty() ? QStringLiteral("USD") : out;
+    return code.trimmed().toUpper();
 }
 
 bool InventoryCurrencyData::canConvert() const
 {
-    return conversionEnabled && !isBaseView() && rate && *rate > 0;
+    return conversionEnabled && !isBaseView() && rate && rate->isPositive();
 }
 
 QString InventoryCurrencyData::displayCurrencyLabel() const
@@ -26,7 +23,9 @@ QString InventoryCurrencyData::displayCurrencyLabel() const
 
 QString InventoryCurrencyData::columnLabel(const QString &title) const
 {
-    return title + QStringLiteral(" (") + displayCurrencyLabel() + QLatin1Char(')');
+    const QString code = displayCurrencyLabel();
+    if (code.isEmpty()) return title;
+    return title + QStringLiteral(" (") + code + QLatin1Char(')');
 }
 
 QString InventoryCurrencyData::symbolFor(const QString &code) const
@@ -41,17 +40,24 @@ QString InventoryCurrencyData::symbolFor(const QString &code) const
 
 QString InventoryCurrencyData::money(const QJsonValue &value, bool compactForm) const
 {
-    double amount = lenient::toDoubleOrNull(value).value_or(0.0);
-    if (canConvert()) amount *= *rate;
+    return money(lenient::toDecimalOrNull(value).value_or(Decimal()), compactForm);
+}
+
+QString InventoryCurrencyData::money(const Decimal &base, bool compactForm) const
+{
+    Decimal amount = base;
+    if (canConvert()) amount = Decimal::convert(amount, *rate, Decimal::RateDirection::Multiply);
     const QString currency = displayCurrencyLabel();
     QString suffix = symbolFor(currency).trimmed();
     if (suffix.isEmpty()) suffix = currency;
+    if (!amount.isValid()) return QStringLiteral("\u2014") + suffix;
 
+    // The short form only abbreviates; the amount itself stays exact.
     if (compactForm && compact) {
-        if (const auto text = NumberFormat::compact(amount)) return *text + suffix;
+        if (const auto text = NumberFormat::compact(amount.toDouble())) return *text + suffix;
     }
-    return NumberFormat::formatFixed(amount, TilloraCurrencies::decimalPlacesFor(currency)) +
-           suffix;
+    const int decimals = currency.isEmpty() ? 2 : TilloraCurrencies::decimalPlacesFor(currency);
+    return amount.groupedFixed(decimals) + suffix;
 }
 
 bool InventoryCurrencyData::differsFrom(const InventoryCurrencyData &previous) const

@@ -5,6 +5,7 @@
 #include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_context.h"
 
 #include <QTimer>
@@ -20,10 +21,15 @@ InventoryCurrencyData::Symbols sharedSymbols(QHash<QString, QString> symbols)
     return std::make_shared<const QHash<QString, QString>>(std::move(symbols));
 }
 
+// The settings could not be read: the base the device last read for the business, or none.
 InventoryCurrencyData fallbackData()
 {
     InventoryCurrencyData data;
     data.loaded = true;
+    if (const std::optional<TilloraBusinessCurrencySettings> cached =
+            TilloraCurrencies::cachedBusinessSettings())
+        data.baseCurrency = cached->baseCurrency.trimmed().toUpper();
+    data.viewCurrency = data.baseCurrency;
     data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
     data.symbols = std::make_shared<const QHash<QString, QString>>();
     return data;
@@ -61,9 +67,12 @@ QCoro::Task<> InventoryCurrencyScope::load()
         const QString base = context.base;
         const QString view = context.display.trimmed().toUpper();
 
-        std::optional<double> rate;
-        if (conversion && !view.isEmpty() && view != base)
-            rate = co_await TilloraFxRates::latestRate(base, view);
+        std::optional<Decimal> rate;
+        if (conversion && !view.isEmpty() && view != base) {
+            QCoro::Task<std::optional<Decimal>> asking =
+                TilloraFxRates::latestExactRate(base, view);
+            rate = co_await std::move(asking);
+        }
 
         if (!self || ticket != m_loadCounter) co_return;
         InventoryCurrencyData data;

@@ -115,15 +115,15 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     add(QStringLiteral("Base Unit"), product.baseUnit.toUpper());
     if (rights.canViewCost)
         add(QStringLiteral("Cost Price (") + symbol + u')',
-            money->viewMoney(ProductDisplay::costOf(product).toDouble()));
+            money->viewMoney(ProductDisplay::costOf(product)));
     add(QStringLiteral("Selling Price (") + money->listCurrencyLabel() + u')',
-        money->viewMoney(product.sellingPrice.value_or(Decimal()).toDouble()));
+        money->viewMoney(product.sellingPrice.value_or(Decimal())));
     if (const auto native = money->nativeSellingCurrency())
         add(QStringLiteral("Native Price (") + *native + u')',
-            money->nativeSellingMoney(product.sellingPrice.value_or(Decimal()).toDouble()));
+            money->nativeSellingMoney(product.sellingPrice.value_or(Decimal())));
     if (profitRights) {
         const auto &semantic = ThemeController::semantic();
-        add(QStringLiteral("Profit"), money->viewMoney(profit.toDouble()),
+        add(QStringLiteral("Profit"), money->viewMoney(profit),
             !profit.isNegative() ? semantic.success : semantic.danger);
         add(QStringLiteral("Margin"), margin);
     }

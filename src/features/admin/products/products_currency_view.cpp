@@ -6,7 +6,6 @@
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 
 #include <QPointer>
 
@@ -19,11 +18,21 @@ QString norm(const QString &code)
     return code.trimmed().toUpper();
 }
 
+// The base currency of the device's copy of the business settings; blank without one.
+QString knownBaseCurrency()
+{
+    const std::optional<TilloraBusinessCurrencySettings> cached =
+        TilloraCurrencies::cachedBusinessSettings();
+    return cached ? norm(cached->baseCurrency) : QString();
+}
+
 } // namespace
 
 ProductsCurrencyView::ProductsCurrencyView(bool employeeMode, QObject *parent)
     : QObject(parent)
     , m_employeeMode(employeeMode)
+    , m_baseCurrency(knownBaseCurrency())
+    , m_viewCurrency(m_baseCurrency)
 {}
 
 QStringList ProductsCurrencyView::normalizeCurrencyCodes(const QList<std::optional<QString>> &codes)
@@ -33,7 +42,6 @@ QStringList ProductsCurrencyView::normalizeCurrencyCodes(const QList<std::option
         const QString c = norm(code.value_or(QString()));
         if (!c.isEmpty() && !out.contains(c)) out.push_back(c);
     }
-    if (out.isEmpty()) out.push_back(QStringLiteral("USD"));
     return out;
 }
 
@@ -81,7 +89,7 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
         for (const QString &code : settings.enabledCurrencies)
             all.push_back(code);
         codes = normalizeCurrencyCodes(all);
-        enabled = settings.autoCurrencyExchangeEnabled && userAutoExchange;
+        enabled = !codes.isEmpty() && settings.autoCurrencyExchangeEnabled && userAutoExchange;
         const QStringList viewCodes =
             enabled ? codes : normalizeCurrencyCodes({settings.baseCurrency});
         const QString view = enabled ? TilloraCurrencyState::resolve(codes, settings.baseCurrency)
@@ -107,18 +115,16 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
     }
     if (!self) co_return;
     if (failed) {
-        m_baseCurrency = QStringLiteral("USD");
+        m_baseCurrency = knownBaseCurrency();
         m_currencyOptions = TilloraCurrencies::builtIn();
-        m_viewCurrencies = {QStringLiteral("USD")};
-        m_viewCurrency = QStringLiteral("USD");
+        m_viewCurrencies = normalizeCurrencyCodes({m_baseCurrency});
+        m_viewCurrency = m_baseCurrency;
         m_currencySymbols.clear();
         m_baseCurrencySymbol.reset();
         m_viewCurrencyEnabled = userAutoExchange;
         Q_EMIT changed();
-        if (userAutoExchange) {
-            const QStringList usd{QStringLiteral("USD")};
-            TilloraCurrencyState::ensureSelection(usd, QStringLiteral("USD"));
-        }
+        if (userAutoExchange && !m_baseCurrency.isEmpty())
+            TilloraCurrencyState::ensureSelection(m_viewCurrencies, m_baseCurrency);
         co_return;
     }
     if (enabled) {
@@ -135,9 +141,9 @@ QCoro::Task<> ProductsCurrencyView::loadViewFxRate(QString code)
     QPointer self(this);
     const QString base = priceCurrencyLabel();
     const QString quote = norm(code);
-    if (quote.isEmpty() || quote == base) co_return;
+    if (base.isEmpty() || quote.isEmpty() || quote == base) co_return;
     const QString key = fxKey(base, quote);
-    if (m_fxRates.value(key, 0.0) > 0) co_return;
+    if (m_fxRates.value(key).isPositive()) co_return;
     try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("base"), base);
@@ -151,8 +157,8 @@ QCoro::Task<> ProductsCurrencyView::loadViewFxRate(QString code)
         } catch (...) {
         }
         const QJsonObject map = body.toObject();
-        const auto rate = TilloraFxRates::rateFromReply(map);
-        if (rate && *rate > 0) {
+        const std::optional<Decimal> rate = TilloraFxRates::exactRateFromReply(map);
+        if (rate) {
             m_fxRates.insert(key, *rate);
             m_fxRateDates.insert(key, lenient::toDateTime(map.value(QStringLiteral("as_of"))));
         }
@@ -181,8 +187,7 @@ void ProductsCurrencyView::handleGlobalCurrencyChanged()
 
 QString ProductsCurrencyView::priceCurrencyLabel() const
 {
-    const QString base = norm(m_baseCurrency);
-    return base.isEmpty() ? QStringLiteral("USD") : base;
+    return norm(m_baseCurrency);
 }
 
 QString ProductsCurrencyView::viewCurrencyLabel() const
@@ -203,7 +208,7 @@ QStringList ProductsCurrencyView::viewCurrencyCodes() const
         const QString c = norm(code);
         if (!c.isEmpty() && !out.contains(c)) out.push_back(c);
     }
-    if (out.isEmpty()) out.push_back(priceCurrencyLabel());
+    if (out.isEmpty() && !priceCurrencyLabel().isEmpty()) out.push_back(priceCurrencyLabel());
     return out;
 }
 
@@ -237,53 +242,55 @@ QString ProductsCurrencyView::currencySymbol(const QString &code) const
         const QString base = m_baseCurrencySymbol->trimmed();
         if (!base.isEmpty()) return base;
     }
-    return TilloraCurrencies::defaultSymbolFor(c);
+    return c.isEmpty() ? QString() : TilloraCurrencies::defaultSymbolFor(c);
 }
 
-std::optional<double> ProductsCurrencyView::viewFxRate(const QString &code) const
+std::optional<Decimal> ProductsCurrencyView::viewFxRate(const QString &code) const
 {
     const QString c = norm(code);
-    if (c.isEmpty() || c == priceCurrencyLabel()) return 1.0;
+    if (c.isEmpty() || c == priceCurrencyLabel()) return Decimal::fromInt(1);
     const auto it = m_fxRates.constFind(fxKey(priceCurrencyLabel(), c));
     if (it == m_fxRates.constEnd()) return std::nullopt;
     return *it;
 }
 
-double ProductsCurrencyView::viewAmount(double baseAmount) const
+Decimal ProductsCurrencyView::viewAmount(const Decimal &baseAmount) const
 {
     if (isBaseViewCurrency()) return baseAmount;
     const auto rate = viewFxRate(viewCurrencyLabel());
-    if (rate && *rate > 0) return baseAmount * *rate;
+    if (rate && rate->isPositive())
+        return Decimal::convert(baseAmount, *rate, Decimal::RateDirection::Multiply);
     return baseAmount;
 }
 
-QString ProductsCurrencyView::viewMoney(double baseAmount) const
+QString ProductsCurrencyView::viewMoney(const Decimal &baseAmount) const
 {
     if (!isBaseViewCurrency()) {
         const auto rate = viewFxRate(viewCurrencyLabel());
-        if (rate && *rate > 0) return moneyForCurrency(viewCurrencyLabel(), viewAmount(baseAmount));
+        if (rate && rate->isPositive())
+            return moneyForCurrency(viewCurrencyLabel(), viewAmount(baseAmount));
     }
     return moneyForCurrency(priceCurrencyLabel(), baseAmount);
 }
 
-QString ProductsCurrencyView::moneyForCurrency(const QString &code, double amount) const
+QString ProductsCurrencyView::moneyForCurrency(const QString &code, const Decimal &amount) const
 {
     const QString c = norm(code);
     const QString symbol = currencySymbol(c).trimmed();
-    const int decimals = currencyDecimals(c);
-    QString out = symbol.isEmpty() ? c : symbol;
-    out += u' ';
-    NumberFormat::fixed(decimals == 0 ? 0 : 2).appendTo(out, amount);
-    return out;
+    const QString number = amount.isValid() ? amount.groupedFixed(currencyDecimals(c) == 0 ? 0 : 2)
+                                            : QStringLiteral("-");
+    const QString prefix = symbol.isEmpty() ? c : symbol;
+    return prefix.isEmpty() ? number : prefix + u' ' + number;
 }
 
-QString ProductsCurrencyView::nativeSellingMoney(double baseAmount) const
+QString ProductsCurrencyView::nativeSellingMoney(const Decimal &baseAmount) const
 {
     const auto native = nativeSellingCurrency();
     if (!native) return QStringLiteral("-");
     const auto rate = viewFxRate(*native);
-    if (!rate || *rate <= 0) return QStringLiteral("-");
-    return moneyForCurrency(*native, baseAmount * *rate);
+    if (!rate || !rate->isPositive()) return QStringLiteral("-");
+    return moneyForCurrency(*native,
+                            Decimal::convert(baseAmount, *rate, Decimal::RateDirection::Multiply));
 }
 
 QString ProductsCurrencyView::nativeSellingHeaderLabel() const
@@ -295,13 +302,14 @@ QString ProductsCurrencyView::nativeSellingHeaderLabel() const
 QString ProductsCurrencyView::subtitle() const
 {
     const QString base = priceCurrencyLabel();
+    if (base.isEmpty()) return QString(); // no settings read, none on the device
     const QString view = viewCurrencyLabel();
     QString out = QStringLiteral("Base ") + base;
     if (!isBaseViewCurrency()) {
         const auto rate = viewFxRate(view);
-        if (rate && *rate > 0) {
-            out += QStringLiteral(" | 1 ") + base + QStringLiteral(" = ") +
-                   NumberFormat::formatPattern(*rate, u"#,##0.####") + u' ' + view;
+        if (rate && rate->isPositive()) {
+            out += QStringLiteral(" | 1 ") + base + QStringLiteral(" = ") + rate->groupedUpTo(4) +
+                   u' ' + view;
             const QDateTime date = m_fxRateDates.value(fxKey(base, view));
             if (date.isValid())
                 out += QStringLiteral(" | ") + date.date().toString(QStringLiteral("yyyy-MM-dd"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "features/admin/products/products_service.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -34,7 +35,8 @@ public:
 
     // Restores the settings holders, loads the user settings, the business's currency settings
     // and the currency list, and sets the view; then fetches the rates it needs. Never throws:
-    // any failure leaves the base-"USD" fallback state.
+    // a failure leaves the base the device last read for the business (none without one) and
+    // no conversion.
     QCoro::Task<> loadSettings();
     // Fetches and caches the rate base -> code unless a positive one is cached already.
     QCoro::Task<> loadViewFxRate(QString code);
@@ -44,7 +46,7 @@ public:
     // Sets the view currency before the settings load (the stored display currency).
     void setViewCurrency(const QString &code);
 
-    // Trimmed, upper-cased, empties and repeats dropped; ["USD"] when nothing is left.
+    // Trimmed, upper-cased, empties and repeats dropped.
     static QStringList normalizeCurrencyCodes(const QList<std::optional<QString>> &codes);
     static QString fxKey(const QString &base, const QString &quote);
 
@@ -59,13 +61,17 @@ public:
 
     int currencyDecimals(const QString &code) const;
     QString currencySymbol(const QString &code) const;
-    // 1.0 for the base (or no code); the cached rate, or none.
-    std::optional<double> viewFxRate(const QString &code) const;
-    double viewAmount(double baseAmount) const;
-    QString viewMoney(double baseAmount) const;
-    QString moneyForCurrency(const QString &code, double amount) const;
+    // 1 for the base (or no code); the cached rate as the server gave it, or none.
+    std::optional<Decimal> viewFxRate(const QString &code) const;
+    // The amount converted exactly into the view currency (unrounded); the amount itself
+    // without a rate.
+    Decimal viewAmount(const Decimal &baseAmount) const;
+    QString viewMoney(const Decimal &baseAmount) const;
+    // Rounded once to the currency's decimals: "$ 1,234.50", "SLSH 8,600"; the amount alone
+    // while no currency is known.
+    QString moneyForCurrency(const QString &code, const Decimal &amount) const;
     // "-" without a native currency or its rate.
-    QString nativeSellingMoney(double baseAmount) const;
+    QString nativeSellingMoney(const Decimal &baseAmount) const;
     QString nativeSellingHeaderLabel() const;
     // "Base USD | View USD", "Base USD | 1 USD = 8,600 SLSH | 2024-05-02".
     QString subtitle() const;
@@ -77,13 +83,14 @@ Q_SIGNALS:
 private:
     bool m_employeeMode = false;
     ProductsService m_service;
-    QString m_baseCurrency = QStringLiteral("USD");
+    // Blank until the settings (or the device's copy of them) name the business's base.
+    QString m_baseCurrency;
     QList<TilloraCurrencyOption> m_currencyOptions;
-    QString m_viewCurrency = QStringLiteral("USD");
-    QStringList m_viewCurrencies{QStringLiteral("USD")};
+    QString m_viewCurrency;
+    QStringList m_viewCurrencies;
     QMap<QString, QString> m_currencySymbols;
     std::optional<QString> m_baseCurrencySymbol;
-    QHash<QString, double> m_fxRates;
+    QHash<QString, Decimal> m_fxRates;
     QHash<QString, QDateTime> m_fxRateDates;
     bool m_viewCurrencyEnabled = true;
 };

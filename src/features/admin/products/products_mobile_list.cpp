@@ -136,7 +136,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int editSpace = m_list->canManage() ? 44 : 0;
     const QRect right(card.right() - editSpace - rightWidth - 8, card.top() + 10, rightWidth,
                       card.height() - 20);
-    const double price = product.sellingPrice.value_or(Decimal()).toDouble(); // display
+    const Decimal price = product.sellingPrice.value_or(Decimal());
     QStringList lines{money->viewMoney(price)};
     QList<QColor> colors{ProductsThemeColors::text()};
     QList<int> weights{700};

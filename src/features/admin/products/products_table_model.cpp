@@ -273,11 +273,11 @@ QString ProductsTableModel::cellText(const Product &p, ProductsColumn column, in
     case ProductsColumn::Product:
         return p.name;
     case ProductsColumn::Cost:
-        return money->viewMoney(ProductDisplay::costOf(p).toDouble());
+        return money->viewMoney(ProductDisplay::costOf(p));
     case ProductsColumn::Selling:
-        return money->viewMoney(p.sellingPrice.value_or(Decimal()).toDouble());
+        return money->viewMoney(p.sellingPrice.value_or(Decimal()));
     case ProductsColumn::Native:
-        return money->nativeSellingMoney(p.sellingPrice.value_or(Decimal()).toDouble());
+        return money->nativeSellingMoney(p.sellingPrice.value_or(Decimal()));
     case ProductsColumn::Category:
         return categoryName(p.category);
     case ProductsColumn::Base:
@@ -287,7 +287,7 @@ QString ProductsTableModel::cellText(const Product &p, ProductsColumn column, in
     case ProductsColumn::Reorder:
         return ProductDisplay::levelLabel(p.reorderPoint);
     case ProductsColumn::Profit:
-        return money->viewMoney(ProductDisplay::profitOf(p).toDouble());
+        return money->viewMoney(ProductDisplay::profitOf(p));
     case ProductsColumn::Margin:
         return ProductDisplay::marginLabel(p);
     case ProductsColumn::Updated:

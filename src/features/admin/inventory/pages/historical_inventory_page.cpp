@@ -315,7 +315,7 @@ QCoro::Task<> HistoricalInventoryPage::load()
                                        lenient::PageRows::ResultsOnly);
         const QJsonValue count = reply.value(QStringLiteral("negative_count"));
         m_negativeCount = int(lenient::toInt64(count, 0));
-        m_valuationTotal = lenient::toDouble(reply.value(QStringLiteral("valuation_total_usd")));
+        m_valuationTotal = lenient::toDecimal(reply.value(QStringLiteral("valuation_total_usd")));
         m_model->setRows(m_rows);
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
@@ -364,7 +364,7 @@ void HistoricalInventoryPage::refreshSummary()
         m_negativeCount < 1 ? kGreen : kRed);
     if (m_canViewCost)
         set(QStringLiteral("Inventory Value"),
-            InventoryCurrency::of(this).money(QJsonValue(m_valuationTotal), true));
+            InventoryCurrency::of(this).money(m_valuationTotal, true));
 }
 
 void HistoricalInventoryPage::refreshWarehouses()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 
 #include <QDateTime>
@@ -50,7 +51,7 @@ public:
     const QList<QJsonObject> &warehouses() const { return m_warehouses; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     int negativeCount() const { return m_negativeCount; }
-    double valuationTotal() const { return m_valuationTotal; }
+    Decimal valuationTotal() const { return m_valuationTotal; }
 
     InventoryPage *page() const { return m_page; }
     InventoryRowsModel *model() const { return m_model; }
@@ -84,7 +85,7 @@ private:
     bool m_warehousesListed = false;
     QList<QJsonObject> m_rows;
     int m_negativeCount = 0;
-    double m_valuationTotal = 0;
+    Decimal m_valuationTotal;
     LoadSerial m_loads;
 
     InventoryPage *m_page = nullptr;
