@@ -9,6 +9,7 @@
 #include "platform/app_folders.h"
 #include "platform/desktop.h"
 #include "platform/pdf/pdf_raster.h"
+#include "platform/preferences_store.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(d.issueDate, QStringLiteral("2024-06-30"));
         QCOMPARE(d.status, QStringLiteral("APPROVED"));
         QCOMPARE(d.subtotal, Decimal::fromInt(1300));
-        QCOMPARE(d.discountPercent, 5.0);
+        QCOMPARE(d.discountPercent, Decimal::fromInt(5));
         QCOMPARE(d.balance, Decimal::fromInt(735));
         QCOMPARE(d.printDate, QStringLiteral("2024-07-01 09:30"));
         QCOMPARE(d.accent, AppColors::palette(TilloraThemeName::oceanBlue).primary);
@@ -340,7 +341,8 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, sale);
         QFETCH(QString, reference);
-        const InvoiceDocumentData d = InvoiceDocumentData::from(QJsonObject{}, sale);
+        const InvoiceDocumentData d =
+            InvoiceDocumentData::from(QJsonObject{{"base_currency", "USD"}}, sale);
         QCOMPARE(d.fxReference.value_or(QString()), reference);
         QVERIFY(d.qrText.contains(reference.isEmpty() ? QStringLiteral("Status: -")
                                                       : QStringLiteral("FX Rate: ") + reference));
@@ -386,7 +388,26 @@ private Q_SLOTS:
             expected);
         QCOMPARE(d.status, QStringLiteral("DRAFT"));
         QCOMPARE(d.paymentStatus, QStringLiteral("-"));
-        QCOMPARE(d.baseCurrency, QStringLiteral("USD"));
+        QCOMPARE(d.baseCurrency, QString()); // nothing names it: no currency, never a dollar
+    }
+
+    // A document that names no base takes the business's from the device's copy of its
+    // settings; with none the rates are not quoted against a guessed currency.
+    void baseCurrencyOfADocumentThatNamesNone()
+    {
+        const QJsonObject sale{
+            {"items", QJsonArray{QJsonObject{{"currency", "USD"}, {"line_total", 10}}}},
+            {"fx_rate_used", "0.0077"},
+            {"grand_total_usd", "1298.70"}};
+        InvoiceDocumentData d = InvoiceDocumentData::from(QJsonObject{}, sale, {}, kPrinted);
+        QCOMPARE(d.baseCurrency, QString());
+        QCOMPARE(d.fxReference, std::nullopt);
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        d = InvoiceDocumentData::from(QJsonObject{}, sale, {}, kPrinted);
+        QCOMPARE(d.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(d.fxReference, std::optional<QString>(QStringLiteral("1 KES = 0.0077 USD")));
+        QCOMPARE(d.baseTotalText, QStringLiteral("Base Total (KES): 1,298.70 KES"));
     }
 
     void quotationMapping()
@@ -616,7 +637,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, sale);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
-        const auto pdf = openPdf(render(QJsonObject{}, sale));
+        const auto pdf = openPdf(render(QJsonObject{{"base_currency", "USD"}}, sale));
         QVERIFY(pdf);
         const QString text = pageText(*pdf, 0);
         for (const QString &s : present)

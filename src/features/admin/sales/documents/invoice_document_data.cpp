@@ -4,7 +4,6 @@
 #include "core/network/api_client.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
@@ -13,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 
 namespace mirvanto {
@@ -51,17 +49,20 @@ QString valueText(const QJsonValue &v)
     return lenient::toString(v);
 }
 
+// The base currency of the device's copy of the business settings; blank without one.
+QString knownBaseCurrency()
+{
+    const std::optional<TilloraBusinessCurrencySettings> cached =
+        TilloraCurrencies::cachedBusinessSettings();
+    return cached ? cached->baseCurrency.trimmed() : QString();
+}
+
 // The text rules of the document.
 QString str(const QJsonValue &v, const QString &fallback = QStringLiteral("-"))
 {
     if (isAbsent(v)) return fallback;
     const QString text = valueText(v).trimmed();
     return text.isEmpty() ? fallback : text;
-}
-
-double num(const QJsonValue &v)
-{
-    return lenient::toDoubleStrippingCommas(v, 0.0);
 }
 
 // An amount as the server wrote it; 0 when it does not read.
@@ -106,8 +107,8 @@ QString itemCurrency(const QJsonObject &item, const QString &base,
         if (!code.isEmpty() && code != QStringLiteral("-")) return code;
     }
     if (!secondary || *secondary == base) return base;
-    if (num(item.value(QStringLiteral("line_total_slsh"))) > 0) return *secondary;
-    if (num(item.value(QStringLiteral("unit_price_slsh"))) > 0) return *secondary;
+    if (amountOf(item.value(QStringLiteral("line_total_slsh"))).isPositive()) return *secondary;
+    if (amountOf(item.value(QStringLiteral("unit_price_slsh"))).isPositive()) return *secondary;
     return base;
 }
 
@@ -147,35 +148,35 @@ QList<QPair<QString, Decimal>> nativeTotalsByCurrency(const QList<InvoiceDocumen
 }
 
 std::optional<QString> fxReferenceText(const QList<InvoiceDocumentItem> &items, const QString &base,
-                                       const QJsonObject &document, double fxRateUsed)
+                                       const QJsonObject &document, const Decimal &fxRateUsed)
 {
+    if (base.isEmpty()) return std::nullopt; // no base to quote the rates against
     QSet<QString> foreignSet;
     for (const InvoiceDocumentItem &item : items)
         if (item.currency != base) foreignSet.insert(item.currency);
     QStringList foreign(foreignSet.begin(), foreignSet.end());
     std::sort(foreign.begin(), foreign.end());
 
-    QMap<QString, double> rates;
+    QMap<QString, Decimal> rates;
     const QJsonValue fxRates = document.value(QStringLiteral("fx_rates"));
     if (fxRates.isObject()) {
         const QJsonObject map = fxRates.toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
             const QString code = it.key().trimmed().toUpper();
-            const double rate = num(it.value());
-            if (!code.isEmpty() && rate > 0) rates.insert(code, rate);
+            const Decimal rate = amountOf(it.value());
+            if (!code.isEmpty() && rate.isPositive()) rates.insert(code, rate);
         }
     }
 
-    static const NumberFormat rateFormat(u"#,##0.######");
     QStringList lines;
     for (const QString &code : foreign) {
-        std::optional<double> rate;
+        std::optional<Decimal> rate;
         if (rates.contains(code))
             rate = rates.value(code);
-        else if (foreign.size() == 1 && fxRateUsed > 0)
+        else if (foreign.size() == 1 && fxRateUsed.isPositive())
             rate = fxRateUsed;
-        if (rate && *rate > 0)
-            lines << QStringLiteral("1 %1 = %2 %3").arg(base, rateFormat.format(*rate), code);
+        if (rate && rate->isPositive())
+            lines << QStringLiteral("1 %1 = %2 %3").arg(base, rate->groupedUpTo(6), code);
     }
     if (lines.isEmpty()) return std::nullopt;
     return lines.join(QStringLiteral(" | "));
@@ -389,7 +390,7 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
     v.paymentStatus = str(firstPresent({{&d, "payment_status"}, {&d, "paymentStatus"}}));
     v.printDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     v.baseCurrency =
-        str(firstPresent({{&b, "base_currency"}, {&d, "base_currency"}}), QStringLiteral("USD"))
+        str(firstPresent({{&b, "base_currency"}, {&d, "base_currency"}}), knownBaseCurrency())
             .toUpper();
     v.invoiceCurrency = currencyCode(firstPresent({{&d, "currency"},
                                                    {&d, "currency_kind"},
@@ -410,8 +411,8 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
     if (!v.subtotal.isPositive() && v.grandTotal.isPositive())
         v.subtotal = v.grandTotal + v.discount;
     v.discountPercent =
-        v.subtotal.isPositive() ? (v.discount * Decimal::fromInt(100) / v.subtotal).toDouble() : 0;
-    if (!std::isfinite(v.discountPercent)) v.discountPercent = 0;
+        v.subtotal.isPositive() ? v.discount * Decimal::fromInt(100) / v.subtotal : Decimal();
+    if (!v.discountPercent.isValid()) v.discountPercent = Decimal();
     v.amountPaid = amountOf(firstPresent({{&d, "amount_paid_usd"}, {&d, "paid_usd"}}));
     v.balance = amountOf(firstPresent({{&d, "balance_usd"}, {&d, "amount_due_usd"}}));
     v.fxRateUsed = amountOf(
@@ -429,7 +430,7 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
                                            {&i, "base_unit"}}),
                              {});
         if (item.unitLabel == QStringLiteral("-")) item.unitLabel.clear();
-        item.quantity = num(i.value(QStringLiteral("qty")));
+        item.quantity = amountOf(i.value(QStringLiteral("qty")));
         item.currency = itemCurrency(i, v.baseCurrency, v.secondaryCurrency);
         item.unitPrice = itemFigure(i, v.baseCurrency, item.currency, "unit_price",
                                     "unit_price_usd", "unit_price_slsh");
@@ -448,7 +449,7 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
             v.totalsByCurrency.push_back(
                 {v.secondaryCurrency.value_or(QStringLiteral("SLSH")), secondaryTotal});
     }
-    v.fxReference = fxReferenceText(v.items, v.baseCurrency, d, v.fxRateUsed.toDouble());
+    v.fxReference = fxReferenceText(v.items, v.baseCurrency, d, v.fxRateUsed);
 
     v.accent = documentAccent(b, d);
     v.baseTotalText = QStringLiteral("Base Total (%1): %2")

@@ -59,7 +59,7 @@ struct InvoiceDocumentItem
 {
     QString name;
     QString unitLabel; // empty when none
-    double quantity = 0;
+    Decimal quantity;
     QString currency;
     Decimal unitPrice;
     Decimal lineTotal;
@@ -92,7 +92,7 @@ struct InvoiceDocumentData
     // Base-currency figures, exact as the server sent them.
     Decimal subtotal;
     Decimal discount;
-    double discountPercent = 0; // shown only
+    Decimal discountPercent; // of the subtotal, unrounded
     Decimal tax;
     Decimal grandTotal;
     Decimal amountPaid;

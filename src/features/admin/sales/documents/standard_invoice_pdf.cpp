@@ -1,7 +1,6 @@
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 
 #include "core/money/decimal.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/documents/invoice_document_loader.h"
 #include "platform/pdf/pdf_codes.h"
 #include "platform/pdf/pdf_element.h"
@@ -63,8 +62,7 @@ PdfBoxStyle card(double padding, double radius)
 
 QString quantityText(const InvoiceDocumentItem &item)
 {
-    static const NumberFormat quantity(u"#,##0.###");
-    QString out = quantity.format(item.quantity);
+    QString out = item.quantity.groupedUpTo(3);
     if (!item.unitLabel.isEmpty()) out += QLatin1Char(' ') + item.unitLabel;
     return out;
 }
@@ -204,7 +202,6 @@ PdfElementPtr totalRow(const QString &labelText, const QString &valueText, bool 
 
 PdfElementPtr totalsBox(const InvoiceDocumentData &data, const StandardInvoicePdfOptions &options)
 {
-    static const NumberFormat percent(u"#,##0.##");
     QList<PdfElementPtr> rows;
     for (const auto &[code, amount] : data.totalsByCurrency)
         rows << totalRow(code, invoiceMoney(amount, code), true);
@@ -215,7 +212,7 @@ PdfElementPtr totalsBox(const InvoiceDocumentData &data, const StandardInvoicePd
     const QString &base = data.baseCurrency;
     if (options.showAccountingRows) {
         rows << totalRow(QStringLiteral("Subtotal"), invoiceMoney(data.subtotal, base), false)
-             << totalRow(QStringLiteral("Discount ") + percent.format(data.discountPercent) +
+             << totalRow(QStringLiteral("Discount ") + data.discountPercent.groupedUpTo(2) +
                              QLatin1Char('%'),
                          invoiceMoney(data.discount, base), false);
         if (data.tax.abs() > Decimal::fromMinorUnits(1, 5))
