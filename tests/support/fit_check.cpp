@@ -163,8 +163,10 @@ bool buttonCut(const QAbstractButton *button)
 // border is cut.
 bool boxSqueezed(const QWidget *widget)
 {
+    // The app's own field box (label, border, padding around a value) counts as well.
     if (!qobject_cast<const QLineEdit *>(widget) && !qobject_cast<const QComboBox *>(widget) &&
-        !qobject_cast<const QAbstractSpinBox *>(widget))
+        !qobject_cast<const QAbstractSpinBox *>(widget) &&
+        !widget->inherits("mirvanto::TilloraInputFrame"))
         return false;
     if (widget->maximumHeight() == widget->height() && widget->minimumHeight() == widget->height())
         return false; // a height chosen on purpose

@@ -266,6 +266,17 @@ void TilloraInputFrame::layoutChildren()
     if (m_options.suffixIcon) place(m_options.suffixIcon, width() - kIconArea);
 }
 
+bool TilloraInputFrame::event(QEvent *event)
+{
+    // The content asked for another size (a picked value shown in place of a placeholder): the
+    // box is as high as its content needs.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        layoutChildren();
+    }
+    return QWidget::event(event);
+}
+
 void TilloraInputFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

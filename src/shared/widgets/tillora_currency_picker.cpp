@@ -483,6 +483,7 @@ void TilloraCurrencyPicker::rebuild()
     const QString text = displayText();
     m_frame->setAccessibleName(m_options.label + QStringLiteral(": ") + text);
     m_content->updateGeometry();
+    m_frame->updateGeometry();
     m_content->update();
     m_frame->update();
 }
