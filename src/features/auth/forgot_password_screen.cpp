@@ -63,7 +63,14 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
     m_body->setMaximumWidth(460);
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(m_body, 0, Qt::AlignHCenter);
+    // Centred in a row with room each side rather than by alignment: the column then asks the
+    // wrapped introduction for its height at the width the body is given (at most 460).
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(0);
+    line->addWidget(m_body, 1);
+    line->addStretch(0);
+    centre->addLayout(line);
     centre->addStretch(1);
     rebuild();
 }
