@@ -286,6 +286,35 @@ private slots:
         QCOMPARE(Figures::fmt2(cents(0)), QStringLiteral("0.00"));
     }
 
+    // A shilling business quotes its rates per shilling: a rate under one keeps its digits
+    // instead of reading as 0.01 or 0.00.
+    void fxSummaryRates_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole from 100") << "8500"
+                                        << "1 KES = 8,500 SLSH";
+        QTest::newRow("two decimals from 1") << "57.25"
+                                             << "1 KES = 57.25 SLSH";
+        QTest::newRow("under one") << "0.007728"
+                                   << "1 KES = 0.007728 SLSH";
+        QTest::newRow("under one, two places") << "0.92"
+                                               << "1 KES = 0.92 SLSH";
+        QTest::newRow("under one, one place") << "0.5"
+                                              << "1 KES = 0.50 SLSH";
+    }
+
+    void fxSummaryRates()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, shown);
+        Figures::Rates rates;
+        rates.insert(QStringLiteral("SLSH"),
+                     Figures::Rate{*Decimal::parse(rate), Decimal::RateDirection::Divide});
+        QCOMPARE(Figures::fxSummary(QStringLiteral("KES"), {"KES", "SLSH"}, rates, {}, {}),
+                 QStringLiteral("FX: ") + shown);
+    }
+
     void errorText_data()
     {
         QTest::addColumn<QByteArray>("body");

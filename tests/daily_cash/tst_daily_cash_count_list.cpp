@@ -227,6 +227,10 @@ private Q_SLOTS:
         QTest::newRow("fx map")
             << fxDisplay(QJsonObject{{"fx_rates_used", QJsonObject{{"slsh", "8500"}, {"EUR", 0}}}})
             << "SLSH 8,500";
+        QTest::newRow("fx under one")
+            << fxDisplay(QJsonObject{
+                   {"fx_rates_used", QJsonObject{{"SLSH", "8500"}, {"USD", "0.007728"}}}})
+            << "SLSH 8,500 | USD 0.007728";
         QTest::newRow("fx empty map, zero rate")
             << fxDisplay(QJsonObject{{"fx_rates_used", QJsonObject{}}, {"fx_rate_used", 0}}) << "-";
         QTest::newRow("fx older rate")

@@ -313,7 +313,7 @@ QString fxDisplay(const QJsonObject &row)
             const QString code = it.key().trimmed().toUpper();
             const Decimal rate = rateOf(it.value());
             if (code.isEmpty() || !rate.isPositive()) continue;
-            parts << code + QLatin1Char(' ') + shown(rate, wholeUnits(code) ? 0 : 2);
+            parts << code + QLatin1Char(' ') + DailyCountFigures::rateText(rate);
         }
     }
     if (!parts.isEmpty()) return parts.join(QStringLiteral(" | "));

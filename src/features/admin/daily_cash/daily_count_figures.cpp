@@ -254,6 +254,16 @@ QString DailyCountFigures::sessionSubtitle(const QJsonObject &session)
     return parts.join(QStringLiteral(" | "));
 }
 
+QString DailyCountFigures::rateText(Decimal rate)
+{
+    if (rate >= Decimal::fromInt(100)) return rate.groupedFixed(0);
+    if (rate >= Decimal::fromInt(1)) return rate.groupedFixed(2);
+    QString text = rate.rounded(6).fixed(6);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
+        text.chop(1);
+    return text;
+}
+
 QString DailyCountFigures::fxSummary(const QString &base, const QStringList &enabled,
                                      const Rates &rates, const QHash<QString, QString> &sources,
                                      const QStringList &missing)
@@ -263,9 +273,7 @@ QString DailyCountFigures::fxSummary(const QString &base, const QStringList &ena
         if (code == base) continue;
         const Rate known = rates.value(code);
         if (!known.isUsable()) continue;
-        const Decimal rate = known.perBase();
-        const int decimals = rate >= Decimal::fromInt(100) ? 0 : 2;
-        const QString rateText = rate.groupedFixed(decimals);
+        const QString rate = rateText(known.perBase());
         const QString source = sources.value(code);
         QString mark;
         if (source == QStringLiteral("inverse"))
@@ -274,7 +282,7 @@ QString DailyCountFigures::fxSummary(const QString &base, const QStringList &ena
             mark = QStringLiteral(" latest");
         else if (source == QStringLiteral("inverse_latest"))
             mark = QStringLiteral(" inverse latest");
-        parts << QStringLiteral("1 ") + base + QStringLiteral(" = ") + rateText + QLatin1Char(' ') +
+        parts << QStringLiteral("1 ") + base + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
                      code + mark;
     }
     for (const QString &code : missing) {

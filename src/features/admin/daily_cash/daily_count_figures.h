@@ -103,6 +103,11 @@ public:
     // "h:mma" of an "HH:mm" text, lower-cased; the text unchanged when it is no time.
     static QString twelveHour(const QString &time);
 
+    // A rate per unit of the base as the count shows it: whole units from 100 ("8,500"), two
+    // decimals from 1 ("57.25"), and below 1 up to six decimals, at least two ("0.007728",
+    // "0.92"), so a rate under one never reads as 0.01 or 0.00.
+    static QString rateText(Decimal rate);
+
     // "FX: 1 USD = 8,500 SLSH | missing KES", or "FX rates: N/A".
     static QString fxSummary(const QString &base, const QStringList &enabled, const Rates &rates,
                              const QHash<QString, QString> &sources, const QStringList &missing);
