@@ -774,7 +774,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("score");
         QTest::addColumn<int>("missing");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("empty") << QJsonObject{} << 0 << 6 << "U";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("empty") << QJsonObject{} << 0 << 6 << "U"
+                               << "Needs details";
         const QJsonObject full{{"full_name", "Amina  Warsame Ali"},
                                {"username", "amina"},
                                {"email", "a@b.so"},
@@ -785,14 +787,17 @@ private Q_SLOTS:
                                {"is_approved", true}};
         QJsonObject noPhone = full;
         noPhone.remove("phone");
-        QTest::newRow("all but phone") << noPhone << 88 << 1 << "AW";
+        QTest::newRow("all but phone") << noPhone << 88 << 1 << "AW"
+                                       << "Almost complete";
         QJsonObject unapproved = full;
         unapproved.insert("is_approved", false);
-        QTest::newRow("unapproved") << unapproved << 88 << 0 << "AW";
+        QTest::newRow("unapproved") << unapproved << 88 << 0 << "AW"
+                                    << "Complete";
         QJsonObject numberVerified = full;
         numberVerified.insert("is_email_verified", 1);
         numberVerified.insert("full_name", "");
-        QTest::newRow("1 is not verified") << numberVerified << 75 << 2 << "A";
+        QTest::newRow("1 is not verified") << numberVerified << 75 << 2 << "A"
+                                           << "Almost complete";
     }
     void profileReaders()
     {
@@ -800,8 +805,15 @@ private Q_SLOTS:
         QFETCH(int, score);
         QFETCH(int, missing);
         QFETCH(QString, initials);
+        QFETCH(QString, status);
         QCOMPARE(profile_rules::score(profile), score);
         QCOMPARE(int(profile_rules::missing(profile).size()), missing);
+        // One truth: the card reads complete exactly when no item is left to complete.
+        QCOMPARE(profile_rules::status(score, missing), status);
+        QCOMPARE(profile_rules::headline(score, missing),
+                 status == QLatin1String("Complete")
+                     ? QStringLiteral("Your profile information is complete")
+                     : QStringLiteral("Your profile needs a few details"));
         QCOMPARE(profile_rules::initials(profile), initials);
         QCOMPARE(profile_rules::label(QJsonValue("business_owner")),
                  QStringLiteral("Business Owner"));

@@ -444,7 +444,7 @@ void UserProfileSettingsContent::rebuild()
         text(profile_rules::value(p.value(QStringLiteral("email"))), 12, 400, true, identity));
     who->addLayout(names, 1);
     idColumn->addLayout(who);
-    auto *headline = text(profile_rules::headline(score), 18, 800, false, identity);
+    auto *headline = text(profile_rules::headline(score, missing), 18, 800, false, identity);
     headline->setObjectName(QStringLiteral("profileHeadline"));
     idColumn->addWidget(headline);
     auto *remaining = text(profile_rules::remainingLine(missing), 13, 400, true, identity);
@@ -455,7 +455,7 @@ void UserProfileSettingsContent::rebuild()
     pillBox->setObjectName(QStringLiteral("profilePills"));
     auto *pills = new TilloraFlowLayout(pillBox, 8);
     pills->setContentsMargins(0, 0, 0, 0);
-    pills->addWidget(pill(QStringLiteral("insights"), profile_rules::status(score),
+    pills->addWidget(pill(QStringLiteral("insights"), profile_rules::status(score, missing),
                           settings_ui::primary(), pillBox));
     const QString role = profile_rules::label(p.value(QStringLiteral("role")), QString());
     if (!role.isEmpty())

@@ -202,9 +202,10 @@ int score(const QJsonObject &p)
     return qBound(0, (count * 200 + 8) / 16, 100);
 }
 
-QString status(int score)
+QString status(int score, int missing)
 {
-    if (score >= 85) return QStringLiteral("Complete");
+    if (score >= 85 && missing <= 0) return QStringLiteral("Complete");
+    if (score >= 85) return QStringLiteral("Almost complete");
     if (score >= 65) return QStringLiteral("Almost complete");
     return QStringLiteral("Needs details");
 }
@@ -258,10 +259,10 @@ QString initials(const QJsonObject &p)
     return out;
 }
 
-QString headline(int score)
+QString headline(int score, int missing)
 {
-    return score >= 85 ? QStringLiteral("Your profile information is complete")
-                       : QStringLiteral("Your profile needs a few details");
+    return score >= 85 && missing <= 0 ? QStringLiteral("Your profile information is complete")
+                                       : QStringLiteral("Your profile needs a few details");
 }
 
 QString remainingLine(int missing)

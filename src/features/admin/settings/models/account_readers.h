@@ -74,11 +74,12 @@ QString label(const QJsonValue &v, const QString &fallback = QStringLiteral("-")
 bool asBool(const QJsonValue &v);
 
 int score(const QJsonObject &profile);
-QString status(int score);
+// Complete only once nothing is left to complete, whatever the score.
+QString status(int score, int missing);
 QStringList missing(const QJsonObject &profile);
 QString displayName(const QJsonObject &profile);
 QString initials(const QJsonObject &profile);
-QString headline(int score);
+QString headline(int score, int missing);
 QString remainingLine(int missing);
 
 using DetailItem = mirvanto::DetailItem;
