@@ -398,6 +398,25 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("Only draft quotations can be deleted."));
     }
 
+    // The narrow list counts one item in the singular and any other count in the plural.
+    void narrowLineCountsItems()
+    {
+        QList<QJsonObject> list = rows(3);
+        list[1].insert("items", QJsonArray{line(1, {}, {}, "USD"), line(2, {}, {}, "USD")});
+        list[2].insert("items", QJsonArray{});
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(list)));
+        Shown s = show(420);
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_COMPARE(s.screen->findChildren<QWidget *>("quotationRow").size(), 3);
+        QStringList counts;
+        for (QWidget *row : s.screen->findChildren<QWidget *>("quotationRow"))
+            for (QLabel *l : row->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("  |  ")))
+                    counts << l->text().section(QStringLiteral("  |  "), 1);
+        counts.sort();
+        QCOMPARE(counts, (QStringList{"0 items", "1 item", "2 items"}));
+    }
+
     void readersOfRows()
     {
         QCOMPARE(QuotationListScreen::quotationInitials(QJsonObject{{"quote_no", "QT-12"}}),

@@ -751,9 +751,11 @@ QWidget *QuotationListScreen::buildList()
         addText(cellLabel(text(row.value(QStringLiteral("quote_no")), QStringLiteral("Quotation")),
                           line))
             ->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.name()));
-        addText(cellLabel(text(row.value(QStringLiteral("issue_date"))) + QStringLiteral("  |  ") +
-                              QString::number(itemCount(row)) + QStringLiteral(" items"),
-                          line));
+        addText(cellLabel(
+            text(row.value(QStringLiteral("issue_date"))) + QStringLiteral("  |  ") +
+                QString::number(itemCount(row)) +
+                (itemCount(row) == 1 ? QStringLiteral(" item") : QStringLiteral(" items")),
+            line));
         const QString valid = text(row.value(QStringLiteral("valid_until")));
         if (valid != QStringLiteral("-"))
             addText(cellLabel(QStringLiteral("Valid until ") + valid, line));
