@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -202,6 +203,40 @@ private Q_SLOTS:
         QWidget *next = showTilloraSnackBar(m_window, tilloraSnackBar(QStringLiteral("Again")));
         QCOMPARE(activeTilloraSnackBar(m_window), next);
         QCOMPARE(next->property("text").toString(), QStringLiteral("Again"));
+    }
+
+    // A bar raised by a page leaves with that page (a page switch, or the page closed), and not
+    // with another page of the window; one raised by the window itself stays its time.
+    void snackBarLeavesWithItsPage()
+    {
+        // Long enough that only leaving the page can take it away.
+        const auto lasting = [](const QString &text) {
+            TilloraSnackBar bar = tilloraSnackBar(text);
+            bar.durationMs = 60'000;
+            return bar;
+        };
+        auto *page = new QWidget(m_window);
+        auto *other = new QWidget(m_window);
+        page->show();
+        other->show();
+        QPointer<QWidget> bar = showTilloraSnackBar(page, lasting(QStringLiteral("Saved")));
+        QVERIFY(bar);
+        other->hide();
+        QApplication::processEvents();
+        QVERIFY(bar && bar->isVisible());
+        page->hide();
+        QTRY_VERIFY(!bar || !bar->isVisible());
+        QCOMPARE(activeTilloraSnackBar(m_window), nullptr);
+
+        page->show();
+        bar = showTilloraSnackBar(page, lasting(QStringLiteral("Saved again")));
+        delete page;
+        QTRY_VERIFY(!bar);
+
+        QPointer<QWidget> own = showTilloraSnackBar(m_window, lasting(QStringLiteral("Hi")));
+        delete other;
+        QApplication::processEvents();
+        QVERIFY(own && own->isVisible());
     }
 
     void feedbackSounds()

@@ -26,9 +26,11 @@ constexpr int kPadY = 14;
 class SnackBarWidget : public QWidget
 {
 public:
-    SnackBarWidget(QWidget *host, const TilloraSnackBar &bar, const TilloraSnackBarAction &action)
+    SnackBarWidget(QWidget *host, QWidget *page, const TilloraSnackBar &bar,
+                   const TilloraSnackBarAction &action)
         : QWidget(host)
         , m_host(host)
+        , m_page(page != host ? page : nullptr)
         , m_bar(bar)
     {
         setObjectName(QStringLiteral("tilloraSnackBar"));
@@ -52,6 +54,11 @@ public:
             });
         }
         host->installEventFilter(this);
+        // The bar belongs to the page that raised it: it leaves with that page.
+        if (m_page) {
+            m_page->installEventFilter(this);
+            connect(m_page, &QObject::destroyed, this, [this] { leave(); });
+        }
         place();
         show();
         raise();
@@ -62,6 +69,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_host && event->type() == QEvent::Resize) place();
+        if (watched == m_page && event->type() == QEvent::Hide && !event->spontaneous()) leave();
         return false;
     }
 
@@ -84,6 +92,12 @@ private:
     // The bar's own drawing: its text, and its action, white on the kind's colour.
     static QColor textColor() { return QColor(Qt::white); }
 
+    void leave()
+    {
+        hide();
+        deleteLater();
+    }
+
     int actionWidth() const { return m_action ? m_action->sizeHint().width() + 8 : 0; }
 
     void place()
@@ -103,6 +117,7 @@ private:
     }
 
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_page;
     TilloraSnackBar m_bar;
     QPushButton *m_action = nullptr;
 };
@@ -131,7 +146,7 @@ QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,
         old->hide();
         old->deleteLater();
     }
-    return new SnackBarWidget(host, bar, action);
+    return new SnackBarWidget(host, context, bar, action);
 }
 
 QWidget *activeTilloraSnackBar(QWidget *context)

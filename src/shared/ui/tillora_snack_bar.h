@@ -31,8 +31,10 @@ struct TilloraSnackBarAction
 // current palette's). Only describes it; showTilloraSnackBar puts it on screen.
 TilloraSnackBar tilloraSnackBar(const QString &text, bool error = false);
 
-// Shows `bar` at the bottom of `context`'s window, replacing a snack bar shown there. Returns the
-// bar's widget (object name "tilloraSnackBar", property "text"), or nullptr without a context.
+// Shows `bar` at the bottom of `context`'s window, replacing a snack bar shown there. The bar goes
+// when its time is up, or sooner when `context` (a page of the window) is hidden or destroyed.
+// Returns the bar's widget (object name "tilloraSnackBar", property "text"), or nullptr without a
+// context.
 QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar);
 // The same, with an action button.
 QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,

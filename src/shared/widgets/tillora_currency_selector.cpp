@@ -733,7 +733,7 @@ QCoro::Task<> TilloraCurrencySelector::setCompactMoneyDisplay(bool value)
     if (failed) {
         m_compactMoney = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
         showTilloraSnackBar(
-            this, tilloraSnackBar(QStringLiteral("Unable to update compact money setting.")));
+            window(), tilloraSnackBar(QStringLiteral("Unable to update compact money setting.")));
     }
     m_savingCompact = false;
     refreshMenu();
@@ -763,7 +763,7 @@ QCoro::Task<> TilloraCurrencySelector::setAutoExchangeMoneyDisplay(bool value)
         m_autoExchange = TilloraUserSettingsState::snapshot().autoExchangeMoneyDisplay;
         m_switchingAllowed = m_businessAllows && m_autoExchange;
         showTilloraSnackBar(
-            this, tilloraSnackBar(QStringLiteral("Unable to update auto exchange setting.")));
+            window(), tilloraSnackBar(QStringLiteral("Unable to update auto exchange setting.")));
     } else {
         co_await load();
         if (!self) co_return;

@@ -325,9 +325,9 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
         if (self) {
             m_dashboardMode = snapshot.dashboardMode;
             showTilloraSnackBar(
-                this, tilloraSnackBar(snapshot.dashboardMode == QStringLiteral("pro")
-                                          ? QString::fromLatin1("Pro dashboard enabled.")
-                                          : QString::fromLatin1("Lite dashboard enabled.")));
+                window(), tilloraSnackBar(snapshot.dashboardMode == QStringLiteral("pro")
+                                              ? QString::fromLatin1("Pro dashboard enabled.")
+                                              : QString::fromLatin1("Lite dashboard enabled.")));
         }
     } catch (...) {
         if (self) {
