@@ -26,6 +26,9 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -1085,8 +1088,27 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(showsText(dash, QStringLiteral("Revenue")));
         QTRY_VERIFY(lightShare() > 0.5);
+        // The charts grow in when the page is built, and only then.
+        const auto animatedCharts = [dash] {
+            int animated = 0;
+            int charts = 0;
+            for (QGraphicsView *view : dash->findChildren<QGraphicsView *>()) {
+                if (!view->scene()) continue;
+                for (QGraphicsItem *item : view->scene()->items()) {
+                    QGraphicsObject *chart = item->toGraphicsObject();
+                    if (!chart || !chart->inherits("QChart")) continue;
+                    ++charts;
+                    if (chart->property("animationOptions").toInt() != 0) ++animated;
+                }
+            }
+            return std::pair{charts, animated};
+        };
+        QVERIFY(animatedCharts().first >= 3);
+        QCOMPARE(animatedCharts().second, animatedCharts().first);
         useAppearance(true);
         QTRY_VERIFY2(lightShare() < 0.1, qPrintable(QString::number(lightShare())));
+        QVERIFY(animatedCharts().first >= 3);
+        QCOMPARE(animatedCharts().second, 0);
         // Still the dashboard, in the dark theme.
         QTRY_VERIFY(showsText(dash, QStringLiteral("Revenue")));
         QVERIFY(dash->findChild<QTableView *>(QStringLiteral("servicesDashboardTable")));

@@ -114,7 +114,11 @@ ServicesDashboardTab::ServicesDashboardTab(std::optional<qint64> businessId, Ser
     });
     render();
     // Its colours are read while it is built: a theme switch builds it again.
-    followTheme(this, [this] { render(); });
+    followTheme(this, [this] {
+        m_animateCharts = false;
+        render();
+        m_animateCharts = true;
+    });
     // Pulling the page down to reload is F5 here.
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -485,7 +489,7 @@ QWidget *ServicesDashboardTab::trendChart(QWidget *parent)
     lines.grid = OperationsThemeColors::operationsBorder();
     lines.labels = OperationsThemeColors::operationsMuted();
     lines.margins = QMargins(0, 4, 4, 0);
-    QWidget *view = api->createLines(lines, kAnimationMs, parent);
+    QWidget *view = api->createLines(lines, m_animateCharts ? kAnimationMs : 0, parent);
     view->setObjectName(QStringLiteral("servicesTrendChart"));
     return view;
 }
@@ -515,7 +519,7 @@ QWidget *ServicesDashboardTab::expensePie(QWidget *parent)
         donut.titles = {shareText(product, total), shareText(money, total)};
         donut.titleColour = Qt::white;
         donut.titleFont = AppTextStyles::caption().withSize(10).font();
-        QWidget *view = api->createDonut(donut, kAnimationMs, box);
+        QWidget *view = api->createDonut(donut, m_animateCharts ? kAnimationMs : 0, box);
         view->setObjectName(QStringLiteral("servicesSplitChart"));
         view->setMinimumWidth(110);
         row->addWidget(view, 1);
@@ -585,7 +589,7 @@ QWidget *ServicesDashboardTab::serviceBars(QWidget *parent)
     bars.grid = OperationsThemeColors::operationsBorder();
     bars.labels = OperationsThemeColors::operationsMuted();
     bars.margins = QMargins(0, 4, 4, 0);
-    QWidget *view = api->createBars(bars, kAnimationMs, parent);
+    QWidget *view = api->createBars(bars, m_animateCharts ? kAnimationMs : 0, parent);
     view->setObjectName(QStringLiteral("servicesTopChart"));
     return view;
 }

@@ -69,6 +69,9 @@ private:
     LoadSerial m_loads;
     int m_loadCount = 0;
     std::optional<Band> m_renderedBand;
+    // Off while a theme switch rebuilds the page: the charts take the new colours without
+    // growing in again.
+    bool m_animateCharts = true;
 
     QWidget *m_body = nullptr;
     QWidget *m_actions = nullptr;
