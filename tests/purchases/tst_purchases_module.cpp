@@ -729,6 +729,46 @@ private Q_SLOTS:
         }
     }
 
+    // The filters rise from the bottom centre of the window: at most 560 wide, 12 from its
+    // edges, whatever its width, and back there after the window changes size.
+    void filtersSheetSitsAtTheBottom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void filtersSheetSitsAtTheBottom()
+    {
+        QFETCH(int, width);
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        QTRY_VERIFY(!module->invoices().loading);
+        auto opening = module->openFilters();
+        PurchaseFiltersSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shownOfType<PurchaseFiltersSheet>()));
+        const auto check = [&] {
+            const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+            const QRect card(sheet->card()->mapToGlobal(QPoint(0, 0)), sheet->card()->size());
+            QCOMPARE(card.y() + card.height(), window.y() + window.height() - 12);
+            QVERIFY2(
+                qAbs(card.center().x() - window.center().x()) <= 1,
+                qPrintable(
+                    QStringLiteral("%1 / %2").arg(card.center().x()).arg(window.center().x())));
+            QCOMPARE(card.width(), std::min(560, window.width() - 24));
+            QVERIFY(card.y() >= window.y() + 12);
+        };
+        check();
+        m_window->resize(width + 100, 700);
+        QTRY_COMPARE(sheet->hostSize(), QSize(width + 100, 700));
+        QApplication::processEvents();
+        QTRY_VERIFY(sheet->card()->mapToGlobal(QPoint(0, sheet->card()->height())).y() ==
+                    m_window->mapToGlobal(QPoint(0, 700 - 12)).y());
+        check();
+        saveScreenshot(sheet, QStringLiteral("purchases_filters_sheet_at_%1").arg(width));
+        click(sheet->closeButton());
+        waitForTask(std::move(opening));
+    }
+
     void dashboardReadersAndRing()
     {
         QCOMPARE(PurchaseDashboardScreen::invoiceNo(

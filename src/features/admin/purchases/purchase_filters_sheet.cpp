@@ -7,9 +7,15 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mirvanto {
+
+namespace {
+constexpr int kSheetWidth = 560;
+constexpr int kSheetMargin = 12;
+} // namespace
 
 QPair<QDate, QDate> PurchaseFiltersSheet::calendarBounds(Calendar calendar, const QDate &today)
 {
@@ -27,7 +33,9 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
                               TilloraTitledDialog::Options o;
                               o.title = QStringLiteral("Purchase filters");
                               o.icon = QStringLiteral("filter_list");
-                              o.maxWidth = 560;
+                              // A sheet at most 560 wide, 12 from the window's edges.
+                              o.maxWidth = kSheetWidth - 32;
+                              o.insetPadding = kSheetMargin;
                               o.closeButton = true;
                               o.content = new QWidget;
                               return o;
@@ -38,6 +46,12 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
     , m_bounds(calendarBounds(calendar))
 {
     setObjectName(QStringLiteral("purchaseFiltersSheet"));
+    // The dialog fits itself when the window changes size; the sheet then goes back down.
+    connect(this, &TilloraDialogShell::hostResized, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) placeAtBottom();
+        });
+    });
     auto *column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -77,6 +91,22 @@ PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate t
     reset->setExpanded(true);
     reset->setButtonHeight(44);
     column->addWidget(reset);
+}
+
+void PurchaseFiltersSheet::showEvent(QShowEvent *event)
+{
+    TilloraTitledDialog::showEvent(event);
+    placeAtBottom();
+}
+
+void PurchaseFiltersSheet::placeAtBottom()
+{
+    const QWidget *host = hostWindow();
+    if (!host) return;
+    const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+    const QRect sheet = card()->geometry();
+    move(window.center().x() - sheet.center().x(),
+         window.y() + window.height() - kSheetMargin - (sheet.y() + sheet.height()));
 }
 
 void PurchaseFiltersSheet::apply()

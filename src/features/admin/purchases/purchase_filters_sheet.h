@@ -15,7 +15,8 @@ namespace mirvanto {
 class TilloraDateRangeField;
 
 // The filter sheet of the purchase lists and the dashboard: a working date range and supplier;
-// "Apply filters" closes with both, "Reset to this month" with no supplier and this month.
+// "Apply filters" closes with both, "Reset to this month" with no supplier and this month. It
+// rises from the bottom centre of the window, over a dimmed window.
 class PurchaseFiltersSheet : public TilloraTitledDialog
 {
     Q_OBJECT
@@ -40,7 +41,12 @@ public:
     void apply();
     void resetToThisMonth(const QDate &today = QDate::currentDate());
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeAtBottom();
+
     QDate m_from;
     QDate m_to;
     std::optional<qint64> m_supplierId;
