@@ -292,7 +292,7 @@ if "BM_RssOwnerEveryModuleOverBareWindow" in errors:
 one_file = read("one-file-change.txt").split(maxsplit=2)
 one_file_ok = len(one_file) == 3 and one_file[2] == "passed"
 figure(f"a one-file change in a module rebuilt with the app and the module's tests "
-       f"({one_file[0] if one_file else '?'} cores)",
+       f"({one_file[0] if one_file else '?'} jobs)",
        float(one_file[1]) if len(one_file) > 1 and one_file[1] != "-" else None,
        "≤ 30 s", one_file_ok and float(one_file[1]) <= 30, "s",
        "single run, compiler cache off" + ("" if one_file_ok or not one_file else
