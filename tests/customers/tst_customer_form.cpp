@@ -360,6 +360,11 @@ private Q_SLOTS:
         QCOMPARE(CustomerFormPage::saveFailureText(std::make_exception_ptr(HttpFailure(
                      HttpFailure::Kind::BadResponse, QStringLiteral("500"), 500, "{}"))),
                  QStringLiteral("Save failed"));
+        // A save that got no reply says why.
+        QCOMPARE(
+            CustomerFormPage::saveFailureText(std::make_exception_ptr(HttpFailure(
+                HttpFailure::Kind::ConnectionRefused, QStringLiteral("Server not reachable.")))),
+            QStringLiteral("Save failed: Server not reachable."));
     }
 
     // Without a business the banner shows and Save stays off.

@@ -190,6 +190,10 @@ QString CustomerFormPage::saveFailureText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpFailure &failure) {
+        // No reply at all (refused, timed out, unreachable): say why, not only that it failed.
+        if (!failure.hasResponse())
+            return QStringLiteral("Save failed: ") +
+                   tilloraErrorMessage(failure, QStringLiteral("error"));
         const QJsonValue body = failure.body();
         if (body.isObject()) {
             const QJsonObject o = body.toObject();
