@@ -52,7 +52,7 @@ QString upper(const QJsonValue &v)
 
 // Units of `code` per one unit of the business's base currency (1 for the base; 0 when the
 // business has no rate).
-double usdRate(DemoServer &server, qint64 business, const QString &code)
+double unitsPerBase(DemoServer &server, qint64 business, const QString &code)
 {
     if (code.isEmpty()) return 1;
     return mirvanto::demo::unitsPer(server, business,
@@ -121,7 +121,7 @@ void settle(QJsonObject &p)
 void baseFigures(DemoServer &server, QJsonObject &p)
 {
     const double rate =
-        usdRate(server, idOf(p.value(QStringLiteral("business"))), currencyOf(server, p));
+        unitsPerBase(server, idOf(p.value(QStringLiteral("business"))), currencyOf(server, p));
     for (const char *key : {"grand_total", "paid_amount", "balance_amount"}) {
         const QString k = QString::fromLatin1(key);
         p.insert(k + QStringLiteral("_base"), money(rate > 0 ? amount(p.value(k)) / rate : 0));
@@ -491,8 +491,8 @@ DEMO_MODULE(purchases)
         if (!doc) return;
         double total = 0;
         int count = 0;
-        const double docRate =
-            usdRate(server, idOf(doc->value(QStringLiteral("business"))), currencyOf(server, *doc));
+        const double docRate = unitsPerBase(server, idOf(doc->value(QStringLiteral("business"))),
+                                            currencyOf(server, *doc));
         for (const QJsonValue &v : server.table(QStringLiteral("purchase_items"))) {
             const QJsonObject line = v.toObject();
             if (idOf(line.value(QStringLiteral("purchase"))) != purchase) continue;
@@ -501,8 +501,8 @@ DEMO_MODULE(purchases)
                                         amount(line.value(QStringLiteral("unit_cost_native")));
             const QString lineCurrency = upper(line.value(QStringLiteral("currency")));
             const double lineRate =
-                usdRate(server, idOf(doc->value(QStringLiteral("business"))),
-                        lineCurrency.isEmpty() ? currencyOf(server, *doc) : lineCurrency);
+                unitsPerBase(server, idOf(doc->value(QStringLiteral("business"))),
+                             lineCurrency.isEmpty() ? currencyOf(server, *doc) : lineCurrency);
             total += lineRate > 0 && docRate > 0 ? amountNative / lineRate * docRate : 0;
         }
         doc->insert(QStringLiteral("grand_total"), money(total));
@@ -753,8 +753,8 @@ DEMO_MODULE(purchases)
                              QJsonArray{QStringLiteral("Enter an amount above 0.")}}});
         const QString from = upper(account->value(QStringLiteral("currency")));
         const QString to = currencyOf(server, *row);
-        const double fromRate = usdRate(server, business, from);
-        const double toRate = usdRate(server, business, to);
+        const double fromRate = unitsPerBase(server, business, from);
+        const double toRate = unitsPerBase(server, business, to);
         if (fromRate <= 0 || toRate <= 0)
             return DemoServer::replyDetail(
                 res, 400, QStringLiteral("No exchange rate for %1/%2.").arg(from, to));
@@ -1027,8 +1027,9 @@ DEMO_MODULE(purchases)
         if (!body) return;
         const QJsonObject in = body->toObject();
         const QJsonArray refunds = in.value(QStringLiteral("refunds")).toArray();
-        const double paidBase = amount(row->value(QStringLiteral("paid_amount"))) /
-                                std::max(1e-9, usdRate(server, business, currencyOf(server, *row)));
+        const double paidBase =
+            amount(row->value(QStringLiteral("paid_amount"))) /
+            std::max(1e-9, unitsPerBase(server, business, currencyOf(server, *row)));
         double refundedBase = 0;
         for (const QJsonValue &v : refunds) {
             const QJsonObject r = v.toObject();
@@ -1036,7 +1037,7 @@ DEMO_MODULE(purchases)
                 server.row(QStringLiteral("money_accounts"), idOf(r.value("money_account")));
             if (!account || idOf(account->value(QStringLiteral("business"))) != business)
                 return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown refund account."));
-            const double rate = usdRate(server, business, upper(account->value("currency")));
+            const double rate = unitsPerBase(server, business, upper(account->value("currency")));
             if (rate <= 0)
                 return DemoServer::replyDetail(res, 400,
                                                QStringLiteral("No exchange rate for the refund."));
