@@ -440,14 +440,14 @@ private Q_SLOTS:
         QTest::newRow("server order kept")
             << QByteArray(j("{'enabled_currencies':['usd','slsh'],'base_currency':'SLSH'}"))
             << "SLSH" << QStringList{"USD", "SLSH"} << true;
-        QTest::newRow("empty") << QByteArray("{}") << "USD" << QStringList{"USD"} << true;
+        QTest::newRow("empty: no currency") << QByteArray("{}") << "" << QStringList{} << true;
         QTest::newRow("blank base, repeats")
             << QByteArray(j("{'base_currency':' ','enabled_currencies':['sos',null,'SOS',' '],"
                             "'auto_currency_exchange_enabled':false}"))
-            << "USD" << QStringList{"SOS"} << false;
+            << "" << QStringList{"SOS"} << false;
         QTest::newRow("exchange text is not false")
-            << QByteArray(j("{'auto_currency_exchange_enabled':'false'}")) << "USD"
-            << QStringList{"USD"} << true;
+            << QByteArray(j("{'auto_currency_exchange_enabled':'false'}")) << "" << QStringList{}
+            << true;
     }
     void currencySettingsFromJson()
     {
@@ -460,6 +460,16 @@ private Q_SLOTS:
         QCOMPARE(s.enabledCurrencies, enabled);
         QCOMPARE(s.autoCurrencyExchangeEnabled, exchange);
         QVERIFY(!s.servicesEnabled);
+    }
+
+    // A reply without a base (the products config) keeps the base the device last read.
+    void currencySettingsWithoutABaseKeepTheDevicesBase()
+    {
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        const auto s = ProductCurrencySettings::fromJson(QJsonObject{});
+        QCOMPARE(s.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(s.enabledCurrencies, QStringList{QStringLiteral("KES")});
     }
 };
 

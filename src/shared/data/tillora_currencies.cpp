@@ -438,6 +438,12 @@ std::optional<TilloraBusinessCurrencySettings> TilloraCurrencies::cachedBusiness
     return TilloraBusinessCurrencySettings::fromMap(*map);
 }
 
+QString TilloraCurrencies::cachedBaseCurrency()
+{
+    const std::optional<TilloraBusinessCurrencySettings> cached = cachedBusinessSettings();
+    return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
+}
+
 QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettings()
 {
     std::optional<HttpResponse> reply;

@@ -104,6 +104,9 @@ public:
     // The business's settings as the device last read them from the server (every read below
     // keeps a copy), for the signed-in business; none when none was ever read.
     static std::optional<TilloraBusinessCurrencySettings> cachedBusinessSettings();
+    // The base currency of that copy, trimmed and upper-cased; blank without one. What a figure
+    // names while the business's settings are not (yet) known: never a default such as "USD".
+    static QString cachedBaseCurrency();
     // GET "business-settings/me/"; without an answer (no connection, a time-out, a 5xx) the
     // device's copy, when it has one. Any other failure reaches the caller.
     static QCoro::Task<TilloraBusinessCurrencySettings> businessSettings();

@@ -3,6 +3,7 @@
 #include "features/admin/sales/quotations/quotation_list_summary.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
+#include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
@@ -157,6 +158,22 @@ private Q_SLOTS:
         for (const auto &[code, amount] : sums.totalsByCurrency(row))
             got << code + QLatin1Char('=') + QString::number(amount.toDouble());
         QCOMPARE(got.join(QLatin1Char(';')), expected);
+    }
+
+    // A list whose business base is not known yet names the base the device last read, else
+    // none: never a dollar.
+    void unknownBaseIsNoDollar()
+    {
+        TilloraCurrencyDisplayData blank;
+        blank.loaded = true;
+        blank.baseCurrency = blank.displayCurrency = QString();
+        const QJsonObject row{{"total_usd", "5"}};
+        const QuotationListSummaries none(QString(), {}, blank);
+        QCOMPARE(none.totalsByCurrency(row).value(0).first, QString());
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        const QuotationListSummaries cached(QString(), {}, blank);
+        QCOMPARE(cached.totalsByCurrency(row).value(0).first, QStringLiteral("KES"));
     }
 
     void baseValuesConvertOrNameMissingRates()

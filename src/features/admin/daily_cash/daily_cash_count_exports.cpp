@@ -10,6 +10,7 @@
 #include "platform/pdf/pdf_worker.h"
 #include "platform/save_bytes.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QPointer>
@@ -70,7 +71,7 @@ QString baseCurrency(const QList<QJsonObject> &rows)
             lenient::textForm(row.value(QStringLiteral("base_currency"))).trimmed().toUpper();
         if (!code.isEmpty()) return code;
     }
-    return QStringLiteral("USD");
+    return TilloraCurrencies::cachedBaseCurrency();
 }
 
 QString moneyText(Decimal amount, const QString &code)

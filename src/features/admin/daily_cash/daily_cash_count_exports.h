@@ -42,7 +42,8 @@ inline const QString kPdfName = QStringLiteral("daily_cash_counts.pdf");
 inline const QString kSheetName = QStringLiteral("DailyCash");
 inline const QString kWebAddress = QStringLiteral("mirvanto.app");
 
-// The first row's non-blank "base_currency", upper-cased; "USD" without one.
+// The first row's non-blank "base_currency", upper-cased; without one the base the device last
+// read for the business, or blank.
 QString baseCurrency(const QList<QJsonObject> &rows);
 // "1,234.50 USD", "1,250,000 SLSH" (whole units for SLSH and SOS).
 QString moneyText(Decimal amount, const QString &code);

@@ -111,7 +111,7 @@ QString DailyCountPage::currencyOf(qint64 bucketId) const
         if (bucketIdOf(b) == bucketId)
             return b.value(QStringLiteral("currency_kind")).toString().toUpper();
     }
-    return QStringLiteral("USD");
+    return m_base;
 }
 
 QString DailyCountPage::symbol(const QString &code) const

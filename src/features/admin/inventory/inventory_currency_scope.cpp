@@ -26,9 +26,7 @@ InventoryCurrencyData fallbackData()
 {
     InventoryCurrencyData data;
     data.loaded = true;
-    if (const std::optional<TilloraBusinessCurrencySettings> cached =
-            TilloraCurrencies::cachedBusinessSettings())
-        data.baseCurrency = cached->baseCurrency.trimmed().toUpper();
+    data.baseCurrency = TilloraCurrencies::cachedBaseCurrency();
     data.viewCurrency = data.baseCurrency;
     data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
     data.symbols = std::make_shared<const QHash<QString, QString>>();

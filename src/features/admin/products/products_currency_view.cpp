@@ -18,20 +18,12 @@ QString norm(const QString &code)
     return code.trimmed().toUpper();
 }
 
-// The base currency of the device's copy of the business settings; blank without one.
-QString knownBaseCurrency()
-{
-    const std::optional<TilloraBusinessCurrencySettings> cached =
-        TilloraCurrencies::cachedBusinessSettings();
-    return cached ? norm(cached->baseCurrency) : QString();
-}
-
 } // namespace
 
 ProductsCurrencyView::ProductsCurrencyView(bool employeeMode, QObject *parent)
     : QObject(parent)
     , m_employeeMode(employeeMode)
-    , m_baseCurrency(knownBaseCurrency())
+    , m_baseCurrency(TilloraCurrencies::cachedBaseCurrency())
     , m_viewCurrency(m_baseCurrency)
 {}
 
@@ -115,7 +107,7 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
     }
     if (!self) co_return;
     if (failed) {
-        m_baseCurrency = knownBaseCurrency();
+        m_baseCurrency = TilloraCurrencies::cachedBaseCurrency();
         m_currencyOptions = TilloraCurrencies::builtIn();
         m_viewCurrencies = normalizeCurrencyCodes({m_baseCurrency});
         m_viewCurrency = m_baseCurrency;

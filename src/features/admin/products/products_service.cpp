@@ -9,6 +9,7 @@
 #include "features/admin/products/models/product_json.h"
 #include "features/admin/products/models/product_list_reader.h"
 #include "features/auth/auth_service.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,10 +79,10 @@ QCoro::Task<QByteArray> exactly200(QCoro::Task<HttpResponse> request, QString fa
 ProductCurrencySettings ProductCurrencySettings::fromJson(const QJsonObject &json)
 {
     ProductCurrencySettings s;
-    const QString base = lenient::textFormOrNull(json.value(QStringLiteral("base_currency")))
-                             .value_or(QStringLiteral("USD"))
-                             .trimmed()
-                             .toUpper();
+    QString base =
+        lenient::textForm(json.value(QStringLiteral("base_currency"))).trimmed().toUpper();
+    // A reply that names no base (the products config) leaves the one the device last read.
+    if (base.isEmpty()) base = TilloraCurrencies::cachedBaseCurrency();
     QStringList enabled;
     const QJsonValue list = json.value(QStringLiteral("enabled_currencies"));
     if (list.isArray()) {
@@ -112,8 +113,8 @@ ProductCurrencySettings ProductCurrencySettings::fromJson(const QJsonObject &jso
                         json.value(QStringLiteral("services_enabled")).isBool();
     const QJsonValue exchange = json.value(QStringLiteral("auto_currency_exchange_enabled"));
     s.autoCurrencyExchangeEnabled = !(exchange.isBool() && !exchange.toBool());
-    s.baseCurrency = base.isEmpty() ? QStringLiteral("USD") : base;
-    s.enabledCurrencies = enabled.isEmpty() ? QStringList{QStringLiteral("USD")} : enabled;
+    s.baseCurrency = base;
+    s.enabledCurrencies = enabled;
     return s;
 }
 

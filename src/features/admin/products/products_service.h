@@ -34,16 +34,17 @@ struct ProductPage
 // The business's currency setup as the products screens use it.
 struct ProductCurrencySettings
 {
-    QString baseCurrency = QStringLiteral("USD");
+    QString baseCurrency; // blank while no reply or device copy names it
     std::optional<QString> secondaryCurrency;
-    QStringList enabledCurrencies{QStringLiteral("USD")}; // never empty, base included
+    QStringList enabledCurrencies; // the base first when known
     QMap<QString, QString> currencySymbols;
     std::optional<QString> baseCurrencySymbol;
     bool servicesEnabled = false;
     bool autoCurrencyExchangeEnabled = true;
 
     // Codes trimmed and upper-cased; the base code goes first unless the server's list already
-    // holds it (then the server's order stands); "USD" and ["USD"] when nothing usable is sent.
+    // holds it (then the server's order stands). Without a base in the reply, the base the
+    // device last read for the business; blank (and no codes) when there is none.
     static ProductCurrencySettings fromJson(const QJsonObject &json);
 };
 

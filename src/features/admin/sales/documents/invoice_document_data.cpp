@@ -49,14 +49,6 @@ QString valueText(const QJsonValue &v)
     return lenient::toString(v);
 }
 
-// The base currency of the device's copy of the business settings; blank without one.
-QString knownBaseCurrency()
-{
-    const std::optional<TilloraBusinessCurrencySettings> cached =
-        TilloraCurrencies::cachedBusinessSettings();
-    return cached ? cached->baseCurrency.trimmed() : QString();
-}
-
 // The text rules of the document.
 QString str(const QJsonValue &v, const QString &fallback = QStringLiteral("-"))
 {
@@ -389,9 +381,9 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
     v.status = str(d.value(QStringLiteral("status")), QStringLiteral("DRAFT")).toUpper();
     v.paymentStatus = str(firstPresent({{&d, "payment_status"}, {&d, "paymentStatus"}}));
     v.printDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    v.baseCurrency =
-        str(firstPresent({{&b, "base_currency"}, {&d, "base_currency"}}), knownBaseCurrency())
-            .toUpper();
+    v.baseCurrency = str(firstPresent({{&b, "base_currency"}, {&d, "base_currency"}}),
+                         TilloraCurrencies::cachedBaseCurrency())
+                         .toUpper();
     v.invoiceCurrency = currencyCode(firstPresent({{&d, "currency"},
                                                    {&d, "currency_kind"},
                                                    {&d, "currencyKind"},

@@ -36,13 +36,14 @@ QuotationListSummaries::QuotationListSummaries(QString baseCurrency, QStringList
     , m_enabled(std::move(enabledCurrencies))
     , m_display(std::move(display))
 {
-    if (m_base.isEmpty()) m_base = QStringLiteral("USD");
+    if (m_base.isEmpty()) m_base = displayBase();
 }
 
 QString QuotationListSummaries::displayBase() const
 {
+    // Blank while no base is known: the figures then name no currency.
     const QString b = m_display.baseCurrency.trimmed().toUpper();
-    return b.isEmpty() ? QStringLiteral("USD") : b;
+    return b.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : b;
 }
 
 QString QuotationListSummaries::normalizeCurrency(const QJsonValue &value,
