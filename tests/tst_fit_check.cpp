@@ -5,11 +5,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace mirvanto::test;
+
+namespace {
+
+// A window whose wide form (from 700 px) holds it at least 600 px wide; narrower, it takes a
+// form that fits in 100.
+class FormWindow : public QWidget
+{
+public:
+    FormWindow()
+    {
+        auto *column = new QVBoxLayout(this);
+        m_box = new QLineEdit(this);
+        column->addWidget(m_box);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_box->setMinimumWidth(event->size().width() >= 700 ? 600 : 100);
+    }
+
+private:
+    QLineEdit *m_box = nullptr;
+};
+
+} // namespace
 
 // The fit check is a test tool: it names what a person would see as not fitting, and only that.
 class TestFitCheck : public mirvanto::test::TestCase
@@ -151,6 +179,18 @@ private Q_SLOTS:
             QVERIFY2(problems.size() == 1 && problems.first().contains(expected),
                      qPrintable(problems.join(QLatin1Char('\n'))));
         }
+    }
+
+    // A window is checked at the width asked for even when its wide form's minimum first holds
+    // it wider, as it would be when dragged narrower.
+    void reachesTheWidthPastAWideFormsMinimum()
+    {
+        FormWindow window;
+        window.resize(1400, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(checkFits(&window, QStringLiteral("fit_check_form_window"), 420, 400, false));
+        QCOMPARE(window.width(), 420);
     }
 };
 

@@ -407,14 +407,20 @@ QString problemsAt(QWidget *window, const QString &name, int width, int height, 
     useAppearance(dark);
     auto *dialog = qobject_cast<TilloraDialogShell *>(window);
     QWidget *sized = dialog && dialog->hostWindow() ? dialog->hostWindow() : window;
-    sized->resize(width, height);
-    if (!sized->isVisible()) sized->show();
-    if (dialog) dialog->refit();
-    // Layouts settle over a few passes (flows, re-arranged grids, deferred refits).
-    for (int pass = 0; pass < 4; ++pass) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(10);
+    const QSize wanted(width, height);
+    // A window's minimum can follow its form (a wide form's is wider): one that has not reached
+    // the size yet is asked again once it has taken the form of the size it got, as a window
+    // dragged narrower by hand would.
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || sized->size() != wanted); ++attempt) {
+        sized->resize(wanted);
+        if (!sized->isVisible()) sized->show();
+        if (dialog) dialog->refit();
+        // Layouts settle over a few passes (flows, re-arranged grids, deferred refits).
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qWait(10);
+        }
     }
     // A screen that re-arranges itself on a timer (a deferred redraw, a loaded machine) is
     // given a moment to finish before what does not fit counts.

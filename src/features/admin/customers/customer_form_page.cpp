@@ -447,8 +447,10 @@ void CustomerFormPage::build()
     QFrame *openingCard = card(QStringLiteral("Opening Balance"), body, &opening);
     m_openingCard = openingCard;
     auto *switchRow = new QHBoxLayout;
-    switchRow->addWidget(
-        new QLabel(QStringLiteral("Enter any previous customer balance here."), openingCard), 1);
+    auto *openingHint =
+        new QLabel(QStringLiteral("Enter any previous customer balance here."), openingCard);
+    openingHint->setWordWrap(true); // beside the switch on a narrow popup
+    switchRow->addWidget(openingHint, 1);
     m_openingOn = new TilloraSwitch(false, openingCard);
     m_openingOn->setObjectName(QStringLiteral("customerFormOpeningOn"));
     connect(m_openingOn, &QAbstractButton::toggled, this, [this] { refreshOpening(); });

@@ -153,6 +153,9 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     head.weight = 600;
     auto *title = label(m_name + QStringLiteral(" Statement"), head, card());
     title->setObjectName(QStringLiteral("customerStatementTitle"));
+    // A long name wraps on a narrow popup (two lines at most).
+    title->setWordWrap(true);
+    title->setMaxLines(2);
     header->addWidget(title, 1);
     auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), card());
     close->setObjectName(QStringLiteral("customerStatementCloseIcon"));

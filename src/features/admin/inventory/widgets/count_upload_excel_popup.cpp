@@ -110,11 +110,13 @@ CountUploadExcelPopup::CountUploadExcelPopup(QWidget *context, qint64 countId)
                                          ThemeController::theme().iconColor, 22,
                                          devicePixelRatioF()));
     header->addWidget(icon);
-    header->addWidget(new TilloraLabel(
-                          QStringLiteral("Upload Products Excel (Qty Only)"),
-                          AppTextStyles::body().withSize(16).withWeight(600),
-                          [] { return inventoryText(); }, card()),
-                      1);
+    auto *title = new TilloraLabel(
+        QStringLiteral("Upload Products Excel (Qty Only)"),
+        AppTextStyles::body().withSize(16).withWeight(600), [] { return inventoryText(); }, card());
+    // Two lines at most on a narrow window.
+    title->setWordWrap(true);
+    title->setMaxLines(2);
+    header->addWidget(title, 1);
     m_bar = new TilloraLoadingBar(4, std::nullopt, card());
     m_bar->setObjectName(QStringLiteral("uploadProgress"));
     m_bar->setFixedWidth(96);
