@@ -29,6 +29,10 @@ public:
         if (!m_server.start()) return false;
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));
+        // A shilling business: a cost heading names the base the settings give.
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "KES"},
+                                                     {"supported_currencies", QJsonArray{"KES"}}}));
         return true;
     }
     void stop()

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(page->metricText("Inventory Value").isEmpty(), !canViewCost);
         if (canViewCost)
             QCOMPARE(page->model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
-                     QString("Average Cost (USD)"));
+                     QString("Average Cost (KES)"));
         const FakeRequest sent = m_harness.requestsTo(kHistorical).first();
         QCOMPARE(sent.queryValue("negative_only"), QString("true"));
         QVERIFY(!sent.hasQuery("warehouse"));

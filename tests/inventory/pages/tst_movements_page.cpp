@@ -305,7 +305,7 @@ private Q_SLOTS:
         InventoryRowsView *view = page->rowsView();
         QTRY_VERIFY(view->isVisible());
         QCOMPARE(view->isColumnShown(model->columnOf("Applied")), applied);
-        QCOMPARE(view->isColumnShown(model->columnOf("Unit Cost (USD)")), unitCost);
+        QCOMPARE(view->isColumnShown(model->columnOf("Unit Cost (KES)")), unitCost);
         QCOMPARE(view->isColumnShown(model->columnOf("Note")), note);
         QCOMPARE(model->cellText(0, model->columnOf("Quantity")), QString("24.000"));
     }
