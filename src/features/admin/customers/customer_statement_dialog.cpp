@@ -153,9 +153,9 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     head.weight = 600;
     auto *title = label(m_name + QStringLiteral(" Statement"), head, card());
     title->setObjectName(QStringLiteral("customerStatementTitle"));
-    // A long name wraps on a narrow popup (two lines at most).
+    // One line, a long name cut with an ellipsis on a narrow popup.
     title->setWordWrap(true);
-    title->setMaxLines(2);
+    title->setMaxLines(1);
     header->addWidget(title, 1);
     auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), card());
     close->setObjectName(QStringLiteral("customerStatementCloseIcon"));
