@@ -1,5 +1,6 @@
 #include "core/theme/operations_theme_colors.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "support/appearance.h"
 #include "support/test_main.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 using namespace mirvanto;
 using mirvanto::test::click;
@@ -194,6 +196,30 @@ private Q_SLOTS:
         f->frame->resize(600, 700);
         QCOMPARE(f->frame->header(), shared);
         QVERIFY(shared->isVisible());
+    }
+
+    // A narrow header's actions that grow after it was laid out (a selector that learns its
+    // text) are placed again: each stays whole, inside the header and clear of the other.
+    void narrowActionsFollowTheirSizes()
+    {
+        auto *first = new QLabel(QStringLiteral("B"));
+        auto *second = new QLabel(QStringLiteral("K"));
+        TilloraModuleHeader::Fields fields;
+        fields.title = QStringLiteral("Inventory");
+        fields.desktop = false;
+        fields.actions = {first, second};
+        TilloraModuleHeader header(fields);
+        header.resize(800, 80);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        first->setText(QStringLiteral("Main Store (HQ)"));
+        second->setText(QStringLiteral("KES - Kenyan Shilling"));
+        QWidget *row = header.actionsRow();
+        QTRY_COMPARE(row->width(), row->sizeHint().width());
+        QVERIFY(first->width() >= first->sizeHint().width());
+        QVERIFY(second->width() >= second->sizeHint().width());
+        QVERIFY(!first->geometry().intersects(second->geometry()));
+        QVERIFY(row->geometry().right() < header.width());
     }
 
     // The floating menu button opens the drawer; the narrow header slides away while the pages

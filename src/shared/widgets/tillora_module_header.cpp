@@ -7,6 +7,7 @@
 #include "shared/widgets/dashboard_header.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -91,6 +92,15 @@ protected:
     {
         QWidget::resizeEvent(event);
         if (m_onResize) m_onResize();
+    }
+
+    // A placed child asks for another size (a selector of the actions row learned its text
+    // after the band was laid out): place the children again, so none is cut or covered.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && m_onResize) m_onResize();
+        return handled;
     }
 
 private:
