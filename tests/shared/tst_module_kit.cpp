@@ -63,6 +63,39 @@ private slots:
         QTRY_VERIFY(sheetHolds(card, lightSurface));
         QTRY_VERIFY(sheetHolds(adopted, lightMuted));
     }
+
+    // A look given again to a kit box or label (a tinted tile, a state that recolours a name)
+    // is the one it keeps and follows: the first look does not come back with the theme.
+    void aLaterLookReplacesTheFirst()
+    {
+        useAppearance(false);
+        auto host = std::make_unique<QWidget>();
+        const QColor tint(0x1F6A5AE0);
+        QFrame *tile = module_kit::box(QStringLiteral("tile"), 10, {}, {}, host.get());
+        module_kit::styleBox(tile, 10, tint, QColor(Qt::transparent));
+        auto *restyled = new QFrame(host.get());
+        restyled->setObjectName(QStringLiteral("restyled"));
+        module_kit::styleBox(restyled, 8, {}, {});
+        module_kit::styleBox(restyled, 8, tint, {});
+        QLabel *name = module_kit::label(QStringLiteral("Name"), 13, 600, {}, host.get());
+        module_kit::dressLabel(name, 13, 600, module_kit::muted);
+        auto *adopted = new QLabel(QStringLiteral("Made elsewhere"), host.get());
+        module_kit::dressLabel(adopted, 12, 400, module_kit::muted);
+        module_kit::dressLabel(adopted, 12, 400, module_kit::text);
+        host->show();
+        QVERIFY(sheetHolds(tile, tint));
+        QVERIFY(sheetHolds(name, module_kit::muted()));
+
+        for (const bool dark : {true, false}) {
+            useAppearance(dark);
+            QTest::qWait(20);
+            QVERIFY(sheetHolds(tile, tint));
+            QVERIFY(sheetHolds(restyled, tint));
+            QVERIFY(sheetHolds(restyled, module_kit::border()));
+            QVERIFY(sheetHolds(name, module_kit::muted()));
+            QVERIFY(sheetHolds(adopted, module_kit::text()));
+        }
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestModuleKit)

@@ -376,10 +376,10 @@ private:
 
 } // namespace
 
-void followTheme(QWidget *widget, std::function<void()> apply)
+QObject *followTheme(QWidget *widget, std::function<void()> apply)
 {
-    if (!widget) return;
-    new ThemeFollower(widget, std::move(apply));
+    if (!widget) return nullptr;
+    return new ThemeFollower(widget, std::move(apply));
 }
 
 } // namespace mirvanto

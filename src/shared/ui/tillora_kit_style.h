@@ -94,6 +94,7 @@ QStringList elidedLines(const QString &text, const QFont &font, qreal width, int
 
 // Calls `apply` (and repaints `widget`) whenever the active theme changes, for as long as
 // `widget` lives. Kit widgets also re-read their colours on QEvent::PaletteChange/StyleChange.
-void followTheme(QWidget *widget, std::function<void()> apply = {});
+// Returns the follower, a child of `widget` (deleting it ends the following); null for none.
+QObject *followTheme(QWidget *widget, std::function<void()> apply = {});
 
 } // namespace mirvanto

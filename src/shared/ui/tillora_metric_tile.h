@@ -15,13 +15,14 @@
 
 namespace mirvanto::module_kit {
 
-// One line of a metric tile: its size, weight and colour (invalid: the theme's text colour);
+// One line of a metric tile: its size, weight and colour (a role follows the theme; none: the
+// theme's text colour);
 // `wrap` lets it take more lines; `objectName` names its label; `elide` shortens it to its width.
 // With `fitSmallest` above 0 the line keeps to one line in the width it is given, its type
 // shrinking from `px` down to `fitSmallest` before the text is cut.
 struct MetricLine
 {
-    MetricLine(double px = 12, int weight = 400, QColor color = {}, bool wrap = false,
+    MetricLine(double px = 12, int weight = 400, KitColor color = {}, bool wrap = false,
                QString objectName = {}, int fitSmallest = 0, bool elide = false)
         : px(px)
         , weight(weight)
@@ -34,7 +35,7 @@ struct MetricLine
 
     double px = 12;
     int weight = 400;
-    QColor color;
+    KitColor color;
     bool wrap = false;
     QString objectName;
     int fitSmallest = 0;
@@ -62,9 +63,9 @@ struct MetricTileSpec
     QString label;
     QString value;
     QString detail;
-    MetricLine labelLine{12, 400, muted()};
+    MetricLine labelLine{12, 400, muted};
     MetricLine valueLine{16, 500};
-    MetricLine detailLine{12, 400, muted()};
+    MetricLine detailLine{12, 400, muted};
     // The value above the label rather than under it.
     bool valueFirst = false;
     // Without it the tile has no detail line at all.

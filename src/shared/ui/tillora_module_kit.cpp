@@ -158,6 +158,12 @@ public:
     {}
 
     void applySheet() { Base::setStyleSheet(m_sheet()); }
+    // A later look given to the same widget (styleBox, dressLabel) replaces the first one.
+    void setSheet(std::function<QString()> sheet)
+    {
+        m_sheet = std::move(sheet);
+        applySheet();
+    }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -186,12 +192,19 @@ QLabel *dressLabel(QLabel *l, double px, int weight, const KitColor &color)
 {
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
+    if (auto *themed = dynamic_cast<ThemedKitWidget<QLabel> *>(l)) {
+        themed->setSheet([color] { return labelSheet(color.resolve(&text)); });
+        return l;
+    }
     l->setStyleSheet(labelSheet(color.resolve(&text)));
+    static const QString followerName = QStringLiteral("moduleKitLabelColour");
+    delete l->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
     if (color.followsTheme()) {
         QPointer<QLabel> guard(l);
-        followTheme(l, [guard, color] {
+        QObject *follower = followTheme(l, [guard, color] {
             if (guard) guard->setStyleSheet(labelSheet(color.resolve(&text)));
         });
+        follower->setObjectName(followerName);
     }
     return l;
 }
@@ -210,15 +223,26 @@ QLabel *label(const QString &value, double px, int weight, const KitColor &color
 
 void styleBox(QFrame *frame, int radius, const KitColor &fill, const KitColor &borderColor)
 {
+    if (auto *themed = dynamic_cast<ThemedKitWidget<QFrame> *>(frame)) {
+        themed->setSheet([frame, radius, fill, borderColor] {
+            return boxSheet(frame->objectName(), radius, fill.resolve(&surface),
+                            borderColor.resolve(&border));
+        });
+        return;
+    }
     frame->setStyleSheet(boxSheet(frame->objectName(), radius, fill.resolve(&surface),
                                   borderColor.resolve(&border)));
+    // Styled again (a selected card), the frame follows only its latest look.
+    static const QString followerName = QStringLiteral("moduleKitBoxColour");
+    delete frame->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
     if (fill.followsTheme() || borderColor.followsTheme()) {
         QPointer<QFrame> guard(frame);
-        followTheme(frame, [guard, radius, fill, borderColor] {
+        QObject *follower = followTheme(frame, [guard, radius, fill, borderColor] {
             if (guard)
                 guard->setStyleSheet(boxSheet(guard->objectName(), radius, fill.resolve(&surface),
                                               borderColor.resolve(&border)));
         });
+        follower->setObjectName(followerName);
     }
 }
 
@@ -241,6 +265,21 @@ QFrame *box(const QString &objectName, int radius, const KitColor &fill,
     frame->setObjectName(objectName);
     frame->applySheet();
     return frame;
+}
+
+void themedSheet(QWidget *widget, std::function<QString()> sheet)
+{
+    widget->setStyleSheet(sheet());
+    // Set again (a state that changes the sheet), the widget follows only its latest sheet.
+    static const QString followerName = QStringLiteral("moduleKitSheet");
+    delete widget->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
+    QPointer<QWidget> guard(widget);
+    QObject *follower = followTheme(widget, [guard, sheet = std::move(sheet)] {
+        if (!guard) return;
+        const QString now = sheet();
+        if (now != guard->styleSheet()) guard->setStyleSheet(now);
+    });
+    follower->setObjectName(followerName);
 }
 
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)

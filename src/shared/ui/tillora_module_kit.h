@@ -43,6 +43,8 @@ public:
     }
     // Whether the colour can change with the theme (a role, or the default role).
     bool followsTheme() const { return m_role || !m_fixed.isValid(); }
+    // Whether a colour or a role was given (not the default role).
+    bool isSet() const { return m_role || m_fixed.isValid(); }
 
 private:
     std::function<QColor()> m_role;
@@ -68,13 +70,18 @@ QLabel *label(const QString &text, double px, int weight = 400, const KitColor &
 // Shows `label`'s text elided to its width whenever it is resized, the whole text as its tool tip;
 // the label then takes any width from 12 px.
 void elide(QLabel *label);
-// Gives a label made elsewhere the look of `label`; returns it.
+// Gives a label made elsewhere the look of `label`; returns it. Dressed again, the label follows
+// only its latest colour.
 QLabel *dressLabel(QLabel *label, double px, int weight = 400, const KitColor &color = {});
 // A frame named `objectName` with a rounded 1 px border; the surface and the border colour by
 // default.
 QFrame *box(const QString &objectName, int radius, const KitColor &fill = {},
             const KitColor &border = {}, QWidget *parent = nullptr);
 void styleBox(QFrame *frame, int radius, const KitColor &fill, const KitColor &border);
+// Sets `widget`'s style sheet to what `sheet` makes of the theme's colours now, and again whenever
+// the theme changes: for a sheet of the widget's own that names colours. Called again for the same
+// widget, the new sheet replaces the old one.
+void themedSheet(QWidget *widget, std::function<QString()> sheet);
 // An icon of `size` px square; its name is kept in the property "glyph".
 QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 // The centred indeterminate busy indicator: a thin 160 px bar in the middle of its holder.

@@ -626,7 +626,8 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     const auto elided = [](const QString &text, const module_kit::MetricLine &look,
                            QWidget *parent) -> QLabel * {
-        return new expenses_ui::ElidedLabel(text, int(look.px), look.weight, look.color, parent);
+        const QColor colour = look.color.isSet() ? look.color.resolve(&module_kit::text) : QColor();
+        return new expenses_ui::ElidedLabel(text, int(look.px), look.weight, colour, parent);
     };
     for (const Card &c : cards) {
         module_kit::MetricTileSpec spec;

@@ -421,7 +421,7 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     // The tiles' lines elide and follow the theme: muted where the line names a colour.
     const auto elidedLine = [](const QString &text, const module_kit::MetricLine &look,
                                QWidget *tile) -> QLabel * {
-        const bool mutedLine = look.color.isValid();
+        const bool mutedLine = look.color.isSet();
         return new ElidedLabel(
             text, tilloraTextStyle(look.px, look.weight, 1.35),
             [mutedLine] { return mutedLine ? module_kit::muted() : module_kit::text(); }, tile);

@@ -1,0 +1,216 @@
+#include "support/theme_follow.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
+#include "support/appearance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace mirvanto::test {
+
+namespace {
+
+struct RoleColours
+{
+    QSet<QRgb> backgrounds;
+    QSet<QRgb> texts;
+    QSet<QRgb> lines; // borders, dividers, grid lines
+};
+
+void insertValid(QSet<QRgb> &into, std::initializer_list<QColor> colours)
+{
+    for (const QColor &c : colours)
+        if (c.isValid()) into.insert(c.rgba());
+}
+
+RoleColours roleColours(const TilloraTheme &t, const QList<ThemeRoleOf> &moduleRoles)
+{
+    using Ops = OperationsThemeColors;
+    RoleColours out;
+    insertValid(out.backgrounds,
+                {t.scheme.surface, t.scheme.background, t.scheme.surfaceContainer,
+                 t.scaffoldBackground, t.cardColor, t.inputFill, t.dialogBackground,
+                 Ops::operationsSurface(t), Ops::operationsBackground(t),
+                 Ops::operationsTableHeader(t), Ops::operationsTableStripe(t, 1)});
+    insertValid(out.texts, {t.scheme.onSurface, t.scheme.onSurfaceVariant.value_or(QColor()),
+                            t.textColor, t.mutedColor, t.hintColor, t.iconColor,
+                            Ops::operationsText(t), Ops::operationsMuted(t)});
+    insertValid(out.lines,
+                {t.scheme.outline, t.scheme.outlineVariant.value_or(QColor()), t.dividerColor,
+                 t.inputBorder, t.cardBorderColor, Ops::operationsBorder(t)});
+    // The named roles say something in any of the three.
+    QList<QColor> named;
+    for (ThemeRole role : kAllThemeRoles)
+        named << roleColor(role, t);
+    for (const ThemeRoleOf &role : moduleRoles)
+        named << role(t);
+    for (const QColor &c : named)
+        if (c.isValid()) {
+            out.backgrounds.insert(c.rgba());
+            out.texts.insert(c.rgba());
+            out.lines.insert(c.rgba());
+        }
+    return out;
+}
+
+// The colours only `from`'s roles have, kind by kind.
+RoleColours onlyIn(const RoleColours &from, const RoleColours &other)
+{
+    return {from.backgrounds - other.backgrounds, from.texts - other.texts,
+            from.lines - other.lines};
+}
+
+// The kind of colour a sheet's property sets.
+const QSet<QRgb> &staleOfKind(const RoleColours &stale, const QString &property)
+{
+    if (property.startsWith(QStringLiteral("background")) ||
+        property == QStringLiteral("alternate-background-color") ||
+        property == QStringLiteral("selection-background-color"))
+        return stale.backgrounds;
+    if (property.startsWith(QStringLiteral("border")) ||
+        property.startsWith(QStringLiteral("outline")) ||
+        property == QStringLiteral("gridline-color"))
+        return stale.lines;
+    return stale.texts;
+}
+
+QColor parseColour(const QString &text)
+{
+    static const QRegularExpression rgba(
+        QStringLiteral(R"(rgba?\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*([\d.]+%?)\s*)?\))"));
+    if (text.startsWith(QLatin1Char('#'))) return QColor(text);
+    const auto m = rgba.match(text);
+    if (!m.hasMatch()) return {};
+    QColor c(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QString a = m.captured(4);
+    if (a.isEmpty()) return c;
+    if (a.endsWith(QLatin1Char('%')))
+        c.setAlphaF(float(a.chopped(1).toDouble() / 100.0));
+    else if (a.contains(QLatin1Char('.')) || a == QStringLiteral("1") || a == QStringLiteral("0"))
+        c.setAlphaF(float(a.toDouble()));
+    else
+        c.setAlpha(a.toInt());
+    return c;
+}
+
+// Each "property: value" of a sheet's declarations (selectors left out) with the colours in
+// its value.
+QList<std::pair<QString, QColor>> sheetColours(const QString &sheet)
+{
+    static const QRegularExpression colour(
+        QStringLiteral(R"(#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b|rgba?\([^)]*\))"));
+    QStringList bodies;
+    if (sheet.contains(QLatin1Char('{'))) {
+        static const QRegularExpression body(QStringLiteral(R"(\{([^}]*)\})"));
+        for (auto it = body.globalMatch(sheet); it.hasNext();)
+            bodies << it.next().captured(1);
+    } else {
+        bodies << sheet;
+    }
+    QList<std::pair<QString, QColor>> out;
+    for (const QString &b : bodies)
+        for (const QString &declaration : b.split(QLatin1Char(';'))) {
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon < 0) continue;
+            const QString property = declaration.left(colon).trimmed().toLower();
+            const QString value = declaration.mid(colon + 1);
+            for (auto it = colour.globalMatch(value); it.hasNext();) {
+                const QColor c = parseColour(it.next().captured(0));
+                if (c.isValid()) out.append({property, c});
+            }
+        }
+    return out;
+}
+
+QString describe(const QWidget *w)
+{
+    QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
+    const QString text = widgetText(w);
+    return QStringLiteral("%1 %2%3").arg(
+        name, QString::fromLatin1(w->metaObject()->className()),
+        text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
+}
+
+} // namespace
+
+QStringList themeLeftovers(const QWidget *window, bool dark, const QList<ThemeRoleOf> &moduleRoles)
+{
+    const TilloraThemeName name = ThemeController::state().themeName;
+    const RoleColours light = roleColours(AppTheme::light(name), moduleRoles);
+    const RoleColours darkColours = roleColours(AppTheme::dark(name), moduleRoles);
+    const RoleColours stale = dark ? onlyIn(light, darkColours) : onlyIn(darkColours, light);
+
+    QStringList problems;
+    QList<const QWidget *> widgets{window};
+    for (const QWidget *child : window->findChildren<QWidget *>())
+        widgets << child;
+    for (const QWidget *w : widgets) {
+        if (!w->isVisible()) continue;
+        for (const auto &[property, c] : sheetColours(w->styleSheet())) {
+            if (staleOfKind(stale, property).contains(c.rgba()))
+                problems << QStringLiteral("%1: sheet %2 %3")
+                                .arg(describe(w), property, c.name(QColor::HexArgb));
+        }
+        // A widget's own sheet sets its palette too: that sheet was weighed above.
+        if (!w->testAttribute(Qt::WA_SetPalette) || !w->styleSheet().isEmpty()) continue;
+        const QPalette &p = w->palette();
+        const struct
+        {
+            QPalette::ColorRole role;
+            const char *name;
+            bool background;
+        } roles[] = {
+            {QPalette::Window, "Window", true}, {QPalette::Base, "Base", true},
+            {QPalette::Button, "Button", true}, {QPalette::WindowText, "WindowText", false},
+            {QPalette::Text, "Text", false},    {QPalette::ButtonText, "ButtonText", false}};
+        for (const auto &r : roles) {
+            const QColor c = p.color(QPalette::Active, r.role);
+            if ((r.background ? stale.backgrounds : stale.texts).contains(c.rgba()))
+                problems << QStringLiteral("%1: palette %2 %3")
+                                .arg(describe(w), QString::fromLatin1(r.name),
+                                     c.name(QColor::HexArgb));
+        }
+    }
+    problems.removeDuplicates();
+    return problems;
+}
+
+bool checkFollowsTheme(QWidget *window, const QString &name, const QList<ThemeRoleOf> &moduleRoles,
+                       CallSite where)
+{
+    if (ThemeController::isDark()) {
+        QTest::qFail("checkFollowsTheme: open the screen in the light appearance first", where.file,
+                     where.line);
+        return false;
+    }
+    QStringList failures;
+    for (const bool dark : {true, false}) {
+        useAppearance(dark);
+        // Widgets that re-read the theme do it a turn after the change: wait for them, then
+        // report what is still left.
+        QStringList problems;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents();
+            problems = themeLeftovers(window, dark, moduleRoles);
+        } while (!problems.isEmpty() && clock.elapsed() < 1000);
+        saveScreenshot(window, name + (dark ? QStringLiteral("_switched_dark")
+                                            : QStringLiteral("_switched_light")));
+        for (const QString &p : problems)
+            failures << QStringLiteral("after the switch to %1: %2")
+                            .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), p);
+    }
+    if (failures.isEmpty()) return true;
+    QTest::qFail(qPrintable(QStringLiteral("%1 keeps the other theme's colours:\n  %2")
+                                .arg(name, failures.join(QStringLiteral("\n  ")))),
+                 where.file, where.line);
+    return false;
+}
+
+} // namespace mirvanto::test
