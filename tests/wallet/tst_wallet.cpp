@@ -23,6 +23,7 @@
 #include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QBoxLayout>
@@ -1010,6 +1011,28 @@ private Q_SLOTS:
             delete dialog;
             if (!fits) return;
         }
+    }
+
+    // Opened in light, each tab and the money dialog follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        ManualClock clock;
+        m_window->resize(1280, 800);
+        WalletPage *page = openPage(clock);
+        QTRY_COMPARE(page->home()->cards().size(), 4);
+        const QStringList tabs{"wallet_home", "wallet_transactions", "wallet_approvals"};
+        for (int tab = 0; tab < 3; ++tab) {
+            page->selectTab(tab);
+            if (!checkFollowsTheme(m_window.get(), tabs.at(tab))) return;
+        }
+        page->selectTab(0);
+        auto dialog = std::make_unique<WalletMoneyDialog>(page->home(), "TRANSFER", kAccounts,
+                                                          WalletHomeApi(), kCurrencies);
+        dialog->setToAccount(2);
+        dialog->amount()->setText("1,5");
+        dialog->submit(); // the amount is refused: its error line shows
+        dialog->show();
+        checkFollowsTheme(dialog.get(), QStringLiteral("wallet_money_dialog"));
     }
 
     void screenshots()

@@ -1,6 +1,7 @@
 #include "features/admin/wallet/wallet_approve.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
@@ -13,6 +14,7 @@
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
@@ -26,8 +28,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
 
 QString textOr(const QJsonValue &value, const QString &fallback)
 {
@@ -56,8 +56,8 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     column->setContentsMargins(12, 8, 12, 0);
     column->setSpacing(6);
     auto *header = new QHBoxLayout;
-    header->addWidget(wallet::label(QStringLiteral("Pending Approvals"), 13, 600,
-                                    OperationsThemeColors::operationsMuted(), m_listHolder));
+    header->addWidget(wallet::label(QStringLiteral("Pending Approvals"), 13, 600, module_kit::muted,
+                                    m_listHolder));
     header->addStretch(1);
     auto *refresh =
         new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), [self] {
@@ -82,7 +82,7 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     auto *emptyRow = new QVBoxLayout(m_empty);
     emptyRow->setContentsMargins(16, 16, 16, 16);
     emptyRow->addWidget(wallet::label(QStringLiteral("No drafts to approve right now."), 13, 400,
-                                      OperationsThemeColors::operationsMuted(), m_empty));
+                                      module_kit::muted, m_empty));
     column->addWidget(m_empty);
     column->addStretch(0);
 
@@ -186,15 +186,17 @@ QCoro::Task<bool> WalletApproveTab::confirmApprove(const QJsonObject &row)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     QLabel *question = wallet::label(QStringLiteral("Ma hubtaa inaad ansixinayso macaamilkan?"), 14,
-                                     400, OperationsThemeColors::operationsText(), content);
+                                     400, module_kit::text, content);
     question->setWordWrap(true);
     column->addWidget(question);
     auto *box = new QFrame(content);
     box->setObjectName(QStringLiteral("walletConfirmDetails"));
-    box->setStyleSheet(QStringLiteral("#walletConfirmDetails { border: 1px solid %1; "
-                                      "border-radius: 10px; background: %2; }")
-                           .arg(OperationsThemeColors::operationsBorder().name(),
-                                OperationsThemeColors::operationsTableHeader().name()));
+    module_kit::themedSheet(box, [] {
+        return QStringLiteral("#walletConfirmDetails { border: 1px solid %1; "
+                              "border-radius: 10px; background: %2; }")
+            .arg(OperationsThemeColors::operationsBorder().name(),
+                 OperationsThemeColors::operationsTableHeader().name());
+    });
     auto *lines = new QVBoxLayout(box);
     lines->setContentsMargins(12, 10, 12, 10);
     lines->setSpacing(4);
@@ -205,7 +207,7 @@ QCoro::Task<bool> WalletApproveTab::confirmApprove(const QJsonObject &row)
         QStringLiteral("Amount: ") + wallet::plainAmountLine(row),
         QStringLiteral("Created: ") + textOr(row.value(QStringLiteral("created_at")), QString())};
     for (const QString &text : texts) {
-        QLabel *line = wallet::label(text, 13, 400, OperationsThemeColors::operationsText(), box);
+        QLabel *line = wallet::label(text, 13, 400, module_kit::text, box);
         line->setWordWrap(true);
         lines->addWidget(line);
     }
@@ -262,7 +264,7 @@ QCoro::Task<> WalletApproveTab::approve(QJsonObject row)
             break;
         }
         TilloraSnackBar bar = tilloraSnackBar(QStringLiteral("Transaction approved successfully"));
-        bar.background = kGreen;
+        bar.background = theme_role::success();
         bar.durationMs = 2000;
         showTilloraSnackBar(this, bar);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "features/admin/wallet/wallet_format.h"
 
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 
@@ -7,8 +8,6 @@ namespace mirvanto::wallet {
 
 namespace {
 
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
 const QString kArrow = QStringLiteral("   →   ");
 
 bool absent(const QJsonValue &value)
@@ -148,12 +147,13 @@ QList<txn_display::Run> amountRuns(const QJsonObject &row)
     const QString type = typeOf(row);
     const QString from = side(row, QStringLiteral("amount_from"), QStringLiteral("currency_from"));
     const QString to = side(row, QStringLiteral("amount_to"), QStringLiteral("currency_to"));
-    if (type == QStringLiteral("RECEIPT"))
-        return {Run{(QStringLiteral("+ ") + to).trimmed(), kGreen}};
+    const QColor in = theme_role::success();
+    const QColor out = theme_role::danger();
+    if (type == QStringLiteral("RECEIPT")) return {Run{(QStringLiteral("+ ") + to).trimmed(), in}};
     if (type == QStringLiteral("PAYMENT"))
-        return {Run{(QStringLiteral("- ") + from).trimmed(), kRed}};
-    return {Run{QStringLiteral("- "), kRed}, Run{from, kRed}, Run{kArrow, QColor(), 600},
-            Run{QStringLiteral("+ "), kGreen}, Run{to, kGreen}};
+        return {Run{(QStringLiteral("- ") + from).trimmed(), out}};
+    return {Run{QStringLiteral("- "), out}, Run{from, out}, Run{kArrow, QColor(), 600},
+            Run{QStringLiteral("+ "), in}, Run{to, in}};
 }
 
 QString amountText(const QJsonObject &row)

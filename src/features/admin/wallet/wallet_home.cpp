@@ -361,8 +361,8 @@ WalletHomeTab::WalletHomeTab(WalletClock &clock, QWidget *parent)
     column->addLayout(actions);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(wallet::label(QStringLiteral("Transaction History"), 16, 700,
-                                    OperationsThemeColors::operationsText(), inner));
+    header->addWidget(
+        wallet::label(QStringLiteral("Transaction History"), 16, 700, module_kit::text, inner));
     header->addStretch(1);
     auto *seeAll = new TilloraButton(
         QStringLiteral("See all"),

@@ -2,6 +2,7 @@
 
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,13 +17,18 @@ QFont pxFont(int px, int weight)
     return font;
 }
 
-QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+QLabel *label(const QString &text, int px, int weight, const module_kit::KitColor &color,
+              QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(pxFont(px, weight));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    const auto paint = [l, color] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, color.resolve(&module_kit::text));
+        l->setPalette(pal);
+    };
+    paint();
+    if (color.followsTheme()) followTheme(l, paint);
     return l;
 }
 

@@ -4,6 +4,8 @@
 // and the application's font family, not the module kit's style sheet and font, so they are its
 // own rather than the kit's label.
 
+#include "shared/ui/tillora_module_kit.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -21,7 +23,10 @@ class TilloraButton;
 namespace mirvanto::wallet {
 
 QFont pxFont(int px, int weight);
-QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent);
+// A label in `color`: a role (module_kit::text, module_kit::muted, ...) is read again whenever the
+// theme changes.
+QLabel *label(const QString &text, int px, int weight, const module_kit::KitColor &color,
+              QWidget *parent);
 // The outline "Load more" button named `objectName`; it runs `loadMore`.
 TilloraButton *loadMoreButton(const QString &objectName, std::function<void()> loadMore);
 // A drop-down in the kit's input style.

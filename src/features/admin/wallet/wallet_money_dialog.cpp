@@ -140,14 +140,12 @@ void WalletMoneyDialog::build()
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(10);
-    QLabel *heading =
-        wallet::label(title(), 18, 700, OperationsThemeColors::operationsText(), card());
+    QLabel *heading = wallet::label(title(), 18, 700, module_kit::text, card());
     heading->setObjectName(QStringLiteral("walletMoneyTitle"));
     column->addWidget(heading);
 
     const auto choice = [this, column](const QString &caption, const QString &name) {
-        column->addWidget(
-            wallet::label(caption, 12, 600, OperationsThemeColors::operationsMuted(), card()));
+        column->addWidget(wallet::label(caption, 12, 600, module_kit::muted, card()));
         auto *box = new AccountChoiceBox(card());
         box->setObjectName(name);
         styleTilloraInput(box, 13);
@@ -187,7 +185,8 @@ void WalletMoneyDialog::build()
     m_amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_reference = field(QStringLiteral("Reference"), QStringLiteral("walletMoneyReference"));
     m_note = field(QStringLiteral("Note"), QStringLiteral("walletMoneyNote"));
-    m_errorLabel = wallet::label(QString(), 13, 500, ThemeController::theme().scheme.error, card());
+    m_errorLabel = wallet::label(
+        QString(), 13, 500, [] { return ThemeController::theme().scheme.error; }, card());
     m_errorLabel->setObjectName(QStringLiteral("walletMoneyError"));
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);

@@ -101,9 +101,13 @@ WalletPage::WalletPage(WalletClock *clock, QWidget *parent)
 {
     setObjectName(QStringLiteral("walletPage"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
-    setPalette(pal);
+    const auto paintBackground = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
+        setPalette(pal);
+    };
+    paintBackground();
+    followTheme(this, paintBackground);
     WalletClock &ticks = clock ? *clock : WalletClock::system();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

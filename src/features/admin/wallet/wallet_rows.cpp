@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/wallet/wallet_format.h"
@@ -17,15 +18,14 @@ namespace mirvanto {
 
 namespace {
 
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-const QColor kBlueGrey(0xFF607D8B);
+// Transfers and other movements: the module's own blue-grey, the same in every theme.
+const QColor kOtherMovement(0xFF607D8B);
 
 QColor typeColor(const QString &type)
 {
-    if (type == QStringLiteral("RECEIPT")) return kGreen;
-    if (type == QStringLiteral("PAYMENT")) return kRed;
-    return kBlueGrey;
+    if (type == QStringLiteral("RECEIPT")) return theme_role::success();
+    if (type == QStringLiteral("PAYMENT")) return theme_role::danger();
+    return kOtherMovement;
 }
 
 } // namespace
@@ -161,13 +161,13 @@ void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
     if (!drafts) {
         p->setFont(TilloraIcons::font(18));
-        p->setPen(approved ? kGreen : OperationsThemeColors::operationsMuted());
+        p->setPen(approved ? theme_role::success() : OperationsThemeColors::operationsMuted());
         p->drawText(QRect(r.right() - 30, r.top(), 24, r.height()), Qt::AlignCenter,
                     TilloraIcons::glyph(approved ? QStringLiteral("verified")
                                                  : QStringLiteral("schedule")));
     } else if (approved) {
         p->setFont(TilloraIcons::font(18));
-        p->setPen(kGreen);
+        p->setPen(theme_role::success());
         const QRect badge(r.right() - 112, r.center().y() - 10, 20, 20);
         p->drawText(badge, Qt::AlignCenter, TilloraIcons::glyph(QStringLiteral("verified")));
         p->setFont(wallet::pxFont(13, 600));

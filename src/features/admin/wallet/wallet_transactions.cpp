@@ -1,6 +1,5 @@
 #include "features/admin/wallet/wallet_transactions.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_clock.h"
 #include "features/admin/wallet/wallet_format.h"
@@ -53,11 +52,10 @@ WalletFiltersDialog::WalletFiltersDialog(QWidget *context, const QList<QJsonObje
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(10);
-    column->addWidget(wallet::label(QStringLiteral("Filter transactions"), 17, 700,
-                                    OperationsThemeColors::operationsText(), card()));
+    column->addWidget(
+        wallet::label(QStringLiteral("Filter transactions"), 17, 700, module_kit::text, card()));
 
-    column->addWidget(wallet::label(QStringLiteral("Account"), 12, 600,
-                                    OperationsThemeColors::operationsMuted(), card()));
+    column->addWidget(wallet::label(QStringLiteral("Account"), 12, 600, module_kit::muted, card()));
     m_account = wallet::choiceBox(QStringLiteral("walletFilterAccount"), card());
     m_account->addItem(QStringLiteral("All Accounts"));
     for (const QJsonObject &account : accounts) {
@@ -70,8 +68,7 @@ WalletFiltersDialog::WalletFiltersDialog(QWidget *context, const QList<QJsonObje
     }
     column->addWidget(m_account);
 
-    column->addWidget(wallet::label(QStringLiteral("Mode"), 12, 600,
-                                    OperationsThemeColors::operationsMuted(), card()));
+    column->addWidget(wallet::label(QStringLiteral("Mode"), 12, 600, module_kit::muted, card()));
     m_mode = wallet::choiceBox(QStringLiteral("walletFilterMode"), card());
     m_mode->addItem(QStringLiteral("All"), QStringLiteral("ALL"));
     m_mode->addItem(QStringLiteral("Incoming"), QStringLiteral("IN"));
