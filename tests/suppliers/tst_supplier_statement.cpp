@@ -12,6 +12,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QHeaderView>
@@ -202,6 +203,22 @@ private Q_SLOTS:
         showScreen(4, SuppliersAccess::admin(), {fitWidths().first(), 900});
         QVERIFY(waitLoaded());
         checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_supplier_statement"), 900, dark);
+    }
+
+    // Opened in light with its rows, as a table and as cards, the statement follows a switch to
+    // dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("table") << 1100;
+        QTest::newRow("cards") << 420;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(int, width);
+        showScreen(4, SuppliersAccess::admin(), {width, 800});
+        QVERIFY(waitLoaded());
+        checkFollowsTheme(m_scope.get(), QStringLiteral("suppliers_statement_%1").arg(width));
     }
 
     void supplierBeyondTheFirstChoicesIsFound()

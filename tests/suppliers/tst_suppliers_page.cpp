@@ -11,6 +11,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QHeaderView>
@@ -126,6 +127,26 @@ private Q_SLOTS:
 
         QCOMPARE(m_server.requestsTo("GET", "suppliers/").first().queryValue("ordering"),
                  QStringLiteral("company_name"));
+    }
+
+    // Opened in light, the directory (table and cards) and a supplier's details follow a switch
+    // to dark and back.
+    void followsThemeSwitch()
+    {
+        QVERIFY(showPage());
+        QTRY_COMPARE(summary("summaryTotalBalance"), QStringLiteral("100.00$"));
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("suppliers_directory"))) return;
+        m_scope->resize(420, 800);
+        QTRY_VERIFY(findByName<QTableView>(m_page, QStringLiteral("suppliersCards"))->isVisible());
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("suppliers_directory_cards"))) return;
+        m_scope->resize(1280, 760);
+        bool followed = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            followed = checkFollowsTheme(dialog, QStringLiteral("supplier_details"));
+            dialog->reject();
+        });
+        waitForTask(m_page->openSupplierDetails(m_page->suppliers().first()));
+        QVERIFY(followed);
     }
 
     // The directory and a supplier's details fit at every width in both appearances.

@@ -102,9 +102,10 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     auto *handle = new QFrame(card());
     handle->setObjectName(QStringLiteral("supplierSheetHandle"));
     handle->setFixedSize(46, 5);
-    handle->setStyleSheet(QStringLiteral("QFrame#supplierSheetHandle { background: %1; "
-                                         "border-radius: 2px; }")
-                              .arg(module_kit::border().name(QColor::HexArgb)));
+    module_kit::themedSheet(handle, [] {
+        return QStringLiteral("QFrame#supplierSheetHandle { background: %1; border-radius: 2px; }")
+            .arg(module_kit::border().name(QColor::HexArgb));
+    });
     outer->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *titleRow = new QHBoxLayout;
@@ -120,7 +121,7 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     outer->addLayout(titleRow);
     outer->addWidget(module_kit::label(
         QStringLiteral("Add the supplier details used by purchases and payments."), 13, 400,
-        module_kit::muted(), card()));
+        module_kit::muted, card()));
 
     auto *scroll = new QScrollArea(card());
     scroll->setObjectName(QStringLiteral("supplierSheetScroll"));
@@ -169,7 +170,7 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
         module_kit::label(QStringLiteral("Active supplier"), 14, 600, {}, activeBox));
     activeTexts->addWidget(
         module_kit::label(QStringLiteral("Available when creating purchase invoices."), 12, 400,
-                          module_kit::muted(), activeBox));
+                          module_kit::muted, activeBox));
     activeRow->addLayout(activeTexts, 1);
     m_active = new TilloraSwitch(true, activeBox);
     m_active->setObjectName(QStringLiteral("supplierActive"));

@@ -1,6 +1,6 @@
 #include "features/admin/suppliers/supplier_statement_screen.h"
 
-#include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/suppliers_api.h"
@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
@@ -93,9 +94,9 @@ QString editingStatus(const QJsonObject &row)
 QColor rowTint(const QString &status)
 {
     if (status == QStringLiteral("UNPAID"))
-        return module_kit::withAlpha(ThemeController::semantic().danger, 0.08);
+        return module_kit::withAlpha(theme_role::danger(), 0.08);
     if (status == QStringLiteral("PARTIAL"))
-        return module_kit::withAlpha(QColor::fromRgba(0xFFF59E0B), 0.08);
+        return module_kit::withAlpha(theme_role::warning(), 0.08);
     return module_kit::surface();
 }
 
@@ -173,7 +174,7 @@ public:
         column->addLayout(head);
 
         column->addWidget(
-            module_kit::label(QStringLiteral("Supplier"), 12, 600, module_kit::muted(), card()));
+            module_kit::label(QStringLiteral("Supplier"), 12, 600, module_kit::muted, card()));
         TilloraSelectField::Options select;
         select.prefixIcon = new TilloraIcon(QStringLiteral("local_shipping"), 18);
         select.onTap = [this] { chooseSupplier(); };
@@ -183,7 +184,7 @@ public:
         column->addWidget(m_supplier);
 
         column->addWidget(
-            module_kit::label(QStringLiteral("Date Range"), 12, 600, module_kit::muted(), card()));
+            module_kit::label(QStringLiteral("Date Range"), 12, 600, module_kit::muted, card()));
         m_rangeField = new TilloraDateRangeField(QString(), QStringLiteral("Select date range"),
                                                  m_pending, card());
         m_rangeField->setObjectName(QStringLiteral("statementFilterRange"));
@@ -191,7 +192,7 @@ public:
                 [this](const TilloraDateRange &range) { m_pending = range; });
         column->addWidget(m_rangeField);
 
-        m_error = module_kit::label(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card());
+        m_error = module_kit::label(QString(), 12, 400, theme_role::danger, card());
         m_error->setObjectName(QStringLiteral("statementFilterError"));
         m_error->hide();
         column->addWidget(m_error);
@@ -340,7 +341,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     texts->setSpacing(2);
     m_name = module_kit::label(QString(), 16, 600, {}, bar);
     m_name->setObjectName(QStringLiteral("statementSupplierName"));
-    m_rangeLabel = module_kit::label(QString(), 12, 400, module_kit::muted(), bar);
+    m_rangeLabel = module_kit::label(QString(), 12, 400, module_kit::muted, bar);
     m_rangeLabel->setObjectName(QStringLiteral("statementRange"));
     texts->addWidget(m_name);
     texts->addWidget(m_rangeLabel);
@@ -360,10 +361,12 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_errorBox->setObjectName(QStringLiteral("statementError"));
     m_errorBox->setAlignment(Qt::AlignCenter);
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(
-        QStringLiteral("QLabel#statementError { color: #B91C1C; background: %1; "
-                       "border: 1px solid #FECACA; border-radius: 8px; padding: 10px; }")
-            .arg(module_kit::surface().name()));
+    module_kit::themedSheet(m_errorBox, [] {
+        return QStringLiteral("QLabel#statementError { color: %1; background: %2; "
+                              "border: 1px solid %3; border-radius: 8px; padding: 10px; }")
+            .arg(theme_role::dangerText().name(), module_kit::surface().name(),
+                 theme_role::dangerBorder().name());
+    });
     m_errorBox->hide();
     inner->addWidget(m_errorBox);
 
@@ -372,11 +375,12 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_message->setObjectName(QStringLiteral("statementMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(
-        QStringLiteral("QLabel#statementMessage { color: %1; background: %2; border: 1px solid "
-                       "%3; border-radius: 8px; padding: 14px; }")
+    module_kit::themedSheet(m_message, [] {
+        return QStringLiteral("QLabel#statementMessage { color: %1; background: %2; border: 1px "
+                              "solid %3; border-radius: 8px; padding: 14px; }")
             .arg(module_kit::muted().name(), module_kit::surface().name(),
-                 module_kit::border().name(QColor::HexArgb)));
+                 module_kit::border().name(QColor::HexArgb));
+    });
     auto *messageHolder = new QWidget(m_body);
     auto *messageColumn = new QVBoxLayout(messageHolder);
     messageColumn->setContentsMargins(0, 0, 0, 0);
@@ -411,8 +415,10 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
-                                                  QStringLiteral("gridline-color: transparent; ")));
+    module_kit::themedSheet(m_table, [] {
+        return module_kit::tableSheet(QStringLiteral("QTableWidget#statementTable"), 10,
+                                      QStringLiteral("gridline-color: transparent; "));
+    });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_rows.size()) openInvoiceEditor(m_rows.at(row));
     });
@@ -434,7 +440,7 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_pager->setObjectName(QStringLiteral("statementPager"));
     auto *pagerRow = new QHBoxLayout(m_pager);
     pagerRow->setContentsMargins(0, 0, 0, 0);
-    m_pagerText = module_kit::label(QString(), 13, 400, module_kit::muted(), m_pager);
+    m_pagerText = module_kit::label(QString(), 13, 400, module_kit::muted, m_pager);
     m_pagerText->setObjectName(QStringLiteral("statementPagerText"));
     pagerRow->addWidget(m_pagerText, 1);
     m_prev =
@@ -453,6 +459,8 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
 
     new TilloraBranchChangeListener(this, [this] { handleBranchChanged(); });
     TilloraCurrencyDisplayScope::watch(this, [this] { renderRows(); });
+    // The rows' tints and the cards are painted in the theme's colours: again after a switch.
+    followTheme(this, [this] { renderRows(); });
     render();
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
@@ -672,7 +680,7 @@ void SupplierStatementScreen::render()
         module_kit::dressLabel(m_name, 16, 600);
     } else {
         m_name->setText(QStringLiteral("Select supplier"));
-        module_kit::dressLabel(m_name, 16, 600, module_kit::muted());
+        module_kit::dressLabel(m_name, 16, 600, module_kit::muted);
     }
     m_rangeLabel->setText(tilloraRangeText(m_range));
     m_errorBox->setVisible(m_error.has_value());
@@ -760,10 +768,10 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->addWidget(module_kit::label(supplier_statement::invoiceLabel(row), 14, 600, {}, card), 1);
-    top->addWidget(module_kit::label(status, 11, 600, module_kit::muted(), card));
+    top->addWidget(module_kit::label(status, 11, 600, module_kit::muted, card));
     column->addLayout(top);
     column->addWidget(
-        module_kit::label(supplier_statement::dateText(row), 12, 400, module_kit::muted(), card));
+        module_kit::label(supplier_statement::dateText(row), 12, 400, module_kit::muted, card));
     auto *figures = new QHBoxLayout;
     const QList<std::pair<QString, QString>> parts = {
         {QStringLiteral("Total"), QStringLiteral("grand_total")},
@@ -772,7 +780,7 @@ QWidget *SupplierStatementScreen::card(const QJsonObject &row)
     for (const auto &[caption, key] : parts) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(1);
-        cell->addWidget(module_kit::label(caption, 11, 400, module_kit::muted(), card));
+        cell->addWidget(module_kit::label(caption, 11, 400, module_kit::muted, card));
         cell->addWidget(module_kit::label(
             money.moneyFromBase(supplier_statement::amount(row, key), true), 13, 600, {}, card));
         figures->addLayout(cell, 1);

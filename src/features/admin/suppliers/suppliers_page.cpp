@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/suppliers/purchase_screen_hooks.h"
 #include "features/admin/suppliers/supplier_display.h"
@@ -96,22 +97,21 @@ QCoro::Task<> reloadPage(QPointer<SuppliersPage> page)
 }
 
 // One of the three summary figures.
-QWidget *summaryCard(const QString &icon, const QString &title, const QString &subtitle, QRgb color,
-                     QLabel **value, QWidget *parent)
+QWidget *summaryCard(const QString &icon, const QString &title, const QString &subtitle,
+                     ThemeRole role, QLabel **value, QWidget *parent)
 {
     module_kit::MetricTileSpec spec;
     spec.objectName = QStringLiteral("supplierSummaryCard");
     spec.label = title;
     spec.detail = subtitle;
-    spec.labelLine = {12, 600, module_kit::muted()};
-    spec.valueLine = {20, 700, QColor::fromRgba(color), false,
-                      QStringLiteral("supplierSummaryValue")};
-    spec.detailLine = {11, 400, module_kit::muted()};
+    spec.labelLine = {12, 600, module_kit::muted};
+    spec.valueLine = {20, 700, roleColor(role), false, QStringLiteral("supplierSummaryValue")};
+    spec.detailLine = {11, 400, module_kit::muted};
     spec.radius = 10;
     spec.margins = QMargins(14, 10, 14, 10);
     spec.linesAtTop = false;
     spec.icon = icon;
-    spec.iconColor = QColor::fromRgba(color);
+    spec.iconColor = roleColor(role);
     spec.iconSquare.side = 40;
     spec.iconSquare.glyph = 22;
     spec.iconSquare.radius = 10;
@@ -139,8 +139,13 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     view->setFocusPolicy(Qt::NoFocus);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#") + name, 12, {},
-                                               QStringLiteral("font-size: 12px; ")));
+    // The table's sheet in the theme's colours, with the rules a caller adds (property
+    // "sheetTail"), again after a theme switch.
+    module_kit::themedSheet(view, [view, name] {
+        return module_kit::tableSheet(QStringLiteral("QTableView#") + name, 12, {},
+                                      QStringLiteral("font-size: 12px; ")) +
+               view->property("sheetTail").toString();
+    });
     QHeaderView *head = view->horizontalHeader();
     if (cards) {
         head->hide();
@@ -181,7 +186,7 @@ void sizeColumns(QTableView *view)
     view->setColumnWidth(SuppliersTableModel::ActionsColumn, actions);
 }
 
-QLabel *infoValue(const QString &text, const QColor &color, QWidget *parent)
+QLabel *infoValue(const QString &text, const module_kit::KitColor &color, QWidget *parent)
 {
     auto *l = module_kit::label(text, 13, 500, color, parent);
     l->setWordWrap(true);
@@ -218,8 +223,8 @@ public:
         auto *name = module_kit::label(s.companyName, 16, 600, {}, card());
         name->setObjectName(QStringLiteral("supplierDetailsName"));
         names->addWidget(name);
-        names->addWidget(module_kit::label(supplier_display::code(s, s.id), 12, 400,
-                                           module_kit::muted(), card()));
+        names->addWidget(
+            module_kit::label(supplier_display::code(s, s.id), 12, 400, module_kit::muted, card()));
         head->addLayout(names, 1);
         auto *close = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -233,18 +238,19 @@ public:
         grid->setVerticalSpacing(8);
         grid->setColumnMinimumWidth(0, 86);
         grid->setColumnStretch(1, 1);
-        const QList<std::tuple<QString, QString, QColor>> lines = {
-            {QStringLiteral("Email"), supplier_display::text(s.email), QColor()},
-            {QStringLiteral("Phone"), supplier_display::phone(s.phone), QColor()},
-            {QStringLiteral("Contact"), supplier_display::text(s.contactName), QColor()},
-            {QStringLiteral("Address"), supplier_display::address(s), QColor()},
+        using module_kit::KitColor;
+        const QList<std::tuple<QString, QString, KitColor>> lines = {
+            {QStringLiteral("Email"), supplier_display::text(s.email), KitColor()},
+            {QStringLiteral("Phone"), supplier_display::phone(s.phone), KitColor()},
+            {QStringLiteral("Contact"), supplier_display::text(s.contactName), KitColor()},
+            {QStringLiteral("Address"), supplier_display::address(s), KitColor()},
             {QStringLiteral("Balance"), balanceText,
-             QColor::fromRgba(positive ? 0xFFDC2626 : 0xFF667085)},
+             positive ? KitColor(theme_role::danger) : KitColor(module_kit::muted)},
             {QStringLiteral("Status"),
-             s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), QColor()}};
+             s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), KitColor()}};
         int r = 0;
         for (const auto &[label, value, color] : lines) {
-            grid->addWidget(module_kit::label(label, 13, 400, module_kit::muted(), card()), r, 0,
+            grid->addWidget(module_kit::label(label, 13, 400, module_kit::muted, card()), r, 0,
                             Qt::AlignTop);
             auto *v = infoValue(value, color, card());
             v->setObjectName(QStringLiteral("supplierDetails_") + label.toLower());
@@ -355,10 +361,11 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     const struct
     {
         const char *icon, *title, *subtitle;
-        QRgb color;
-    } figures[] = {{"local_shipping", "Total Suppliers", "All suppliers", 0xFF2563EB},
-                   {"account_balance_wallet", "Total Balance", "Supplier amount due", 0xFF16A34A},
-                   {"verified", "Active Suppliers", "Currently active", 0xFFD97706}};
+        ThemeRole color;
+    } figures[] = {
+        {"local_shipping", "Total Suppliers", "All suppliers", ThemeRole::info},
+        {"account_balance_wallet", "Total Balance", "Supplier amount due", ThemeRole::success},
+        {"verified", "Active Suppliers", "Currently active", ThemeRole::caution}};
     const QStringList names = {QStringLiteral("summaryTotalSuppliers"),
                                QStringLiteral("summaryTotalBalance"),
                                QStringLiteral("summaryActiveSuppliers")};
@@ -444,7 +451,7 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     auto *emptyInner = new QVBoxLayout(emptyBox);
     emptyInner->addStretch(1);
     emptyInner->addWidget(module_kit::label(QStringLiteral("No suppliers found"), 14, 500,
-                                            module_kit::muted(), emptyBox),
+                                            module_kit::muted, emptyBox),
                           0, Qt::AlignCenter);
     if (m_access.canManage) {
         auto *add = new TilloraButton(
@@ -474,10 +481,12 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
         m_fab->setToolTip(QStringLiteral("Supplier actions"));
         m_fab->setAccessibleName(QStringLiteral("Supplier actions"));
         // Room under the last row, so the button never covers it.
-        for (QTableView *view : {m_table, m_cards})
-            view->setStyleSheet(
-                view->styleSheet() +
-                QStringLiteral("QTableView#%1 { padding-bottom: 62px; }").arg(view->objectName()));
+        for (QTableView *view : {m_table, m_cards}) {
+            const QString tail =
+                QStringLiteral("QTableView#%1 { padding-bottom: 62px; }").arg(view->objectName());
+            view->setProperty("sheetTail", tail);
+            view->setStyleSheet(view->styleSheet() + tail);
+        }
     }
 
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

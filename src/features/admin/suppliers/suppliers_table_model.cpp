@@ -1,6 +1,7 @@
 #include "features/admin/suppliers/suppliers_table_model.h"
 
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/suppliers/supplier_display.h"
 #include "shared/ui/tillora_icons.h"
@@ -14,9 +15,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kActive = QColor::fromRgba(0xFF16A34A);
-const QColor kInactive = QColor::fromRgba(0xFF64748B);
 
 void paintAvatar(QPainter *p, const QRect &box, const QString &initials)
 {
@@ -34,7 +32,7 @@ void paintAvatar(QPainter *p, const QRect &box, const QString &initials)
 
 void paintPill(QPainter *p, const QRect &cell, bool active)
 {
-    const QColor color = active ? kActive : kInactive;
+    const QColor color = active ? theme_role::success() : theme_role::neutral();
     const QString word = active ? QStringLiteral("Active") : QStringLiteral("Inactive");
     const QFont font = tilloraFont(12, 600);
     const int textWidth = QFontMetrics(font).horizontalAdvance(word);
