@@ -82,6 +82,15 @@ private slots:
         auto *adopted = new QLabel(QStringLiteral("Made elsewhere"), host.get());
         module_kit::dressLabel(adopted, 12, 400, module_kit::muted);
         module_kit::dressLabel(adopted, 12, 400, module_kit::text);
+        // A kit label given a pill's own sheet keeps it; one given a themed sheet follows that.
+        QLabel *pill =
+            module_kit::label(QStringLiteral("Running"), 12, 600, module_kit::muted, host.get());
+        pill->setStyleSheet(QStringLiteral("QLabel { border-radius: 7px; }"));
+        QLabel *chip = module_kit::label(QStringLiteral("Open"), 12, 600, {}, host.get());
+        module_kit::themedSheet(chip, [] {
+            return QStringLiteral("QLabel { background: %1; }")
+                .arg(module_kit::surface().name(QColor::HexArgb));
+        });
         host->show();
         QVERIFY(sheetHolds(tile, tint));
         QVERIFY(sheetHolds(name, module_kit::muted()));
@@ -94,6 +103,8 @@ private slots:
             QVERIFY(sheetHolds(restyled, module_kit::border()));
             QVERIFY(sheetHolds(name, module_kit::muted()));
             QVERIFY(sheetHolds(adopted, module_kit::text()));
+            QCOMPARE(pill->styleSheet(), QStringLiteral("QLabel { border-radius: 7px; }"));
+            QTRY_VERIFY(sheetHolds(chip, module_kit::surface()));
         }
     }
 };

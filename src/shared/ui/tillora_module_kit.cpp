@@ -147,7 +147,8 @@ QString boxSheet(const QString &name, int radius, const QColor &fill, const QCol
 
 // Sets a widget's sheet again, a turn after the application's palette changed: the theme's
 // roles are read anew then. Not at once, as Qt sends these events while it repolishes every
-// widget; and only when the sheet differs, so setting it starts nothing again.
+// widget; and only when the sheet differs, so setting it starts nothing again. A sheet set on the
+// widget from outside (a pill's own look) is kept: the widget stops following then.
 template <typename Base> class ThemedKitWidget : public Base
 {
 public:
@@ -157,7 +158,11 @@ public:
         , m_sheet(std::move(sheet))
     {}
 
-    void applySheet() { Base::setStyleSheet(m_sheet()); }
+    void applySheet()
+    {
+        m_applied = m_sheet();
+        Base::setStyleSheet(m_applied);
+    }
     // A later look given to the same widget (styleBox, dressLabel) replaces the first one.
     void setSheet(std::function<QString()> sheet)
     {
@@ -175,14 +180,18 @@ protected:
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
+                if (Base::styleSheet() != m_applied) return;
                 const QString sheet = m_sheet();
-                if (sheet != Base::styleSheet()) Base::setStyleSheet(sheet);
+                if (sheet == m_applied) return;
+                m_applied = sheet;
+                Base::setStyleSheet(sheet);
             });
         }
     }
 
 private:
     std::function<QString()> m_sheet;
+    QString m_applied;
     bool m_pending = false;
 };
 
@@ -211,10 +220,15 @@ QLabel *dressLabel(QLabel *l, double px, int weight, const KitColor &color)
 
 QLabel *label(const QString &value, double px, int weight, const KitColor &color, QWidget *parent)
 {
-    QLabel *l = color.followsTheme()
-                    ? new ThemedKitWidget<QLabel>(
-                          [color] { return labelSheet(color.resolve(&text)); }, value, parent)
-                    : new QLabel(value, parent);
+    if (color.followsTheme()) {
+        auto *l = new ThemedKitWidget<QLabel>([color] { return labelSheet(color.resolve(&text)); },
+                                              value, parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(tilloraFont(px, weight));
+        l->applySheet();
+        return l;
+    }
+    auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
     l->setStyleSheet(labelSheet(color.resolve(&text)));
@@ -269,6 +283,14 @@ QFrame *box(const QString &objectName, int radius, const KitColor &fill,
 
 void themedSheet(QWidget *widget, std::function<QString()> sheet)
 {
+    if (auto *themed = dynamic_cast<ThemedKitWidget<QLabel> *>(widget)) {
+        themed->setSheet(std::move(sheet));
+        return;
+    }
+    if (auto *themed = dynamic_cast<ThemedKitWidget<QFrame> *>(widget)) {
+        themed->setSheet(std::move(sheet));
+        return;
+    }
     widget->setStyleSheet(sheet());
     // Set again (a state that changes the sheet), the widget follows only its latest sheet.
     static const QString followerName = QStringLiteral("moduleKitSheet");
