@@ -1,6 +1,7 @@
 #include "features/admin/plans/new_plan_form.h"
 
 #include "core/network/error_message.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/plans/plans_created_slot.h"
 #include "features/admin/plans/plans_ui.h"
 #include "features/admin/settings/models/create_once.h"
@@ -104,7 +105,7 @@ void NewPlanForm::build()
     column->addWidget(ui::label(QStringLiteral("Create Plan"), 20, 700, {}, body));
     auto *sub = ui::label(
         QStringLiteral("Create and manage plans with a simple and user-friendly workflow."), 13,
-        400, ui::muted(), body);
+        400, ui::muted, body);
     sub->setWordWrap(true);
     column->addWidget(sub);
     column->addSpacing(6);
@@ -112,10 +113,10 @@ void NewPlanForm::build()
     column->addWidget(heading(QStringLiteral("Plan Name"), body));
     m_name = new QLineEdit(body);
     m_name->setObjectName(QStringLiteral("planNameField"));
-    m_name->setStyleSheet(fieldStyle());
+    ui::themedSheet(m_name, [=] { return fieldStyle(); });
     column->addWidget(m_name);
     m_nameError =
-        ui::label(QStringLiteral("Please enter a plan name"), 12, 500, QColor(0xFFDC2626), body);
+        ui::label(QStringLiteral("Please enter a plan name"), 12, 500, theme_role::danger, body);
     m_nameError->setObjectName(QStringLiteral("planNameError"));
     m_nameError->hide();
     column->addWidget(m_nameError);
@@ -123,7 +124,7 @@ void NewPlanForm::build()
     column->addWidget(heading(QStringLiteral("Description"), body));
     m_description = new QPlainTextEdit(body);
     m_description->setObjectName(QStringLiteral("planDescriptionField"));
-    m_description->setStyleSheet(fieldStyle());
+    ui::themedSheet(m_description, [=] { return fieldStyle(); });
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 24);
     column->addWidget(m_description);
 
@@ -166,8 +167,8 @@ void NewPlanForm::build()
         m_usersLayout->setSpacing(6);
         m_usersLayout->addWidget(heading(QStringLiteral("Assigned Users"), m_usersBlock));
         if (m_context.users.isEmpty()) {
-            auto *none = ui::label(QStringLiteral("No assignable users found."), 13, 400,
-                                   ui::muted(), m_usersBlock);
+            auto *none = ui::label(QStringLiteral("No assignable users found."), 13, 400, ui::muted,
+                                   m_usersBlock);
             none->setObjectName(QStringLiteral("planNoAssignableUsers"));
             m_usersLayout->addWidget(none);
         } else {
@@ -198,7 +199,9 @@ void NewPlanForm::build()
         b->setIcon(
             QIcon(TilloraIcons::pixmap(QStringLiteral("calendar_today"), ui::primary(), 18)));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(fieldStyle()));
+        ui::themedSheet(b, [=] {
+            return QStringLiteral("QPushButton { text-align: left; %1 }").arg(fieldStyle());
+        });
         return b;
     };
     m_startButton = dateButton(QStringLiteral("planStartDate"));
@@ -214,9 +217,11 @@ void NewPlanForm::build()
     m_cancel = new QPushButton(QStringLiteral("Cancel"), body);
     m_cancel->setObjectName(QStringLiteral("planCancel"));
     m_cancel->setFlat(true);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 10px "
-                                           "16px; } QPushButton:disabled { color: %2; }")
-                                .arg(ui::primary().name(), ui::muted().name()));
+    ui::themedSheet(m_cancel, [=] {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 10px "
+                              "16px; } QPushButton:disabled { color: %2; }")
+            .arg(ui::primary().name(), ui::muted().name());
+    });
     connect(m_cancel, &QPushButton::clicked, this, &NewPlanForm::reject);
     m_create = new QPushButton(QStringLiteral("Create Plan"), body);
     m_create->setObjectName(QStringLiteral("planCreate"));
@@ -237,7 +242,8 @@ void NewPlanForm::refresh()
 {
     for (const auto &[label, value] : kDurations) {
         if (auto *chip = m_chips->findChild<QPushButton *>(QStringLiteral("durationChip_") + value))
-            chip->setStyleSheet(chipStyle(value == m_duration));
+            ui::themedSheet(chip,
+                            [this, chosen = value] { return chipStyle(chosen == m_duration); });
     }
     const QLocale c = QLocale::c();
     m_startButton->setText(QStringLiteral("Start Date: ") +
@@ -256,7 +262,7 @@ void NewPlanForm::refresh()
             const qint64 id = chip->objectName().mid(9).toLongLong();
             const QSignalBlocker block(chip);
             chip->setChecked(m_draft.chosen.contains(id));
-            chip->setStyleSheet(chipStyle(chip->isChecked()));
+            ui::themedSheet(chip, [=] { return chipStyle(chip->isChecked()); });
         }
     }
     m_cancel->setEnabled(!m_saving);

@@ -22,11 +22,13 @@ QString dayText(const QDate &d, const char *format)
 
 QLabel *badge(const QString &text, QWidget *parent)
 {
-    auto *l = ui::label(text, 12, 600, ui::muted(), parent);
+    auto *l = ui::label(text, 12, 600, ui::muted, parent);
     l->setObjectName(QStringLiteral("planCardBadge"));
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
-                                    "border-radius: 8px; padding: 3px 8px; }")
-                         .arg(ui::muted().name(), ui::tableHeader().name(), ui::border().name()));
+    ui::themedSheet(l, [=] {
+        return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
+                              "border-radius: 8px; padding: 3px 8px; }")
+            .arg(ui::muted().name(), ui::tableHeader().name(), ui::border().name());
+    });
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -71,7 +73,7 @@ PlanCard::PlanCard(const PlanItem &plan, bool compact, std::function<void()> onO
 {
     setObjectName(QStringLiteral("planCard"));
     setProperty("planId", plan.id);
-    ui::styleBox(this, 16, ui::surface(), ui::border());
+    ui::styleBox(this, 16, ui::surface, ui::border);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 6);
@@ -107,7 +109,7 @@ PlanCard::PlanCard(const PlanItem &plan, bool compact, std::function<void()> onO
     column->addLayout(top);
 
     if (!description.isEmpty()) {
-        auto *desc = ui::label(plan.description, 13, 400, ui::muted(), this);
+        auto *desc = ui::label(plan.description, 13, 400, ui::muted, this);
         desc->setObjectName(QStringLiteral("planCardDescription"));
         if (compact) {
             ui::elide(desc);
@@ -133,13 +135,13 @@ PlanCard::PlanCard(const PlanItem &plan, bool compact, std::function<void()> onO
         auto *share =
             ui::label(QString::number(ui::percentOf(progress / 100.0)) + QStringLiteral("% of ") +
                           QString::number(length) + QStringLiteral(" days"),
-                      12, 400, ui::muted(), this);
+                      12, 400, ui::muted, this);
         share->setObjectName(QStringLiteral("planCardLength"));
         details->addWidget(share);
         auto dateRow = [this, details](const QString &caption, const QString &value) {
             auto *row = new QHBoxLayout;
             row->setSpacing(0);
-            auto *c = ui::label(caption, 12, 500, ui::muted(), this);
+            auto *c = ui::label(caption, 12, 500, ui::muted, this);
             c->setFixedWidth(34);
             row->addWidget(c);
             auto *v = ui::label(value, 12, 600, {}, this);
@@ -155,18 +157,18 @@ PlanCard::PlanCard(const PlanItem &plan, bool compact, std::function<void()> onO
         figures->addWidget(line(Qt::Vertical, 130, this), 0, Qt::AlignVCenter);
         auto *of =
             ui::label(QStringLiteral("of ") + QString::number(length) + QStringLiteral(" days"), 13,
-                      400, ui::muted(), this);
+                      400, ui::muted, this);
         of->setObjectName(QStringLiteral("planCardLength"));
         details->addWidget(of);
         details->addSpacing(6);
-        details->addWidget(ui::label(QStringLiteral("Started"), 12, 400, ui::muted(), this));
+        details->addWidget(ui::label(QStringLiteral("Started"), 12, 400, ui::muted, this));
         auto *start = ui::label(dayText(plan.startDate.date(), "dd MMM yyyy"), 14, 600, {}, this);
         start->setObjectName(QStringLiteral("planCardStart"));
         details->addWidget(start);
         details->addSpacing(4);
         details->addWidget(line(Qt::Horizontal, 0, this));
         details->addSpacing(4);
-        details->addWidget(ui::label(QStringLiteral("Ends"), 12, 400, ui::muted(), this));
+        details->addWidget(ui::label(QStringLiteral("Ends"), 12, 400, ui::muted, this));
         auto *end = ui::label(dayText(plan.endDate.date(), "dd MMM yyyy"), 14, 600, {}, this);
         end->setObjectName(QStringLiteral("planCardEnd"));
         details->addWidget(end);

@@ -84,8 +84,8 @@ void PlanEditForm::buildUsers()
     column->setSpacing(6);
     column->addWidget(ui::label(QStringLiteral("Assigned Users"), 12, 600, {}, m_users));
     if (m_context.users.isEmpty()) {
-        column->addWidget(ui::label(QStringLiteral("No assignable users found."), 12.5, 400,
-                                    ui::muted(), m_users));
+        column->addWidget(
+            ui::label(QStringLiteral("No assignable users found."), 12.5, 400, ui::muted, m_users));
         return;
     }
     auto *chips = new QWidget(m_users);
@@ -119,14 +119,18 @@ void PlanEditForm::refresh()
             const QSignalBlocker block(chip);
             const bool on = m_draft.chosen.contains(id);
             chip->setChecked(on);
-            chip->setStyleSheet(
-                on ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
-                                    "%3; border-radius: 14px; padding: 5px 12px; }")
-                         .arg(accent.name(), ui::withAlpha(accent, 0.10).name(QColor::HexArgb),
-                              ui::withAlpha(accent, 0.32).name(QColor::HexArgb))
-                   : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
-                                    "%3; border-radius: 14px; padding: 5px 12px; }")
-                         .arg(ui::text().name(), ui::surface().name(), ui::border().name()));
+            ui::themedSheet(chip, [=] {
+                return on ? QStringLiteral(
+                                "QPushButton { color: %1; background: %2; border: 1px solid "
+                                "%3; border-radius: 14px; padding: 5px 12px; }")
+                                .arg(accent.name(),
+                                     ui::withAlpha(accent, 0.10).name(QColor::HexArgb),
+                                     ui::withAlpha(accent, 0.32).name(QColor::HexArgb))
+                          : QStringLiteral(
+                                "QPushButton { color: %1; background: %2; border: 1px solid "
+                                "%3; border-radius: 14px; padding: 5px 12px; }")
+                                .arg(ui::text().name(), ui::surface().name(), ui::border().name());
+            });
         }
     }
 }

@@ -45,7 +45,7 @@ QWidget *tinyLegend(const QColor &color, const QString &label, QWidget *parent)
     auto *dot = ui::box(QStringLiteral("reportLegendDot"), 4, color, color, item);
     dot->setFixedSize(8, 8);
     row->addWidget(dot);
-    row->addWidget(ui::label(label, 11.5, 400, ui::muted(), item));
+    row->addWidget(ui::label(label, 11.5, 400, ui::muted, item));
     return item;
 }
 
@@ -267,7 +267,7 @@ QWidget *calendarReport(const PlanReportStats &stats, QWidget *parent)
     column->addWidget(cardTitle(QStringLiteral("Calendar"), frame));
     column->addWidget(ui::label(day(stats.startDay(), "MMM d") + QStringLiteral(" - ") +
                                     day(stats.endDay(), "MMM d, yyyy"),
-                                12, 400, ui::muted(), frame));
+                                12, 400, ui::muted, frame));
     auto *legend = bare(frame);
     legend->setObjectName(QStringLiteral("reportCalendarLegend"));
     auto *legendRow = new QHBoxLayout(legend);
@@ -318,8 +318,9 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
     column->setSpacing(8);
     auto *handle = new QFrame(sheet->card());
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name()));
+    ui::themedSheet(handle, [=] {
+        return QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name());
+    });
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto *title = ui::label(day(d, "dddd, MMMM d, yyyy"), 16, 700, {}, sheet->card());
     title->setObjectName(QStringLiteral("reportDaySheetTitle"));
@@ -327,7 +328,7 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
     const QList<TaskItem> tasks = tasksOfDay(stats, d);
     if (tasks.isEmpty()) {
         column->addWidget(
-            ui::label(QStringLiteral("No scheduled tasks."), 13, 400, ui::muted(), sheet->card()));
+            ui::label(QStringLiteral("No scheduled tasks."), 13, 400, ui::muted, sheet->card()));
     } else {
         auto *scroll = new QScrollArea(sheet->card());
         scroll->setWidgetResizable(true);
@@ -359,7 +360,7 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
             texts->setSpacing(2);
             texts->addWidget(ui::label(t.title, 13.5, 600, {}, row));
             if (!t.description.trimmed().isEmpty()) {
-                auto *desc = ui::label(t.description, 12, 400, ui::muted(), row);
+                auto *desc = ui::label(t.description, 12, 400, ui::muted, row);
                 desc->setWordWrap(true);
                 desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
                 texts->addWidget(desc);

@@ -1,6 +1,7 @@
 #include "features/admin/plans/plan_report_dialog.h"
 
 #include "core/network/error_message.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/plans/plans_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
@@ -39,6 +40,7 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
 {
     setCardRadius(12);
     setCardBorder(ui::border(), 1);
+    followTheme(this, [this] { setCardBorder(ui::border(), 1); });
     setCardShadow(ui::withAlpha(ui::text(), 0.08), QPointF(0, 18), 28);
     setFillWidth(true);
     setMaximumCardSize([maxWidth](const QSize &window) {
@@ -70,7 +72,7 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     titleRow->addWidget(m_close);
     column->addLayout(titleRow);
     if (!subtitle.trimmed().isEmpty()) {
-        auto *sub = ui::label(subtitle, 12.5, 400, ui::muted(), body);
+        auto *sub = ui::label(subtitle, 12.5, 400, ui::muted, body);
         sub->setWordWrap(true);
         sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(sub);
@@ -117,9 +119,11 @@ void PlanReportDialog::addActions(const QString &primaryLabel, std::function<voi
     m_cancel->setObjectName(QStringLiteral("planReportDialogCancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 9px "
-                                           "14px; } QPushButton:disabled { color: %2; }")
-                                .arg(ui::primary().name(), ui::muted().name()));
+    ui::themedSheet(m_cancel, [=] {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 9px "
+                              "14px; } QPushButton:disabled { color: %2; }")
+            .arg(ui::primary().name(), ui::muted().name());
+    });
     connect(m_cancel, &QPushButton::clicked, this, &PlanReportDialog::reject);
     m_primary = new QPushButton(primaryLabel, card());
     m_primary->setObjectName(QStringLiteral("planReportDialogSave"));
@@ -164,7 +168,7 @@ QWidget *group(const QString &label, QWidget *parent)
     auto *column = new QVBoxLayout(g);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(ui::label(label, 12, 500, ui::muted(), g));
+    column->addWidget(ui::label(label, 12, 500, ui::muted, g));
     return g;
 }
 
@@ -176,7 +180,7 @@ QLineEdit *PlanReportDialog::textField(const QString &objectName, const QString 
     QWidget *g = group(label, card());
     auto *field = new QLineEdit(text, g);
     field->setObjectName(objectName);
-    field->setStyleSheet(inputStyle("QLineEdit"));
+    ui::themedSheet(field, [=] { return inputStyle("QLineEdit"); });
     g->layout()->addWidget(field);
     return field;
 }
@@ -187,7 +191,7 @@ QPlainTextEdit *PlanReportDialog::textArea(const QString &objectName, const QStr
     QWidget *g = group(label, card());
     auto *field = new QPlainTextEdit(text, g);
     field->setObjectName(objectName);
-    field->setStyleSheet(inputStyle("QPlainTextEdit"));
+    ui::themedSheet(field, [=] { return inputStyle("QPlainTextEdit"); });
     field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + 22);
     g->layout()->addWidget(field);
     return field;
@@ -201,7 +205,7 @@ QComboBox *PlanReportDialog::dropdown(const QString &objectName, const QString &
     QWidget *g = group(label, card());
     auto *box = new QComboBox(g);
     box->setObjectName(objectName);
-    box->setStyleSheet(inputStyle("QComboBox"));
+    ui::themedSheet(box, [=] { return inputStyle("QComboBox"); });
     for (const auto &[v, text] : choices)
         box->addItem(text, v);
     for (int i = 0; i < box->count(); ++i)
@@ -227,16 +231,18 @@ void PlanReportDialog::showDate(QPushButton *tile, const QString &label,
     tile->setText(date ? label + QStringLiteral(": ") +
                              QLocale::c().toString(*date, QStringLiteral("MMM d, yyyy"))
                        : label);
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: "
-                                       "%2; border: 1px solid %3; border-radius: 10px; padding: "
-                                       "10px 12px; }")
-                            .arg((date ? ui::text() : ui::muted()).name(), ui::surface().name(),
-                                 ui::border().name()));
+    ui::themedSheet(tile, [=] {
+        return QStringLiteral("QPushButton { text-align: left; color: %1; background: "
+                              "%2; border: 1px solid %3; border-radius: 10px; padding: "
+                              "10px 12px; }")
+            .arg((date ? ui::text() : ui::muted()).name(), ui::surface().name(),
+                 ui::border().name());
+    });
 }
 
 QLabel *PlanReportDialog::fieldError(const QString &objectName, const QString &text)
 {
-    auto *l = ui::label(text, 12, 500, QColor(0xFFDC2626), card());
+    auto *l = ui::label(text, 12, 500, theme_role::danger, card());
     l->setObjectName(objectName);
     l->hide();
     m_form->addWidget(l);

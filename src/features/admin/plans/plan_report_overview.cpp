@@ -47,7 +47,7 @@ QString taskIcon(const TaskItem &task)
 
 QLabel *small(const QString &text, QWidget *parent)
 {
-    return ui::label(text, 11.5, 600, ui::muted(), parent);
+    return ui::label(text, 11.5, 600, ui::muted, parent);
 }
 
 QWidget *legend(QWidget *parent)
@@ -68,7 +68,7 @@ QWidget *legend(QWidget *parent)
         auto *dot = ui::box(QStringLiteral("reportLegendDot"), 5, color, color, item);
         dot->setFixedSize(10, 10);
         layout->addWidget(dot);
-        layout->addWidget(ui::label(text, 11.5, 400, ui::muted(), item));
+        layout->addWidget(ui::label(text, 11.5, 400, ui::muted, item));
         flow->addWidget(item);
     }
     return row;
@@ -86,9 +86,13 @@ public:
     {
         setObjectName(QStringLiteral("reportOverviewTable"));
         setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, ui::surface());
-        setPalette(pal);
+        const auto paint = [this] {
+            QPalette pal = palette();
+            pal.setColor(QPalette::Window, ui::surface());
+            setPalette(pal);
+        };
+        paint();
+        followTheme(this, paint);
         new QVBoxLayout(this);
         layout()->setContentsMargins(0, 0, 0, 0);
         layout()->setSpacing(0);
@@ -116,7 +120,7 @@ private:
         const int days = m_stats.durationDays();
         const int daysWidth = int(std::ceil(days * m_dayWidth));
         // Heading.
-        auto *head = ui::box(QStringLiteral("reportOverviewHeader"), 6, ui::tableHeader(),
+        auto *head = ui::box(QStringLiteral("reportOverviewHeader"), 6, ui::tableHeader,
                              QColor(Qt::transparent), this);
         auto *headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(8, 7, 8, 7);
@@ -151,10 +155,12 @@ private:
             auto *row = new QFrame(this);
             row->setObjectName(QStringLiteral("reportOverviewRow"));
             row->setProperty("taskId", task.id);
-            row->setStyleSheet(QStringLiteral("QFrame#reportOverviewRow { background: "
-                                              "transparent; border: none; border-bottom: 1px "
-                                              "solid %1; }")
-                                   .arg(ui::border().name()));
+            ui::themedSheet(row, [=] {
+                return QStringLiteral("QFrame#reportOverviewRow { background: "
+                                      "transparent; border: none; border-bottom: 1px "
+                                      "solid %1; }")
+                    .arg(ui::border().name());
+            });
             auto *r = new QHBoxLayout(row);
             r->setContentsMargins(8, 9, 8, 9);
             r->setSpacing(0);
@@ -188,7 +194,7 @@ private:
             auto *ticks = ui::label(QStringLiteral("(%1/%2)")
                                         .arg(m_stats.doneTicks(task))
                                         .arg(m_stats.expectedTicks(task)),
-                                    11.5, 400, ui::muted(), prog);
+                                    11.5, 400, ui::muted, prog);
             ticks->setObjectName(QStringLiteral("reportOverviewTicks"));
             progColumn->addWidget(ticks);
             r->addWidget(prog);
@@ -275,9 +281,13 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(false);
         setWidget(table);
-        QPalette pal = viewport()->palette();
-        pal.setColor(QPalette::Window, ui::surface());
-        viewport()->setPalette(pal);
+        const auto paint = [this] {
+            QPalette pal = viewport()->palette();
+            pal.setColor(QPalette::Window, ui::surface());
+            viewport()->setPalette(pal);
+        };
+        paint();
+        followTheme(viewport(), paint);
         viewport()->setAutoFillBackground(true);
     }
     QSize sizeHint() const override
@@ -456,8 +466,8 @@ QWidget *tasksOverviewReport(const PlanReportStats &stats, bool canManage,
                 for (const TaskItem &task : s->tasks()) {
                     ++number;
                     const QColor color = typeColorOf(task);
-                    auto *box = ui::box(QStringLiteral("reportOverviewCard"), 9, ui::tableHeader(),
-                                        ui::border(), content);
+                    auto *box = ui::box(QStringLiteral("reportOverviewCard"), 9, ui::tableHeader,
+                                        ui::border, content);
                     box->setProperty("taskId", task.id);
                     auto *col = new QVBoxLayout(box);
                     col->setContentsMargins(10, 10, 10, 10);
@@ -486,7 +496,7 @@ QWidget *tasksOverviewReport(const PlanReportStats &stats, bool canManage,
                     figures->addStretch(1);
                     figures->addWidget(ui::label(
                         QStringLiteral("%1/%2").arg(s->doneTicks(task)).arg(s->expectedTicks(task)),
-                        11.5, 400, ui::muted(), box));
+                        11.5, 400, ui::muted, box));
                     col->addLayout(figures);
                     col->addWidget(ui::shareBar(s->taskProgress(task) / 100.0, color, 4, box));
                     col->addSpacing(1);
@@ -515,13 +525,12 @@ QWidget *tasksListReport(const PlanReportStats &stats, bool canManage, std::func
     column->addLayout(titleRow);
     column->addSpacing(2);
     if (stats.tasks().isEmpty()) {
-        column->addWidget(ui::label(QStringLiteral("No tasks yet."), 13, 400, ui::muted(), frame));
+        column->addWidget(ui::label(QStringLiteral("No tasks yet."), 13, 400, ui::muted, frame));
         return frame;
     }
     for (const TaskItem &task : stats.tasks()) {
         const QColor color = typeColorOf(task);
-        auto *row =
-            ui::box(QStringLiteral("reportTaskRow"), 9, ui::tableHeader(), ui::border(), frame);
+        auto *row = ui::box(QStringLiteral("reportTaskRow"), 9, ui::tableHeader, ui::border, frame);
         row->setProperty("taskId", task.id);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(10, 8, 10, 8);
@@ -535,7 +544,7 @@ QWidget *tasksListReport(const PlanReportStats &stats, bool canManage, std::func
         auto *title = ui::label(task.title, 13.5, 600, {}, row);
         ui::elide(title);
         texts->addWidget(title);
-        auto *detail = ui::label(taskDetailLine(task), 11.5, 400, ui::muted(), row);
+        auto *detail = ui::label(taskDetailLine(task), 11.5, 400, ui::muted, row);
         detail->setObjectName(QStringLiteral("reportTaskDetail"));
         ui::elide(detail);
         texts->addWidget(detail);

@@ -52,8 +52,10 @@ PlanReportScreen::PlanReportScreen(qint64 businessId, qint64 planId, QWidget *pa
     m_layout->addWidget(m_scroll, 1);
     // The background is the theme's now, and again after each change of it.
     const auto paintBackground = [this] {
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }")
-                                    .arg(OperationsThemeColors::operationsBackground().name()));
+        ui::themedSheet(m_scroll, [=] {
+            return QStringLiteral("QScrollArea { background: %1; }")
+                .arg(OperationsThemeColors::operationsBackground().name());
+        });
     };
     paintBackground();
     render();

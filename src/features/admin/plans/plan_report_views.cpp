@@ -1,5 +1,6 @@
 #include "features/admin/plans/plan_report_views.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/plans/plan_report_charts.h"
 #include "features/admin/plans/plans_ui.h"
 #include "shared/ui/tillora_icons.h"
@@ -63,7 +64,7 @@ QString percentText(double percent)
 
 QFrame *card(const QString &objectName, int padding, QVBoxLayout **layout, QWidget *parent)
 {
-    auto *frame = ui::box(objectName, 10, ui::surface(), ui::border(), parent);
+    auto *frame = ui::box(objectName, 10, ui::surface, ui::border, parent);
     auto *shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 6);
@@ -91,7 +92,7 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
     row->setProperty("value", value);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    auto *l = ui::label(label, 13, 400, ui::muted(), row);
+    auto *l = ui::label(label, 13, 400, ui::muted, row);
     layout->addWidget(l, 1);
     auto *v = ui::label(value, 13, 600, {}, row);
     v->setObjectName(QStringLiteral("reportDetailValue"));
@@ -103,7 +104,7 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
 QWidget *iconCircleButton(const QString &objectName, const QString &tooltip, const QString &icon,
                           std::function<void()> action, bool danger, QWidget *parent)
 {
-    const QColor color = danger ? QColor(0xFFDC2626) : ui::primary();
+    const QColor color = danger ? theme_role::danger() : ui::primary();
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
     b->setToolTip(tooltip);
@@ -165,9 +166,11 @@ QWidget *popupHeader(const QString &title, bool compact, std::function<void()> c
     auto *bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("reportHeader"));
     bar->setFixedHeight(compact ? 46 : 50);
-    bar->setStyleSheet(QStringLiteral("QFrame#reportHeader { background: %1; border: none; "
-                                      "border-bottom: 1px solid %2; }")
-                           .arg(ui::surface().name(), ui::border().name()));
+    ui::themedSheet(bar, [=] {
+        return QStringLiteral("QFrame#reportHeader { background: %1; border: none; "
+                              "border-bottom: 1px solid %2; }")
+            .arg(ui::surface().name(), ui::border().name());
+    });
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(compact ? 12 : 16, 0, compact ? 10 : 14, 0);
     row->setSpacing(10);
@@ -183,10 +186,12 @@ QWidget *popupHeader(const QString &title, bool compact, std::function<void()> c
     b->setFixedSize(side, side);
     b->setIcon(QIcon(TilloraIcons::pixmap(QStringLiteral("close"), ui::text(), compact ? 16 : 18)));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
-                                    "border-radius: %3px; }")
-                         .arg(ui::tableHeader().name(), ui::border().name())
-                         .arg(side / 2));
+    ui::themedSheet(b, [=] {
+        return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                              "border-radius: %3px; }")
+            .arg(ui::tableHeader().name(), ui::border().name())
+            .arg(side / 2);
+    });
     QObject::connect(b, &QToolButton::clicked, b, [close = std::move(close)] { close(); });
     row->addWidget(b);
     return bar;
@@ -205,7 +210,7 @@ QWidget *mobileToolbar(const PlanItem &plan, std::function<void()> edit, QWidget
     ui::elide(name);
     texts->addWidget(name);
     if (!plan.description.trimmed().isEmpty()) {
-        auto *desc = ui::label(plan.description, 12.5, 400, ui::muted(), bar);
+        auto *desc = ui::label(plan.description, 12.5, 400, ui::muted, bar);
         desc->setObjectName(QStringLiteral("reportToolbarDescription"));
         ui::elide(desc);
         texts->addWidget(desc);
@@ -267,7 +272,7 @@ QWidget *metricCard(const MetricSpec &m, bool compact, QWidget *parent)
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(compact ? 1 : 3);
-    auto *t = ui::label(m.title, compact ? 11.5 : 12.5, 500, ui::muted(), frame);
+    auto *t = ui::label(m.title, compact ? 11.5 : 12.5, 500, ui::muted, frame);
     ui::elide(t);
     texts->addWidget(t);
     auto *v = ui::label(m.value, compact ? 16 : 19, 800, {}, frame);
@@ -280,7 +285,7 @@ QWidget *metricCard(const MetricSpec &m, bool compact, QWidget *parent)
         texts->addSpacing(3);
         texts->addWidget(track);
     } else {
-        auto *sub = ui::label(m.subtitle, compact ? 11 : 12, 400, ui::muted(), frame);
+        auto *sub = ui::label(m.subtitle, compact ? 11 : 12, 400, ui::muted, frame);
         sub->setObjectName(QStringLiteral("reportMetricSubtitle"));
         ui::elide(sub);
         texts->addWidget(sub);
@@ -336,14 +341,17 @@ QWidget *tabsBar(Tab selected, std::function<void(Tab)> change, QWidget *parent)
         chip->setObjectName(QStringLiteral("reportTab_") + tabLabel(tab));
         chip->setProperty("selected", tab == selected);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(
-            tab == selected
-                ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; "
-                                 "border-radius: 14px; padding: 5px 14px; font-weight: 600; }")
-                      .arg(accent.name(), hex(ui::withAlpha(accent, 0.08)))
-                : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                                 "border-radius: 14px; padding: 5px 14px; }")
-                      .arg(ui::text().name(), ui::surface().name(), ui::border().name()));
+        ui::themedSheet(chip, [=] {
+            return tab == selected
+                       ? QStringLiteral(
+                             "QPushButton { color: %1; background: %2; border: 1px solid %1; "
+                             "border-radius: 14px; padding: 5px 14px; font-weight: 600; }")
+                             .arg(accent.name(), hex(ui::withAlpha(accent, 0.08)))
+                       : QStringLiteral(
+                             "QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                             "border-radius: 14px; padding: 5px 14px; }")
+                             .arg(ui::text().name(), ui::surface().name(), ui::border().name());
+        });
         QObject::connect(chip, &QPushButton::clicked, chip, [change, tab] { change(tab); });
         row->addWidget(chip);
     }
@@ -402,7 +410,7 @@ QWidget *legendLine(const QColor &color, int count, const QString &label, QWidge
     dot->setFixedSize(8, 8);
     layout->addWidget(dot);
     layout->addWidget(ui::label(QString::number(count), 13, 600, {}, row));
-    layout->addWidget(ui::label(label, 12, 400, ui::muted(), row));
+    layout->addWidget(ui::label(label, 12, 400, ui::muted, row));
     layout->addStretch(1);
     return row;
 }
@@ -456,7 +464,7 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
     count->setObjectName(QStringLiteral("reportDonutCount"));
     count->setAlignment(Qt::AlignCenter);
     centre->addWidget(count);
-    auto *tasksLabel = ui::label(QStringLiteral("Tasks"), 11.5, 400, ui::muted(), donut);
+    auto *tasksLabel = ui::label(QStringLiteral("Tasks"), 11.5, 400, ui::muted, donut);
     tasksLabel->setAlignment(Qt::AlignCenter);
     centre->addWidget(tasksLabel);
     bandRow->addWidget(donut, 1);
@@ -488,7 +496,7 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
     const QList<PlanActivityItem> items = s.recentActivity();
     if (items.isEmpty())
         recent->addWidget(
-            ui::label(QStringLiteral("No recent activity."), 13, 400, ui::muted(), recentCard));
+            ui::label(QStringLiteral("No recent activity."), 13, 400, ui::muted, recentCard));
     for (const PlanActivityItem &item : items) {
         auto *row = bare(recentCard);
         row->setObjectName(QStringLiteral("reportActivityRow"));
@@ -510,11 +518,11 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
         auto *t = ui::label(item.title, 13, 600, {}, row);
         ui::elide(t);
         texts->addWidget(t);
-        auto *sub = ui::label(item.subtitle, 11.5, 400, ui::muted(), row);
+        auto *sub = ui::label(item.subtitle, 11.5, 400, ui::muted, row);
         ui::elide(sub);
         texts->addWidget(sub);
         layout->addLayout(texts, 1);
-        layout->addWidget(ui::label(item.dateText, 11.5, 400, ui::muted(), row));
+        layout->addWidget(ui::label(item.dateText, 11.5, 400, ui::muted, row));
         recent->addWidget(row);
     }
     column->addWidget(recentCard);

@@ -59,7 +59,7 @@ QFrame *overviewCard(const QString &label, int value, const QColor &color, bool 
     spec.margins = compact ? QMargins(12, 10, 12, 10) : QMargins(18, 16, 18, 16);
     spec.valueLine = {compact ? 20.0 : 28.0, 800, color, false,
                       QStringLiteral("plansOverviewValue")};
-    spec.labelLine = {compact ? 12.0 : 13.0, 500, ui::muted()};
+    spec.labelLine = {compact ? 12.0 : 13.0, 500, ui::muted};
     QFrame *card = module_kit::metricTile(spec, parent);
     card->setProperty("label", label);
     return card;
@@ -77,7 +77,7 @@ QFrame *emptySection(const QString &title, const QString &message, QWidget *pare
     t->setObjectName(QStringLiteral("plansEmptyTitle"));
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
-    auto *m = ui::label(message, 13, 400, ui::muted(), panel);
+    auto *m = ui::label(message, 13, 400, ui::muted, panel);
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);
     column->addWidget(m);

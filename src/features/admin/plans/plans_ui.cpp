@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icons.h"
@@ -57,9 +58,11 @@ QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *pare
     fill->setStyleSheet(
         QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(height / 2));
     auto *rest = new QFrame(track);
-    rest->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                            .arg(border().name())
-                            .arg(height / 2));
+    themedSheet(rest, [height] {
+        return QStringLiteral("background: %1; border-radius: %2px;")
+            .arg(border().name())
+            .arg(height / 2);
+    });
     bar->addWidget(fill, share);
     bar->addWidget(rest, 1000 - share);
     if (share == 0) fill->hide();
@@ -335,7 +338,7 @@ QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message
     column->setContentsMargins(22, 20, 22, 18);
     column->setSpacing(10);
     column->addWidget(label(title, 17, 700, {}, dialog->card()));
-    auto *text = label(message, 13.5, 400, muted(), dialog->card());
+    auto *text = label(message, 13.5, 400, muted, dialog->card());
     text->setObjectName(QStringLiteral("plansConfirmText"));
     text->setWordWrap(true);
     text->setMinimumWidth(300);
@@ -350,9 +353,10 @@ QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message
                               .arg(primary().name()));
     auto *ok = new QPushButton(confirmLabel, dialog->card());
     ok->setObjectName(QStringLiteral("plansConfirmOk"));
-    ok->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #DC2626; border: "
+    ok->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
                                      "none; border-radius: 10px; padding: 8px 18px; font-weight: "
-                                     "600; }"));
+                                     "600; }")
+                          .arg(theme_role::danger().name()));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(cancel);

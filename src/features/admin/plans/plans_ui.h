@@ -32,6 +32,7 @@ using module_kit::styleBox;
 using module_kit::surface;
 using module_kit::tableHeader;
 using module_kit::text;
+using module_kit::themedSheet;
 using module_kit::withAlpha;
 bool darkAppearance();
 

@@ -164,7 +164,7 @@ void TaskForm::buildSchedule()
     }
     layout->addWidget(
         ui::label(weekly ? QStringLiteral("Select Days") : QStringLiteral("Selected Days"), 12, 500,
-                  ui::muted(), m_schedule));
+                  ui::muted, m_schedule));
     auto *chips = new QWidget(m_schedule);
     chips->setAttribute(Qt::WA_TranslucentBackground);
     auto *flow = new TilloraFlowLayout(chips, 8);
@@ -191,13 +191,16 @@ void TaskForm::refresh()
         if (!chip->objectName().startsWith(QStringLiteral("taskDay_"))) continue;
         const bool on = m_days.contains(chip->objectName().mid(8));
         chip->setProperty("selected", on);
-        chip->setStyleSheet(
-            on ? QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                "border-radius: 14px; padding: 5px 12px; font-weight: 600; }")
-                     .arg(accent.name())
-               : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                                "border-radius: 14px; padding: 5px 12px; }")
-                     .arg(ui::text().name(), ui::surface().name(), ui::border().name()));
+        ui::themedSheet(chip, [=] {
+            return on ? QStringLiteral(
+                            "QPushButton { color: white; background: %1; border: none; "
+                            "border-radius: 14px; padding: 5px 12px; font-weight: 600; }")
+                            .arg(accent.name())
+                      : QStringLiteral(
+                            "QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                            "border-radius: 14px; padding: 5px 12px; }")
+                            .arg(ui::text().name(), ui::surface().name(), ui::border().name());
+        });
     }
 }
 

@@ -51,9 +51,11 @@ QToolButton *iconButton(const QString &name, const QString &icon, const QString 
     b->setFixedSize(30, 30);
     b->setIcon(QIcon(TilloraIcons::pixmap(icon, ui::text(), 18)));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
-                                    "border-radius: 8px; }")
-                         .arg(ui::tableHeader().name(), ui::border().name()));
+    ui::themedSheet(b, [=] {
+        return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                              "border-radius: 8px; }")
+            .arg(ui::tableHeader().name(), ui::border().name());
+    });
     QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] { action(); });
     return b;
 }
@@ -136,9 +138,11 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
     row->setObjectName(QStringLiteral("boardTaskRow"));
     row->setProperty("taskId", task.id);
     row->setProperty("status", status.value_or(QString()));
-    row->setStyleSheet(QStringLiteral("QFrame#boardTaskRow { background: transparent; border: "
-                                      "none; border-bottom: 1px solid %1; }")
-                           .arg(ui::border().name()));
+    ui::themedSheet(row, [=] {
+        return QStringLiteral("QFrame#boardTaskRow { background: transparent; border: "
+                              "none; border-bottom: 1px solid %1; }")
+            .arg(ui::border().name());
+    });
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 10, 8, 10);
     layout->setSpacing(10);
@@ -166,7 +170,7 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
         dueLayout->setContentsMargins(0, 0, 0, 0);
         dueLayout->setSpacing(4);
         dueLayout->addWidget(ui::glyph(QStringLiteral("calendar_today"), ui::muted(), 14, due));
-        auto *dueText = ui::label(dayText(date, "MMM dd, yyyy"), 12, 400, ui::muted(), due);
+        auto *dueText = ui::label(dayText(date, "MMM dd, yyyy"), 12, 400, ui::muted, due);
         ui::elide(dueText);
         dueLayout->addWidget(dueText, 1);
         layout->addWidget(due, 2);
@@ -207,15 +211,17 @@ QWidget *tableHeader(QWidget *parent)
 {
     auto *head = new QFrame(parent);
     head->setObjectName(QStringLiteral("boardTableHeader"));
-    head->setStyleSheet(QStringLiteral("QFrame#boardTableHeader { background: %1; border: none; "
-                                       "border-bottom: 1px solid %2; }")
-                            .arg(ui::surface().name(), ui::border().name()));
+    ui::themedSheet(head, [=] {
+        return QStringLiteral("QFrame#boardTableHeader { background: %1; border: none; "
+                              "border-bottom: 1px solid %2; }")
+            .arg(ui::surface().name(), ui::border().name());
+    });
     auto *layout = new QHBoxLayout(head);
     layout->setContentsMargins(12, 8, 8, 8);
     layout->setSpacing(10);
     layout->addSpacing(22 - 10);
     auto cell = [head, layout](const QString &text, int flex) {
-        layout->addWidget(ui::label(text, 11, 600, ui::muted(), head), flex);
+        layout->addWidget(ui::label(text, 11, 600, ui::muted, head), flex);
     };
     cell(QStringLiteral("Task"), 5);
     cell(QStringLiteral("Due Date"), 2);
@@ -230,7 +236,7 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
     auto *bar = new ui::ClickableFrame(std::move(toggle), parent);
     bar->setObjectName(QStringLiteral("boardGroupHeader"));
     bar->setProperty("percent", ui::percentOf(fraction));
-    ui::styleBox(bar, 0, ui::tableHeader(), QColor(Qt::transparent));
+    ui::styleBox(bar, 0, ui::tableHeader, QColor(Qt::transparent));
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
@@ -249,14 +255,15 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
     ui::elide(name);
     layout->addWidget(name, 1);
     if (wide) {
-        layout->addWidget(ui::label(QStringLiteral("Progress"), 12, 400, ui::muted(), bar));
+        layout->addWidget(ui::label(QStringLiteral("Progress"), 12, 400, ui::muted, bar));
         auto *value = ui::label(ui::percentText(fraction), 13, 700, accent, bar);
         value->setObjectName(QStringLiteral("boardGroupPercent"));
         layout->addWidget(value);
         auto *track = new QFrame(bar);
         track->setFixedSize(96, 6);
-        track->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 3px;").arg(ui::border().name()));
+        ui::themedSheet(track, [=] {
+            return QStringLiteral("background: %1; border-radius: 3px;").arg(ui::border().name());
+        });
         auto *fill = new QFrame(track);
         fill->setGeometry(0, 0, int(96 * std::clamp(fraction, 0.0, 1.0)), 6);
         fill->setStyleSheet(
@@ -280,10 +287,10 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
 
 QWidget *panelEmpty(const QString &text, QWidget *parent)
 {
-    auto *box = ui::box(QStringLiteral("boardPanelEmpty"), 10, ui::tableHeader(), {}, parent);
+    auto *box = ui::box(QStringLiteral("boardPanelEmpty"), 10, ui::tableHeader, {}, parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 18, 16, 18);
-    auto *l = ui::label(text, 13, 400, ui::muted(), box);
+    auto *l = ui::label(text, 13, 400, ui::muted, box);
     l->setAlignment(Qt::AlignCenter);
     layout->addWidget(l);
     return box;
@@ -320,8 +327,9 @@ QFrame *progressTrack(double fraction)
     auto *track = new QFrame;
     track->setObjectName(QStringLiteral("boardMetricBar"));
     track->setFixedHeight(5);
-    track->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name()));
+    ui::themedSheet(track, [=] {
+        return QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name());
+    });
     auto *fill = new QFrame(track);
     fill->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 2px;").arg(ui::primary().name()));
@@ -529,8 +537,10 @@ QWidget *plansPanel(const QList<Group> &groups, bool compact,
         card->setProperty("selected", isSelected);
         card->setProperty("percent", ui::percentOf(fraction));
         card->setProperty("color", color);
-        ui::styleBox(card, 12, isSelected ? ui::withAlpha(color, 0.08) : ui::surface(),
-                     isSelected ? ui::withAlpha(color, 0.28) : ui::border());
+        using module_kit::KitColor;
+        ui::styleBox(card, 12,
+                     isSelected ? KitColor(ui::withAlpha(color, 0.08)) : KitColor(ui::surface),
+                     isSelected ? KitColor(ui::withAlpha(color, 0.28)) : KitColor(ui::border));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(compact ? 10 : 12, 10, compact ? 10 : 12, 10);
         row->setSpacing(10);
@@ -587,14 +597,18 @@ QWidget *tasksWorkspace(const QList<Group> &groups, const QDate &date, const QSt
                 b->setFixedHeight(28);
                 b->setProperty("selected", key == filter);
                 const QColor accent = ui::primary();
-                b->setStyleSheet(
-                    key == filter
-                        ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px "
-                                         "solid %1; border-radius: 14px; padding: 0 12px; }")
-                              .arg(accent.name(), ui::withAlpha(accent, 0.08).name(QColor::HexArgb))
-                        : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px "
-                                         "solid %3; border-radius: 14px; padding: 0 12px; }")
-                              .arg(ui::muted().name(), ui::surface().name(), ui::border().name()));
+                ui::themedSheet(b, [accent, selected = key == filter] {
+                    return selected ? QStringLiteral(
+                                          "QPushButton { color: %1; background: %2; border: 1px "
+                                          "solid %1; border-radius: 14px; padding: 0 12px; }")
+                                          .arg(accent.name(),
+                                               ui::withAlpha(accent, 0.08).name(QColor::HexArgb))
+                                    : QStringLiteral(
+                                          "QPushButton { color: %1; background: %2; border: 1px "
+                                          "solid %3; border-radius: 14px; padding: 0 12px; }")
+                                          .arg(ui::muted().name(), ui::surface().name(),
+                                               ui::border().name());
+                });
                 QObject::connect(b, &QPushButton::clicked, b,
                                  [actions, k = key] { actions.filter(k); });
                 flow->addWidget(b);
@@ -685,7 +699,7 @@ QWidget *emptyState(std::function<void()> openSettings, QWidget *parent)
     layout->addWidget(title);
     auto *text = ui::label(QStringLiteral("Create plans and tasks from settings, then today tasks "
                                           "will appear here."),
-                           13, 400, ui::muted(), box);
+                           13, 400, ui::muted, box);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     layout->addWidget(text);
