@@ -289,7 +289,7 @@ figure("RSS after the owner opened every module once on the demo backend, vs the
 if "BM_RssOwnerEveryModuleOverBareWindow" in errors:
     rows.append(f"  failed: {errors['BM_RssOwnerEveryModuleOverBareWindow']}")
 
-one_file = read("one-file-change.txt").split(maxsplit=2)
+one_file = read("one-file-change.txt").strip().split(maxsplit=2)
 one_file_ok = len(one_file) == 3 and one_file[2] == "passed"
 figure(f"a one-file change in a module rebuilt with the app and the module's tests "
        f"({one_file[0] if one_file else '?'} jobs)",
@@ -310,6 +310,10 @@ figure("a clean clone's .ci/run on 2 cores, compiler cache off",
 if ci_run and ci_run[0] != "passed":
     rows.append("  failed: .ci/run (its log is ci-run.log of MIRVANTO_BENCH_KEEP)")
 
+build_lines = ("a one-file change", "a clean clone's")
+if os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
+    # The build lines alone were run: the others are not shown as missing.
+    rows = rows[next((i for i, r in enumerate(rows) if r.startswith(build_lines)), len(rows)):]
 print("\n".join(rows))
 print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"
       " the wall clock over the repetitions):")
@@ -330,13 +334,8 @@ for name in sorted(errors):
 # asked for (no filter); the build lines only when they were asked for too.
 if os.environ.get("MIRVANTO_BENCH_FILTER", ".") == "." or \
         os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
-    build_lines = ("a one-file change", "a clean clone's")
-    if os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
-        first = next((i for i, r in enumerate(rows) if r.startswith(build_lines)), len(rows))
-        asked = rows[first:]
-    else:
-        asked = [r for r in rows if os.environ.get("MIRVANTO_BENCH_BUILD", "1") != "0"
-                 or not r.startswith(build_lines)]
+    asked = [r for r in rows if os.environ.get("MIRVANTO_BENCH_BUILD", "1") != "0"
+             or not r.startswith(build_lines)]
     broken = [r for r in asked if r.endswith("MISSING") or r.lstrip().startswith("failed")
               or " failed: " in r or " — FAIL " in r]
     if broken or errors:
