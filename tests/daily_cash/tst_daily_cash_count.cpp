@@ -779,8 +779,12 @@ private slots:
         QCOMPARE(page->amountInput(1)->text(), QStringLiteral("200.00"));
 
         m_server.on("POST", "counts/31/approve/", FakeReply::json(200, QJsonObject{}));
-        DialogResponder::set([](QDialog *dialog) {
+        QString namedSession;
+        DialogResponder::set([&namedSession](QDialog *dialog) {
             if (dialog->objectName() != QStringLiteral("dailyCountApproveDialog")) return;
+            if (auto *which =
+                    dialog->findChild<QLabel *>(QStringLiteral("dailyCountApproveSession")))
+                namedSession = which->text();
             auto *note = dialog->findChild<QPlainTextEdit *>(QStringLiteral("dailyCountCloseNote"));
             QVERIFY(note->toPlainText().startsWith(
                 QStringLiteral("Morning Shift (2024-05-01) closed from Daily Cash Count.")));
@@ -798,6 +802,8 @@ private slots:
         QCOMPARE(approvals[0].jsonObject().value("session_id").toInt(), 5);
         QVERIFY(approvals[0].jsonObject().value("note").isNull());
         QVERIFY(!page->isBusy());
+        // The confirmation named the session it closes.
+        QCOMPARE(namedSession, QStringLiteral("Session #5"));
     }
 
     // The draft was created but the lists that should show it fail: the next save updates it.

@@ -471,6 +471,14 @@ QCoro::Task<> DailyCountPage::approve()
             label(QStringLiteral("Cash Session:"), 13, 600, {}, dialog->card()));
         dialog->column()->addWidget(
             label(DailyCountFigures::sessionTitle(*session), 13, 400, {}, dialog->card()));
+        // Which session this closes: two of one shift and day read alike without it.
+        const QString identity = DailyCashSessionChoice::identity(*session);
+        if (!identity.isEmpty()) {
+            QLabel *which = label(identity, 12, 400, {}, dialog->card());
+            which->setObjectName(QStringLiteral("dailyCountApproveSession"));
+            which->setWordWrap(true);
+            dialog->column()->addWidget(which);
+        }
         const QString sub = DailyCountFigures::sessionSubtitle(*session);
         if (!sub.isEmpty())
             dialog->column()->addWidget(
