@@ -324,8 +324,8 @@ QString PickItemsDialog::formatMoney(const QString &code, double amount) const
     QString symbol = m_currencySymbols.value(c).trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(c);
     const bool whole = TilloraCurrencies::decimalPlacesFor(c) == 0;
-    return symbol + QLatin1Char(' ') +
-           NumberFormat::formatPattern(amount, whole ? u"#,##0" : u"#,##0.00");
+    // Written as every amount of the app: the number, then the symbol, no blank between them.
+    return NumberFormat::formatPattern(amount, whole ? u"#,##0" : u"#,##0.00") + symbol;
 }
 
 std::optional<double> PickItemsDialog::fxRate() const
