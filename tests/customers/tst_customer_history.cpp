@@ -110,6 +110,18 @@ protected:
     // The screen inside a currency scope and, when given, a sales access scope.
     CustomerHistoryScreen *open(SalesAccessPtr access, int width = 1200)
     {
+        CustomerHistoryScreen *screen = show(std::move(access), width);
+        // The filter opens by itself once the customers are in; close it.
+        // Generous: the screen also runs under valgrind.
+        if (!waitFor([] { return openDialog("customerHistoryFilterDialog") != nullptr; }, 30000))
+            return nullptr;
+        click(findByName<QWidget>(openDialog("customerHistoryFilterDialog"),
+                                  "customerHistoryFilterClose"));
+        return screen;
+    }
+
+    CustomerHistoryScreen *show(SalesAccessPtr access, int width = 1200)
+    {
         auto *currency = new TilloraCurrencyDisplayScope();
         auto *screen = new CustomerHistoryScreen;
         if (access) {
@@ -122,12 +134,6 @@ protected:
         m_host.reset(currency);
         m_host->resize(width, 760);
         m_host->show();
-        // The filter opens by itself once the customers are in; close it.
-        // Generous: the screen also runs under valgrind.
-        if (!waitFor([] { return openDialog("customerHistoryFilterDialog") != nullptr; }, 30000))
-            return nullptr;
-        click(findByName<QWidget>(openDialog("customerHistoryFilterDialog"),
-                                  "customerHistoryFilterClose"));
         return screen;
     }
 
@@ -379,6 +385,35 @@ private Q_SLOTS:
         click(panel->retryButton());
         QTRY_COMPARE(screen->rows().size(), 2);
         QVERIFY(!screen->error());
+    }
+
+    // Without the customer list nothing can be picked: the failure with Retry in place of the
+    // hint, and no filter; Retry loads the list and then offers the filter.
+    void failedCustomerListShowsRetry()
+    {
+        m_server.on("GET", "customers/mini/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Customers unavailable"}}));
+        CustomerHistoryScreen *screen = show(SalesAccess::admin());
+        auto *panel =
+            findByName<TilloraLoadFailurePanel>(screen, "customerHistoryCustomersFailure");
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->message(), QStringLiteral("Customers unavailable"));
+        QVERIFY(!findByName<QWidget>(screen, "customerHistoryError")->isVisible());
+        QVERIFY(!openDialog("customerHistoryFilterDialog"));
+        saveScreenshot(m_host.get(), QStringLiteral("customer_history_customers_failed"));
+
+        m_server.on(
+            "GET", "customers/mini/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 7}, {"name", "Amina Hassan"}}}));
+        click(panel->retryButton());
+        QTRY_COMPARE(screen->customers().size(), 1);
+        QVERIFY(!screen->error());
+        QTRY_VERIFY(openDialog("customerHistoryFilterDialog"));
+        click(findByName<QWidget>(openDialog("customerHistoryFilterDialog"),
+                                  "customerHistoryFilterClose"));
+        QTRY_VERIFY(
+            showsText(screen, QStringLiteral("Select a customer and date range to load history.")));
+        QVERIFY(!panel->isVisible());
     }
 
     // The export reads on past a hundred pages to the last one.

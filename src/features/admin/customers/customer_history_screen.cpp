@@ -134,16 +134,21 @@ CustomerHistoryScreen::CustomerHistoryScreen(QWidget *parent)
     });
     QPointer<CustomerHistoryScreen> self(this);
     QTimer::singleShot(0, this, [self]() -> void {
-        if (!self) return;
-        [](QPointer<CustomerHistoryScreen> s) -> QCoro::Task<> {
-            QCoro::Task<> loading = s->loadCustomers();
-            co_await loading;
-            if (!s || s->m_filterOpened) co_return;
-            s->m_filterOpened = true;
-            QTimer::singleShot(0, s, [s] {
-                if (s) s->openFilter();
-            });
-        }(self);
+        if (self) self->loadCustomersThenFilter();
+    });
+}
+
+// The filter opens by itself once, when the customer list first comes in; a failed list shows
+// its failure with Retry instead.
+QCoro::Task<> CustomerHistoryScreen::loadCustomersThenFilter()
+{
+    QPointer<CustomerHistoryScreen> self(this);
+    QCoro::Task<> loading = loadCustomers();
+    co_await loading;
+    if (!self || m_customersFailed || m_filterOpened) co_return;
+    m_filterOpened = true;
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->openFilter();
     });
 }
 
@@ -237,6 +242,10 @@ void CustomerHistoryScreen::build()
     m_failure->setObjectName(QStringLiteral("customerHistoryFailure"));
     m_failure->setOnRetry([this] { fetchHistory(m_page); });
     m_body->addWidget(m_failure);
+    m_customersFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load customers"));
+    m_customersFailure->setObjectName(QStringLiteral("customerHistoryCustomersFailure"));
+    m_customersFailure->setOnRetry([this] { loadCustomersThenFilter(); });
+    m_body->addWidget(m_customersFailure);
     column->addWidget(m_body, 1);
 
     m_pager = new QWidget(this);
@@ -270,11 +279,17 @@ void CustomerHistoryScreen::render()
 {
     m_name->setText(m_selected ? customerName(*m_selected) : QStringLiteral("Select customer"));
     m_range->setText(rangeLabel());
-    m_banner->setVisible(bool(m_error));
     m_banner->setText(m_error.value_or(QString()));
     m_export->setEnabled(m_selected && !m_rows.isEmpty() && !m_loading && !m_exporting);
     m_export->setLoading(m_exporting);
-    if (!m_selected) {
+    if (!m_selected && m_customersFailed && m_customers.isEmpty()) {
+        // Without the list no customer can be picked: the failure with Retry, not the hint.
+        m_customersFailure->setMessage(m_error.value_or(QString()));
+        if (m_customersLoading)
+            m_body->setCurrentIndex(1);
+        else
+            m_body->setCurrentWidget(m_customersFailure);
+    } else if (!m_selected) {
         m_message->setText(QStringLiteral("Select a customer and date range to load history."));
         m_body->setCurrentIndex(0);
     } else if (m_loading) {
@@ -289,6 +304,9 @@ void CustomerHistoryScreen::render()
     } else {
         m_body->setCurrentIndex(isNarrow() ? 3 : 2);
     }
+    // A failure panel already says what failed; the banner says it only above other content.
+    const QWidget *shown = m_body->currentWidget();
+    m_banner->setVisible(m_error && shown != m_failure && shown != m_customersFailure);
     m_bar->setDirection(width() - 24 < kNarrowBarWidth ? QBoxLayout::TopToBottom
                                                        : QBoxLayout::LeftToRight);
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
@@ -471,9 +489,11 @@ QCoro::Task<> CustomerHistoryScreen::loadCustomers()
         if (!self) co_return;
         m_customers = list.rows;
         m_customersComplete = list.complete;
+        m_customersFailed = false;
     } catch (...) {
         if (!self) co_return;
         m_error = errorText();
+        m_customersFailed = true;
     }
     m_customersLoading = false;
     render();

@@ -46,6 +46,7 @@ public:
     static constexpr int kMaxExportPages = 10000;
 
     QCoro::Task<> loadCustomers();
+    QCoro::Task<> loadCustomersThenFilter();
     void selectCustomer(const QJsonObject &customer);
     void setRange(QDate start, QDate end);
     void resetFilters();
@@ -91,6 +92,7 @@ private:
     int m_total = 0;
     bool m_loading = false;
     bool m_customersLoading = false;
+    bool m_customersFailed = false;
     // False when the server has more customers than the list loaded at opening.
     bool m_customersComplete = true;
     bool m_exporting = false;
@@ -108,6 +110,7 @@ private:
     QTableView *m_table = nullptr;
     QScrollArea *m_list = nullptr;
     TilloraLoadFailurePanel *m_failure = nullptr;
+    TilloraLoadFailurePanel *m_customersFailure = nullptr;
     QBoxLayout *m_bar = nullptr;
     bool m_renderedNarrow = false;
     bool m_renderedNarrowBar = false;
