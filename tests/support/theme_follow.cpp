@@ -170,7 +170,11 @@ QStringList themeLeftovers(const QWidget *window, bool dark, const QList<ThemeRo
             {QPalette::Text, "Text", false},    {QPalette::ButtonText, "ButtonText", false}};
         for (const auto &r : roles) {
             const QColor c = p.color(QPalette::Active, r.role);
-            if ((r.background ? stale.backgrounds : stale.texts).contains(c.rgba()))
+            // A line drawn as a filled strip (a divider) fills its Window with a line colour.
+            const bool isStale = r.background ? stale.backgrounds.contains(c.rgba()) ||
+                                                    stale.lines.contains(c.rgba())
+                                              : stale.texts.contains(c.rgba());
+            if (isStale)
                 problems << QStringLiteral("%1: palette %2 %3")
                                 .arg(describe(w), QString::fromLatin1(r.name),
                                      c.name(QColor::HexArgb));
