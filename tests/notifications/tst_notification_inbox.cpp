@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
@@ -272,6 +273,7 @@ private Q_SLOTS:
         test::click(test::findByName(&panel, QStringLiteral("inventoryTab")));
         QTRY_COMPARE(calls, QStringList({"read 4", "all", "inventory", "open 5"}));
         test::saveScreenshot(&panel, QStringLiteral("notification_inbox_light"));
+        test::checkFollowsTheme(&panel, QStringLiteral("notification_inbox"));
     }
 
     void sheetFits_data() { test::addFitRows(test::FitRows::widthsInOne); }

@@ -633,9 +633,13 @@ void NotificationInboxPanel::rebuildNow()
     auto *divider = new QWidget(content);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window, overSurface(kit().onSurface, 0.10));
-    divider->setPalette(pal);
+    const auto paintDivider = [divider] {
+        QPalette pal = divider->palette();
+        pal.setColor(QPalette::Window, overSurface(kit().onSurface, 0.10));
+        divider->setPalette(pal);
+    };
+    paintDivider();
+    followTheme(divider, paintDivider);
     column->addWidget(divider);
     column->addWidget(buildBody());
     m_layout->addWidget(content);
