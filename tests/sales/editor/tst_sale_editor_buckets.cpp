@@ -114,7 +114,8 @@ private Q_SLOTS:
     {
         SaleEditorState state;
         QPointer<SaleEditorState> guard(&state);
-        state.currencies.applyBusinessSettings({{"enabled_currencies", QJsonArray{"USD", "SLSH"}}});
+        state.currencies.applyBusinessSettings(
+            {{"base_currency", "USD"}, {"enabled_currencies", QJsonArray{"USD", "SLSH"}}});
         m_server.on(
             "GET", "payments/accounts/",
             FakeReply::json(

@@ -2,6 +2,7 @@
 #include "features/admin/sales/editor/sale_editor_layout.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
+#include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -50,6 +51,7 @@ protected:
 private Q_SLOTS:
     void businessSettings_data()
     {
+        QTest::addColumn<QString>("cachedBase");
         QTest::addColumn<QJsonObject>("settings");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("secondary");
@@ -57,15 +59,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allowDiscount");
         QTest::addColumn<QString>("baseSymbol");
 
-        QTest::newRow("empty") << QJsonObject{} << "USD"
-                               << "" << QStringList{"USD"} << true << "$";
+        // Nothing known of the business: no currency at all, never a dollar.
+        QTest::newRow("empty, nothing cached") << "" << QJsonObject{} << ""
+                                               << "" << QStringList{} << true << "";
         QTest::newRow("normalised base, secondary equal to base")
-            << QJsonObject{{"base_currency", " kes "}, {"secondary_currency", "Kes"}} << "KES"
+            << "" << QJsonObject{{"base_currency", " kes "}, {"secondary_currency", "Kes"}} << "KES"
             << "" << QStringList{"KES"} << true << "KSh";
-        QTest::newRow("blank base")
-            << QJsonObject{{"base_currency", "  "}, {"sales_allow_discount", "false"}} << "USD"
-            << "" << QStringList{"USD"} << true << "$";
+        QTest::newRow("blank base: the device's last read")
+            << "kes" << QJsonObject{{"base_currency", "  "}, {"sales_allow_discount", "false"}}
+            << "KES"
+            << "" << QStringList{"KES"} << true << "KSh";
         QTest::newRow("enabled list: repeats, blanks, base missing")
+            << ""
             << QJsonObject{{"base_currency", "USD"},
                            {"secondary_currency", "sos"},
                            {"enabled_currencies", QJsonArray{"slsh", " ", "SLSH", "SOS"}},
@@ -74,14 +79,20 @@ private Q_SLOTS:
             << "USD"
             << "SOS" << QStringList{"USD", "SOS", "SLSH"} << false << "US$";
         QTest::newRow("blank base symbol kept")
-            << QJsonObject{{"base_currency_symbol", ""}} << "USD"
-            << "" << QStringList{"USD"} << true << "";
+            << "" << QJsonObject{{"base_currency", "KES"}, {"base_currency_symbol", ""}} << "KES"
+            << "" << QStringList{"KES"} << true << "";
     }
     void businessSettings()
     {
+        QFETCH(QString, cachedBase);
         QFETCH(QJsonObject, settings);
+        if (!cachedBase.isEmpty())
+            PreferencesStore::setString(
+                QStringLiteral("business_currency_settings_cache"),
+                QStringLiteral(R"({"settings":{"base_currency":"%1"}})").arg(cachedBase));
         SaleEditorCurrencies c;
         c.fxRates.insert("USD", dec(1.0));
+        c.fxRates.insert("KES", dec(1.0));
         c.applyBusinessSettings(settings);
         QTEST(c.baseCurrency, "base");
         QTEST(c.effectiveSecondaryCurrency(), "secondary");
@@ -89,13 +100,55 @@ private Q_SLOTS:
         QTEST(c.allowDiscount, "allowDiscount");
         QTEST(c.baseCurrencySymbol, "baseSymbol");
         QVERIFY(!c.fxRates.contains(c.baseCurrency));
-        QCOMPARE(c.enabledCurrencies.first(), c.baseCurrency);
+        QCOMPARE(c.enabledCurrencies.value(0), c.baseCurrency);
+        QCOMPARE(c.normalizeUiCurrency(QString()), c.baseCurrency);
+    }
+
+    // An editor that knows no base (no settings read, none on the device) names no currency,
+    // never USD: not before the settings come, not after a failed load, not on a saved line.
+    void unknownBaseIsNoDollar()
+    {
+        SaleEditorState state;
+        QCOMPARE(state.currencies.baseCurrency, QString());
+        QCOMPARE(state.currencies.lineCurrencies(), QStringList{});
+        state.currencies.applyBusinessSettings({{"base_currency", "KES"}});
+        state.currencies.resetSettings();
+        QCOMPARE(state.currencies.baseCurrency, QString());
+        QCOMPARE(state.currencies.uiCurrency, QString());
+        QCOMPARE(state.currencies.currencySymbol(state.currencies.baseCurrency), QString());
+        const CombinedRow row =
+            CombinedRow::fromSaved({{"id", 1}, {"qty", "2"}, {"unit_price_usd", "5"}}, {}, {});
+        QCOMPARE(row.currency, QString());
+        QVERIFY(row.isBaseLine());
+        state.sale = QJsonObject{{"id", 1}, {"status", "DRAFT"}, {"paid_usd", "1"}};
+        state.rows = {row};
+        const QString shown =
+            detailTexts(SaleEditorLayout(state, SalesAccess::admin(), 1600, Qt::blue).totalsRows())
+                .join(QStringLiteral("; "));
+        QVERIFY2(!shown.contains(u'$') && !shown.contains(QStringLiteral("USD")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Balance: 9.00")), qPrintable(shown));
+        // No rate is kept or asked for against a base nobody named.
+        QVERIFY(!state.currencies.rememberFxRate(QStringLiteral("SLSH"), dec(8600)));
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(QPointer(&state), "SLSH")),
+                 std::nullopt);
+        QCOMPARE(m_server.requestCount(), 0);
+
+        // Once the device has read the business's settings, that base stands in.
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        state.currencies.resetSettings();
+        QCOMPARE(state.currencies.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(state.currencies.lineCurrencies(), QStringList{QStringLiteral("KES")});
+        QCOMPARE(SaleEditorCurrencies().uiCurrency, QStringLiteral("KES"));
+        QCOMPARE(CombinedRow::fromSaved({{"id", 2}}, {}, {}).currency, QStringLiteral("KES"));
     }
 
     void invoiceKeysAndReaders()
     {
         SaleEditorCurrencies c;
-        c.applyBusinessSettings({{"secondary_currency", "SLSH"},
+        c.applyBusinessSettings({{"base_currency", "USD"},
+                                 {"secondary_currency", "SLSH"},
                                  {"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS"}}});
         c.uiCurrency = QStringLiteral("SOS");
         // An invoice without currency keys leaves only the base.
@@ -125,6 +178,7 @@ private Q_SLOTS:
     void rateLookups()
     {
         SaleEditorState state;
+        state.currencies.applyBusinessSettings({{"base_currency", "USD"}});
         QPointer<SaleEditorState> guard(&state);
         m_server.on("GET", "payments/fxrates/latest/?quote=SLSH",
                     FakeReply::json(200, QJsonObject{{"base", "USD"}, {"fx_rate", "8500"}}));
@@ -165,7 +219,12 @@ private Q_SLOTS:
                                                      {"default_sales_receipt_account", "4"}}));
         m_server.on("GET", "payments/fxrates/latest/",
                     FakeReply::json(200, QJsonObject{{"rate", "8,500"}}));
+        // A line shown before any base was known takes the one that arrives.
+        state.rows = {CombinedRow::fromSaved({{"id", 1}, {"unit_price_usd", "5"}}, {}, {})};
+        QCOMPARE(state.rows.first().currency, QString());
         waitForTask(SaleEditorLoader::loadBusinessSettings(QPointer(&state)));
+        QCOMPARE(state.rows.first().currency, QStringLiteral("USD"));
+        QVERIFY(state.rows.first().isBaseLine());
         QCOMPARE(state.currencies.lineCurrencies(), (QStringList{"USD", "SLSH"}));
         QCOMPARE(state.currencies.secondaryFxRate, std::optional<Decimal>(dec(8500)));
         QCOMPARE(state.payments.settingsReceiptAccountId, std::optional<qint64>(4));
@@ -202,7 +261,8 @@ private Q_SLOTS:
     {
         SaleEditorState state;
         state.currencies.applyBusinessSettings(
-            {{"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS", "ETB"}}});
+            {{"base_currency", "USD"},
+             {"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS", "ETB"}}});
         state.currencies.rememberFxRate("SLSH", dec(8000));
         state.sale = QJsonObject{{"id", 1}, {"status", "DRAFT"}, {"paid_usd", "1"}};
         state.rows = {

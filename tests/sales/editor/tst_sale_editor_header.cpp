@@ -181,15 +181,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("customer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("owes") << QJsonObject{{"balance_usd", "12.5"}} << "12.50$";
+        QTest::newRow("owes") << QJsonObject{{"balance_usd", "12.5"}} << "12.50KSh";
         QTest::newRow("zero") << QJsonObject{{"balance_usd", 0}} << "";
         QTest::newRow("in credit") << QJsonObject{{"balance_usd", -5}} << "";
-        QTest::newRow("other key") << QJsonObject{{"balance_calc_usd", 3}} << "3.00$";
+        QTest::newRow("other key") << QJsonObject{{"balance_calc_usd", 3}} << "3.00KSh";
     }
     void customerTrailing()
     {
         QFETCH(QJsonObject, customer);
         SaleEditorState s;
+        s.currencies.applyBusinessSettings({{"base_currency", "KES"}});
         QTEST(SaleEditorHeaderPickers::customerTrailing(s, customer), "shown");
     }
 

@@ -127,12 +127,13 @@ protected:
         // request does on a loaded machine: one that did would take the invoice offline.
         resetSales(m_server.url(), 1, 1000);
         SaleEditorLineSaver::setRetryBaseForTests(40);
-        m_server.on(
-            "GET", "business-settings/me/",
-            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
-                                             {"secondary_currency", "SLSH"},
-                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
-                                             {"default_sales_receipt_account", 1}}));
+        const QJsonObject settings{{"base_currency", "USD"},
+                                   {"secondary_currency", "SLSH"},
+                                   {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                   {"default_sales_receipt_account", 1}};
+        // The device has read them before: an offline invoice knows its base at once.
+        SalesOfflineStore::cacheBusinessSettings(settings);
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, settings));
         m_server.on("GET", "payments/fxrates/latest/",
                     FakeReply::json(
                         200, QJsonObject{{"base", "USD"}, {"quote", "SLSH"}, {"rate", "8600"}}));

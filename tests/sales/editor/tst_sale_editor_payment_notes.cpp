@@ -72,6 +72,7 @@ void openInvoice(SaleEditorState &s, double grand, QJsonArray paymentLines = {},
     for (auto it = extra.begin(); it != extra.end(); ++it)
         sale.insert(it.key(), it.value());
     s.sale = sale;
+    s.currencies.applyBusinessSettings({{"base_currency", "USD"}});
     s.payments.apply({kTill, kShillings}, QStringLiteral("USD"), QStringLiteral("USD"));
     s.rows = {CombinedRow::fromSaved(item, QStringLiteral("USD"), Decimal::fromInt(1))};
     SaleEditorPaymentNotes::syncFromSale(s);

@@ -93,12 +93,13 @@ protected:
         QVERIFY(m_server.start());
         resetSales(m_server.url(), 1, 1000);
         m_rates = {{"SLSH", "8600"}, {"KES", "129.5"}};
-        m_server.on("GET", "business-settings/me/",
-                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
-                                                     {"secondary_currency", "SLSH"},
-                                                     {"enabled_currencies",
-                                                      QJsonArray{"USD", "SLSH", "KES", "KWD"}},
-                                                     {"default_sales_receipt_account", 1}}));
+        const QJsonObject settings{{"base_currency", "USD"},
+                                   {"secondary_currency", "SLSH"},
+                                   {"enabled_currencies", QJsonArray{"USD", "SLSH", "KES", "KWD"}},
+                                   {"default_sales_receipt_account", 1}};
+        // The device has read them before: an offline invoice knows its base at once.
+        SalesOfflineStore::cacheBusinessSettings(settings);
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, settings));
         m_server.on("GET", "payments/fxrates/latest/", [this](const FakeRequest &r) {
             const QString quote = r.queryValue("quote");
             if (!m_rates.contains(quote)) return FakeReply::json(404, QJsonObject{});

@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
@@ -208,7 +209,7 @@ CombinedRow CombinedRow::fromPicker(const QJsonObject &picked, const QString &fa
     CombinedRow row;
     row.key = nextRowKey();
     row.baseCurrency = baseCurrency.trimmed().toUpper();
-    if (row.baseCurrency.isEmpty()) row.baseCurrency = QStringLiteral("USD");
+    if (row.baseCurrency.isEmpty()) row.baseCurrency = SaleEditorCurrencies::knownBaseCurrency();
     const Decimal fx = fxRate.value_or(Decimal());
 
     const QJsonValue typeValue = picked.value(QStringLiteral("line_type"));
@@ -313,7 +314,7 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
     CombinedRow row;
     row.key = nextRowKey();
     row.baseCurrency = baseCurrency.trimmed().toUpper();
-    if (row.baseCurrency.isEmpty()) row.baseCurrency = QStringLiteral("USD");
+    if (row.baseCurrency.isEmpty()) row.baseCurrency = SaleEditorCurrencies::knownBaseCurrency();
     const Decimal fx = fxRate.value_or(Decimal());
 
     const QJsonValue qtyValue = item.value(QStringLiteral("qty"));
@@ -411,6 +412,14 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
     row.originalCurrency = row.currency;
     row.originalUnitCode = row.unitCode;
     return row;
+}
+
+void CombinedRow::followBase(const QString &base)
+{
+    if (base.isEmpty()) return;
+    if (currency.isEmpty()) currency = base;
+    if (originalCurrency.isEmpty()) originalCurrency = base;
+    baseCurrency = base;
 }
 
 bool CombinedRow::isBaseLine() const

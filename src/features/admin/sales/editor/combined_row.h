@@ -58,7 +58,7 @@ public:
     QList<Unit> units;
     Decimal registeredUsd;
     QString currency;
-    QString baseCurrency = QStringLiteral("USD");
+    QString baseCurrency; // the device's last-read base when the caller names none, or blank
 
     QString qtyText;
     QString usdText;
@@ -76,6 +76,8 @@ public:
 
     bool operator==(const CombinedRow &) const = default;
 
+    // The business's base, once known: a line made while it was not (no currency) takes it.
+    void followBase(const QString &base);
     bool isService() const { return lineType == QStringLiteral("SERVICE"); }
     // Priced in the base currency.
     bool isBaseLine() const;

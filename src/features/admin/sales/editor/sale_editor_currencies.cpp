@@ -8,6 +8,21 @@
 
 namespace mirvanto {
 
+SaleEditorCurrencies::SaleEditorCurrencies()
+{
+    resetSettings();
+}
+
+QString SaleEditorCurrencies::knownBaseCurrency()
+{
+    if (const std::optional<QJsonObject> kept = SalesOfflineStore::loadBusinessSettings()) {
+        const QString base =
+            normalize(lenient::toString(kept->value(QStringLiteral("base_currency"))));
+        if (!base.isEmpty()) return base;
+    }
+    return TilloraCurrencies::cachedBaseCurrency();
+}
+
 QStringList SaleEditorCurrencies::enabledFrom(const QJsonValue &list, const QString &base)
 {
     QStringList out;
@@ -17,7 +32,7 @@ QStringList SaleEditorCurrencies::enabledFrom(const QJsonValue &list, const QStr
             if (!code.isEmpty() && !out.contains(code)) out.append(code);
         }
     }
-    if (!out.contains(base)) out.prepend(base);
+    if (!base.isEmpty() && !out.contains(base)) out.prepend(base);
     return out;
 }
 
@@ -37,7 +52,7 @@ void SaleEditorCurrencies::applyBusinessSettings(const QJsonObject &settings)
     const QJsonValue discount = settings.value(QStringLiteral("sales_allow_discount"));
     allowDiscount = !(discount.isBool() && !discount.toBool());
     baseCurrency = normalize(lenient::toString(settings.value(QStringLiteral("base_currency"))));
-    if (baseCurrency.isEmpty()) baseCurrency = QStringLiteral("USD");
+    if (baseCurrency.isEmpty()) baseCurrency = knownBaseCurrency();
     const QString secondary =
         normalize(lenient::toString(settings.value(QStringLiteral("secondary_currency"))));
     secondaryCurrency = secondary.isEmpty() || secondary == baseCurrency
@@ -87,12 +102,12 @@ void SaleEditorCurrencies::applyFromInvoice(const QJsonObject &invoice)
 void SaleEditorCurrencies::resetSettings()
 {
     allowDiscount = true;
-    baseCurrency = QStringLiteral("USD");
+    baseCurrency = knownBaseCurrency();
     secondaryCurrency.reset();
-    enabledCurrencies = {QStringLiteral("USD")};
+    enabledCurrencies = enabledFrom(QJsonValue(), baseCurrency);
     currencySymbols.clear();
-    baseCurrencySymbol = QStringLiteral("$");
-    uiCurrency = QStringLiteral("USD");
+    baseCurrencySymbol = TilloraCurrencies::defaultSymbolFor(baseCurrency);
+    uiCurrency = baseCurrency;
     fxRates.remove(baseCurrency);
 }
 
@@ -110,7 +125,8 @@ bool SaleEditorCurrencies::isBaseCurrency(const QString &code) const
 
 QStringList SaleEditorCurrencies::lineCurrencies() const
 {
-    QStringList out{baseCurrency};
+    QStringList out;
+    if (!baseCurrency.isEmpty()) out.append(baseCurrency);
     const QString secondary = effectiveSecondaryCurrency();
     if (!secondary.isEmpty()) out.append(secondary);
     for (const QString &c : enabledCurrencies) {
@@ -150,7 +166,9 @@ std::optional<Decimal> SaleEditorCurrencies::fxRateForCurrency(const QString &co
 bool SaleEditorCurrencies::rememberFxRate(const QString &code, Decimal rate)
 {
     const QString c = normalize(code);
-    if (c.isEmpty() || c == baseCurrency || !rate.isPositive()) return false;
+    // A rate is per unit of the base: with no base known there is nothing to keep it against.
+    if (c.isEmpty() || baseCurrency.isEmpty() || c == baseCurrency || !rate.isPositive())
+        return false;
     fxRates.insert(c, rate);
     SalesOfflineStore::cacheFxRate(baseCurrency, c, rate);
     if (c == effectiveSecondaryCurrency()) secondaryFxRate = rate;

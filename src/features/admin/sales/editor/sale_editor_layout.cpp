@@ -236,7 +236,8 @@ QList<QPair<QString, QString>> SaleEditorLayout::totalsStrip() const
                     m_state.moneyText(m_state.currencyTotal(code), code)});
     // An invoice without lines still says what it comes to.
     if (f.currencies.isEmpty())
-        out.append({QStringLiteral("Total ") + base, m_state.moneyText(f.grand, base)});
+        out.append({base.isEmpty() ? QStringLiteral("Total") : QStringLiteral("Total ") + base,
+                    m_state.moneyText(f.grand, base)});
     out.append({QStringLiteral("Amount Paid"), m_state.moneyText(f.paid + f.draftPaid, base)});
     out.append({QStringLiteral("Balance"), m_state.moneyText(f.balance, base)});
     return out;

@@ -40,7 +40,7 @@ QCoro::Task<> SaleEditorLoader::loadBusinessSettings(State state)
         cached && state) {
         state->currencies.applyBusinessSettings(*cached);
         for (CombinedRow &row : state->rows)
-            row.baseCurrency = state->currencies.baseCurrency;
+            row.followBase(state->currencies.baseCurrency);
         state->redraw();
     }
     const std::optional<QJsonObject> settings = co_await SalesServiceApi::currentBusinessSettings();
@@ -49,7 +49,7 @@ QCoro::Task<> SaleEditorLoader::loadBusinessSettings(State state)
         state->currencies.applyBusinessSettings(*settings);
         // Lines already shown follow a base currency that arrived after them.
         for (CombinedRow &row : state->rows)
-            row.baseCurrency = state->currencies.baseCurrency;
+            row.followBase(state->currencies.baseCurrency);
         state->payments.applySettingsReceiptAccount(settings);
         state->redraw();
         co_await loadFxRate(state);
@@ -84,6 +84,8 @@ SaleEditorLoader::loadFxRateForCurrency(State state, QString code, bool notify)
     if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return Decimal::fromInt(1);
     if (const auto known = state->currencies.fxRateForCurrency(c); positive(known)) co_return known;
     const QString base = state->currencies.baseCurrency;
+    // A rate is per unit of the base: none is asked for while the base is not known.
+    if (base.isEmpty()) co_return std::nullopt;
     const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
     const Decimal rate = replyRate(reply);
     if (!rate.isPositive()) co_return std::nullopt;
@@ -101,6 +103,7 @@ QCoro::Task<std::optional<Decimal>> SaleEditorLoader::reloadFxRateForCurrency(St
     const QString c = SaleEditorCurrencies::normalize(code);
     if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return Decimal::fromInt(1);
     const QString base = state->currencies.baseCurrency;
+    if (base.isEmpty()) co_return std::nullopt;
     const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
     if (!state) co_return std::nullopt;
     const Decimal rate = replyRate(reply);
