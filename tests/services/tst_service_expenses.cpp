@@ -13,6 +13,7 @@
 #include "features/admin/services/services_product_expense_list_screen.h"
 #include "features/admin/services/services_tab_expense_list.h"
 #include "features/admin/services/services_tab_expense_new.h"
+#include "features/admin/services/services_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
@@ -682,6 +683,42 @@ private Q_SLOTS:
         QTRY_COMPARE(list->model()->rowCount(), 1);
         QVERIFY(list->errorText().isEmpty());
         QVERIFY(!failure->isVisible());
+    }
+
+    // Both lists word a failed request alike but for an answer's empty body.
+    void httpFailureTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("emptyAnswerBody");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("body") << 400 << QByteArray(" {\"detail\":\"Bad\"} ") << QString()
+                              << QStringLiteral("HTTP 400 {\"detail\":\"Bad\"}");
+        QTest::newRow("empty answer, null")
+            << 502 << QByteArray() << QStringLiteral("null") << QStringLiteral("HTTP 502 null");
+        QTest::newRow("empty answer, kept empty")
+            << 502 << QByteArray("  ") << QString() << QStringLiteral("HTTP 502 ");
+        QTest::newRow("no answer")
+            << 0 << QByteArray() << QString() << QStringLiteral("HTTP null null");
+    }
+
+    void httpFailureTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, emptyAnswerBody);
+        QFETCH(QString, expected);
+        const HttpFailure failure(status ? HttpFailure::Kind::BadResponse
+                                         : HttpFailure::Kind::ConnectionRefused,
+                                  QStringLiteral("failed"), status, body);
+        QCOMPARE(services_ui::httpFailureText(std::make_exception_ptr(failure), emptyAnswerBody),
+                 expected);
+        QCOMPARE(services_ui::httpFailureText(
+                     std::make_exception_ptr(UserFacingError(QStringLiteral("Not a number."))),
+                     emptyAnswerBody),
+                 QStringLiteral("Not a number."));
+        QCOMPARE(services_ui::httpFailureText(nullptr, emptyAnswerBody),
+                 QStringLiteral("Request failed"));
     }
 
     void servicesListGroupsUsages_data()

@@ -1,7 +1,5 @@
 #include "features/admin/services/services_product_expense_list_screen.h"
 
-#include "core/network/error_message.h"
-#include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
@@ -14,7 +12,6 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -119,18 +116,7 @@ public:
 
 QString failureText(std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const HttpFailure &failure) {
-        const QString status =
-            failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
-        QString body = failure.rawText().trimmed();
-        if (!failure.hasResponse() && body.isEmpty()) body = QStringLiteral("null");
-        return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
-    } catch (...) {
-        return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    return QStringLiteral("Request failed");
+    return services_ui::httpFailureText(error, QString());
 }
 
 } // namespace
@@ -214,45 +200,33 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     }
     column->addWidget(m_cards);
 
-    m_content = new QStackedWidget(this);
-    m_spinner = services_ui::spinner(m_content);
-    m_content->addWidget(m_spinner);
-    m_empty = services_ui::label(QStringLiteral("No expenses."), 14, 500, {}, m_content);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_content->addWidget(m_empty);
-    m_failure =
-        new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 160, m_content);
-    m_failure->setObjectName(QStringLiteral("productExpenseFailure"));
-    m_failure->setOnRetry([this] { fetch(); });
-    m_content->addWidget(m_failure);
+    m_pages = services_ui::listPages(this, QStringLiteral("Could not load expenses"),
+                                     QStringLiteral("productExpenseFailure"), [this] { fetch(); });
+    auto *empty = services_ui::label(QStringLiteral("No expenses."), 14, 500, {}, m_pages.stack);
+    empty->setAlignment(Qt::AlignCenter);
+    m_pages.empty = empty;
+    m_pages.stack->addWidget(empty);
 
     m_model = new ProductExpenseRowsModel(this);
     m_model->setMoneyLabel(m_o.moneyLabel);
     m_model->setTotalText([this](const QJsonObject &row) { return totalText(row); });
     m_model->setPermissions([this](const QJsonObject &row) { return canApprove(row); },
                             [this](const QJsonObject &row) { return canDelete(row); });
-    m_table = new QTableView(m_content);
-    m_table->setObjectName(QStringLiteral("productExpenseTable"));
-    m_table->setModel(m_model);
+    m_table =
+        services_ui::listTable(m_pages.stack, QStringLiteral("productExpenseTable"), m_model, 44);
     m_table->setItemDelegate(new ExpenseCellDelegate(m_table));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(44);
-    m_table->setShowGrid(false);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     services_ui::TableLook look;
     look.margin = QStringLiteral("0 12px 90px 12px");
     look.columnLines = false;
     services_ui::styleTable(m_table, look);
     m_table->horizontalHeader()->setSectionsClickable(false);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         onTableClicked(index, m_table->viewport()->mapFromGlobal(QCursor::pos()));
     });
-    m_content->addWidget(m_table);
-    column->addWidget(m_content, 1);
+    m_pages.rows = m_table;
+    m_pages.stack->addWidget(m_table);
+    column->addWidget(m_pages.stack, 1);
 
     if (m_o.access.canCreateAnyExpense()) {
         m_newButton = new TilloraButton(
@@ -322,7 +296,7 @@ ServicesProductExpenseListScreen::Summary ServicesProductExpenseListScreen::summ
 
 void ServicesProductExpenseListScreen::showState()
 {
-    if (!m_content) return;
+    if (!m_pages.stack) return;
     const Summary s = summary();
     const QStringList values{QString::number(s.count), s.total, QString::number(s.drafts),
                              QString::number(s.approved),
@@ -337,16 +311,9 @@ void ServicesProductExpenseListScreen::showState()
                                                    m_to->toString(QStringLiteral("MMM d, yyyy")))
                                              : QStringLiteral("All dates"));
     }
-    if (!m_error.isEmpty()) {
-        m_failure->setMessage(m_error);
-        m_content->setCurrentWidget(m_failure);
-    } else if (m_loading) {
-        m_content->setCurrentWidget(m_spinner);
-    } else if (m_model->rowCount() == 0) {
-        m_content->setCurrentWidget(m_empty);
-    } else {
-        m_content->setCurrentWidget(m_table);
-    }
+    // A failure stays in view while an action runs after it.
+    services_ui::showListPage(m_pages, m_loading && m_error.isEmpty(), m_error,
+                              m_model->rowCount() == 0);
     if (m_newButton) {
         m_newButton->setEnabled(!m_loading);
         m_newButton->raise();
@@ -743,28 +710,19 @@ ServiceRequestContext ServicesProductExpenseListScreen::requestContext() const
 QCoro::Task<> ServicesProductExpenseListScreen::act(std::function<QCoro::Task<>()> request,
                                                     QString action, QString done)
 {
-    QPointer self(this);
     m_busy = true;
     m_loading = true;
     showState();
-    QString failure;
-    try {
-        QCoro::Task<> running = request();
-        co_await std::move(running);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        m_loading = false;
-        showState();
-        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, done);
+    QCoro::Task<> running = services_ui::runRowAction(
+        this, std::move(request), std::move(action), std::move(done), failureText,
+        [this](bool failed) {
+            m_busy = false;
+            if (!failed) return;
+            m_loading = false;
+            showState();
+        },
+        [this] { return fetch(); });
+    co_await std::move(running);
 }
 
 QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)

@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/services/services_access.h"
+#include "features/admin/services/services_ui.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 class QTableView;
 
 namespace mirvanto {
@@ -24,7 +24,6 @@ namespace mirvanto {
 class ProductExpenseRowsModel;
 struct ServiceRequestContext;
 class TilloraButton;
-class TilloraLoadFailurePanel;
 
 // How a host opens a product expense (a usage id, or none for a new one); completes when the
 // user is back on the list.
@@ -125,10 +124,7 @@ private:
     QString m_preset;
 
     ProductExpenseRowsModel *m_model = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QWidget *m_spinner = nullptr;
-    QLabel *m_empty = nullptr;
-    TilloraLoadFailurePanel *m_failure = nullptr;
+    services_ui::ListPages m_pages;
     QTableView *m_table = nullptr;
     QWidget *m_cards = nullptr;
     QList<QLabel *> m_cardValues;

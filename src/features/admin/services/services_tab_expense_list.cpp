@@ -8,11 +8,8 @@
 #include "features/admin/services/services_ui.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
-#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_module_kit.h"
-#include "shared/ui/tillora_toasts.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,22 +161,6 @@ QColor statusColor(const QString &status)
 QString rowStatus(const QJsonObject &row)
 {
     return isUsageRow(row) ? QStringLiteral("USAGE(DRAFT)") : statusOf(row);
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const HttpFailure &failure) {
-        const QString status =
-            failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
-        QString body = failure.rawText().trimmed();
-        if (body.isEmpty()) body = QStringLiteral("null");
-        return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
-    } catch (...) {
-        return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    return QStringLiteral("Request failed");
 }
 
 // The actions of a row, as (label, key) in the order they are drawn.
@@ -434,29 +415,25 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
         column->addWidget(label, 1);
         return;
     }
-    m_content = new QStackedWidget(this);
-    m_spinner = services_ui::spinner(m_content);
-    m_content->addWidget(m_spinner);
-    m_message = new QWidget(m_content);
-    auto *messageColumn = new QVBoxLayout(m_message);
+    m_pages =
+        services_ui::listPages(this, QStringLiteral("Could not load expenses"),
+                               QStringLiteral("servicesExpenseListFailure"), [this] { fetch(); });
+    auto *message = new QWidget(m_pages.stack);
+    auto *messageColumn = new QVBoxLayout(message);
     messageColumn->addStretch(1);
-    m_messageText = services_ui::label(QString(), 13, 500, {}, m_message);
+    m_messageText = services_ui::label(QString(), 13, 500, {}, message);
     m_messageText->setObjectName(QStringLiteral("servicesExpenseListMessage"));
     m_messageText->setAlignment(Qt::AlignCenter);
     m_messageText->setWordWrap(true);
     messageColumn->addWidget(m_messageText);
     auto *reload = new TilloraButton(
         QStringLiteral("Reload"), [this] { fetch(); }, TilloraButtonVariant::outline,
-        QStringLiteral("refresh"), m_message);
+        QStringLiteral("refresh"), message);
     reload->setObjectName(QStringLiteral("servicesExpenseListReload"));
     messageColumn->addWidget(reload, 0, Qt::AlignHCenter);
     messageColumn->addStretch(1);
-    m_content->addWidget(m_message);
-    m_failure =
-        new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 160, m_content);
-    m_failure->setObjectName(QStringLiteral("servicesExpenseListFailure"));
-    m_failure->setOnRetry([this] { fetch(); });
-    m_content->addWidget(m_failure);
+    m_pages.empty = message;
+    m_pages.stack->addWidget(message);
 
     m_model = new ServicesExpenseListModel(this);
     m_model->setAmountText([this](const QJsonObject &row) {
@@ -469,24 +446,18 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
         return data.money(decimalOr0(row.value(QStringLiteral("amount"))),
                           row.value(QStringLiteral("currency")).toString());
     });
-    m_table = new QTableView(m_content);
-    m_table->setObjectName(QStringLiteral("servicesExpenseTable"));
-    m_table->setModel(m_model);
+    m_table =
+        services_ui::listTable(m_pages.stack, QStringLiteral("servicesExpenseTable"), m_model, 46);
     m_table->setItemDelegate(new ExpenseListDelegate(&m_access, m_table));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(46);
-    m_table->setShowGrid(false);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     services_ui::TableLook look;
     look.headerWeight = 600;
     look.headerPadding = QStringLiteral("8px");
     services_ui::styleTable(m_table, look);
     connect(m_table, &QTableView::clicked, this, &ServicesTabExpenseList::onClicked);
-    m_content->addWidget(m_table);
-    column->addWidget(m_content, 1);
+    m_pages.rows = m_table;
+    m_pages.stack->addWidget(m_table);
+    column->addWidget(m_pages.stack, 1);
     ServicesCurrencyScope::watch(this, [this] {
         m_model->setAmountHeading(ServicesCurrency::of(this).columnLabel(QStringLiteral("AMOUNT")));
         m_table->viewport()->update();
@@ -501,40 +472,21 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
 
 void ServicesTabExpenseList::showState()
 {
-    if (!m_content) return;
-    if (m_loading) {
-        m_content->setCurrentWidget(m_spinner);
-    } else if (!m_error.isEmpty()) {
-        // A failed load is a failure with Retry, never "No expenses/usages.".
-        m_failure->setMessage(m_error);
-        m_content->setCurrentWidget(m_failure);
-    } else if (m_model->rowCount() == 0) {
-        m_messageText->setText(QStringLiteral("No expenses/usages."));
-        // In the theme's text colour of the moment.
-        module_kit::dressLabel(m_messageText, 13, 500);
-        m_content->setCurrentWidget(m_message);
-    } else {
-        m_content->setCurrentWidget(m_table);
-    }
+    if (!m_pages.stack) return;
+    m_messageText->setText(QStringLiteral("No expenses/usages."));
+    // In the theme's text colour of the moment.
+    module_kit::dressLabel(m_messageText, 13, 500);
+    // A failed load is a failure with Retry, never "No expenses/usages.".
+    services_ui::showListPage(m_pages, m_loading, m_error, m_model->rowCount() == 0);
     layoutColumns();
 }
 
 void ServicesTabExpenseList::layoutColumns()
 {
     if (!m_table) return;
-    const double flex[] = {0.9, 0.9, 2.8, 2.2, 1.4, 2.2};
-    double total = 0;
-    for (double f : flex)
-        total += f;
-    const int available = qMax(600, m_table->viewport()->width());
-    int used = 0;
-    for (int c = 0; c < ServicesExpenseListModel::ColumnCount; ++c) {
-        const int w = c + 1 == ServicesExpenseListModel::ColumnCount
-                          ? available - used
-                          : int(available * flex[c] / total);
-        m_table->setColumnWidth(c, w);
-        used += w;
-    }
+    static_assert(ServicesExpenseListModel::ColumnCount == 6);
+    services_ui::spreadColumns(m_table,
+                               {{0, 0.9}, {1, 0.9}, {2, 2.8}, {3, 2.2}, {4, 1.4}, {5, 2.2}}, 600);
 }
 
 void ServicesTabExpenseList::resizeEvent(QResizeEvent *event)
@@ -595,7 +547,7 @@ QCoro::Task<> ServicesTabExpenseList::fetch()
             buildRows(expenses, withLines, ServicesCurrency::of(this).normalize(QString())));
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = failureText(std::current_exception());
+        m_error = services_ui::httpFailureText(std::current_exception(), QStringLiteral("null"));
     }
     m_loading = false;
     showState();
@@ -604,24 +556,14 @@ QCoro::Task<> ServicesTabExpenseList::fetch()
 QCoro::Task<> ServicesTabExpenseList::act(std::function<QCoro::Task<>()> request, QString action,
                                           QString done)
 {
-    QPointer self(this);
     m_busy = true;
-    QString failure;
-    try {
-        QCoro::Task<> running = request();
-        co_await std::move(running);
-    } catch (...) {
-        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
-    }
-    if (!self) co_return;
-    m_busy = false;
-    if (!failure.isEmpty()) {
-        showTilloraError(this, action + QStringLiteral(" failed: ") + failure);
-        co_return;
-    }
-    QCoro::Task<> reload = fetch();
-    co_await std::move(reload);
-    if (self) showTilloraSuccess(this, done);
+    QCoro::Task<> running = services_ui::runRowAction(
+        this, std::move(request), std::move(action), std::move(done),
+        [](std::exception_ptr error) {
+            return tilloraErrorMessage(error, QStringLiteral("Request failed"));
+        },
+        [this](bool) { m_busy = false; }, [this] { return fetch(); });
+    co_await std::move(running);
 }
 
 QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)

@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/services/services_access.h"
+#include "features/admin/services/services_ui.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -17,13 +18,11 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 class QTableView;
 
 namespace mirvanto {
 
 class TilloraButton;
-class TilloraLoadFailurePanel;
 
 namespace services_expense_list {
 
@@ -120,11 +119,8 @@ private:
     bool m_busy = false;
     QString m_error;
     ServicesExpenseListModel *m_model = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QWidget *m_spinner = nullptr;
-    QWidget *m_message = nullptr;
+    services_ui::ListPages m_pages;
     QLabel *m_messageText = nullptr;
-    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
 };
 

@@ -17,7 +17,6 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
-#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -263,36 +262,23 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     column->addWidget(m_headerBar);
     column->addWidget(module_kit::divider(this));
 
-    m_content = new QStackedWidget(this);
-    m_spinner = services_ui::spinner(m_content);
-    m_content->addWidget(m_spinner);
-    m_message = services_ui::label(QString(), 13, 400, {}, m_content);
+    m_pages = services_ui::listPages(this, QStringLiteral("Could not load services"),
+                                     QStringLiteral("servicesLoadFailure"), [this] { tryLoad(); });
+    m_message = services_ui::label(QString(), 13, 400, {}, m_pages.stack);
     m_message->setObjectName(QStringLiteral("servicesMessage"));
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setContentsMargins(16, 16, 16, 16);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_content->addWidget(m_message);
-    m_failure =
-        new TilloraLoadFailurePanel(QStringLiteral("Could not load services"), 160, m_content);
-    m_failure->setObjectName(QStringLiteral("servicesLoadFailure"));
-    m_failure->setOnRetry([this] { tryLoad(); });
-    m_content->addWidget(m_failure);
+    m_pages.empty = m_message;
+    m_pages.stack->addWidget(m_message);
 
     m_model = new ServiceItemsModel(this);
     m_model->setPriceText([this](const QJsonObject &item) { return priceText(item); });
-    m_table = new QTableView(m_content);
-    m_table->setObjectName(QStringLiteral("servicesTable"));
-    m_table->setModel(m_model);
+    m_table = services_ui::listTable(m_pages.stack, QStringLiteral("servicesTable"), m_model, 42);
     m_table->setItemDelegate(new ServiceCellDelegate(m_table));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(42);
-    m_table->setShowGrid(false);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMouseTracking(true);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     services_ui::TableLook look;
     look.margin = QStringLiteral("8px 8px 80px 8px");
@@ -300,7 +286,6 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     QHeaderView *head = m_table->horizontalHeader();
     head->setSectionsClickable(false);
     head->setHighlightSections(false);
-    head->setSectionResizeMode(QHeaderView::Fixed);
     m_table->viewport()->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (!m_access.canManageCatalog() || !index.isValid()) return;
@@ -309,8 +294,9 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
         showRowMenu(m_table->indexAt(pos), m_table->viewport()->mapToGlobal(pos));
     });
-    m_content->addWidget(m_table);
-    column->addWidget(m_content, 1);
+    m_pages.rows = m_table;
+    m_pages.stack->addWidget(m_table);
+    column->addWidget(m_pages.stack, 1);
     showState();
 
     connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
@@ -337,21 +323,12 @@ void ServicesTabServices::hideEvent(QHideEvent *event)
 
 void ServicesTabServices::showState()
 {
-    if (!m_content) return;
-    if (m_loading) {
-        m_content->setCurrentWidget(m_spinner);
-    } else if (!m_error.isEmpty()) {
-        // A failed load is a failure with Retry, never "No services found".
-        m_failure->setMessage(m_error);
-        m_content->setCurrentWidget(m_failure);
-    } else if (m_model->rowCount() == 0) {
-        m_message->setText(QStringLiteral("No services found. Add a new service to get started."));
-        // In the theme's text colour of the moment.
-        module_kit::dressLabel(m_message, 13, 400);
-        m_content->setCurrentWidget(m_message);
-    } else {
-        m_content->setCurrentWidget(m_table);
-    }
+    if (!m_pages.stack) return;
+    m_message->setText(QStringLiteral("No services found. Add a new service to get started."));
+    // In the theme's text colour of the moment.
+    module_kit::dressLabel(m_message, 13, 400);
+    // A failed load is a failure with Retry, never "No services found".
+    services_ui::showListPage(m_pages, m_loading, m_error, m_model->rowCount() == 0);
     layoutForWidth();
 }
 
@@ -366,7 +343,6 @@ void ServicesTabServices::layoutForWidth()
     for (int c : {ServiceItemsModel::CodeColumn, ServiceItemsModel::CategoryColumn,
                   ServiceItemsModel::StatusColumn})
         m_table->setColumnHidden(c, !wide);
-    const int available = qMax(200, m_table->viewport()->width());
     const QList<std::pair<int, double>> flex =
         wide ? QList<std::pair<int, double>>{{ServiceItemsModel::NoColumn, 0.45},
                                              {ServiceItemsModel::ServiceColumn, 2.8},
@@ -377,16 +353,7 @@ void ServicesTabServices::layoutForWidth()
              : QList<std::pair<int, double>>{{ServiceItemsModel::NoColumn, 0.7},
                                              {ServiceItemsModel::ServiceColumn, 2.7},
                                              {ServiceItemsModel::PriceColumn, 1.5}};
-    double total = 0;
-    for (const auto &[c, f] : flex)
-        total += f;
-    int used = 0;
-    for (qsizetype i = 0; i < flex.size(); ++i) {
-        const int w =
-            i + 1 == flex.size() ? available - used : int(available * flex[i].second / total);
-        m_table->setColumnWidth(flex[i].first, w);
-        used += w;
-    }
+    services_ui::spreadColumns(m_table, flex, 200);
 }
 
 void ServicesTabServices::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 #include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/services/services_access.h"
+#include "features/admin/services/services_ui.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QHash>
@@ -18,14 +19,12 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QTableView;
 
 namespace mirvanto {
 
 class ServiceItemsModel;
 class TilloraButton;
-class TilloraLoadFailurePanel;
 
 // The service catalogue ("/services"): the business's service items in a table (all columns
 // from 720 px, else "NO", "SERVICE" and "PRICE"), searched on the server with Enter, prices in
@@ -104,10 +103,8 @@ private:
     QLineEdit *m_search = nullptr;
     TilloraButton *m_newButton = nullptr;
     QWidget *m_headerBar = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QWidget *m_spinner = nullptr;
+    services_ui::ListPages m_pages;
     QLabel *m_message = nullptr;
-    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
     ServiceItemsModel *m_model = nullptr;
     QPointer<QLabel> m_preview;

@@ -1,15 +1,21 @@
 #include "features/admin/services/services_ui.h"
 
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_titled_dialog.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QColor>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,6 +59,105 @@ void styleTable(QTableView *table, TableLook look)
     };
     apply();
     followTheme(table, apply);
+}
+
+QTableView *listTable(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
+                      int rowHeight)
+{
+    auto *table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    return table;
+}
+
+void spreadColumns(QTableView *table, const QList<std::pair<int, double>> &flex, int minWidth)
+{
+    double total = 0;
+    for (const auto &[c, f] : flex)
+        total += f;
+    const int available = qMax(minWidth, table->viewport()->width());
+    int used = 0;
+    for (qsizetype i = 0; i < flex.size(); ++i) {
+        const int w =
+            i + 1 == flex.size() ? available - used : int(available * flex[i].second / total);
+        table->setColumnWidth(flex[i].first, w);
+        used += w;
+    }
+}
+
+ListPages listPages(QWidget *parent, const QString &failureTitle, const QString &failureName,
+                    std::function<void()> retry)
+{
+    ListPages pages;
+    pages.stack = new QStackedWidget(parent);
+    pages.spinner = spinner(pages.stack);
+    pages.stack->addWidget(pages.spinner);
+    pages.failure = new TilloraLoadFailurePanel(failureTitle, 160, pages.stack);
+    pages.failure->setObjectName(failureName);
+    pages.failure->setOnRetry(std::move(retry));
+    pages.stack->addWidget(pages.failure);
+    return pages;
+}
+
+void showListPage(const ListPages &pages, bool loading, const QString &error, bool empty)
+{
+    if (loading) {
+        pages.stack->setCurrentWidget(pages.spinner);
+    } else if (!error.isEmpty()) {
+        pages.failure->setMessage(error);
+        pages.stack->setCurrentWidget(pages.failure);
+    } else if (empty) {
+        pages.stack->setCurrentWidget(pages.empty);
+    } else {
+        pages.stack->setCurrentWidget(pages.rows);
+    }
+}
+
+QString httpFailureText(std::exception_ptr error, const QString &emptyAnswerBody)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        const QString status =
+            failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
+        QString body = failure.rawText().trimmed();
+        if (body.isEmpty()) body = failure.hasResponse() ? emptyAnswerBody : QStringLiteral("null");
+        return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
+    } catch (...) {
+        return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    return QStringLiteral("Request failed");
+}
+
+QCoro::Task<> runRowAction(QWidget *host, std::function<QCoro::Task<>()> request, QString action,
+                           QString done, std::function<QString(std::exception_ptr)> reason,
+                           std::function<void(bool failed)> settled,
+                           std::function<QCoro::Task<>()> reload)
+{
+    QPointer self(host);
+    QString failure;
+    try {
+        QCoro::Task<> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = reason(std::current_exception());
+    }
+    if (!self) co_return;
+    settled(!failure.isEmpty());
+    if (!failure.isEmpty()) {
+        showTilloraError(host, action + QStringLiteral(" failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reloading = reload();
+    co_await std::move(reloading);
+    if (self) showTilloraSuccess(host, done);
 }
 
 QCoro::Task<QString> chooseExpenseType(QWidget *parent, QString title, QString objectName,
