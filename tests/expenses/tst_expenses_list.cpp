@@ -602,6 +602,25 @@ private Q_SLOTS:
         QVERIFY(page->model()->rowCount() > 0);
     }
 
+    // While the rows are read the cards show no figures: a dash, not zeros; a reload of another
+    // range does not show the last range's figures meanwhile.
+    void figuresWaitForTheRows()
+    {
+        const QStringList dashes(4, QStringLiteral("\u2014"));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QCOMPARE(page->keyFigureTexts().at(0), QStringLiteral("5"));
+
+        m_server.on("GET", "expenses/",
+                    FakeReply::json(200, QJsonArray{rows().first()}).delayed(400));
+        page->loadList();
+        QVERIFY(page->isLoading());
+        QCOMPARE(page->keyFigureTexts(), dashes);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->keyFigureTexts().at(0), QString::number(page->rows().size()));
+        QVERIFY(page->keyFigureTexts().at(1) != dashes.at(1));
+    }
+
     void pills_data()
     {
         QTest::addColumn<QString>("search");

@@ -512,8 +512,9 @@ void ExpensesPage::refreshSummary()
         m_kpiValues[1]->setText(money.money(k.total.toText(), money.baseCurrencyLabel(), true));
         m_kpiValues[2]->setText(QString::number(k.drafts));
         m_kpiValues[3]->setText(QString::number(k.approved));
-        // A failed load has no figures: a dash, never totals of 0 or of another range.
-        if (!m_loadError.isEmpty()) {
+        // Until the rows are read, and after a failed load, there are no figures: a dash,
+        // never totals of 0 or of another range.
+        if (m_loading || !m_loadError.isEmpty()) {
             for (QLabel *value : m_kpiValues)
                 value->setText(QStringLiteral("\u2014"));
         }

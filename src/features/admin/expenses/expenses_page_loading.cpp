@@ -143,6 +143,7 @@ QCoro::Task<> ExpensesPage::loadList()
     ++m_loadCount;
     m_loading = true;
     m_loadError.clear();
+    refreshSummary();
     refreshList();
     ExpensesListQuery q;
     q.from = m_from;
