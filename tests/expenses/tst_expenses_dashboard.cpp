@@ -275,32 +275,6 @@ private Q_SLOTS:
         QCOMPARE(expense_dashboard::keyFigures(rows, {}, c).total, Decimal::fromInt(1002));
     }
 
-    void nativeColumnCurrency_data()
-    {
-        QTest::addColumn<QString>("secondary");
-        QTest::addColumn<QStringList>("enabled");
-        QTest::addColumn<QString>("native");
-        QTest::newRow("the secondary") << "SLSH" << QStringList{"USD", "SLSH"} << "SLSH";
-        QTest::newRow("the secondary even when not enabled")
-            << " slsh " << QStringList{"USD"} << "SLSH";
-        QTest::newRow("a secondary equal to the base: the first other enabled")
-            << "USD" << QStringList{"usd", "KES", "SLSH"} << "KES";
-        QTest::newRow("nothing else: the base") << "" << QStringList{} << "USD";
-    }
-    void nativeColumnCurrency()
-    {
-        QFETCH(QString, secondary);
-        QFETCH(QStringList, enabled);
-        TilloraBusinessCurrencySettings s;
-        s.baseCurrency = QStringLiteral(" usd ");
-        if (!secondary.isEmpty()) s.secondaryCurrency = secondary;
-        s.enabledCurrencies = enabled;
-        const Currencies c = Currencies::fromSettings(s);
-        QCOMPARE(c.base, QStringLiteral("USD"));
-        QCOMPARE(c.enabled.first(), QStringLiteral("USD"));
-        QTEST(c.nativeColumn(), "native");
-    }
-
     void groupingAndOrder()
     {
         const QList<QJsonObject> rows = rowsOf(
@@ -311,50 +285,52 @@ private Q_SLOTS:
               "{'category':7,'amount_base':'50'},"
               "{'category_name':'','category':3,'amount_base':'2'}]"));
         const QList<CategoryGroup> groups = groupRows(rows, usdAndShilling());
-        // Each expense counts once: a shilling row with a base figure is in the base column
-        // only, one without it in the native column.
-        const QList<CategoryGroup> expected{{"7", d("50"), d("0"), 1},
-                                            {"Repairs", d("10"), d("85000"), 2},
-                                            {"Cleaning", d("10"), d("0"), 1},
-                                            {"Uncategorized", d("3"), d("0"), 2}};
+        // Each expense adds its one base figure: a shilling row with one adds it, a shilling
+        // row without one adds nothing and is counted as left out.
+        const QList<CategoryGroup> expected{{"7", d("50"), 1, 0},
+                                            {"Repairs", d("10"), 2, 1},
+                                            {"Cleaning", d("10"), 1, 0},
+                                            {"Uncategorized", d("3"), 2, 0}};
         QCOMPARE(groups, expected);
+        Decimal ranked;
+        for (const CategoryGroup &g : groups)
+            ranked += g.base;
+        QCOMPARE(ranked, expense_dashboard::keyFigures(rows, {}, usdAndShilling()).total);
 
         // A secondary the business has not enabled: its rows count as base, no native column.
         Currencies notEnabled = usdAndShilling();
         notEnabled.enabled = {QStringLiteral("USD")};
         const QList<CategoryGroup> base = groupRows(
             rowsOf(j("[{'category_name':'Fuel','currency':'SLSH','amount':'40'}]")), notEnabled);
-        QCOMPARE(base, (QList<CategoryGroup>{{"Fuel", d("40"), d("0"), 1}}));
+        QCOMPARE(base, (QList<CategoryGroup>{{"Fuel", d("40"), 1, 0}}));
     }
 
     void rankingSharesAndBars()
     {
-        const QList<CategoryGroup> groups{{"Rent", d("50"), d("0"), 1},
-                                          {"Cleaning", d("10"), d("170000"), 3},
-                                          {"Repairs", d("10"), d("85000"), 2},
-                                          {"Misc", d("3"), d("0"), 1}};
-        const PairInDisplay pair = [](Decimal base, Decimal native) {
-            return base + native / d("8500");
-        };
-        const QList<RankedCategory> ranked = expense_dashboard::ranking(groups, pair);
+        const QList<CategoryGroup> groups{{"Rent", d("50"), 1, 0},
+                                          {"Cleaning", d("30"), 3, 1},
+                                          {"Repairs", d("20"), 2, 0},
+                                          {"Misc", d("3"), 1, 0}};
+        const BaseInDisplay inSlsh = [](Decimal base) { return base * d("8500"); };
+        const QList<RankedCategory> ranked = expense_dashboard::ranking(groups, inSlsh);
         QCOMPARE(ranked.size(), 4);
         QCOMPARE(ranked.at(1).rank, 2);
         QCOMPARE(ranked.at(1).count, 3);
-        QCOMPARE(ranked.at(1).pair, d("30"));
+        QCOMPARE(ranked.at(1).withoutBase, 1);
+        QCOMPARE(ranked.at(1).amount, d("255000"));
         QCOMPARE(percentText(ranked.at(0).share), QStringLiteral("48.54%"));
         QCOMPARE(percentText(ranked.at(3).share), QStringLiteral("2.91%"));
         QCOMPARE(ranked.at(0).fill, 1.0);
         QCOMPARE(ranked.at(2).fill, 0.4);
 
-        // A largest pair below 1 fills its bar to that share of the scale 1.
-        const QList<RankedCategory> half = expense_dashboard::ranking(
-            {{"Small", d("0.5"), d("0"), 1}}, [](Decimal b, Decimal) { return b; });
+        // A largest amount below 1 fills its bar to that share of the scale 1.
+        const QList<RankedCategory> half =
+            expense_dashboard::ranking({{"Small", d("0.5"), 1, 0}}, [](Decimal b) { return b; });
         QCOMPARE(half.at(0).fill, 0.5);
         QCOMPARE(percentText(half.at(0).share), QStringLiteral("100.00%"));
         // Nothing to share: every share 0.00%, the bars empty.
-        const QList<RankedCategory> none =
-            expense_dashboard::ranking({{"A", d("0"), d("0"), 1}, {"B", d("0"), d("0"), 2}},
-                                       [](Decimal, Decimal) { return Decimal(); });
+        const QList<RankedCategory> none = expense_dashboard::ranking(
+            {{"A", d("0"), 1, 1}, {"B", d("0"), 2, 2}}, [](Decimal) { return Decimal(); });
         QCOMPARE(percentText(none.at(1).share), QStringLiteral("0.00%"));
         QCOMPARE(none.at(1).fill, 0.0);
     }
@@ -363,7 +339,7 @@ private Q_SLOTS:
     {
         QList<CategoryGroup> groups;
         for (int i = 0; i < 6; ++i)
-            groups.push_back({QStringLiteral("G%1").arg(i), Decimal::fromInt(30 - i * 5), {}, 1});
+            groups.push_back({QStringLiteral("G%1").arg(i), Decimal::fromInt(30 - i * 5), 1, 0});
         const QList<DonutSection> sections = donut(groups);
         QCOMPARE(sections.size(), 5);
         QCOMPARE(sections.last().label, QStringLiteral("G4"));
@@ -372,9 +348,9 @@ private Q_SLOTS:
             titles << s.title;
         // 30, 25, 20, 15, 10 of 100.
         QCOMPARE(titles, (QStringList{"30%", "25%", "20%", "15%", "10%"}));
-        QCOMPARE(donut({{"Only", d("12.5"), {}, 2}}).first().title, QStringLiteral("100%"));
+        QCOMPARE(donut({{"Only", d("12.5"), 2, 0}}).first().title, QStringLiteral("100%"));
         QVERIFY(donut({}).isEmpty());
-        QVERIFY(donut({{"Native only", d("0"), d("85000"), 1}}).isEmpty());
+        QVERIFY(donut({{"Without base figures", d("0"), 1, 1}}).isEmpty());
     }
 
     void trendPointsAndScale()
@@ -445,10 +421,17 @@ private Q_SLOTS:
         QCOMPARE(shown(page, "expensesKpiCaptionDraft"), QStringLiteral("1 waiting"));
         QCOMPARE(shown(page, "expensesKpiValueTemplates"), QStringLiteral("1"));
         QCOMPARE(shown(page, "expensesKpiCaptionTemplates"), QStringLiteral("3 total setup"));
-        // The ranking adds the shilling amounts converted: 425,000 / 8,500 = 50.
+        // One base figure per expense, the same in the total, the ranking and the split: the
+        // shilling draft without a base figure is in none of them, and its row says so.
         QCOMPARE(shown(page, "expensesRankingLabel0"), QStringLiteral("Repairs"));
-        QCOMPARE(shown(page, "expensesRankingAmount1"), QStringLiteral("50.00$"));
-        QCOMPARE(shown(page, "expensesRankingShare1"), QStringLiteral("13.89%"));
+        QCOMPARE(shown(page, "expensesRankingAmount0"), QStringLiteral("310.00$"));
+        QCOMPARE(shown(page, "expensesSplitAmount0"), QStringLiteral("310.00$"));
+        QCOMPARE(findByName<QLabel>(page, "expensesRankingAmount1")->text(),
+                 QStringLiteral("0.00$"));
+        QCOMPARE(shown(page, "expensesRankingShare1"), QStringLiteral("0.00%"));
+        QCOMPARE(findByName(page, "expensesRankingAmount1")->toolTip(),
+                 QStringLiteral("1 without a base amount left out"));
+        QVERIFY(findByName(page, "expensesRankingAmount0")->toolTip().isEmpty());
         QVERIFY(findByName(page, "expensesSplitChart"));
         QVERIFY(findByName(page, "expensesTrendChart"));
         QVERIFY(!page->findChild<QWidget *>("expensesDashboardThisMonth"));

@@ -317,10 +317,8 @@ QList<RankedCategory> ExpensesDashboardPage::ranking() const
 {
     const ExpensesCurrencyData data = ExpensesCurrency::of(this);
     const QString base = m_currencies.base;
-    const QString native = m_currencies.nativeColumn();
-    return expense_dashboard::ranking(groups(), [&](Decimal b, Decimal n) {
-        return data.valueInDisplayCurrency(b, base) + data.valueInDisplayCurrency(n, native);
-    });
+    return expense_dashboard::ranking(
+        groups(), [&](Decimal b) { return data.valueInDisplayCurrency(b, base); });
 }
 
 QList<TrendPoint> ExpensesDashboardPage::trend() const
@@ -858,7 +856,12 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
     for (int i = 0; i < ranked.size(); ++i) {
         const RankedCategory &r = ranked.at(i);
         const QColor glow = i % 2 == 0 ? primary : secondary;
-        const QString pairText = data.money(r.pair, display, false);
+        const QString pairText = data.money(r.amount, display, false);
+        // As on the list: an expense without a base figure is in no amount, and says so.
+        const QString leftOut =
+            r.withoutBase > 0
+                ? QStringLiteral("%1 without a base amount left out").arg(r.withoutBase)
+                : QString();
         auto *row = new BottomBorder(card);
         row->setObjectName(QStringLiteral("expensesRankingRow%1").arg(i));
         if (!compact) {
@@ -881,6 +884,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
                                        72, Qt::AlignRight));
             auto *amount = expenses_ui::label(pairText, 13, 700, text, row);
             amount->setObjectName(QStringLiteral("expensesRankingAmount%1").arg(i));
+            amount->setToolTip(leftOut);
             line->addWidget(fixedLabel(amount, 142, Qt::AlignRight));
             auto *share = expenses_ui::label(percentText(r.share), 13, 600, mutedColour, row);
             share->setObjectName(QStringLiteral("expensesRankingShare%1").arg(i));
@@ -911,6 +915,7 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
                 countText(r.count) + QStringLiteral(" entries | ") + pairText, 12, 500, mutedColour,
                 row);
             detail->setObjectName(QStringLiteral("expensesRankingAmount%1").arg(i));
+            if (!leftOut.isEmpty()) detail->setToolTip(detail->toolTip() + u'\n' + leftOut);
             texts->addWidget(detail);
             line->addLayout(texts, 1);
         }

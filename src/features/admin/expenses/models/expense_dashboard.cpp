@@ -48,15 +48,6 @@ QString Currencies::normalize(const QString &code) const
     return base;
 }
 
-QString Currencies::nativeColumn() const
-{
-    const QString second = secondary ? secondary->trimmed().toUpper() : QString();
-    if (!second.isEmpty() && second != base) return second;
-    for (const QString &code : enabled)
-        if (code != base) return code;
-    return base;
-}
-
 Decimal number(const QJsonValue &value)
 {
     return lenient::toDecimalStrippingCommas(value, Decimal());
@@ -153,8 +144,6 @@ KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &
 
 QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies)
 {
-    const QString native = currencies.nativeColumn();
-    const bool hasNative = native != currencies.base;
     QList<CategoryGroup> groups;
     QHash<QString, int> index;
     for (const QJsonObject &row : rows) {
@@ -164,35 +153,27 @@ QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies 
         if (found == index.constEnd()) {
             at = int(groups.size());
             index.insert(key, at);
-            groups.push_back(CategoryGroup{key, {}, {}, 0});
+            groups.push_back(CategoryGroup{key, {}, 0, 0});
         } else {
             at = *found;
         }
         CategoryGroup &g = groups[at];
-        // Each expense counts once: its base figure when it has one, else its own amount in the
-        // native column.
         g.base += baseAmount(currencies, row);
-        if (hasNative && currencyOf(currencies, row) == native && !hasBaseFigure(currencies, row))
-            g.native += number(row.value(QStringLiteral("amount")));
+        if (!hasBaseFigure(currencies, row)) ++g.withoutBase;
         ++g.count;
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const CategoryGroup &a, const CategoryGroup &b) {
-                         if (a.base != b.base) return a.base > b.base;
-                         return a.native > b.native;
-                     });
+    std::stable_sort(
+        groups.begin(), groups.end(),
+        [](const CategoryGroup &a, const CategoryGroup &b) { return a.base > b.base; });
     return groups;
 }
 
-QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDisplay &pairOf)
+QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const BaseInDisplay &inDisplay)
 {
     Decimal allBase;
-    Decimal allNative;
-    for (const CategoryGroup &g : groups) {
+    for (const CategoryGroup &g : groups)
         allBase += g.base;
-        allNative += g.native;
-    }
-    const double total = pairOf(allBase, allNative).toDouble();
+    const double total = inDisplay(allBase).toDouble();
     QList<RankedCategory> out;
     double scale = 1;
     for (const CategoryGroup &g : groups) {
@@ -200,15 +181,16 @@ QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDi
         r.rank = int(out.size()) + 1;
         r.label = g.label;
         r.count = g.count;
-        r.pair = pairOf(g.base, g.native);
-        // Shares and bar lengths are geometry: doubles from the exact pairs.
-        const double pair = r.pair.toDouble();
-        r.share = total > 0 ? pair / total * 100 : 0;
-        scale = std::max(scale, pair);
+        r.withoutBase = g.withoutBase;
+        r.amount = inDisplay(g.base);
+        // Shares and bar lengths are geometry: doubles from the exact amounts.
+        const double amount = r.amount.toDouble();
+        r.share = total > 0 ? amount / total * 100 : 0;
+        scale = std::max(scale, amount);
         out.push_back(r);
     }
     for (RankedCategory &r : out)
-        r.fill = std::clamp(r.pair.toDouble() / scale, 0.0, 1.0);
+        r.fill = std::clamp(r.amount.toDouble() / scale, 0.0, 1.0);
     return out;
 }
 

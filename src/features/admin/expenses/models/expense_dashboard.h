@@ -34,9 +34,6 @@ struct Currencies
     static Currencies fromSettings(const TilloraBusinessCurrencySettings &settings);
     // Trimmed and upper-cased when the business enabled it; the base otherwise.
     QString normalize(const QString &code) const;
-    // The second currency whose own amounts the ranking adds: the secondary when it differs
-    // from the base, else the first other enabled code, else the base itself (no column then).
-    QString nativeColumn() const;
 };
 
 // A number as the rows carry it: a number as it stands, else its text without commas; 0 when
@@ -74,31 +71,34 @@ KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &
 struct CategoryGroup
 {
     QString label;
-    Decimal base;   // base-currency total
-    Decimal native; // total of the amounts in the native column currency
+    Decimal base; // base-currency total
     int count = 0;
+    // Rows in another currency without a base figure: counted, but in no amount.
+    int withoutBase = 0;
 
     bool operator==(const CategoryGroup &other) const = default;
 };
 
-// The groups of the rows' categories, largest base total first, then the larger native total;
-// groups equal in both keep the order in which they first appear.
+// The groups of the rows' categories, largest base total first; equal totals keep the order in
+// which their groups first appear. Every expense adds its one base figure, the same figure the
+// key figures, the split chart and the trend add.
 QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies);
 
-// A base and a native amount, both in the display currency, added.
-using PairInDisplay = std::function<Decimal(Decimal base, Decimal native)>;
+// A base-currency amount in the display currency.
+using BaseInDisplay = std::function<Decimal(Decimal base)>;
 
 struct RankedCategory
 {
     int rank = 0;
     QString label;
     int count = 0;
-    Decimal pair;     // display currency
-    double share = 0; // percent of all groups' pairs
+    Decimal amount; // display currency
+    int withoutBase = 0;
+    double share = 0; // percent of all groups' amounts
     double fill = 0;  // of the bar, 0..1
 };
 
-QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDisplay &pairOf);
+QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const BaseInDisplay &inDisplay);
 
 struct DonutSection
 {
