@@ -165,74 +165,6 @@ protected:
     }
 };
 
-// A filter sheet: a modal card anchored to the bottom of the window, at most 560 wide.
-class FilterSheet : public TilloraDialogShell
-{
-public:
-    explicit FilterSheet(QWidget *context)
-        : TilloraDialogShell(context)
-    {
-        setObjectName(QStringLiteral("expensesDashboardFilterSheet"));
-        setWindowTitle(QStringLiteral("Dashboard filters"));
-        setFillWidth(true);
-        setCardRadius(16);
-        setMaximumCardSize([](const QSize &window) {
-            return QSize(std::min(560, window.width()), int(window.height() * 0.9));
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        TilloraDialogShell::showEvent(event);
-        placeAtBottom();
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool result = TilloraDialogShell::eventFilter(watched, event);
-        if (watched == hostWindow() && event->type() == QEvent::Resize && isVisible())
-            placeAtBottom();
-        return result;
-    }
-
-private:
-    void placeAtBottom()
-    {
-        QWidget *host = hostWindow();
-        if (!host) return;
-        const QPoint bottomCentre = host->mapToGlobal(QPoint(host->width() / 2, host->height()));
-        move(bottomCentre.x() - width() / 2,
-             bottomCentre.y() - height() + contentsMargins().bottom());
-    }
-};
-
-QPushButton *chip(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(34);
-    const QColor primary = ThemeController::palette().primary;
-    button->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { padding: 4px 14px; border-radius: 8px; "
-                       "border: 1px solid %2; background: %3; color: %4; }"
-                       "QPushButton#%1:checked { border-color: %5; background: %6; color: %5; "
-                       "font-weight: 700; }")
-            .arg(objectName, OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsSurface().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsText().name(QColor::HexArgb),
-                 primary.name(QColor::HexArgb),
-                 expenses_ui::withAlpha(primary, 0.10).name(QColor::HexArgb)));
-    return button;
-}
-
-// Calls the sheet's redraw while the sheet is open.
-void callRedraw(const std::weak_ptr<std::function<void()>> &redraw)
-{
-    if (auto again = redraw.lock(); again && *again) (*again)();
-}
-
 // The steps after a wait take their values as parameters: a coroutine's parameters live in its
 // frame, where a lambda's captures would go with the lambda (a field or sheet that is deleted
 // while the load runs).
@@ -248,25 +180,6 @@ QCoro::Task<> applyRange(QPointer<ExpensesDashboardPage> page, QDate start, QDat
         co_await std::move(resetting);
     }
     if (page && after) after();
-}
-
-QCoro::Task<> applyStatus(QPointer<ExpensesDashboardPage> page, std::optional<QString> status,
-                          std::weak_ptr<std::function<void()>> redraw)
-{
-    if (!page) co_return;
-    QCoro::Task<> setting = page->setStatusFilter(std::move(status));
-    callRedraw(redraw);
-    co_await std::move(setting);
-    if (page) callRedraw(redraw);
-}
-
-QCoro::Task<> refreshFromSheet(QPointer<ExpensesDashboardPage> page,
-                               std::weak_ptr<std::function<void()>> redraw)
-{
-    if (!page) co_return;
-    QCoro::Task<> loading = page->load();
-    co_await std::move(loading);
-    if (page) callRedraw(redraw);
 }
 
 } // namespace
@@ -922,89 +835,6 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
         column->addWidget(row);
     }
     return card;
-}
-
-// ---- the filter sheet -------------------------------------------------------------------------
-
-QCoro::Task<> ExpensesDashboardPage::openFilters()
-{
-    if (!m_access.canViewDashboard()) co_return;
-    QPointer self(this);
-    auto *sheet = new FilterSheet(this);
-    m_sheet = sheet;
-    auto *column = new QVBoxLayout(sheet->card());
-    column->setContentsMargins(16, 12, 12, 16);
-    column->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->addWidget(
-        expenses_ui::label(QStringLiteral("Dashboard filters"), 16, 700, {}, sheet->card()), 1);
-    auto *close = new TilloraIconButton(
-        QStringLiteral("close"), QStringLiteral("Close"), [sheet] { sheet->reject(); },
-        sheet->card());
-    close->setObjectName(QStringLiteral("expensesFilterClose"));
-    head->addWidget(close);
-    column->addLayout(head);
-
-    auto *rangeHolder = new QWidget(sheet->card());
-    auto *rangeLayout = new QVBoxLayout(rangeHolder);
-    rangeLayout->setContentsMargins(0, 0, 4, 0);
-    column->addWidget(rangeHolder);
-    column->addWidget(expenses_ui::filterLabel(QStringLiteral("Status"), sheet->card()));
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    struct Choice
-    {
-        const char *name;
-        const char *label;
-        std::optional<QString> status;
-    };
-    const QList<Choice> choices{{"expensesFilterAll", "All", std::nullopt},
-                                {"expensesFilterApproved", "Approved", QStringLiteral("APPROVED")},
-                                {"expensesFilterDraft", "Draft", QStringLiteral("DRAFT")}};
-    QList<QPushButton *> buttons;
-    for (const Choice &c : choices) {
-        QPushButton *b =
-            chip(QString::fromLatin1(c.name), QString::fromLatin1(c.label), sheet->card());
-        chips->addWidget(b);
-        buttons << b;
-    }
-    chips->addStretch(1);
-    column->addLayout(chips);
-    auto *refresh = new TilloraButton(QStringLiteral("Refresh dashboard"), sheet->card());
-    refresh->setObjectName(QStringLiteral("expensesFilterRefresh"));
-    refresh->setIconName(QStringLiteral("refresh"));
-    refresh->setButtonHeight(44);
-    refresh->setExpanded(true);
-    column->addSpacing(4);
-    column->addWidget(refresh);
-
-    // Redraws the sheet from the page's state (after every change, while the page is shown).
-    auto redraw = std::make_shared<std::function<void()>>();
-    const std::weak_ptr<std::function<void()>> weak = redraw;
-    *redraw = [self, rangeLayout, rangeHolder, buttons, choices, weak] {
-        if (!self) return;
-        while (QLayoutItem *item = rangeLayout->takeAt(0)) {
-            if (QWidget *w = item->widget()) w->deleteLater();
-            delete item;
-        }
-        QWidget *field = self->rangeField(rangeHolder, [weak] { callRedraw(weak); });
-        field->setObjectName(QStringLiteral("expensesFilterRange"));
-        rangeLayout->addWidget(field);
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons.at(i)->setChecked(self->m_status == choices.at(i).status);
-    };
-    (*redraw)();
-    for (int i = 0; i < buttons.size(); ++i) {
-        const std::optional<QString> status = choices.at(i).status;
-        connect(buttons.at(i), &QPushButton::clicked, sheet,
-                [self, status, weak] { applyStatus(self, status, weak); });
-    }
-    connect(refresh, &QAbstractButton::clicked, sheet,
-            [self, weak] { refreshFromSheet(self, weak); });
-    QCoro::Task<int> closing = awaitDialog(sheet);
-    co_await std::move(closing);
-    // Steps still running for the sheet find no redraw from now on.
-    *redraw = nullptr;
 }
 
 } // namespace mirvanto
