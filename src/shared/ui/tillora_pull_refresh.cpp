@@ -10,11 +10,12 @@ TilloraPullRefresh::TilloraPullRefresh(QAbstractScrollArea *area, std::function<
                                        std::function<bool()> busy)
     : QObject(area)
     , m_area(area)
+    , m_viewport(area->viewport())
     , m_refresh(std::move(refresh))
     , m_busy(std::move(busy))
 {
     setObjectName(QStringLiteral("tilloraPullRefresh"));
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 TilloraPullRefresh *TilloraPullRefresh::install(QAbstractScrollArea *area,
@@ -27,7 +28,7 @@ TilloraPullRefresh *TilloraPullRefresh::install(QAbstractScrollArea *area,
 
 bool TilloraPullRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_area->viewport() || event->type() != QEvent::Wheel)
+    if (event->type() != QEvent::Wheel || watched != m_viewport)
         return QObject::eventFilter(watched, event);
     const auto *wheel = static_cast<QWheelEvent *>(event);
     const Qt::ScrollPhase phase = wheel->phase();

@@ -28,6 +28,8 @@ private:
                        std::function<bool()> busy);
 
     QAbstractScrollArea *m_area;
+    // Kept apart from the area: events still reach the viewport while the area is destroyed.
+    QObject *m_viewport;
     std::function<void()> m_refresh;
     std::function<bool()> m_busy;
     bool m_gestureUsed = false;
