@@ -183,9 +183,10 @@ private Q_SLOTS:
         QCOMPARE(page->model()->columnCount(), columns);
         QCOMPARE(page->model()->cardAt(0).lines.size(), qsizetype(cardLines));
         QCOMPARE(page->metricText("Inventory Value").isEmpty(), !canViewCost);
+        // The heading names the base once the business's settings have arrived.
         if (canViewCost)
-            QCOMPARE(page->model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
-                     QString("Average Cost (KES)"));
+            QTRY_COMPARE(page->model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
+                         QString("Average Cost (KES)"));
         const FakeRequest sent = m_harness.requestsTo(kHistorical).first();
         QCOMPARE(sent.queryValue("negative_only"), QString("true"));
         QVERIFY(!sent.hasQuery("warehouse"));

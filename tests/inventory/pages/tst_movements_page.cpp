@@ -304,6 +304,8 @@ private Q_SLOTS:
         InventoryRowsModel *model = page->model();
         InventoryRowsView *view = page->rowsView();
         QTRY_VERIFY(view->isVisible());
+        // The cost heading names the base once the business's settings have arrived.
+        QTRY_VERIFY(model->columnOf("Unit Cost (KES)") >= 0);
         QCOMPARE(view->isColumnShown(model->columnOf("Applied")), applied);
         QCOMPARE(view->isColumnShown(model->columnOf("Unit Cost (KES)")), unitCost);
         QCOMPARE(view->isColumnShown(model->columnOf("Note")), note);
