@@ -401,7 +401,7 @@ void CustomerInvoicesPanel::resizeEvent(QResizeEvent *event)
 
 bool CustomerInvoicesPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_table && watched == m_table->viewport())
         stretchTable();
     return QWidget::eventFilter(watched, event);
 }

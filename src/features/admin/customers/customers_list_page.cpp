@@ -670,7 +670,7 @@ void CustomersListPage::placeSummaryCards()
 bool CustomersListPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_main && event->type() == QEvent::Resize) placeSummaryCards();
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_table && watched == m_table->viewport())
         layoutWideColumns();
     if (watched == m_pager && event->type() == QEvent::Resize && m_pagerWide) {
         const int width = m_pager->width();

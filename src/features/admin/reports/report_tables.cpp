@@ -523,7 +523,7 @@ CompactReportSection::CompactReportSection(const QJsonObject &section,
 
 bool CompactReportSection::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) updateScale();
+    if (event->type() == QEvent::Resize && m_list && watched == m_list->viewport()) updateScale();
     return QFrame::eventFilter(watched, event);
 }
 

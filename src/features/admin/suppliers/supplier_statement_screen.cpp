@@ -659,7 +659,7 @@ void SupplierStatementScreen::spreadColumns()
 
 bool SupplierStatementScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_table && watched == m_table->viewport())
         spreadColumns();
     return QWidget::eventFilter(watched, event);
 }

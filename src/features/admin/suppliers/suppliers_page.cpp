@@ -643,7 +643,7 @@ void SuppliersPage::layoutSummary()
 
 bool SuppliersPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress && watched == m_cards->viewport())
         m_lastCardPress = static_cast<QMouseEvent *>(event)->position().toPoint();
     return QWidget::eventFilter(watched, event);
 }

@@ -591,7 +591,7 @@ int WalletHomeTab::cardWidth() const
 bool WalletHomeTab::eventFilter(QObject *watched, QEvent *event)
 {
     // A sideways swipe moves one card: once per touch-pad gesture, once per step of a wheel.
-    if (watched == m_carousel->viewport() && event->type() == QEvent::Wheel) {
+    if (event->type() == QEvent::Wheel && watched == m_carousel->viewport()) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta =
             wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();

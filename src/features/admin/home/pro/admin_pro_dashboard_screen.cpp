@@ -404,7 +404,7 @@ bool AdminProDashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // A window resized into another arrangement has the canvas built for it, once the resizing
     // of this turn of the event loop is done.
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_data &&
+    if (event->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport() && m_data &&
         m_canvasForm >= 0 && !m_reformQueued &&
         canvasForm(m_scroll->viewport()->size()) != m_canvasForm) {
         m_reformQueued = true;

@@ -728,7 +728,7 @@ bool CountItemsTable::eventFilter(QObject *watched, QEvent *event)
 {
     // The columns share the table's own width, which is only known once it is laid out.
     if (event->type() == QEvent::Resize && watched == m_table->viewport()) sizeColumns();
-    if (m_cards && watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease &&
+    if (event->type() == QEvent::MouseButtonRelease && m_cards && watched == m_cards->viewport() &&
         m_editable) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_cards->indexAt(at);

@@ -439,7 +439,7 @@ void SalesListScreen::refreshView()
 
 bool SalesListScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) layoutTableColumns();
+    if (event->type() == QEvent::Resize && watched == m_table->viewport()) layoutTableColumns();
     return QWidget::eventFilter(watched, event);
 }
 

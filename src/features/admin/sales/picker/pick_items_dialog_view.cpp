@@ -579,7 +579,7 @@ void PickItemsDialog::showHoverPreview(const QModelIndex &index)
 
 bool PickItemsDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_productTable && watched == m_productTable->viewport() && event->type() == QEvent::Leave)
+    if (event->type() == QEvent::Leave && m_productTable && watched == m_productTable->viewport())
         hideHoverPreview();
     return TilloraDialogShell::eventFilter(watched, event);
 }
