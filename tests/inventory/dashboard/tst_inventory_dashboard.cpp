@@ -499,6 +499,67 @@ private Q_SLOTS:
         QCOMPARE(chart.values().size(), rows);
     }
 
+    // Grid lines 1, 2 or 5 times a power of ten apart, each labelled with its own value.
+    void trendGridSteps_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("a quarter of 1.7 rounds up to 2")
+            << QList<double>{-5.2, 1.7, -0.5, 0} << 2.0 << QStringList{"-6", "-4", "-2", "0", "2"};
+        QTest::newRow("a quarter of 10 stays 10")
+            << QList<double>{-10, 30} << 10.0 << QStringList{"-10", "0", "10", "20", "30"};
+        QTest::newRow("hundreds in thousands")
+            << QList<double>{0, 1800} << 500.0 << QStringList{"0", "500", "1.0K", "1.5K", "2.0K"};
+        QTest::newRow("a flat trend")
+            << QList<double>{3, 5} << 1.0 << QStringList{"0", "1", "2", "3", "4", "5"};
+    }
+    void trendGridSteps()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(double, step);
+        QFETCH(QStringList, labels);
+        QCOMPARE(DashboardFigures::chartInterval(values), step);
+        QJsonArray rows;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            rows.append(QJsonObject{{"date", QDate(2026, 12, 12).addDays(i).toString(Qt::ISODate)},
+                                    {"net_qty", values.at(i)}});
+        InventoryTrendChart chart(objects(rows));
+        QCOMPARE(chart.yStep(), step);
+        QCOMPARE(chart.yLabels(), labels);
+    }
+
+    // The last date sits at the plot's right edge, centred: the chart keeps room for its half.
+    void trendLastDateFits()
+    {
+        InventoryTrendChart chart(objects(trendRows(7)));
+        QVERIFY(chart.view());
+        QCOMPARE(chart.xLabels().last(), QStringLiteral("Dec 7"));
+        QFont font = chart.font();
+        font.setPixelSize(10);
+        const int half = QFontMetrics(font).horizontalAdvance(QStringLiteral("Dec 7")) / 2;
+        QVERIFY2(chart.chartMargins().right() >= half,
+                 qPrintable(QString::number(chart.chartMargins().right())));
+    }
+
+    // A long product name is cut with an ellipsis in its column, whole on hover.
+    void topInventoryElidesNames()
+    {
+        const QString name = QStringLiteral("Premium Horizon Family Pack Extra Large");
+        TopInventoryTable table(
+            {QJsonObject{{"product_name", name}, {"sku", "PK-0044"}, {"qty", 202}}}, true, {});
+        table.resize(520, 120);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        TilloraLabel *cell = nullptr;
+        for (TilloraLabel *label : table.findChildren<TilloraLabel *>())
+            if (label->plainText() == name) cell = label;
+        QVERIFY(cell);
+        QTRY_VERIFY(cell->text().endsWith(QChar(0x2026)));
+        QVERIFY(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->width());
+        QCOMPARE(cell->toolTip(), name);
+    }
+
     void panelRules()
     {
         // A flat trend steps by 1.

@@ -37,8 +37,13 @@ public:
     static QString compactAxis(double value);
     // "Mar 5" of an ISO date or date-time, in local time; "-" when it does not parse.
     static QString shortDate(const QJsonValue &value);
-    // The step between the trend chart's horizontal grid lines: a quarter of the spread when it
-    // is above 4, else 1.
+    // The label of the grid line at `value` when the lines are `step` apart: `compactAxis`'s
+    // units, with as many decimals as the step needs for every line to read its own value
+    // ("1.5K" at steps of 500).
+    static QString axisLabel(double value, double step);
+    // The step between the trend chart's horizontal grid lines: 1 while the spread is 4 or less,
+    // else the smallest of 1, 2 and 5 times a power of ten that is at least a quarter of the
+    // spread, so every line falls on a value its label writes as it is.
     static double chartInterval(const QList<double> &values);
 
     // The date range of a summary request: none for days below 1; else "date_from" at local

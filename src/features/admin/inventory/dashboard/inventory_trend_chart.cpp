@@ -9,6 +9,7 @@
 #include "platform/loadable_module.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,8 +79,13 @@ InventoryTrendChart::InventoryTrendChart(const QList<QJsonObject> &rows, QWidget
     if (trend.top <= trend.bottom) trend.top = trend.bottom + m_step;
     if (points.size() < kDotLimit) trend.dots = points;
     trend.labelsFont = AppTextStyles::caption().withSize(10).font();
-    for (double v = trend.bottom; v <= trend.top + m_step / 2; v += m_step)
-        trend.yLabels.push_back({DashboardFigures::compactAxis(v), v});
+    const int lines = int(std::lround((trend.top - trend.bottom) / m_step));
+    for (int i = 0; i <= lines; ++i) {
+        const double v = trend.bottom + i * m_step;
+        const QString label = DashboardFigures::axisLabel(v, m_step);
+        m_yLabels.push_back(label);
+        trend.yLabels.push_back({label, v});
+    }
     const int last = int(rows.size()) - 1;
     trend.xMax = std::max(last, 1);
     const int every = rows.size() < 9 ? 1 : 2;
@@ -89,6 +95,13 @@ InventoryTrendChart::InventoryTrendChart(const QList<QJsonObject> &rows, QWidget
         trend.xLabels.push_back({label, double(x)});
     }
     m_dots = !trend.dots.isEmpty();
+    // The labels sit centred under their points: the last one needs half its width of room at
+    // the right, or the plot's edge cuts it.
+    if (!m_xLabels.isEmpty() && trend.xLabels.last().at == trend.xMax) {
+        const int half = QFontMetrics(trend.labelsFont).horizontalAdvance(m_xLabels.last()) / 2;
+        trend.margins.setRight(std::max(trend.margins.right(), half + 2));
+    }
+    m_margins = trend.margins;
 
     if (const ChartsApi *api = charts()) {
         m_view = api->createTrend(trend, 150, this);

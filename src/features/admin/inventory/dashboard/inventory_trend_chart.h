@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
 
@@ -21,8 +22,11 @@ public:
     QList<double> values() const { return m_values; }
     bool showsDots() const { return m_dots; }
     double yStep() const { return m_step; }
-    // The bottom axis's labels, left to right.
+    // The bottom axis's labels, left to right; the left axis's, bottom to top.
     QStringList xLabels() const { return m_xLabels; }
+    QStringList yLabels() const { return m_yLabels; }
+    // Room around the plot, for the labels at its edges.
+    QMargins chartMargins() const { return m_margins; }
     // The chart (null without rows, or when the charts module is missing).
     QWidget *view() const { return m_view; }
 
@@ -33,6 +37,8 @@ private:
 
     QList<double> m_values;
     QStringList m_xLabels;
+    QStringList m_yLabels;
+    QMargins m_margins;
     double m_step = 1;
     QWidget *m_view = nullptr;
     bool m_dots = false;

@@ -55,6 +55,9 @@ TilloraLabel *cell(const QString &text, const TilloraTextStyle &style,
     auto *label = new TilloraLabel(text, style, std::move(colour), parent);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // One line, cut with an ellipsis where the column is too narrow; the whole text on hover.
+    label->setMaxLines(1);
+    label->setToolTip(text);
     return label;
 }
 
