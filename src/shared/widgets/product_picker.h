@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -35,8 +37,8 @@ struct PickItemsOptions
     QString currency = QStringLiteral("USD");
     // The currency of the server's prices and costs.
     QString backendPriceBase = QStringLiteral("USD");
-    // Units of `currency` per one `backendPriceBase` unit.
-    std::optional<double> fxRate;
+    // Units of `currency` per one `backendPriceBase` unit, as the server gave it.
+    std::optional<Decimal> fxRate;
     // The whole catalogue (with the warehouse's stock) instead of the warehouse's stock rows.
     bool includeAllProducts = false;
     // Offers "Register Product".
@@ -58,7 +60,7 @@ struct BarcodeLookup
     QString backendPriceBase = QStringLiteral("USD");
     QString code;
     QString uiCurrency = QStringLiteral("USD");
-    std::optional<double> fxRate;
+    std::optional<Decimal> fxRate;
     std::optional<qint64> warehouseId;
     bool includeAllProducts = false;
 };

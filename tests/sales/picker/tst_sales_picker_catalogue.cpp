@@ -278,14 +278,14 @@ private Q_SLOTS:
         lookup.warehouseId = 4;
         lookup.includeAllProducts = true;
         lookup.uiCurrency = "SLSH";
-        lookup.fxRate = 8500;
+        lookup.fxRate = Decimal::fromInt(8500);
         const auto record = waitForTask(lookupProductForBarcodeScan(lookup));
         QCOMPARE(record.has_value(), productId.isValid());
         if (!looksLikeProductLookupCode(code)) QCOMPARE(m_server.requestCount(), 0);
         if (!record) return;
         QCOMPARE(record->value("product_id").toInteger(), productId.toLongLong());
         QCOMPARE(record->value("ui_currency"), QJsonValue("SLSH"));
-        QCOMPARE(record->value("fx_rate"), QJsonValue(8500));
+        QCOMPARE(record->value("fx_rate"), QJsonValue("8500"));
         QCOMPARE(record->value("preferred_unit_code"), unitCode.isValid()
                                                            ? QJsonValue(unitCode.toString())
                                                            : QJsonValue(QJsonValue::Null));

@@ -342,12 +342,12 @@ private Q_SLOTS:
         PickItemsOptions options;
         options.productsOnly = true;
         options.currency = "slsh ";
-        options.fxRate = 8500;
+        options.fxRate = Decimal::fromInt(8500);
         options.allowAutoDisplayCurrency = false;
         auto *dialog = open(options);
         QCOMPARE(dialog->viewCurrency(), QStringLiteral("SLSH"));
         QCOMPARE(dialog->currencyCodes(), (QStringList{"USD", "SLSH"}));
-        QCOMPARE(dialog->fxRate(), std::optional<double>(8500));
+        QCOMPARE(dialog->fxRate(), std::optional<Decimal>(Decimal::fromInt(8500)));
         QCOMPARE(dialog->priceView(QJsonValue("2")), QStringLiteral("17,000SLSH"));
         QCOMPARE(dialog->priceView(QJsonValue("n/a")), QStringLiteral("—"));
         QTRY_COMPARE(dialog->currencyCodes(), (QStringList{"SLSH"}));
@@ -367,9 +367,31 @@ private Q_SLOTS:
         QCOMPARE(line.value("product_id"), QJsonValue(2));
         QCOMPARE(line.value("name"), QJsonValue("Bread (detail)"));
         QCOMPARE(line.value("ui_currency"), QJsonValue("SLSH"));
-        QCOMPARE(line.value("fx_rate"), QJsonValue(8500));
-        QCOMPARE(line.value("ui_fx_rate"), QJsonValue(8500));
+        QCOMPARE(line.value("fx_rate"), QJsonValue("8500"));
+        QCOMPARE(line.value("ui_fx_rate"), QJsonValue("8500"));
         QCOMPARE(line.value("backend_price_base"), QJsonValue("USD"));
+    }
+
+    // The caller's rate reaches the picked record with every digit the server gave, and the
+    // prices shown are converted from it exactly.
+    void callersRateKeepsEveryDigit()
+    {
+        const Decimal rate = *Decimal::parse(u"8600.123456789012");
+        PickItemsOptions options;
+        options.productsOnly = true;
+        options.currency = "SLSH";
+        options.fxRate = rate;
+        options.allowAutoDisplayCurrency = false;
+        auto *dialog = open(options);
+        QCOMPARE(dialog->fxRate(), std::optional<Decimal>(rate));
+        QCOMPARE(dialog->priceView(QJsonValue("1000000")), QStringLiteral("8,600,123,457SLSH"));
+        QCOMPARE(dialog->fxChipText(), QStringLiteral("FX 1 USD = 8,600.1235 SLSH"));
+        QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 3);
+        dialog->pickProductRow(0);
+        QTRY_VERIFY(dialog->result().has_value());
+        for (const char *key : {"fx_rate", "ui_fx_rate"})
+            QCOMPARE(Decimal::fromJson(dialog->result()->value(QLatin1String(key))),
+                     std::optional<Decimal>(rate));
     }
 
     void displayCurrencyFollowsTheApp()
@@ -393,11 +415,12 @@ private Q_SLOTS:
         auto *dialog = open(options);
         QTRY_COMPARE(dialog->viewCurrency(), QStringLiteral("SLSH"));
         QTRY_VERIFY(dialog->fxRate().has_value());
-        QCOMPARE(qRound(*dialog->fxRate()), 10000);
+        QCOMPARE(dialog->fxRate(), std::optional<Decimal>(Decimal::fromInt(10000)));
         QCOMPARE(dialog->currencyCodes(), (QStringList{"USD", "SLSH"}));
         QCOMPARE(dialog->fxChipText(), QStringLiteral("FX 1 USD = 10,000 SLSH • 2025-01-31"));
         // A blank business symbol falls back to the built-in one.
-        QCOMPARE(dialog->formatMoney("SLSH", 2), dialog->formatMoney("slsh", 2));
+        QCOMPARE(dialog->formatMoney("SLSH", Decimal::fromInt(2)),
+                 dialog->formatMoney("slsh", Decimal::fromInt(2)));
 
         // Back to the base: no rate, and the app-wide currency follows.
         dialog->setViewCurrency("USD");
@@ -799,7 +822,7 @@ private Q_SLOTS:
         options.warehouseId = 4;
         options.allowCreateProduct = true;
         options.currency = "SLSH";
-        options.fxRate = 8500;
+        options.fxRate = Decimal::fromInt(8500);
         options.allowAutoDisplayCurrency = false;
         QJsonArray rows;
         for (int i = 1; i <= 30; ++i) {

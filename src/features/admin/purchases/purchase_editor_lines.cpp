@@ -185,8 +185,7 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::pickProduct()
     o.currency = m_invoiceCurrency;
     o.backendPriceBase = m_currencies.baseCurrency;
     if (!m_currencies.isBase(m_invoiceCurrency))
-        if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
-            o.fxRate = rate->toDouble();
+        if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency)) o.fxRate = *rate;
     o.extraTabLabel = QStringLiteral("Asset");
     o.extraTabBuilder = [](ProductPickerHost *host) { return buildPurchaseAssetPickerTab(host); };
     QCoro::Task<std::optional<QJsonObject>> picking = showPickProductDialog(this, o);

@@ -242,7 +242,7 @@ unitCostFromPicked(const QJsonObject &picked, const QString &baseCurrency,
         converted && converted->isValid() && converted->isPositive())
         return converted;
     const QJsonValue fx = picked.value(QStringLiteral("fx_rate"));
-    const auto f = fx.isDouble() ? Decimal::fromJson(fx) : std::nullopt;
+    const auto f = service_records::decimalOf(fx);
     const QString ui = picked.value(QStringLiteral("ui_currency")).toString().trimmed().toUpper();
     if (ui == base && f && f->isValid() && f->isPositive()) return *cost * *f;
     return std::nullopt;

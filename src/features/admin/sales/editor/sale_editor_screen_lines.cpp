@@ -27,11 +27,10 @@ namespace {
 
 // The picker and the barcode lookup show their prices in the line currency with this rate (a
 // display figure: the line itself is priced from the record with the editor's exact rate).
-std::optional<double> pickerRate(const SaleEditorCurrencies &c, const QString &code)
+std::optional<Decimal> pickerRate(const SaleEditorCurrencies &c, const QString &code)
 {
     if (c.isBaseCurrency(code)) return std::nullopt;
-    const auto rate = c.fxRateForCurrency(code);
-    return rate ? std::optional<double>(rate->toDouble()) : std::nullopt;
+    return c.fxRateForCurrency(code);
 }
 
 std::optional<quint64> keyOf(const TilloraDocumentLine &line)

@@ -52,6 +52,13 @@ std::optional<double> toNum(const QJsonValue &v)
     return lenient::toDoubleOrNull(v);
 }
 
+// An amount of a row, a number or a decimal text; none for anything else.
+std::optional<Decimal> amountOf(const QJsonValue &v)
+{
+    if (!v.isDouble() && !v.isString()) return std::nullopt;
+    return lenient::toDecimalOrNull(v);
+}
+
 } // namespace
 
 PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
@@ -73,7 +80,7 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
         QStringList{m_options.backendPriceBase, m_options.currency});
     m_viewCurrency = normalizeViewCurrency(m_options.currency);
     if (m_viewCurrency == m_options.currency.trimmed().toUpper() && m_options.fxRate)
-        m_fxRate = Decimal::fromDouble(*m_options.fxRate);
+        m_fxRate = m_options.fxRate;
     if (m_fxRate && m_fxRate->isPositive())
         m_fxCurrency = m_viewCurrency;
     else
@@ -318,36 +325,35 @@ void PickItemsDialog::setViewCurrency(const QString &code)
     loadFxIfNeeded();
 }
 
-QString PickItemsDialog::formatMoney(const QString &code, double amount) const
+QString PickItemsDialog::formatMoney(const QString &code, Decimal amount) const
 {
     const QString c = code.trimmed().toUpper();
     QString symbol = m_currencySymbols.value(c).trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(c);
     const bool whole = TilloraCurrencies::decimalPlacesFor(c) == 0;
     // Written as every amount of the app: the number, then the symbol, no blank between them.
-    return NumberFormat::formatPattern(amount, whole ? u"#,##0" : u"#,##0.00") + symbol;
+    return amount.groupedFixed(whole ? 0 : 2) + symbol;
 }
 
-std::optional<double> PickItemsDialog::fxRate() const
+std::optional<Decimal> PickItemsDialog::fxRate() const
 {
     if (!m_fxRate || !m_fxRate->isPositive()) return std::nullopt;
-    if (m_fxDirection == Decimal::RateDirection::Multiply) return m_fxRate->toDouble();
+    if (m_fxDirection == Decimal::RateDirection::Multiply) return m_fxRate;
+    // Worked out from the other way's quote, which the picked record carries beside it.
     const Decimal shown =
         Decimal::convert(Decimal::fromInt(1), *m_fxRate, Decimal::RateDirection::Divide);
-    return shown.isPositive() ? std::optional<double>(shown.toDouble()) : std::nullopt;
+    return shown.isPositive() ? std::optional<Decimal>(shown) : std::nullopt;
 }
 
 QString PickItemsDialog::priceView(const QJsonValue &raw) const
 {
-    const auto amount = toNum(raw);
-    if (!amount) return QStringLiteral("—");
+    const std::optional<Decimal> amount = amountOf(raw);
+    if (!amount || !amount->isValid()) return QStringLiteral("—");
     const QString base = m_options.backendPriceBase.toUpper();
     const QString view = m_viewCurrency.toUpper();
     if (view != base && m_fxRate && m_fxRate->isPositive()) {
-        const auto price = Decimal::fromDouble(*amount);
-        const Decimal shown =
-            price ? Decimal::convert(*price, *m_fxRate, m_fxDirection) : Decimal::invalid();
-        if (shown.isValid()) return formatMoney(view, shown.toDouble());
+        const Decimal shown = Decimal::convert(*amount, *m_fxRate, m_fxDirection);
+        if (shown.isValid()) return formatMoney(view, shown);
     }
     return formatMoney(base, *amount);
 }
@@ -363,10 +369,9 @@ QString PickItemsDialog::formatQuantity(const QJsonValue &value)
 QString PickItemsDialog::fxChipText() const
 {
     const auto rate = fxRate();
-    if (!rate || *rate <= 0) return {};
+    if (!rate || !rate->isPositive()) return {};
     QString text = QStringLiteral("FX 1 ") + m_options.backendPriceBase.toUpper() +
-                   QStringLiteral(" = ") + NumberFormat::formatPattern(*rate, u"#,##0.####") +
-                   QLatin1Char(' ') + m_viewCurrency;
+                   QStringLiteral(" = ") + rate->groupedUpTo(4) + QLatin1Char(' ') + m_viewCurrency;
     if (m_fxAsOf.isValid())
         text += QStringLiteral(" • ") + m_fxAsOf.toString(QStringLiteral("yyyy-MM-dd"));
     return text;

@@ -73,7 +73,7 @@ public:
     QStringList currencyCodes() const { return m_currencyCodes; }
     // Units of the display currency per backend base unit, for display (a rate from the other
     // way's quote is shown as its inverse; prices are converted with the quote itself).
-    std::optional<double> fxRate() const;
+    std::optional<Decimal> fxRate() const;
     // The rate as the server gave it and how it converts a base price.
     std::optional<Decimal> fxQuote() const { return m_fxRate; }
     Decimal::RateDirection fxDirection() const { return m_fxDirection; }
@@ -111,7 +111,7 @@ public:
     // A raw price in the display currency (with a usable rate) or the backend base; "—" when
     // it is not a number.
     QString priceView(const QJsonValue &raw) const;
-    QString formatMoney(const QString &code, double amount) const;
+    QString formatMoney(const QString &code, Decimal amount) const;
     static QString formatQuantity(const QJsonValue &value);
     // The absolute address of a product row's picture; "" when it has none.
     static QString productImageUrl(const QJsonObject &row);

@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
+#include "core/currency/tillora_fx_rates.h"
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
@@ -317,10 +318,8 @@ QCoro::Task<> PickItemsDialog::loadFxIfNeeded()
     auto direction = Decimal::RateDirection::Multiply;
     QDateTime asOf;
     const auto read = [](const QJsonValue &body, std::optional<Decimal> &r, QDateTime &date) {
-        const QJsonObject map = body.toObject();
-        const QJsonValue value = lenient::firstPresent(map, {"rate", "fx_rate"});
-        r = lenient::toDecimalOrNull(QJsonValue(lenient::textForm(value).trimmed()));
-        date = lenient::toDateTime(map.value(QStringLiteral("as_of")));
+        r = TilloraFxRates::exactRateFromReply(body);
+        date = lenient::toDateTime(body.toObject().value(QStringLiteral("as_of")));
     };
     bool direct = false;
     try {

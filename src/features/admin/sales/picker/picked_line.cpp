@@ -21,9 +21,10 @@ QJsonValue firstOf(std::initializer_list<QJsonValue> values)
     return kNull;
 }
 
-QJsonValue rateValue(const std::optional<double> &rate)
+// The rate as an exact text, every digit the server gave kept.
+QJsonValue rateValue(const std::optional<Decimal> &rate)
 {
-    return rate ? QJsonValue(*rate) : kNull;
+    return rate && rate->isPositive() ? QJsonValue(rate->toText()) : kNull;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -31,7 +33,7 @@ public:
         bool allowInventoryView = true;
         QString backendPriceBase = QStringLiteral("USD");
         QString uiCurrency = QStringLiteral("USD");
-        std::optional<double> fxRate;
+        std::optional<Decimal> fxRate;
         // When the rate was worked out from the other way's quote: that quote, as the server
         // gave it (base units per unit of `uiCurrency`); the record carries it as
         // "fx_rate_inverse", so that an editor converts with it instead of the rounded rate.

@@ -463,7 +463,7 @@ QCoro::Task<> QuotationEditorScreen::pickLineItem()
         m_state.normalizeCurrency(m_state.baseCurrency))
         // The picker shows prices in the line currency; its rate is for that display.
         if (const auto rate = m_state.fxRateForCurrency(m_state.workingCurrency))
-            options.fxRate = rate->toDouble();
+            options.fxRate = *rate;
     options.businessId = m_state.businessId;
     options.allowCostView = access && access->canViewCost();
     options.allowInventoryView = access && access->can(QStringLiteral("inventory.view"));
