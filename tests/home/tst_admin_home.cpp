@@ -15,6 +15,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonObject>
@@ -206,6 +207,23 @@ private Q_SLOTS:
         QTest::qWait(50);
         test::saveScreenshot(&host.navigator,
                              QStringLiteral("admin_home_%1_%2").arg(width).arg(appearance));
+    }
+
+    // Opened in light, the wide and the compact home follow a switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("compact") << 420;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(int, width);
+        HomeHost host(width);
+        QVERIFY(host.home());
+        QTRY_COMPARE(m_server.requestsTo("GET", "business-settings/me/").size(), 1);
+        QTRY_VERIFY(host.home()->tileGrid()->tiles().first()->width() > 0);
+        test::checkFollowsTheme(&host.navigator, QStringLiteral("admin_home_%1").arg(width));
     }
 
     void resizingSwitchesTheHeaderAndTiles()

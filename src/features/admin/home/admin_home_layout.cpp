@@ -1,6 +1,7 @@
 #include "features/admin/home/admin_home_layout.h"
 
 #include "core/theme/tillora_theme_palette.h"
+#include "features/admin/home/home_tile_colors.h"
 
 #include <algorithm>
 
@@ -52,21 +53,23 @@ QList<AdminHomeTileEntry> adminHomeTiles(bool compact, bool servicesEnabled)
     if (servicesEnabled)
         tiles << AdminHomeTileEntry{QStringLiteral("Services"), QStringLiteral("design_services"),
                                     brand.last(), QStringLiteral("/admin/services"), false};
-    tiles << tile("Purchases", "shopping_cart", 0xFF66BB6A, "/admin/purchases")
-          << tile("Customers", "group", 0xFF42A5F5, "/admin/customers");
+    tiles << tile("Purchases", "shopping_cart", home_tile::purchases, "/admin/purchases")
+          << tile("Customers", "group", home_tile::customers, "/admin/customers");
     if (compact)
-        tiles << tile("Wallet", "account_balance_wallet", 0xFFEC407A, "/admin/wallet");
+        tiles << tile("Wallet", "account_balance_wallet", home_tile::wallet, "/admin/wallet");
     else
-        tiles << tile("Money Accounts", "account_balance_wallet", 0xFFFFA726, "/admin/payments");
-    tiles << tile("Inventory", "inventory_2", 0xFFAB47BC, "/admin/inventory")
-          << tile("Products", "category", 0xFF26A69A, "/admin/products")
-          << tile("Reporting", "query_stats", 0xFFEF5350, "/admin/reports")
-          << tile("Expenses", "analytics", 0xFF26C6DA, "/admin/expenses")
-          << tile("Suppliers", "local_shipping", 0xFFFF7043, "/admin/suppliers")
-          << tile("Settings", "settings", 0xFF5C6BC0, "/admin/settings/business")
-          << tile("HRM", "groups", 0xFFEC407A, "/admin/employees")
-          << tile("Accounting", "account_balance", 0xFF546E7A, "/admin/accounting")
-          << tile("Fixed Assets", "precision_manufacturing", 0xFF8D6E63, "/admin/fixed-assets");
+        tiles << tile("Money Accounts", "account_balance_wallet", home_tile::moneyAccounts,
+                      "/admin/payments");
+    tiles << tile("Inventory", "inventory_2", home_tile::inventory, "/admin/inventory")
+          << tile("Products", "category", home_tile::products, "/admin/products")
+          << tile("Reporting", "query_stats", home_tile::reporting, "/admin/reports")
+          << tile("Expenses", "analytics", home_tile::expenses, "/admin/expenses")
+          << tile("Suppliers", "local_shipping", home_tile::suppliers, "/admin/suppliers")
+          << tile("Settings", "settings", home_tile::settings, "/admin/settings/business")
+          << tile("HRM", "groups", home_tile::hrm, "/admin/employees")
+          << tile("Accounting", "account_balance", home_tile::accounting, "/admin/accounting")
+          << tile("Fixed Assets", "precision_manufacturing", home_tile::fixedAssets,
+                  "/admin/fixed-assets");
     tiles << AdminHomeTileEntry{QStringLiteral("Plans"), QStringLiteral("task_alt"),
                                 lerpColor(brand.first(), brand.last(), 0.65), QString(), true};
     return tiles;
