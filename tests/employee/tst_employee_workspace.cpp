@@ -19,15 +19,19 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <mutex>
 
@@ -466,6 +470,31 @@ private Q_SLOTS:
         QTRY_VERIFY(settled());
         QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_compact");
+    }
+
+    // The home follows a switch to dark and back, and Logout's white glyph stays readable on its
+    // badge in either theme.
+    void dashboardFollowsThemeSwitch()
+    {
+        ThemeController::setApplyToApplication(true); // the switch reaches every widget
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        serve({"sales.view", "products.view"});
+        auto nav = open("/employee");
+        EmployeeDashboardScreen *home = nullptr;
+        QTRY_VERIFY((home = nav->findChild<EmployeeDashboardScreen *>()) &&
+                    home->tileLabels().contains("Products"));
+        QTRY_VERIFY(NetworkWatch::idle());
+        if (!checkFollowsTheme(nav.get(), QStringLiteral("employee_dashboard"))) return;
+        for (const bool dark : {true, false}) {
+            useAppearance(dark);
+            const AdminHomeTileEntry &logout = home->tileGrid()->tiles().last()->entry();
+            QCOMPARE(logout.label, QString("Logout"));
+            const double contrast = contrastRatio(Qt::white, logout.color);
+            QVERIFY2(contrast >= 3.0,
+                     qPrintable(QStringLiteral("%1: %2 under white, %3:1")
+                                    .arg(dark ? "dark" : "light", logout.color.name())
+                                    .arg(contrast, 0, 'f', 2)));
+        }
     }
 
     // A blocked employee: the dashboard stays in sight, dimmed and inert, under the panel.

@@ -1,8 +1,10 @@
 #include "features/employee/employee_dashboard_screen.h"
 
 #include "core/business/tillora_business_settings_state.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/home/admin_tile_home.h"
+#include "features/admin/home/home_tile_colors.h"
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_module_page.h"
 #include "platform/navigator.h"
@@ -31,32 +33,37 @@ QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapsho
     QList<AdminHomeTileEntry> tiles;
     if (s) {
         const bool sales = employee_access::canOpenSales(*s);
-        if (sales) tiles << tile("Sales", "point_of_sale", 0xFF6366F1, "/employee/sales");
+        if (sales)
+            tiles << tile("Sales", "point_of_sale", home_tile::employeeSales, "/employee/sales");
         if (servicesEnabled && employee_access::canOpenServices(*s))
-            tiles << tile("Services", "design_services", 0xFF8B5CF6, "/employee/services");
+            tiles << tile("Services", "design_services", home_tile::employeeServices,
+                          "/employee/services");
         if (s->can(QStringLiteral("purchases.view")))
-            tiles << tile("Purchases", "shopping_cart", 0xFF66BB6A, "/employee/purchases");
+            tiles << tile("Purchases", "shopping_cart", home_tile::purchases,
+                          "/employee/purchases");
         if (s->can(QStringLiteral("customers.view")))
-            tiles << tile("Customers", "group", 0xFF42A5F5, "/employee/customers");
+            tiles << tile("Customers", "group", home_tile::customers, "/employee/customers");
         if (sales || s->can(QStringLiteral("payments.view")))
-            tiles << tile("Currencies", "currency_exchange", 0xFFFFA726, "/employee/sales");
+            tiles << tile("Currencies", "currency_exchange", home_tile::currencies,
+                          "/employee/sales");
         if (s->can(QStringLiteral("inventory.view")))
-            tiles << tile("Inventory", "inventory_2", 0xFFAB47BC, "/employee/inventory");
+            tiles << tile("Inventory", "inventory_2", home_tile::inventory, "/employee/inventory");
         if (employee_access::canOpenFixedAssets(*s))
-            tiles << tile("Fixed Assets", "precision_manufacturing", 0xFF8D6E63,
+            tiles << tile("Fixed Assets", "precision_manufacturing", home_tile::fixedAssets,
                           "/employee/fixed-assets");
         if (s->can(QStringLiteral("products.view")))
-            tiles << tile("Products", "category", 0xFF26A69A, "/employee/products");
+            tiles << tile("Products", "category", home_tile::products, "/employee/products");
         if (s->can(QStringLiteral("expenses.view")))
-            tiles << tile("Expenses", "analytics", 0xFF26C6DA, "/employee/expenses");
+            tiles << tile("Expenses", "analytics", home_tile::expenses, "/employee/expenses");
         if (s->can(QStringLiteral("suppliers.view")))
-            tiles << tile("Suppliers", "local_shipping", 0xFFFF7043, "/employee/suppliers");
+            tiles << tile("Suppliers", "local_shipping", home_tile::suppliers,
+                          "/employee/suppliers");
     }
-    tiles << tile("Settings", "settings", 0xFF5C6BC0, "/employee/settings")
-          << tile("Plans", "task_alt", 0xFFEC407A, "/employee/plans");
-    // Logout: the text colour, and no route (the screen asks first).
+    tiles << tile("Settings", "settings", home_tile::settings, "/employee/settings")
+          << tile("Plans", "task_alt", home_tile::plans, "/employee/plans");
+    // Logout: no route (the screen asks first).
     tiles << AdminHomeTileEntry{QStringLiteral("Logout"), QStringLiteral("logout"),
-                                TilloraKitColors::current().onSurface, QString(), false};
+                                home_tile::logout(ThemeController::theme()), QString(), false};
     return tiles;
 }
 
