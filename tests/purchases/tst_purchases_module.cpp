@@ -28,6 +28,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -1002,6 +1003,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!list->showsCards());
         QCOMPARE(create->label(),
                  invoices ? QStringLiteral("New Invoice") : QStringLiteral("New Order"));
+    }
+
+    // Opened in light, the dashboard and the invoice list (table and cards) follow a switch to
+    // dark and back.
+    void followsThemeSwitch()
+    {
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
+        if (!checkFollowsTheme(module, QStringLiteral("purchases_dashboard"))) return;
+        module->openSection(PurchasesModule::Section::invoices);
+        QTRY_VERIFY(!module->invoices().loading);
+        if (!checkFollowsTheme(module, QStringLiteral("purchase_invoices"))) return;
+        m_window->resize(640, 860);
+        auto *list = qobject_cast<PurchaseInvoiceListScreen *>(module->currentPage());
+        QVERIFY(list);
+        QTRY_VERIFY(list->showsCards());
+        checkFollowsTheme(module, QStringLiteral("purchase_invoice_cards"));
     }
 
     void screens_data()

@@ -5,6 +5,7 @@
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/purchases/purchase_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -276,10 +277,6 @@ constexpr int kFourTiles = 980;
 constexpr int kCardsSideBySide = 900;
 constexpr int kRecentRows = 8;
 
-const QColor kPaidGreen = QColor::fromRgba(0xFF16A34A);
-const QColor kPartialAmber = QColor::fromRgba(0xFFF59E0B);
-const QColor kUnpaidRed = QColor::fromRgba(0xFFDC2626);
-
 // One line, cut with an ellipsis when the room is short.
 class ElidedLabel : public TilloraLabel
 {
@@ -414,10 +411,10 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
         QColor color;
     };
     const QList<Tile> tiles{
-        {QStringLiteral("Invoices"), QStringLiteral("receipt_long"), QColor::fromRgba(0xFF2563EB)},
+        {QStringLiteral("Invoices"), QStringLiteral("receipt_long"), purchase_palette::count()},
         {QStringLiteral("Total Purchases"), QStringLiteral("payments"), kPrimary},
-        {QStringLiteral("Amount Paid"), QStringLiteral("done"), kPaidGreen},
-        {QStringLiteral("Open Balance"), QStringLiteral("pending"), kPartialAmber}};
+        {QStringLiteral("Amount Paid"), QStringLiteral("done"), purchase_palette::paid()},
+        {QStringLiteral("Open Balance"), QStringLiteral("pending"), purchase_palette::partial()}};
     // The tiles' lines elide and follow the theme: muted where the line names a colour.
     const auto elidedLine = [](const QString &text, const module_kit::MetricLine &look,
                                QWidget *tile) -> QLabel * {
@@ -471,18 +468,21 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     auto *legend = new QVBoxLayout;
     legend->setSpacing(6);
     legend->addStretch(1);
-    const QList<QPair<QString, QColor>> rows{{QStringLiteral("Paid"), kPaidGreen},
-                                             {QStringLiteral("Partial"), kPartialAmber},
-                                             {QStringLiteral("Unpaid"), kUnpaidRed}};
+    const QList<QPair<QString, QColor (*)()>> rows{
+        {QStringLiteral("Paid"), purchase_palette::paid},
+        {QStringLiteral("Partial"), purchase_palette::partial},
+        {QStringLiteral("Unpaid"), purchase_palette::unpaid}};
     for (const auto &[label, color] : rows) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         auto *dot = new QLabel(m_ringRow);
-        QColor c = color;
-        c.setAlphaF(0.78);
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; border: none;")
-                               .arg(c.name(QColor::HexArgb)));
+        module_kit::themedSheet(dot, [role = color] {
+            QColor c = role();
+            c.setAlphaF(0.78);
+            return QStringLiteral("background: %1; border-radius: 5px; border: none;")
+                .arg(c.name(QColor::HexArgb));
+        });
         line->addWidget(dot);
         auto *text = textLabel(label, AppTextStyles::caption(), m_ringRow);
         text->setObjectName(QStringLiteral("purchaseStatusLegend") + label);
@@ -660,9 +660,9 @@ void PurchaseDashboardScreen::refresh()
     const int partial = summaryCount("partial_count");
     const int unpaid = summaryCount("unpaid_count");
     const int total = std::max(0, paid) + std::max(0, partial) + std::max(0, unpaid);
-    m_ring->setSlices({{QStringLiteral("Paid"), paid, kPaidGreen},
-                       {QStringLiteral("Partial"), partial, kPartialAmber},
-                       {QStringLiteral("Unpaid"), unpaid, kUnpaidRed}});
+    m_ring->setSlices({{QStringLiteral("Paid"), paid, purchase_palette::paid()},
+                       {QStringLiteral("Partial"), partial, purchase_palette::partial()},
+                       {QStringLiteral("Unpaid"), unpaid, purchase_palette::unpaid()}});
     const QList<QPair<QString, int>> legend{{QStringLiteral("Paid"), paid},
                                             {QStringLiteral("Partial"), partial},
                                             {QStringLiteral("Unpaid"), unpaid}};
@@ -712,10 +712,12 @@ void PurchaseDashboardScreen::refresh()
         row->setObjectName(header ? QStringLiteral("purchaseRecentHeader")
                                   : QStringLiteral("purchaseRecentRow%1").arg(index));
         if (header)
-            row->setStyleSheet(QStringLiteral("QWidget#purchaseRecentHeader { background: %1; "
-                                              "border-top-left-radius: 8px; "
-                                              "border-top-right-radius: 8px; }")
-                                   .arg(module_kit::tableHeader().name()));
+            module_kit::themedSheet(row, [] {
+                return QStringLiteral("QWidget#purchaseRecentHeader { background: %1; "
+                                      "border-top-left-radius: 8px; "
+                                      "border-top-right-radius: 8px; }")
+                    .arg(module_kit::tableHeader().name());
+            });
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 8, 14, 8);
         line->setSpacing(8);
@@ -749,9 +751,10 @@ void PurchaseDashboardScreen::refresh()
         QString status =
             lenient::toTrimmedString(r.value(QStringLiteral("payment_status"))).toUpper();
         if (status.isEmpty()) status = QStringLiteral("UNPAID");
-        const QColor statusColor = status == QStringLiteral("PAID")      ? kPaidGreen
-                                   : status == QStringLiteral("PARTIAL") ? kPartialAmber
-                                                                         : kUnpaidRed;
+        const QColor statusColor = status == QStringLiteral("PAID") ? purchase_palette::paid()
+                                   : status == QStringLiteral("PARTIAL")
+                                       ? purchase_palette::partial()
+                                       : purchase_palette::unpaid();
         QJsonValue totalValue = r.value(QStringLiteral("grand_total_base"));
         if (totalValue.isUndefined() || totalValue.isNull())
             totalValue = r.value(QStringLiteral("grand_total"));

@@ -1,6 +1,7 @@
 #include "features/admin/purchases/purchase_documents_model.h"
 
 #include "core/utils/lenient.h"
+#include "features/admin/purchases/purchase_palette.h"
 
 #include <QBrush>
 #include <QFont>
@@ -123,8 +124,8 @@ Decimal baseAmount(const QJsonObject &row, const QString &key)
 std::optional<QColor> balanceColor(const QJsonObject &row)
 {
     const Decimal balance = baseAmount(row, QStringLiteral("balance_amount"));
-    if (balance >= Decimal::fromInt(1)) return QColor::fromRgba(0xFFDC2626);
-    if (balance.isPositive()) return QColor::fromRgba(0xFFF59E0B);
+    if (balance >= Decimal::fromInt(1)) return purchase_palette::unpaid();
+    if (balance.isPositive()) return purchase_palette::partial();
     return std::nullopt;
 }
 
@@ -137,10 +138,10 @@ bool isApproved(const QJsonObject &row)
 
 QColor paymentStatusColor(const QString &status)
 {
-    if (status == QStringLiteral("PAID")) return QColor::fromRgba(0xFF16A34A);
-    if (status == QStringLiteral("PARTIAL")) return QColor::fromRgba(0xFF2563EB);
-    if (status == QStringLiteral("UNPAID")) return QColor::fromRgba(0xFFF59E0B);
-    return QColor::fromRgba(0xFF64748B);
+    if (status == QStringLiteral("PAID")) return purchase_palette::paid();
+    if (status == QStringLiteral("PARTIAL")) return purchase_palette::count();
+    if (status == QStringLiteral("UNPAID")) return purchase_palette::partial();
+    return purchase_palette::none();
 }
 
 } // namespace purchase_rows
@@ -240,11 +241,11 @@ QVariant PurchaseDocumentsModel::data(const QModelIndex &index, int role) const
         const QString t = text(row, index.row(), column);
         if (column == Status || column == Received) {
             if (t == QStringLiteral("APPROVED") || t == QStringLiteral("RECEIVED"))
-                return QBrush(QColor::fromRgba(0xFF16A34A));
-            if (t == QStringLiteral("PARTIAL")) return QBrush(QColor::fromRgba(0xFF2563EB));
-            if (t == QStringLiteral("CANCELLED")) return QBrush(QColor::fromRgba(0xFFDC2626));
+                return QBrush(purchase_palette::paid());
+            if (t == QStringLiteral("PARTIAL")) return QBrush(purchase_palette::count());
+            if (t == QStringLiteral("CANCELLED")) return QBrush(purchase_palette::unpaid());
             if (t == QStringLiteral("DRAFT") || t == QStringLiteral("PENDING"))
-                return QBrush(QColor::fromRgba(0xFFF59E0B));
+                return QBrush(purchase_palette::partial());
         }
         if (column == Payment) return QBrush(purchase_rows::paymentStatusColor(t));
         if (column == Balance)

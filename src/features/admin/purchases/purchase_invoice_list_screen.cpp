@@ -3,6 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_documents_model.h"
+#include "features/admin/purchases/purchase_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dashboard_accents.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -419,14 +420,15 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     struct Spec
     {
         const char *icon;
-        QRgb accent;
+        QColor (*accent)();
     };
-    const QList<Spec> specs =
-        invoices ? QList<Spec>{{"receipt_long", 0xFF2563EB},
-                               {"shopping_bag", 0xFF0F766E},
-                               {"account_balance_wallet", 0xFF16A34A},
-                               {"account_balance", 0xFFF59E0B}}
-                 : QList<Spec>{{"receipt_long", 0xFF2563EB}, {"shopping_bag", 0xFF0F766E}};
+    const QList<Spec> specs = invoices
+                                  ? QList<Spec>{{"receipt_long", purchase_palette::count},
+                                                {"shopping_bag", purchase_palette::purchased},
+                                                {"account_balance_wallet", purchase_palette::paid},
+                                                {"account_balance", purchase_palette::partial}}
+                                  : QList<Spec>{{"receipt_long", purchase_palette::count},
+                                                {"shopping_bag", purchase_palette::purchased}};
     int i = 0;
     for (const Spec &s : specs) {
         auto *caption = new TilloraLabel(
@@ -434,13 +436,12 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
         auto *value =
             new TilloraLabel(QString(), AppTextStyles::subtitle().withWeight(700),
                              i == 0 ? TilloraLabel::ColorRole([] { return module_kit::text(); })
-                                    : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
+                                    : TilloraLabel::ColorRole(s.accent),
                              m_cards);
         value->setObjectName(QStringLiteral("purchaseSummaryValue%1").arg(i));
         m_cardCaptions << caption;
         m_cardValues << value;
-        grid->addWidget(
-            card(QLatin1String(s.icon), QColor::fromRgba(s.accent), caption, value, m_cards), 0, i);
+        grid->addWidget(card(QLatin1String(s.icon), s.accent(), caption, value, m_cards), 0, i);
         ++i;
     }
     m_cards->setVisible(showSummary);

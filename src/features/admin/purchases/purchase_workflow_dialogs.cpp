@@ -248,8 +248,9 @@ PurchaseAccountChooserDialog::PurchaseAccountChooserDialog(
         if (i > 0) {
             auto *rule = new QFrame(body);
             rule->setFrameShape(QFrame::HLine);
-            rule->setStyleSheet(
-                QStringLiteral("color: %1;").arg(module_kit::border().name(QColor::HexArgb)));
+            module_kit::themedSheet(rule, [] {
+                return QStringLiteral("color: %1;").arg(module_kit::border().name(QColor::HexArgb));
+            });
             c->addWidget(rule);
         }
         auto *entry = new TilloraButton(

@@ -5,6 +5,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/purchases/purchase_payment_rates.h"
 #include "platform/dialogs.h"
@@ -180,7 +181,7 @@ QWidget *SupplierPaymentScreen::buildBody()
     column->addLayout(cards);
 
     m_failureLine = label(QString(), AppTextStyles::caption(), false, body);
-    m_failureLine->setColorRole([] { return QColor::fromRgb(0xDC2626); });
+    m_failureLine->setColorRole(theme_role::danger);
     m_failureLine->setObjectName(QStringLiteral("supplierPaymentPayablesFailure"));
     m_failureLine->setWordWrap(true);
     column->addWidget(m_failureLine);
@@ -268,10 +269,10 @@ void SupplierPaymentScreen::refresh()
     m_failureLine->setVisible(!m_payablesFailure.isEmpty());
     const bool empty = m_payables.isEmpty();
     m_emptyBox->setVisible(empty && m_payablesFailure.isEmpty() && !m_payablesLoading);
-    m_emptyBox->setStyleSheet(
-        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; "
-                       "color: %2; }")
-            .arg(module_kit::border().name(QColor::HexArgb), module_kit::muted().name()));
+    module_kit::themedSheet(m_emptyBox, [] {
+        return QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; color: %2; }")
+            .arg(module_kit::border().name(QColor::HexArgb), module_kit::muted().name());
+    });
     m_table->setVisible(!empty);
     fillTable();
 }
