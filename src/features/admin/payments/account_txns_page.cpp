@@ -36,23 +36,16 @@ namespace mirvanto {
 namespace {
 
 // One transaction: the direction arrow, the path, the reference and time, the signed amount.
-class TxnRowDelegate : public QStyledItemDelegate
+class TxnRowDelegate : public PaymentsRowDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TxnRowDelegate(QObject *parent)
+        : PaymentsRowDelegate(60, parent)
+    {}
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+protected:
+    void paintRow(QPainter *p, const QRect &r, const QModelIndex &index) const override
     {
-        return QSize(option.rect.width(), 60);
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect;
-        txn_display::paintRowGround(p, r);
         const QString amount = index.data(AccountTxnsModel::AmountRole).toString();
         const QColor color = index.data(AccountTxnsModel::ColorRole).value<QColor>();
         const bool in = amount.startsWith(QLatin1Char('+'));
@@ -87,7 +80,6 @@ public:
             QRect(left, r.top() + 32, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(sub).elidedText(index.data(AccountTxnsModel::SubtitleRole).toString(),
                                          Qt::ElideRight, textWidth));
-        p->restore();
     }
 };
 
@@ -202,23 +194,21 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     auto *toolbar = new QWidget(this);
     auto *toolRow = new QHBoxLayout(toolbar);
     toolRow->setContentsMargins(16, 8, 12, 8);
-    m_rangeButton = new TilloraButton(
+    m_rangeButton = toolbarButton(
         rangeLabel(),
         [self] {
             if (self) self->pickRange();
         },
-        TilloraButtonVariant::outline, QStringLiteral("date_range"));
-    m_rangeButton->setObjectName(QStringLiteral("accountTxnsRange"));
-    m_rangeButton->setButtonHeight(40);
+        TilloraButtonVariant::outline, QStringLiteral("date_range"),
+        QStringLiteral("accountTxnsRange"));
     toolRow->addWidget(m_rangeButton);
-    m_clearButton = new TilloraButton(
+    m_clearButton = toolbarButton(
         QStringLiteral("Clear"),
         [self] {
             if (self) self->clearRange();
         },
-        TilloraButtonVariant::outline, QStringLiteral("clear"));
-    m_clearButton->setObjectName(QStringLiteral("accountTxnsClearRange"));
-    m_clearButton->setButtonHeight(40);
+        TilloraButtonVariant::outline, QStringLiteral("clear"),
+        QStringLiteral("accountTxnsClearRange"));
     toolRow->addWidget(m_clearButton);
     toolRow->addStretch(1);
     auto *refresh = new TilloraIconButton(
@@ -249,20 +239,12 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     m_loadingView = states.loading;
     m_errorLabel = states.failure;
 
-    m_listHolder = new QWidget;
-    auto *listColumn = new QVBoxLayout(m_listHolder);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
+    const ListHolder holder = listHolder(0);
+    m_listHolder = holder.widget;
+    QVBoxLayout *listColumn = holder.column;
     m_model = new AccountTxnsModel(accId(), this);
-    m_list = new QListView(m_listHolder);
-    m_list->setObjectName(QStringLiteral("accountTxnsList"));
-    m_list->setModel(m_model);
+    m_list = paymentsListView(m_listHolder, QStringLiteral("accountTxnsList"), m_model);
     m_list->setItemDelegate(new TxnRowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     TilloraPullRefresh::install(
         m_list,
         [self] {

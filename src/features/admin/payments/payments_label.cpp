@@ -1,5 +1,8 @@
 #include "features/admin/payments/payments_label.h"
 
+#include "shared/ui/tillora_text_field.h"
+
+#include <QBoxLayout>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -17,6 +20,18 @@ QLabel *paymentsLabel(const QString &text, int px, int weight, const QColor &col
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
     return label;
+}
+
+TilloraTextField *addPaymentsField(QWidget *parent, QBoxLayout *form, const QString &label,
+                                   const QString &hint, const QString &objectName)
+{
+    TilloraTextField::Options options;
+    options.label = label;
+    options.hint = hint;
+    auto *field = new TilloraTextField(options, parent);
+    field->setObjectName(objectName);
+    form->addWidget(field);
+    return field;
 }
 
 } // namespace mirvanto

@@ -1,13 +1,17 @@
 #include "features/admin/payments/payments_list_states.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/payments/models/txn_display.h"
 #include "features/admin/payments/payments_label.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_list_states.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,13 +43,75 @@ QWidget *paymentsToolbar(QWidget *parent, const QMargins &margins, QWidget *acti
     return toolbar;
 }
 
+TilloraButton *toolbarButton(const QString &text, std::function<void()> onClick,
+                             TilloraButtonVariant variant, const QString &icon,
+                             const QString &objectName)
+{
+    auto *button = new TilloraButton(text, std::move(onClick), variant, icon);
+    button->setObjectName(objectName);
+    button->setButtonHeight(40);
+    return button;
+}
+
+TilloraFloatingButton *floatingButton(const QString &text, const QString &icon, int size,
+                                      std::function<void()> onClick, QWidget *parent,
+                                      const QString &objectName)
+{
+    auto *button = new TilloraFloatingButton(text, icon, size, std::move(onClick), parent);
+    button->setObjectName(objectName);
+    button->setToolTip(text);
+    return button;
+}
+
+ListHolder listHolder(int spacing)
+{
+    ListHolder holder;
+    holder.widget = new QWidget;
+    holder.column = new QVBoxLayout(holder.widget);
+    holder.column->setContentsMargins(0, 0, 0, 0);
+    holder.column->setSpacing(spacing);
+    return holder;
+}
+
+QListView *paymentsListView(QWidget *parent, const QString &objectName, QAbstractItemModel *model)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(objectName);
+    list->setModel(model);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    return list;
+}
+
+PaymentsRowDelegate::PaymentsRowDelegate(int rowHeight, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_rowHeight(rowHeight)
+{}
+
+QSize PaymentsRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), m_rowHeight);
+}
+
+void PaymentsRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    txn_display::paintRowGround(p, option.rect);
+    paintRow(p, option.rect, index);
+    p->restore();
+}
+
 TilloraButton *addLoadMore(QVBoxLayout *column, const QString &objectName,
                            std::function<void()> loadMore)
 {
-    auto *button = new TilloraButton(QStringLiteral("Load more"), std::move(loadMore),
-                                     TilloraButtonVariant::outline, QStringLiteral("expand_more"));
-    button->setObjectName(objectName);
-    button->setButtonHeight(40);
+    auto *button =
+        toolbarButton(QStringLiteral("Load more"), std::move(loadMore),
+                      TilloraButtonVariant::outline, QStringLiteral("expand_more"), objectName);
     column->addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }

@@ -85,12 +85,10 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     TilloraButton *add = nullptr;
     if (m_config.manageMode) {
         // Inside the settings the add button is a quiet ghost that names what it adds.
-        add = new TilloraButton(
+        add = toolbarButton(
             m_config.embedded ? QStringLiteral("Add Money Account") : QStringLiteral("Add Account"),
             create, m_config.embedded ? TilloraButtonVariant::ghost : TilloraButtonVariant::primary,
-            QStringLiteral("add"));
-        add->setObjectName(QStringLiteral("addAccountButton"));
-        add->setButtonHeight(40);
+            QStringLiteral("add"), QStringLiteral("addAccountButton"));
     }
     m_toolbar =
         paymentsToolbar(this, QMargins(), add, QStringLiteral("accountsRefreshButton"), refreshNow);
@@ -198,15 +196,11 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     column->addWidget(m_stack, 1);
 
     if (!m_config.embedded) {
-        m_fabRefresh = new TilloraFloatingButton(QStringLiteral("Refresh"),
-                                                 QStringLiteral("refresh"), 40, refreshNow, this);
-        m_fabRefresh->setObjectName(QStringLiteral("accountsFabRefresh"));
-        m_fabRefresh->setToolTip(QStringLiteral("Refresh"));
+        m_fabRefresh = floatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), 40,
+                                      refreshNow, this, QStringLiteral("accountsFabRefresh"));
         if (m_config.manageMode) {
-            m_fabAdd = new TilloraFloatingButton(QStringLiteral("Add Account"),
-                                                 QStringLiteral("add"), 56, create, this);
-            m_fabAdd->setObjectName(QStringLiteral("accountsFabAdd"));
-            m_fabAdd->setToolTip(QStringLiteral("Add Account"));
+            m_fabAdd = floatingButton(QStringLiteral("Add Account"), QStringLiteral("add"), 56,
+                                      create, this, QStringLiteral("accountsFabAdd"));
         }
     }
 

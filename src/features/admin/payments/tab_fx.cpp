@@ -158,10 +158,8 @@ FxTab::FxTab(QWidget *parent)
     const auto create = [self] {
         if (self) self->openCreate();
     };
-    auto *add = new TilloraButton(QStringLiteral("New Exchange"), create,
-                                  TilloraButtonVariant::primary, QStringLiteral("add"));
-    add->setObjectName(QStringLiteral("newExchangeButton"));
-    add->setButtonHeight(40);
+    auto *add = toolbarButton(QStringLiteral("New Exchange"), create, TilloraButtonVariant::primary,
+                              QStringLiteral("add"), QStringLiteral("newExchangeButton"));
     m_toolbar = paymentsToolbar(this, QMargins(), add, QStringLiteral("fxRefresh"), [self] {
         if (self) self->fetch(true);
     });
@@ -178,10 +176,9 @@ FxTab::FxTab(QWidget *parent)
     m_loadingView = states.loading;
     m_errorLabel = states.failure;
 
-    m_listHolder = new QWidget;
-    auto *listColumn = new QVBoxLayout(m_listHolder);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(6);
+    const ListHolder holder = listHolder(6);
+    m_listHolder = holder.widget;
+    QVBoxLayout *listColumn = holder.column;
     m_bar = new TilloraLoadingBar(3, std::nullopt, m_listHolder);
     listColumn->addWidget(m_bar);
     m_model = new FxRatesModel(this);
@@ -213,10 +210,8 @@ FxTab::FxTab(QWidget *parent)
     m_stack->addWidget(m_listHolder);
     column->addWidget(m_stack, 1);
 
-    m_fab = new TilloraFloatingButton(QStringLiteral("New Exchange"), QStringLiteral("add"), 56,
-                                      create, this);
-    m_fab->setObjectName(QStringLiteral("fxFabAdd"));
-    m_fab->setToolTip(QStringLiteral("New Exchange"));
+    m_fab = floatingButton(QStringLiteral("New Exchange"), QStringLiteral("add"), 56, create, this,
+                           QStringLiteral("fxFabAdd"));
     render();
     QTimer::singleShot(0, this, [self] {
         if (self) self->fetch(true);
@@ -359,13 +354,7 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     form->addWidget(m_bar);
     const auto field = [body, form](const QString &label, const QString &hint,
                                     const QString &name) {
-        TilloraTextField::Options options;
-        options.label = label;
-        options.hint = hint;
-        auto *f = new TilloraTextField(options, body);
-        f->setObjectName(name);
-        form->addWidget(f);
-        return f;
+        return addPaymentsField(body, form, label, hint, name);
     };
     m_rate = field(QStringLiteral("Rate"), QStringLiteral("Example: 10000"),
                    QStringLiteral("fxRateField"));

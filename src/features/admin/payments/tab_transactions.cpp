@@ -47,11 +47,11 @@ QFont pxFont(int px, int weight)
 
 // A transaction line: the receipt mark, the title, the path with its time, the amounts, and
 // "Verified" or an "Approve" button at the end.
-class TransactionRowDelegate : public QStyledItemDelegate
+class TransactionRowDelegate : public PaymentsRowDelegate
 {
 public:
     TransactionRowDelegate(std::function<void(int)> onApprove, QObject *parent)
-        : QStyledItemDelegate(parent)
+        : PaymentsRowDelegate(78, parent)
         , m_onApprove(std::move(onApprove))
     {}
 
@@ -60,18 +60,8 @@ public:
         return QRect(row.right() - 12 - 112, row.center().y() - 20, 112, 40);
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    void paintRow(QPainter *p, const QRect &r, const QModelIndex &index) const override
     {
-        return QSize(option.rect.width(), 78);
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect;
-        txn_display::paintRowGround(p, r);
         const QJsonObject row = index.data(TransactionsModel::RowRole).toJsonObject();
         const QString type = index.data(TransactionsModel::TypeRole).toString();
         const QColor mark = type == QStringLiteral("PAYMENT")   ? kRed
@@ -119,7 +109,6 @@ public:
             p->drawText(button.adjusted(36, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         QStringLiteral("Approve"));
         }
-        p->restore();
     }
 
     bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
@@ -204,10 +193,9 @@ TransactionsTab::TransactionsTab(QWidget *parent)
         if (self) self->openCreate();
     };
 
-    auto *create = new TilloraButton(QStringLiteral("New Transaction"), createNow,
-                                     TilloraButtonVariant::primary, QStringLiteral("add"));
-    create->setObjectName(QStringLiteral("newTransactionButton"));
-    create->setButtonHeight(40);
+    auto *create =
+        toolbarButton(QStringLiteral("New Transaction"), createNow, TilloraButtonVariant::primary,
+                      QStringLiteral("add"), QStringLiteral("newTransactionButton"));
     m_toolbar = paymentsToolbar(this, QMargins(12, 8, 12, 8), create,
                                 QStringLiteral("transactionsRefresh"), refreshNow);
     column->addWidget(m_toolbar);
@@ -219,24 +207,16 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_loadingView = states.loading;
     m_errorLabel = states.failure;
 
-    m_listHolder = new QWidget;
-    auto *listColumn = new QVBoxLayout(m_listHolder);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
+    const ListHolder holder = listHolder(0);
+    m_listHolder = holder.widget;
+    QVBoxLayout *listColumn = holder.column;
     m_model = new TransactionsModel(this);
-    m_list = new QListView(m_listHolder);
-    m_list->setObjectName(QStringLiteral("transactionsList"));
-    m_list->setModel(m_model);
+    m_list = paymentsListView(m_listHolder, QStringLiteral("transactionsList"), m_model);
     m_list->setItemDelegate(new TransactionRowDelegate(
         [self](int row) {
             if (self && row < self->m_model->rowCount()) self->approve(self->m_model->row(row));
         },
         m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -253,14 +233,10 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_stack->addWidget(m_listHolder);
     column->addWidget(m_stack, 1);
 
-    m_fabRefresh = new TilloraFloatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"),
-                                             40, refreshNow, this);
-    m_fabRefresh->setObjectName(QStringLiteral("transactionsFabRefresh"));
-    m_fabRefresh->setToolTip(QStringLiteral("Refresh"));
-    m_fabAdd = new TilloraFloatingButton(QStringLiteral("New Txn"), QStringLiteral("add"), 56,
-                                         createNow, this);
-    m_fabAdd->setObjectName(QStringLiteral("transactionsFabAdd"));
-    m_fabAdd->setToolTip(QStringLiteral("New Txn"));
+    m_fabRefresh = floatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), 40,
+                                  refreshNow, this, QStringLiteral("transactionsFabRefresh"));
+    m_fabAdd = floatingButton(QStringLiteral("New Txn"), QStringLiteral("add"), 56, createNow, this,
+                              QStringLiteral("transactionsFabAdd"));
 
     new TilloraBranchChangeListener(this, refreshNow);
     render();

@@ -300,13 +300,7 @@ void TxnDialog::build()
 
     const auto field = [this, form](const QString &label, const QString &hint,
                                     const QString &name) {
-        TilloraTextField::Options options;
-        options.label = label;
-        options.hint = hint;
-        auto *f = new TilloraTextField(options, m_form);
-        f->setObjectName(name);
-        form->addWidget(f);
-        return f;
+        return addPaymentsField(m_form, form, label, hint, name);
     };
     m_amountFrom = field(QStringLiteral("Amount From"), {}, QStringLiteral("txnAmountFrom"));
     connect(m_amountFrom, &TilloraTextField::changed, this, [this] { syncTransferAmounts(); });
