@@ -28,6 +28,7 @@
 #include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QBoxLayout>
@@ -831,6 +832,75 @@ private Q_SLOTS:
         QTRY_VERIFY(findByName<QLabel>(txns, "accountTxnsEmpty")->isVisible());
         QVERIFY(txns->errorText().isEmpty());
         QVERIFY(!findByName<QWidget>(txns, "accountTxnsPdfButton")->isEnabled());
+    }
+
+    // Opened in light, each section (the accounts as a table and as cards, the transactions,
+    // the FX rates), an account's dialog and its transactions page follow a switch to dark and
+    // back.
+    void followsThemeSwitch()
+    {
+        accounts({account(1, "Main bank", "USD", 6, "1250"),
+                  account(2, "Drawer", "SLSH", 5, "8000"),
+                  account(3, "Vault", "USD", QJsonValue(), "100"),
+                  account(4, "Old", "USD", 5, "7", false)});
+        m_server.on(
+            "GET", "payments/transactions/",
+            FakeReply::json(200, page({obj("{'id':1,'txn_type':'TRANSFER','from_account':1,"
+                                           "'to_account':2,'amount_from':'1','currency_from':"
+                                           "'USD','amount_to':'8000','currency_to':'SLSH',"
+                                           "'status':'DRAFT','created_at':'2025-03-02T10:00:00Z'}"),
+                                       obj("{'id':2,'txn_type':'RECEIPT','to_account':3,"
+                                           "'amount_to':'50','currency_to':'USD','status':"
+                                           "'APPROVED','created_at':'2025-03-03T10:00:00Z'}")})));
+        m_server.on(
+            "GET", "payments/fxrates/",
+            FakeReply::json(200, j("[{'id':1,'base_currency':'USD','quote_currency':"
+                                   "'SLSH','rate':'8000','as_of':'2025-03-01T00:00:00Z'}]")));
+        Navigator root;
+        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
+        root.registerRoute("/admin/payments",
+                           [](const RouteArgs &) { return createPaymentsModule(0); });
+        root.resize(1280, 760);
+        root.show();
+        root.replaceAll("/admin/payments");
+        QTRY_VERIFY(qobject_cast<PaymentsPage *>(root.currentPage()));
+        auto *module = qobject_cast<PaymentsPage *>(root.currentPage());
+        const QStringList names{"payments_accounts", "payments_transactions", "payments_fx"};
+        for (int section = 0; section < 3; ++section) {
+            module->navigate(section);
+            QTRY_VERIFY(module->currentPage());
+            QTRY_VERIFY(!module->findChild<QWidget *>(QStringLiteral("paymentsSectionGhost")));
+            QTest::qWait(200); // the section's loads
+            if (!checkFollowsTheme(&root, names.at(section))) return;
+        }
+        module->navigate(0);
+        QTRY_VERIFY(qobject_cast<AccountsTab *>(module->currentPage()));
+        root.resize(420, 800);
+        QTRY_VERIFY(qobject_cast<AccountsTab *>(module->currentPage())->cards()->isVisible());
+        if (!checkFollowsTheme(&root, QStringLiteral("payments_accounts_cards"))) return;
+
+        AccountDialog::Fields fields;
+        fields.currencyOptions = {*TilloraCurrencies::findBuiltIn("USD")};
+        fields.baseCurrency = "USD";
+        fields.account = account(1, "Main bank", "USD", 5, "1");
+        {
+            AccountDialog dialog(&root, fields);
+            dialog.show();
+            if (!checkFollowsTheme(&dialog, QStringLiteral("payments_account_dialog"))) return;
+        }
+
+        m_server.on("GET", "payments/transactions/?page=1",
+                    FakeReply::json(200, page({obj("{'id':1,'txn_type':'RECEIPT','to_account':1,"
+                                                   "'amount_to':'50','currency_to':'USD',"
+                                                   "'created_at':'2025-03-02T10:00:00Z'}")})));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *txns = new AccountTxnsPage(obj("{'id':1,'name':'Main bank','currency':'USD'}"));
+        layout->addWidget(txns);
+        window.resize(900, 700);
+        window.show();
+        QTRY_VERIFY(!txns->isLoading());
+        checkFollowsTheme(&window, QStringLiteral("payments_account_txns"));
     }
 
     // ---- Statement ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
+#include "features/admin/payments/payments_colors.h"
 #include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
@@ -143,8 +144,7 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
     auto *column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(
-        paymentsLabel(label, 12, 600, OperationsThemeColors::operationsMuted(), cell));
+    column->addWidget(paymentsLabel(label, 12, 600, module_kit::muted, cell));
     column->addWidget(field);
     return cell;
 }
@@ -291,7 +291,7 @@ void AccountDialog::build()
     headerRow->setContentsMargins(20, 16, 12, 8);
     auto *title =
         paymentsLabel(isEditing() ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"),
-                      18, 700, OperationsThemeColors::operationsText(), header);
+                      18, 700, module_kit::text, header);
     title->setObjectName(QStringLiteral("accountDialogTitle"));
     headerRow->addWidget(title, 1);
     m_close = new TilloraIconButton(
@@ -305,8 +305,8 @@ void AccountDialog::build()
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(20, 4, 20, 12);
     bodyColumn->setSpacing(12);
-    bodyColumn->addWidget(paymentsLabel(QStringLiteral("Account Type"), 13, 600,
-                                        OperationsThemeColors::operationsText(), body));
+    bodyColumn->addWidget(
+        paymentsLabel(QStringLiteral("Account Type"), 13, 600, module_kit::text, body));
     auto *tileGrid = new TwoColumnGrid(560, body);
     m_tileGrid = tileGrid;
     for (const AccountTypeVisual &visual : accountTypeVisuals()) {
@@ -351,9 +351,8 @@ void AccountDialog::build()
     auto *activeRow = new QWidget(m_fieldGrid);
     auto *activeLayout = new QHBoxLayout(activeRow);
     activeLayout->setContentsMargins(4, 18, 4, 0);
-    activeLayout->addWidget(paymentsLabel(QStringLiteral("Active"), 14, 500,
-                                          OperationsThemeColors::operationsText(), activeRow),
-                            1);
+    activeLayout->addWidget(
+        paymentsLabel(QStringLiteral("Active"), 14, 500, module_kit::text, activeRow), 1);
     m_switch = new TilloraSwitch(m_active, activeRow);
     m_switch->setObjectName(QStringLiteral("accountActiveSwitch"));
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) { m_active = on; });
@@ -362,7 +361,7 @@ void AccountDialog::build()
                     labelled(QStringLiteral("Branch Scope"), m_branchBox, m_fieldGrid), activeRow};
     bodyColumn->addWidget(m_fieldGrid);
 
-    m_errorLabel = paymentsLabel(QString(), 13, 500, ThemeController::theme().scheme.error, body);
+    m_errorLabel = paymentsLabel(QString(), 13, 500, payments_color::error, body);
     m_errorLabel->setObjectName(QStringLiteral("accountDialogError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();

@@ -1,6 +1,8 @@
 #include "features/admin/payments/account_txn_rows.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_colors.h"
 
 namespace mirvanto::account_txns {
 
@@ -69,9 +71,9 @@ QString amountLineForAccount(const QJsonObject &row, std::optional<qint64> accou
 QColor amountColor(const QString &line)
 {
     const QString text = line.trimmed();
-    if (text.startsWith(QLatin1Char('+'))) return QColor(0xFF16A34A);
-    if (text.startsWith(QLatin1Char('-'))) return QColor(0xFFDC2626);
-    return QColor(0xFF607D8B);
+    if (text.startsWith(QLatin1Char('+'))) return theme_role::success();
+    if (text.startsWith(QLatin1Char('-'))) return theme_role::danger();
+    return payments_color::unsignedAmount();
 }
 
 QString subtitleOf(const QJsonObject &row)

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
@@ -156,8 +157,7 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     auto *appBar = new QWidget(this);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(18, 12, 12, 4);
-    auto *titleLabel =
-        paymentsLabel(title(), 17, 700, OperationsThemeColors::operationsText(), appBar);
+    auto *titleLabel = paymentsLabel(title(), 17, 700, module_kit::text, appBar);
     titleLabel->setObjectName(QStringLiteral("accountTxnsTitle"));
     barRow->addWidget(titleLabel, 1);
     QPointer self(this);
@@ -222,9 +222,9 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     column->addWidget(toolbar);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(divider, [] {
+        return QStringLiteral("color: %1;").arg(module_kit::border().name(QColor::HexArgb));
+    });
     column->addWidget(divider);
 
     TilloraListStates states =
@@ -252,8 +252,8 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
         },
         [self] { return self && self->m_loading; });
     listColumn->addWidget(m_list, 1);
-    m_endLabel = paymentsLabel(QStringLiteral("End of transactions"), 12, 400,
-                               OperationsThemeColors::operationsMuted(), m_listHolder);
+    m_endLabel = paymentsLabel(QStringLiteral("End of transactions"), 12, 400, module_kit::muted,
+                               m_listHolder);
     m_endLabel->setObjectName(QStringLiteral("accountTxnsEnd"));
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endLabel->setFixedHeight(56);

@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/widgets/tillora_currency_flag.h"
 
@@ -11,8 +12,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kActiveGreen(0xFF16A34A);
 
 QColor faded(QColor color, double alpha)
 {
@@ -72,8 +71,8 @@ int drawScopePill(QPainter *p, int left, int centerY, int maxWidth, const Accoun
 void drawStatusPill(QPainter *p, int left, int centerY, bool active)
 {
     if (active)
-        drawPill(p, left, centerY, 120, QStringLiteral("Active"), kActiveGreen,
-                 faded(kActiveGreen, 0.10), QColor());
+        drawPill(p, left, centerY, 120, QStringLiteral("Active"), theme_role::success(),
+                 faded(theme_role::success(), 0.10), QColor());
     else
         drawPill(p, left, centerY, 120, QStringLiteral("Inactive"),
                  OperationsThemeColors::operationsMuted(),

@@ -1,8 +1,10 @@
 #include "features/admin/payments/approve_dialog.h"
 
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_colors.h"
 #include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
@@ -42,15 +44,15 @@ ApproveDialog::ApproveDialog(QWidget *context, QJsonObject transaction, TxnApi a
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     auto *badge = new QLabel(card());
-    badge->setPixmap(TilloraIcons::pixmap(QStringLiteral("verified"), QColor(0xFF16A34A), 20));
+    badge->setPixmap(TilloraIcons::pixmap(QStringLiteral("verified"), theme_role::success(), 20));
     titleRow->addWidget(badge);
     titleRow->addWidget(paymentsLabel(QStringLiteral("Approve Transaction"), 14, 600,
-                                      ThemeController::theme().textColor, card()),
+                                      payments_color::dialogText, card()),
                         1);
     column->addLayout(titleRow);
     column->addSpacing(12);
     column->addWidget(paymentsLabel(QStringLiteral("Do you want to approve this transaction?"), 12,
-                                    400, ThemeController::theme().mutedColor, card()));
+                                    400, payments_color::dialogMuted, card()));
     column->addSpacing(12);
     QFrame *box = module_kit::box(QStringLiteral("approveDetails"), 8, {}, {}, card());
     // 460 wide, or what a narrower window leaves inside the card's margins.
@@ -63,14 +65,14 @@ ApproveDialog::ApproveDialog(QWidget *context, QJsonObject transaction, TxnApi a
     details->setContentsMargins(12, 12, 12, 12);
     details->setSpacing(4);
     for (const QString &line : detailLines())
-        details->addWidget(paymentsLabel(line, 12, 400, ThemeController::theme().mutedColor, box));
+        details->addWidget(paymentsLabel(line, 12, 400, payments_color::dialogMuted, box));
     column->addWidget(box);
     column->addSpacing(8);
     m_overdraft = new QCheckBox(QStringLiteral("Allow overdraft (if needed)"), card());
     m_overdraft->setObjectName(QStringLiteral("approveAllowOverdraft"));
     connect(m_overdraft, &QCheckBox::toggled, this, [this](bool on) { m_allowOverdraft = on; });
     column->addWidget(m_overdraft);
-    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, card());
+    m_errorLabel = paymentsLabel(QString(), 12, 500, payments_color::error, card());
     m_errorLabel->setObjectName(QStringLiteral("approveError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setMaximumWidth(460); // the box's width at most

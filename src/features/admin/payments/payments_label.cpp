@@ -1,5 +1,6 @@
 #include "features/admin/payments/payments_label.h"
 
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
@@ -9,16 +10,21 @@
 
 namespace mirvanto {
 
-QLabel *paymentsLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+QLabel *paymentsLabel(const QString &text, int px, int weight, const module_kit::KitColor &color,
+                      QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     QFont font = label->font();
     font.setPixelSize(px);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    const auto paint = [label, color] {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color.resolve(&module_kit::text));
+        label->setPalette(pal);
+    };
+    paint();
+    if (color.followsTheme()) followTheme(label, paint);
     return label;
 }
 

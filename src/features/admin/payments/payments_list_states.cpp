@@ -20,8 +20,7 @@ namespace mirvanto {
 QLabel *addEmptyState(const TilloraListStates &states, const QString &emptyText,
                       const QString &name)
 {
-    QLabel *empty =
-        paymentsLabel(emptyText, 14, 400, OperationsThemeColors::operationsMuted(), nullptr);
+    QLabel *empty = paymentsLabel(emptyText, 14, 400, module_kit::muted, nullptr);
     empty->setObjectName(name + QStringLiteral("Empty"));
     empty->setAlignment(Qt::AlignCenter);
     states.stack->addWidget(empty);

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -102,18 +103,15 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     headerColumn->setContentsMargins(16, 12, 16, 12);
     headerColumn->setSpacing(8);
     auto *headerRow = new QHBoxLayout;
-    m_headerTitle =
-        paymentsLabel(QString(), 18, 700, OperationsThemeColors::operationsText(), m_headerCard);
+    m_headerTitle = paymentsLabel(QString(), 18, 700, module_kit::text, m_headerCard);
     m_headerTitle->setObjectName(QStringLiteral("accountsHeaderTitle"));
     headerRow->addWidget(m_headerTitle, 1);
     auto *rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(2);
-    m_headerRight =
-        paymentsLabel(QString(), 12, 500, OperationsThemeColors::operationsMuted(), m_headerCard);
+    m_headerRight = paymentsLabel(QString(), 12, 500, module_kit::muted, m_headerCard);
     m_headerRight->setObjectName(QStringLiteral("accountsHeaderCaption"));
     m_headerRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_headerTotal =
-        paymentsLabel(QString(), 18, 700, ThemeController::palette().primary, m_headerCard);
+    m_headerTotal = paymentsLabel(QString(), 18, 700, module_kit::primary, m_headerCard);
     m_headerTotal->setObjectName(QStringLiteral("accountsHeaderTotal"));
     m_headerTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rightColumn->addWidget(m_headerRight);
@@ -127,10 +125,10 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     m_sharedToggle->setObjectName(QStringLiteral("sharedAccountsToggle"));
     m_sharedToggle->setCheckable(true);
     m_sharedToggle->setCursor(Qt::PointingHandCursor);
+    followTheme(m_sharedToggle, [this] { paintSharedToggle(); });
     connect(m_sharedToggle, &QPushButton::toggled, this, [this](bool on) { setShowShared(on); });
     sharedRow->addWidget(m_sharedToggle);
-    m_sharedNote =
-        paymentsLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_sharedLine);
+    m_sharedNote = paymentsLabel(QString(), 12, 400, module_kit::muted, m_sharedLine);
     m_sharedNote->setObjectName(QStringLiteral("sharedAccountsNote"));
     m_sharedNote->setWordWrap(true);
     sharedRow->addWidget(m_sharedNote, 1);
@@ -154,6 +152,10 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     m_cardDelegate = new AccountsDelegate(m_model, true, this);
     m_table = new QTableView(m_listView);
     m_table->setObjectName(QStringLiteral("accountsTable"));
+    module_kit::themedSheet(m_table, [] {
+        return module_kit::tableSheet(QStringLiteral("QTableView#accountsTable"), 12, {},
+                                      QStringLiteral("font-size: 12px; "), 10);
+    });
     m_table->setModel(m_model);
     m_table->setItemDelegate(m_tableDelegate);
     m_table->verticalHeader()->hide();
@@ -608,6 +610,24 @@ QCoro::Task<> AccountsTab::openTxns(QJsonObject row)
 
 // ---- Rendering ----------------------------------------------------------------------------
 
+// The shared toggle's icon and pill in the primary colour when shared accounts are shown, muted
+// when they are hidden.
+void AccountsTab::paintSharedToggle()
+{
+    const QColor color = m_showShared ? module_kit::primary() : module_kit::muted();
+    m_sharedToggle->setIcon(TilloraIcons::icon(
+        m_showShared ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), color, 18));
+    m_sharedToggle->setStyleSheet(
+        QStringLiteral("QPushButton#sharedAccountsToggle { color: %1; background: %2; "
+                       "border: 1px solid %3; border-radius: 14px; padding: 4px 12px; "
+                       "font-weight: 600; }")
+            .arg(color.name(),
+                 m_showShared
+                     ? QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb)
+                     : QStringLiteral("transparent"),
+                 color.name()));
+}
+
 void AccountsTab::render()
 {
     const bool narrow = isNarrow();
@@ -616,14 +636,13 @@ void AccountsTab::render()
     if (m_fabAdd) m_fabAdd->setVisible(narrow);
 
     const QString base = m_settings.baseCurrency.trimmed().toUpper();
-    m_table->setStyleSheet(module_kit::tableSheet(QStringLiteral("QTableView#accountsTable"), 12,
-                                                  {}, QStringLiteral("font-size: 12px; "), 10));
+    // Styling the card again polishes its labels anew, which puts back the palette they were
+    // first polished with: they take their roles' colours again after it.
     module_kit::styleBox(m_headerCard, 12, {}, {});
     for (QLabel *label : {m_headerTitle, m_headerRight, m_sharedNote}) {
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, label == m_headerTitle
-                                               ? OperationsThemeColors::operationsText()
-                                               : OperationsThemeColors::operationsMuted());
+        pal.setColor(QPalette::WindowText,
+                     label == m_headerTitle ? module_kit::text() : module_kit::muted());
         label->setPalette(pal);
     }
     m_headerCard->setVisible(m_config.showHeader && m_errorText.isEmpty() &&
@@ -644,23 +663,9 @@ void AccountsTab::render()
     if (toggle) {
         const QSignalBlocker block(m_sharedToggle);
         m_sharedToggle->setChecked(m_showShared);
-        const QColor color = m_showShared ? ThemeController::palette().primary
-                                          : OperationsThemeColors::operationsMuted();
         m_sharedToggle->setText(m_showShared ? QStringLiteral("Hide shared")
                                              : QStringLiteral("Show shared"));
-        m_sharedToggle->setIcon(TilloraIcons::icon(m_showShared ? QStringLiteral("visibility")
-                                                                : QStringLiteral("visibility_off"),
-                                                   color, 18));
-        m_sharedToggle->setStyleSheet(
-            QStringLiteral("QPushButton#sharedAccountsToggle { color: %1; background: %2; "
-                           "border: 1px solid %3; border-radius: 14px; padding: 4px 12px; "
-                           "font-weight: 600; }")
-                .arg(
-                    color.name(),
-                    m_showShared
-                        ? QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb)
-                        : QStringLiteral("transparent"),
-                    color.name()));
+        paintSharedToggle();
         m_sharedNote->setText(headerNote());
     }
 

@@ -124,6 +124,7 @@ private:
     QCoro::Task<> fetch(int ticket, bool reset);
     void applyLocalSort();
     void render();
+    void paintSharedToggle();
     void layoutForWidth();
     void sizeColumns();
     void fitEmbeddedHeight();

@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_colors.h"
 #include "features/admin/payments/payments_label.h"
 #include "features/admin/payments/payments_list_states.h"
 #include "platform/dialogs.h"
@@ -14,10 +15,12 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
@@ -184,6 +187,14 @@ FxTab::FxTab(QWidget *parent)
     m_model = new FxRatesModel(this);
     m_table = new QTableView(m_listHolder);
     m_table->setObjectName(QStringLiteral("fxTable"));
+    module_kit::themedSheet(m_table, [] {
+        return module_kit::tableSheet(QStringLiteral("QTableView#fxTable"), 8,
+                                      QStringLiteral("color: %1; ").arg(module_kit::text().name()),
+                                      QStringLiteral("font-size: 12px; height: 40px; "), 10) +
+               QStringLiteral(
+                   "QTableView#fxTable::item { border-bottom: 1px solid %1; padding: 0 8px; }")
+                   .arg(module_kit::border().name(QColor::HexArgb));
+    });
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(44);
@@ -274,13 +285,6 @@ void FxTab::render()
     m_toolbar->setVisible(!compact);
     m_fab->setVisible(compact);
     m_model->setCompact(compact);
-    m_table->setStyleSheet(
-        module_kit::tableSheet(
-            QStringLiteral("QTableView#fxTable"), 8,
-            QStringLiteral("color: %1; ").arg(OperationsThemeColors::operationsText().name()),
-            QStringLiteral("font-size: 12px; height: 40px; "), 10) +
-        QStringLiteral("QTableView#fxTable::item { border-bottom: 1px solid %1; padding: 0 8px; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     const bool empty = m_model->rowCount() == 0;
     if (m_loading && empty)
         m_stack->setCurrentWidget(m_loadingView);
@@ -316,8 +320,8 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    column->addWidget(paymentsLabel(QStringLiteral("New Exchange Rate"), 16, 600,
-                                    OperationsThemeColors::operationsText(), card()));
+    column->addWidget(
+        paymentsLabel(QStringLiteral("New Exchange Rate"), 16, 600, module_kit::text, card()));
     auto *body = new QWidget;
     // 420 wide, or what a narrower window leaves beside the card's margins.
     const auto fitBody = [body](const QSize &window) {
@@ -339,8 +343,12 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     m_basePicker->setObjectName(QStringLiteral("fxBasePicker"));
     pair->addWidget(m_basePicker, 1);
     auto *arrow = new QLabel(body);
-    arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("arrow_forward"),
-                                          OperationsThemeColors::operationsMuted(), 20));
+    const auto paintArrow = [arrow] {
+        arrow->setPixmap(
+            TilloraIcons::pixmap(QStringLiteral("arrow_forward"), module_kit::muted(), 20));
+    };
+    paintArrow();
+    followTheme(arrow, paintArrow);
     pair->addWidget(arrow);
     TilloraCurrencyPicker::Options quoteOptions = baseOptions;
     quoteOptions.label = QStringLiteral("Quote");
@@ -363,7 +371,7 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     m_source->setText(QStringLiteral("manual"));
     m_note =
         field(QStringLiteral("Note"), QStringLiteral("Optional"), QStringLiteral("fxNoteField"));
-    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, body);
+    m_errorLabel = paymentsLabel(QString(), 12, 500, payments_color::error, body);
     m_errorLabel->setObjectName(QStringLiteral("fxDialogError"));
     m_errorLabel->setWordWrap(true);
     form->addWidget(m_errorLabel);

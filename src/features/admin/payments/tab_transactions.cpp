@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/payments/approve_dialog.h"
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/payments/payments_list_states.h"
@@ -34,9 +35,6 @@ namespace mirvanto {
 
 namespace {
 
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-
 QFont pxFont(int px, int weight)
 {
     QFont font;
@@ -64,8 +62,8 @@ public:
     {
         const QJsonObject row = index.data(TransactionsModel::RowRole).toJsonObject();
         const QString type = index.data(TransactionsModel::TypeRole).toString();
-        const QColor mark = type == QStringLiteral("PAYMENT")   ? kRed
-                            : type == QStringLiteral("RECEIPT") ? kGreen
+        const QColor mark = type == QStringLiteral("PAYMENT")   ? theme_role::danger()
+                            : type == QStringLiteral("RECEIPT") ? theme_role::success()
                                                                 : ThemeController::palette().icon;
         p->setFont(TilloraIcons::font(24));
         p->setPen(mark);
@@ -88,7 +86,7 @@ public:
         txn_display::paintRuns(p, txn_display::amountRuns(row), left, r.top() + 50, width);
         if (approved) {
             p->setFont(TilloraIcons::font(16));
-            p->setPen(kGreen);
+            p->setPen(theme_role::success());
             const QRect badge(r.right() - 100, r.center().y() - 10, 20, 20);
             p->drawText(badge, Qt::AlignCenter, TilloraIcons::glyph(QStringLiteral("verified")));
             p->setFont(pxFont(13, 500));

@@ -6,6 +6,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
+#include "features/admin/payments/payments_colors.h"
 #include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
@@ -222,7 +223,7 @@ void TxnDialog::build()
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    m_title = paymentsLabel(QString(), 16, 600, OperationsThemeColors::operationsText(), card());
+    m_title = paymentsLabel(QString(), 16, 600, module_kit::text, card());
     m_title->setObjectName(QStringLiteral("txnDialogTitle"));
     column->addWidget(m_title);
 
@@ -234,7 +235,7 @@ void TxnDialog::build()
     selectorColumn->setContentsMargins(0, 0, 0, 0);
     selectorColumn->setSpacing(12);
     selectorColumn->addWidget(paymentsLabel(QStringLiteral("Choose Transaction Type"), 14, 600,
-                                            OperationsThemeColors::operationsText(), m_selector));
+                                            module_kit::text, m_selector));
     auto *kinds = new QHBoxLayout;
     kinds->setSpacing(12);
     const QList<std::tuple<QString, QString, QString>> rows{
@@ -275,7 +276,7 @@ void TxnDialog::build()
         auto *rowColumn = new QVBoxLayout(*row);
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
-        *label = paymentsLabel(QString(), 12, 600, OperationsThemeColors::operationsMuted(), *row);
+        *label = paymentsLabel(QString(), 12, 600, module_kit::muted, *row);
         rowColumn->addWidget(*label);
         *box = new QComboBox(*row);
         (*box)->setObjectName(name);
@@ -311,7 +312,7 @@ void TxnDialog::build()
     m_spinner = new TilloraLoadingBar(3, std::nullopt, m_fxRow);
     m_spinner->setFixedWidth(16);
     fx->addWidget(m_spinner);
-    m_fxText = paymentsLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_fxRow);
+    m_fxText = paymentsLabel(QString(), 12, 400, module_kit::muted, m_fxRow);
     m_fxText->setObjectName(QStringLiteral("txnFxLine"));
     m_fxText->setWordWrap(true);
     fx->addWidget(m_fxText, 1);
@@ -319,14 +320,13 @@ void TxnDialog::build()
     m_rateInput = field(QString(), {}, QStringLiteral("txnExchangeRate"));
     connect(m_rateInput, &TilloraTextField::changed, this, [this] { syncTransferAmounts(); });
     m_amountTo = field(QStringLiteral("Amount To"), {}, QStringLiteral("txnAmountTo"));
-    m_amountToHelp =
-        paymentsLabel(QString(), 11, 400, OperationsThemeColors::operationsMuted(), m_form);
+    m_amountToHelp = paymentsLabel(QString(), 11, 400, module_kit::muted, m_form);
     m_amountToHelp->setObjectName(QStringLiteral("txnAmountToHelp"));
     form->addWidget(m_amountToHelp);
     m_reference = field(QStringLiteral("Reference"), QStringLiteral("Optional"),
                         QStringLiteral("txnReference"));
     m_note = field(QStringLiteral("Note"), QStringLiteral("Optional"), QStringLiteral("txnNote"));
-    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, m_form);
+    m_errorLabel = paymentsLabel(QString(), 12, 500, payments_color::error, m_form);
     m_errorLabel->setObjectName(QStringLiteral("txnDialogError"));
     m_errorLabel->setWordWrap(true);
     form->addSpacing(2);

@@ -1,6 +1,7 @@
 #include "features/admin/payments/models/txn_display.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_currencies.h"
@@ -13,9 +14,6 @@
 namespace mirvanto::txn_display {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
 
 QString textOf(const QJsonValue &value)
 {
@@ -95,13 +93,15 @@ QList<Run> amountRuns(const QJsonObject &row)
         return (fmtByCcy(row.value(QLatin1String(amountKey)), code) + QLatin1Char(' ') + code)
             .trimmed();
     };
+    const QColor in = theme_role::success();
+    const QColor out = theme_role::danger();
     if (type == QStringLiteral("RECEIPT"))
-        return {Run{(QStringLiteral("+ ") + side("amount_to", "currency_to")).trimmed(), kGreen}};
+        return {Run{(QStringLiteral("+ ") + side("amount_to", "currency_to")).trimmed(), in}};
     if (type == QStringLiteral("PAYMENT"))
-        return {Run{(QStringLiteral("- ") + side("amount_from", "currency_from")).trimmed(), kRed}};
-    return {Run{QStringLiteral("- "), kRed}, Run{side("amount_from", "currency_from"), kRed},
-            Run{QStringLiteral("   ->   "), QColor(), 600}, Run{QStringLiteral("+ "), kGreen},
-            Run{side("amount_to", "currency_to"), kGreen}};
+        return {Run{(QStringLiteral("- ") + side("amount_from", "currency_from")).trimmed(), out}};
+    return {Run{QStringLiteral("- "), out}, Run{side("amount_from", "currency_from"), out},
+            Run{QStringLiteral("   ->   "), QColor(), 600}, Run{QStringLiteral("+ "), in},
+            Run{side("amount_to", "currency_to"), in}};
 }
 
 QString amountText(const QJsonObject &row)
