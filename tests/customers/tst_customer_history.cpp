@@ -11,6 +11,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <poppler-qt6.h>
@@ -298,6 +299,23 @@ private Q_SLOTS:
         // 503 rows of 1,000.00 owed each.
         QVERIFY(last->text(QRectF()).contains(QStringLiteral("$ 503,000.00")));
         QFile::remove(path);
+    }
+
+    // Opened in light with a customer's invoices, the history (table and narrow list) follows
+    // a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}}));
+        auto *screen = open(SalesAccess::admin(), 1280);
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        QTRY_VERIFY(findByName<QWidget>(screen, "customerHistoryTable")->isVisible());
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("customer_history"))) return;
+        m_host->resize(420, 760);
+        QTRY_VERIFY(findByName<QWidget>(screen, "customerHistoryList")->isVisible());
+        checkFollowsTheme(m_host.get(), QStringLiteral("customer_history_list"));
     }
 
     // Below 640 px of body the invoices are a list of entries with their position, number,

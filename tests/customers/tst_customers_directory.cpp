@@ -4,7 +4,10 @@
 #include "features/admin/customers/customer_statement_dialog.h"
 #include "features/admin/customers/customers_list_page.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
@@ -12,6 +15,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -706,6 +710,83 @@ private Q_SLOTS:
             return;
         check(p->runRowAction(QStringLiteral("edit"), p->rows().first()), "customerFormDialog",
               loaded);
+    }
+
+    // Opened in light, the directory (table and cards), a customer's statement and the
+    // customer form follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(20, 7), 45, true)));
+        m_server.on(
+            "GET", "customers/7/invoices/",
+            FakeReply::json(
+                200,
+                QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
+                                                               {"total_usd", "100"},
+                                                               {"amount_paid_usd", "60"},
+                                                               {"balance_usd", "40"},
+                                                               {"payment_status", "partial"}}}}}));
+        m_server.on("GET", "customer-categories/",
+                    FakeReply::json(200, QJsonObject{{"data", QJsonArray{}}}));
+        auto *p = open(1280, 820);
+        QTRY_VERIFY(!p->isLoading() && !p->rows().isEmpty());
+        QTRY_VERIFY(labelText(p, "customersCardBalanceValue") != QStringLiteral("..."));
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("customers_directory"))) return;
+        m_scope->resize(560, 900);
+        QTRY_VERIFY(p->isCompact() && !p->isLoading());
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("customers_directory_cards"))) return;
+        const auto follows = [&](QCoro::Task<> task, const char *name,
+                                 const std::function<bool(QWidget *)> &ready) {
+            QWidget *dialog = nullptr;
+            if (!waitFor([&] { return (dialog = openDialog(QString::fromLatin1(name))); }) ||
+                !waitFor([&] { return ready(dialog); })) {
+                QTest::qFail(name, __FILE__, __LINE__);
+                return false;
+            }
+            const bool followed = checkFollowsTheme(dialog, QString::fromLatin1(name));
+            dialog->close();
+            waitForTask(std::move(task));
+            return followed;
+        };
+        if (!follows(CustomerStatementDialog::open(p, p->rows().first()), "customerStatementDialog",
+                     [](QWidget *d) { return d->findChild<QWidget *>("customerStatementTable"); }))
+            return;
+        follows(p->openCreate(), "customerFormDialog", [](QWidget *d) {
+            const auto *form = d->findChild<CustomerFormPage *>();
+            return form && !form->isLoading();
+        });
+    }
+
+    // The statement's close icon stands out from the popup in either theme, and takes the
+    // other theme's colour on a switch.
+    void statementCloseIconReads()
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(1), 1, false)));
+        m_server.on(
+            "GET", "customers/7/invoices/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
+                                                                    {"total_usd", "100"}}}}}));
+        auto *p = open(1200);
+        QTRY_COMPARE(p->rows().size(), 1);
+        auto task = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
+        QTRY_VERIFY(openDialog("customerStatementDialog"));
+        QWidget *dialog = openDialog("customerStatementDialog");
+        QTRY_VERIFY(dialog->findChild<QWidget *>("customerStatementTable"));
+        auto *close = findByName<TilloraIconButton>(dialog, "customerStatementCloseIcon");
+        QVERIFY(close);
+        for (const bool dark : {false, true, false}) {
+            useAppearance(dark);
+            const double contrast = contrastRatio(close->glyphColor(), module_kit::surface());
+            QVERIFY2(contrast >= 3.0,
+                     qPrintable(QStringLiteral("%1 in %2: %3")
+                                    .arg(close->glyphColor().name(), dark ? "dark" : "light")
+                                    .arg(contrast)));
+        }
+        dialog->close();
+        waitForTask(std::move(task));
     }
 
     void screenshots()

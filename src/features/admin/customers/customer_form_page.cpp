@@ -7,10 +7,12 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/customers/customer_readers.h"
 #include "features/admin/customers/customers_api.h"
+#include "features/admin/customers/customers_palette.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/data/tillora_currencies.h"
@@ -297,10 +299,10 @@ void CustomerFormPage::build()
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("customerFormBanner"));
     // The warning role of the theme, as a tint behind the text and as the text itself.
-    const QColor warning = ThemeController::semantic().warning;
-    const QColor bannerFill = module_kit::withAlpha(warning, 0.16);
-    m_banner->setStyleSheet(QStringLiteral("#customerFormBanner{background:%1;}")
-                                .arg(bannerFill.name(QColor::HexArgb)));
+    module_kit::themedSheet(m_banner, [] {
+        return QStringLiteral("#customerFormBanner{background:%1;}")
+            .arg(module_kit::withAlpha(theme_role::warning(), 0.16).name(QColor::HexArgb));
+    });
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(8, 4, 8, 4);
     auto *bannerText = new QLabel(
@@ -308,9 +310,11 @@ void CustomerFormPage::build()
                        "customer."),
         m_banner);
     bannerText->setWordWrap(true);
-    bannerText->setStyleSheet(
-        QStringLiteral("QLabel{color:%1;padding:4px;}")
-            .arg(readableForeground(module_kit::surface(), warning.darker(220)).name()));
+    module_kit::themedSheet(bannerText, [] {
+        return QStringLiteral("QLabel{color:%1;padding:4px;}")
+            .arg(readableForeground(module_kit::surface(), theme_role::warning().darker(220))
+                     .name());
+    });
     bannerRow->addWidget(bannerText, 1);
     auto *bannerOk = new TilloraButton(QStringLiteral("Ok"), m_banner);
     bannerOk->setObjectName(QStringLiteral("customerFormBannerOk"));
@@ -322,8 +326,9 @@ void CustomerFormPage::build()
     m_unreadableNotice = new QLabel(m_unreadable.value_or(QString()), this);
     m_unreadableNotice->setObjectName(QStringLiteral("customerFormUnreadable"));
     m_unreadableNotice->setWordWrap(true);
-    m_unreadableNotice->setStyleSheet(
-        QStringLiteral("QLabel{background:#FEE2E2;color:#991B1B;padding:8px;}"));
+    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:8px;}")
+                                          .arg(customers_palette::unreadableFill().name(),
+                                               customers_palette::unreadableText().name()));
     m_unreadableNotice->setVisible(m_unreadable.has_value());
     outer->addWidget(m_unreadableNotice);
 
@@ -384,7 +389,8 @@ void CustomerFormPage::build()
     m_newCategory->setObjectName(QStringLiteral("customerFormNewCategory"));
     categoryRow->addWidget(m_newCategory);
     auto *categoryCaption = new QLabel(QStringLiteral("Category"), infoCard);
-    module_kit::dressLabel(categoryCaption, 12, 500, OperationsThemeColors::operationsMuted());
+    module_kit::dressLabel(categoryCaption, 12, 500,
+                           [] { return OperationsThemeColors::operationsMuted(); });
     info->addWidget(categoryCaption);
     info->addLayout(categoryRow);
     m_phone =
@@ -412,7 +418,8 @@ void CustomerFormPage::build()
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
         auto *caption = new QLabel(text, infoCard);
-        module_kit::dressLabel(caption, 12, 500, OperationsThemeColors::operationsMuted());
+        module_kit::dressLabel(caption, 12, 500,
+                               [] { return OperationsThemeColors::operationsMuted(); });
         column->addWidget(caption);
         column->addWidget(box);
         return column;
@@ -679,9 +686,12 @@ void CustomerFormPage::showPhoto()
     auto *disc = new QLabel(m_photoCircle);
     disc->setObjectName(QStringLiteral("customerFormPhotoNone"));
     const QColor tone = OperationsThemeColors::operationsMuted();
-    disc->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:%2px;}")
-                            .arg(module_kit::withAlpha(tone, 0.15).name(QColor::HexArgb))
-                            .arg(kPhotoSize / 2));
+    module_kit::themedSheet(disc, [] {
+        return QStringLiteral("QLabel{background:%1;border-radius:%2px;}")
+            .arg(module_kit::withAlpha(OperationsThemeColors::operationsMuted(), 0.15)
+                     .name(QColor::HexArgb))
+            .arg(kPhotoSize / 2);
+    });
     auto *discLayout = new QVBoxLayout(disc);
     discLayout->setContentsMargins(0, 0, 0, 0);
     discLayout->addWidget(module_kit::glyph(QStringLiteral("person"), tone, 40, disc), 0,
@@ -877,7 +887,7 @@ QJsonObject CustomerFormPage::openingBalanceBody() const
 
 void CustomerFormPage::toast(const QString &text)
 {
-    showTilloraSnackBar(this, TilloraSnackBar{text, QColor(0xFF323232), 4, 4000});
+    showTilloraSnackBar(this, TilloraSnackBar{text, customers_palette::snackBar(), 4, 4000});
 }
 
 QCoro::Task<> CustomerFormPage::submit()

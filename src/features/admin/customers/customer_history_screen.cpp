@@ -5,6 +5,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/customers/customer_history_pdf.h"
 #include "features/admin/customers/customer_readers.h"
@@ -18,6 +19,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -65,9 +67,9 @@ QString customerName(const QJsonObject &c)
 
 QColor statusColor(const QString &status)
 {
-    if (isPartialStatus(status)) return QColor(0xFFF59E0B);
-    if (isNotPaidStatus(status)) return QColor(0xFFDC2626);
-    if (status.contains(QStringLiteral("PAID"))) return QColor(0xFF16A34A);
+    if (isPartialStatus(status)) return theme_role::warning();
+    if (isNotPaidStatus(status)) return theme_role::danger();
+    if (status.contains(QStringLiteral("PAID"))) return theme_role::success();
     return OperationsThemeColors::operationsMuted();
 }
 
@@ -79,7 +81,7 @@ QColor rowTint(const QString &status)
         return c;
     }
     if (isPartialStatus(status)) {
-        QColor c(0xFFF59E0B);
+        QColor c = theme_role::warning();
         c.setAlphaF(0.08);
         return c;
     }
@@ -128,6 +130,8 @@ CustomerHistoryScreen::CustomerHistoryScreen(QWidget *parent)
     m_start = m_end.addDays(-30);
     build();
     TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
+    // The narrow list's entries are built in the theme's colours: again after a switch.
+    followTheme(this, [this] { render(); });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
         loadCustomers();
         if (m_selected) fetchHistory(1);
@@ -194,18 +198,23 @@ void CustomerHistoryScreen::build()
     m_banner->setObjectName(QStringLiteral("customerHistoryError"));
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(QStringLiteral("QLabel{color:#B91C1C;border:1px solid #FECACA;"
-                                           "border-radius:8px;padding:10px;}"));
+    module_kit::themedSheet(m_banner, [] {
+        return QStringLiteral(
+                   "QLabel{color:%1;border:1px solid %2;border-radius:8px;padding:10px;}")
+            .arg(theme_role::dangerText().name(), theme_role::dangerBorder().name());
+    });
     column->addWidget(m_banner);
 
     m_body = new QStackedWidget(this);
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("customerHistoryMessage"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %2;"
-                                            "border-radius:8px;padding:16px;}")
-                                 .arg(OperationsThemeColors::operationsMuted().name(),
-                                      OperationsThemeColors::operationsBorder().name()));
+    module_kit::themedSheet(m_message, [] {
+        return QStringLiteral(
+                   "QLabel{color:%1;border:1px solid %2;border-radius:8px;padding:16px;}")
+            .arg(OperationsThemeColors::operationsMuted().name(),
+                 OperationsThemeColors::operationsBorder().name());
+    });
     auto *messageHolder = new QWidget;
     auto *mh = new QVBoxLayout(messageHolder);
     mh->setContentsMargins(0, 0, 0, 0);
@@ -761,7 +770,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
             [pending](const TilloraDateRange &r) { *pending = r; });
     column->addWidget(range);
 
-    auto *error = module_kit::label(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card);
+    auto *error = module_kit::label(QString(), 12, 400, theme_role::danger, card);
     error->setObjectName(QStringLiteral("customerHistoryFilterError"));
     error->hide();
     column->addWidget(error);

@@ -6,6 +6,7 @@
 #include "features/admin/customers/customer_readers.h"
 #include "features/admin/customers/customers_api.h"
 #include "features/admin/customers/customers_nav.h"
+#include "features/admin/customers/customers_palette.h"
 #include "platform/desktop.h"
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
@@ -51,7 +52,7 @@ TilloraIconButton *pagerButton(const QString &icon, const QString &tooltip, cons
 
 void toast(QWidget *context, const QString &text)
 {
-    showTilloraSnackBar(context, TilloraSnackBar{text, QColor(0xFF323232), 4, 4000});
+    showTilloraSnackBar(context, TilloraSnackBar{text, customers_palette::snackBar(), 4, 4000});
 }
 
 } // namespace
@@ -83,11 +84,11 @@ QColor CustomerInvoicesPanel::statusTone(const QString &status)
 {
     const QString s = status.toUpper();
     if (s.contains(QStringLiteral("UNPAID")) || s.contains(QStringLiteral("OVERDUE")))
-        return QColor(0xFFC62828);
-    if (s.contains(QStringLiteral("PAID"))) return QColor(0xFF388E3C);
+        return customers_palette::unpaidTone();
+    if (s.contains(QStringLiteral("PAID"))) return customers_palette::paidTone();
     if (s.contains(QStringLiteral("PART")) || s.contains(QStringLiteral("DUE")))
-        return QColor(0xFFEF6C00);
-    return QColor(0xFF455A64);
+        return customers_palette::dueTone();
+    return customers_palette::otherTone();
 }
 
 CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *parent)

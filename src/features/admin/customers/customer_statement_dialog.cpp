@@ -5,10 +5,12 @@
 #include "core/utils/lenient.h"
 #include "features/admin/customers/customer_readers.h"
 #include "features/admin/customers/customers_api.h"
+#include "features/admin/customers/customers_palette.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -159,7 +161,8 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     header->addWidget(title, 1);
     auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), card());
     close->setObjectName(QStringLiteral("customerStatementCloseIcon"));
-    close->setGlyphColorOverride(QColor(0xFF475467));
+    close->setGlyphColorOverride(customers_palette::closeIcon());
+    followTheme(close, [close] { close->setGlyphColorOverride(customers_palette::closeIcon()); });
     close->setOnPressed([this] { reject(); });
     header->addWidget(close);
     m_body->addLayout(header);

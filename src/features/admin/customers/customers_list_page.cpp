@@ -6,6 +6,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/customers/customer_form_page.h"
 #include "features/admin/customers/customer_readers.h"
@@ -255,8 +256,10 @@ void CustomersListPage::build()
     m_banner = new QLabel(m_main);
     m_banner->setObjectName(QStringLiteral("customersStaleBanner"));
     m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(QStringLiteral("QLabel{color:#B91C1C;border:1px solid #FECACA;"
-                                           "border-radius:8px;padding:8px;}"));
+    module_kit::themedSheet(m_banner, [] {
+        return QStringLiteral("QLabel{color:%1;border:1px solid %2;border-radius:8px;padding:8px;}")
+            .arg(theme_role::dangerText().name(), theme_role::dangerBorder().name());
+    });
     m_banner->hide();
     column->addWidget(m_banner);
 
@@ -292,16 +295,20 @@ void CustomersListPage::build()
     m_empty->setObjectName(QStringLiteral("customersEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(220);
-    m_empty->setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %2;border-radius:8px;}")
-                               .arg(OperationsThemeColors::operationsMuted().name(),
-                                    OperationsThemeColors::operationsBorder().name()));
+    module_kit::themedSheet(m_empty, [] {
+        return QStringLiteral("QLabel{color:%1;border:1px solid %2;border-radius:8px;}")
+            .arg(OperationsThemeColors::operationsMuted().name(),
+                 OperationsThemeColors::operationsBorder().name());
+    });
     column->addWidget(m_empty, 1);
 
     m_pager = new QFrame(m_main);
     m_pager->setObjectName(QStringLiteral("customersPager"));
     m_pager->setMinimumHeight(52);
-    m_pager->setStyleSheet(QStringLiteral("#customersPager{border-top:1px solid %1;}")
-                               .arg(OperationsThemeColors::operationsBorder().name()));
+    module_kit::themedSheet(m_pager, [] {
+        return QStringLiteral("#customersPager{border-top:1px solid %1;}")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     m_pagerRow = new QBoxLayout(QBoxLayout::LeftToRight, m_pager);
     m_pagerRow->setContentsMargins(8, 6, 8, 6);
     m_pager->installEventFilter(this);
@@ -567,7 +574,7 @@ void CustomersListPage::renderPager()
                                 .arg(m_total),
                             m_pager);
     text->setObjectName(QStringLiteral("customersPagerText"));
-    module_kit::dressLabel(text, 12, 400, OperationsThemeColors::operationsMuted());
+    module_kit::dressLabel(text, 12, 400, [] { return OperationsThemeColors::operationsMuted(); });
     auto *controls = new QWidget;
     controls->setObjectName(QStringLiteral("customersPagerControls"));
     auto *controlRow = new QHBoxLayout(controls);
@@ -822,8 +829,8 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     const QString statusText = status(row);
     auto *codeLine = new TilloraLabel(
         detailCode(row) + QStringLiteral("  \u25CF ") + statusText, AppTextStyles::caption(),
-        TilloraLabel::fixed(statusText == QStringLiteral("Inactive") ? QColor(0xFF64748B)
-                                                                     : QColor(0xFF16A34A)));
+        statusText == QStringLiteral("Inactive") ? TilloraLabel::ColorRole(theme_role::neutral)
+                                                 : TilloraLabel::ColorRole(theme_role::success));
     codeLine->setObjectName(QStringLiteral("customerDetailsCode"));
     names->addWidget(codeLine);
     head->addLayout(names, 1);
