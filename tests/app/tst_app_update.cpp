@@ -1,14 +1,18 @@
 #include "../auth/session_fixture.h"
 #include "app/app_update_gate.h"
 #include "core/app_update/app_update_service.h"
+#include "core/theme/theme_controller.h"
+#include "features/app_update/update_colors.h"
 #include "features/app_update/update_dialog.h"
 #include "platform/desktop.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
@@ -176,6 +180,24 @@ private Q_SLOTS:
         click(findByName(dialog, "updateQuitButton"));
         QCOMPARE(quits, 1);
         UpdateDialog::setQuitHandler({});
+        delete dialog;
+    }
+
+    // Opened in light, a required offer with notes follows a switch to dark and back, its notes
+    // in the dark theme's grey.
+    void followsThemeSwitch()
+    {
+        ThemeController::setApplyToApplication(true); // the switch reaches every widget
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        QWidget host;
+        host.resize(900, 640);
+        host.show();
+        auto *dialog = openDialog(
+            release(3, true, "https://downloads.example/m.deb", "Faster sync.\nNew reports."),
+            &host);
+        QTRY_VERIFY(dialog->isVisible());
+        checkFollowsTheme(dialog, QStringLiteral("update_dialog"),
+                          {&update_colors::currentVersion, &update_colors::notes});
         delete dialog;
     }
 

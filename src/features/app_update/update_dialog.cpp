@@ -1,7 +1,10 @@
 #include "features/app_update/update_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
+#include "features/app_update/update_colors.h"
 #include "platform/desktop.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -99,7 +102,8 @@ UpdateDialog::UpdateDialog(const AppReleaseInfo &release, QWidget *context)
     layout->addWidget(version);
     auto *current = new TilloraLabel(
         QStringLiteral("Hadda: %1+%2").arg(QLatin1String(kAppVersionName)).arg(kAppBuildNumber),
-        tilloraTextStyle(12, 400), TilloraLabel::fixed(QColor(0xFF6B7280)), card());
+        tilloraTextStyle(12, 400),
+        [] { return update_colors::currentVersion(ThemeController::theme()); }, card());
     current->setObjectName(QStringLiteral("updateCurrentVersion"));
     layout->addWidget(current);
 
@@ -107,16 +111,16 @@ UpdateDialog::UpdateDialog(const AppReleaseInfo &release, QWidget *context)
     if (!notes.isEmpty()) {
         const TilloraTextStyle style = tilloraTextStyle(13, 400);
         const QStringList lines = elidedLines(notes, style.font(), 420, 4);
-        auto *label = new TilloraLabel(lines.join(QLatin1Char('\n')), style,
-                                       TilloraLabel::fixed(QColor(0xFF374151)), card());
+        auto *label = new TilloraLabel(
+            lines.join(QLatin1Char('\n')), style,
+            [] { return update_colors::notes(ThemeController::theme()); }, card());
         label->setObjectName(QStringLiteral("updateNotes"));
         label->setMaximumWidth(420);
         layout->addWidget(label);
     }
     if (release.required) {
-        auto *required =
-            new TilloraLabel(QStringLiteral("Update-kan waa qasab."), tilloraTextStyle(13, 600),
-                             TilloraLabel::fixed(QColor(0xFFDC2626)), card());
+        auto *required = new TilloraLabel(QStringLiteral("Update-kan waa qasab."),
+                                          tilloraTextStyle(13, 600), &theme_role::danger, card());
         required->setObjectName(QStringLiteral("updateRequired"));
         layout->addWidget(required);
     }
