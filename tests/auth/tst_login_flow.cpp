@@ -11,11 +11,13 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/demo_backend_process.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -157,6 +159,13 @@ private Q_SLOTS:
         if (role == "platform_operator") {
             auto *operatorHome = findByName<OperatorDashboardScreen>(m_window.get(), page);
             QCOMPARE(operatorHome->roleChipText(), QString("PLATFORM_OPERATOR"));
+            {
+                ThemeController::setApplyToApplication(true);
+                const auto restore =
+                    qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+                if (!checkFollowsTheme(m_window.get(), QStringLiteral("home_platform_operator")))
+                    return;
+            }
             click(findByName(operatorHome, "operatorLogoutButton"));
             QTRY_COMPARE(nav()->routeNames(), QStringList{"/landing"});
             QVERIFY(!storedSecret("jwt_token"));

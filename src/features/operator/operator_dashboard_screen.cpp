@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,16 +124,12 @@ OperatorDashboardScreen::OperatorDashboardScreen(QWidget *parent)
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
-    auto restyle = [this] {
-        const TilloraKitColors colors = TilloraKitColors::current();
-        m_roleChip->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; "
-                           "padding: 3px 10px; }")
-                .arg(cssColor(withAlpha(ThemeController::theme().scheme.primary, 0.12)),
-                     cssColor(colors.onSurface)));
-    };
-    followTheme(this, restyle);
-    restyle();
+    module_kit::themedSheet(m_roleChip, [] {
+        return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; "
+                              "padding: 3px 10px; }")
+            .arg(cssColor(withAlpha(ThemeController::theme().scheme.primary, 0.12)),
+                 cssColor(TilloraKitColors::current().onSurface));
+    });
     connect(authProvider(), &AuthNotifier::stateChanged, this, [this] { followSession(); });
     followSession();
 }
