@@ -24,12 +24,14 @@
 #include "shared/ui/tillora_titled_dialog.h"
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -411,6 +413,29 @@ private Q_SLOTS:
             useAppearance(false);
             QTRY_VERIFY2(lettering(mark) > 7, name);
         }
+    }
+
+    // Opened in light, both sign-up steps and a recovery step with its error follow a switch to
+    // dark and back.
+    void followsThemeSwitch()
+    {
+        ThemeController::setApplyToApplication(true); // the switch reaches every widget
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        auto *signup = showOnNavigator(new SignupScreen, 700);
+        QTest::qWait(20);
+        if (!checkFollowsTheme(m_nav.get(), QStringLiteral("signup_account"))) return;
+        signup->form() = validForm();
+        signup->nextStep();
+        QCOMPARE(signup->step(), 1);
+        QTRY_VERIFY(!TilloraCrossFade::isFadingIn(findByName(signup, "business-step")));
+        if (!checkFollowsTheme(m_nav.get(), QStringLiteral("signup_business"))) return;
+
+        auto *recovery = showOnNavigator(new ForgotPasswordScreen, 600);
+        recovery->setIdentity(QStringLiteral("   "));
+        waitForTask(recovery->submitIdentity());
+        QVERIFY(recovery->error());
+        QTRY_VERIFY(findByName(recovery, "forgotError")->isVisible());
+        checkFollowsTheme(m_nav.get(), QStringLiteral("recovery_identity_error"));
     }
 
     // The open lists name each entry over a small line: a country's code, a currency's country,
@@ -946,6 +971,8 @@ private Q_SLOTS:
             saveScreenshot(m_nav.get(), QStringLiteral("signup_account_%1%2").arg(size, suffix));
             signup->form() = validForm();
             signup->nextStep();
+            // Shot once the step has faded in.
+            QTRY_VERIFY(!TilloraCrossFade::isFadingIn(findByName(signup, "business-step")));
             QTest::qWait(50);
             saveScreenshot(m_nav.get(), QStringLiteral("signup_business_%1%2").arg(size, suffix));
             m_nav.reset();

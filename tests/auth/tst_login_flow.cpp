@@ -207,6 +207,11 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->bannerText(), std::optional(QString("No active account found")));
         QVERIFY(showsText(screen, "No active account found"));
         saveScreenshot(m_window.get(), "login_error");
+        {
+            ThemeController::setApplyToApplication(true);
+            const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+            if (!checkFollowsTheme(m_window.get(), QStringLiteral("login_error"))) return;
+        }
         click(findByName(screen, "loginErrorDismissButton"));
         QTRY_VERIFY(!screen->bannerText());
         QCOMPARE(nav()->routeNames(), QStringList{"/auth/login"});

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -243,15 +244,17 @@ void ForgotPasswordScreen::rebuild()
     if (m_error) {
         auto *errorBox = new QFrame(box);
         errorBox->setObjectName(QStringLiteral("forgotError"));
-        QColor tint = TilloraKitColors::current().error;
-        tint.setAlphaF(0.12f);
-        errorBox->setStyleSheet(QStringLiteral("#forgotError{background:%1;border-radius:8px;}")
-                                    .arg(tint.name(QColor::HexArgb)));
+        module_kit::themedSheet(errorBox, [] {
+            QColor tint = TilloraKitColors::current().error;
+            tint.setAlphaF(0.12f);
+            return QStringLiteral("#forgotError{background:%1;border-radius:8px;}")
+                .arg(tint.name(QColor::HexArgb));
+        });
         auto *row = new QVBoxLayout(errorBox);
         row->setContentsMargins(12, 10, 12, 10);
-        auto *text =
-            new TilloraLabel(*m_error, TilloraTextStyle{}.withSize(13),
-                             TilloraLabel::fixed(TilloraKitColors::current().error), errorBox);
+        auto *text = new TilloraLabel(
+            *m_error, TilloraTextStyle{}.withSize(13),
+            [] { return TilloraKitColors::current().error; }, errorBox);
         text->setObjectName(QStringLiteral("forgotErrorText"));
         text->setWordWrap(true);
         row->addWidget(text);

@@ -1,6 +1,8 @@
 #include "features/auth/login_screen.h"
 
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
+#include "features/auth/auth_colors.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/two_step_dialog.h"
 #include "features/auth/validators.h"
@@ -36,9 +38,6 @@ namespace mirvanto {
 
 namespace {
 
-const QColor kCardBorder{0xFFE1E6EF};
-const QColor kDanger{0xFFDC2626};
-
 // The card of the form: surface colour, 1 px border, radius 16, a soft shadow.
 class LoginCard : public QWidget
 {
@@ -62,9 +61,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(ThemeController::isDark() ? TilloraKitColors::current().outlineVariant
-                                                : kCardBorder,
-                      1));
+        p.setPen(QPen(auth_colors::cardBorder(ThemeController::theme()), 1));
         p.setBrush(TilloraKitColors::current().surface);
         p.drawRoundedRect(box, 16, 16);
     }
@@ -120,11 +117,12 @@ public:
         layout->setContentsMargins(12, 8, 4, 8);
         layout->setSpacing(8);
         auto *icon = new QLabel(this);
-        icon->setPixmap(tilloraGlyph(QStringLiteral("error_outline"), kDanger, 18, this));
+        icon->setPixmap(
+            tilloraGlyph(QStringLiteral("error_outline"), theme_role::danger(), 18, this));
         icon->setFixedSize(18, 18);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
-        m_message = new TilloraLabel(QString(), tilloraTextStyle(12, 400),
-                                     TilloraLabel::fixed(kDanger), this);
+        m_message =
+            new TilloraLabel(QString(), tilloraTextStyle(12, 400), &theme_role::danger, this);
         m_message->setObjectName(QStringLiteral("loginErrorMessage"));
         m_message->setWordWrap(true);
         m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -144,9 +142,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = kDanger;
+        QColor fill = theme_role::danger();
         fill.setAlphaF(0.06);
-        QColor border = kDanger;
+        QColor border = theme_role::danger();
         border.setAlphaF(0.20);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);

@@ -1,6 +1,7 @@
 #include "features/auth/signup_screen.h"
 
 #include "core/theme/theme_controller.h"
+#include "features/auth/auth_colors.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_screen_parts.h"
 #include "features/auth/signup_events.h"
@@ -17,6 +18,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_wordmark.h"
@@ -470,8 +472,10 @@ QWidget *SignupScreen::businessStep(QWidget *parent)
     // Logo row.
     auto *logo = new QFrame(box);
     logo->setObjectName(QStringLiteral("signupLogoRow"));
-    logo->setStyleSheet(QStringLiteral("#signupLogoRow{border:1px solid %1;border-radius:10px;}")
-                            .arg(TilloraKitColors::current().outlineVariant.name()));
+    module_kit::themedSheet(logo, [] {
+        return QStringLiteral("#signupLogoRow{border:1px solid %1;border-radius:10px;}")
+            .arg(TilloraKitColors::current().outlineVariant.name());
+    });
     auto *logoRow = new QHBoxLayout(logo);
     logoRow->setContentsMargins(10, 10, 10, 10);
     auto *thumb = new QLabel(logo);
@@ -639,20 +643,23 @@ void SignupScreen::rebuild()
 
     // Step guide.
     auto *guide = new QHBoxLayout;
-    const QColor accent = tilloraPalette().primary;
+    const auto accent = [] { return tilloraPalette().primary; };
     for (int index = 0; index < 2; ++index) {
         const bool active = index == m_step;
         const bool done = index < m_step;
         auto *pill = new QFrame(body);
         pill->setObjectName(QStringLiteral("signupStep%1").arg(index));
         pill->setProperty("state", active ? "active" : done ? "done" : "muted");
-        QColor bg = accent;
-        bg.setAlphaF(0.08f);
-        pill->setStyleSheet(
-            QStringLiteral("#signupStep%1{border:1px solid %2;border-radius:10px;background:%3;}")
+        module_kit::themedSheet(pill, [index, active, accent] {
+            QColor bg = accent();
+            bg.setAlphaF(0.08f);
+            return QStringLiteral(
+                       "#signupStep%1{border:1px solid %2;border-radius:10px;background:%3;}")
                 .arg(index)
-                .arg(active ? accent.name() : QStringLiteral("#CBD5E1"))
-                .arg(active ? bg.name(QColor::HexArgb) : QStringLiteral("transparent")));
+                .arg(active ? accent().name()
+                            : auth_colors::stepLine(ThemeController::theme()).name())
+                .arg(active ? bg.name(QColor::HexArgb) : QStringLiteral("transparent"));
+        });
         auto *row = new QHBoxLayout(pill);
         row->setContentsMargins(10, 6, 10, 6);
         const QString icon = done         ? QStringLiteral("check_circle")
@@ -662,7 +669,7 @@ void SignupScreen::rebuild()
         row->addWidget(
             new TilloraLabel(index == 0 ? QStringLiteral("Account") : QStringLiteral("Business"),
                              TilloraTextStyle{}.withSize(13).withWeight(600),
-                             active || done ? TilloraLabel::fixed(accent)
+                             active || done ? TilloraLabel::ColorRole(accent)
                                             : TilloraLabel::onSurfaceVariant(),
                              pill),
             1);
@@ -671,9 +678,14 @@ void SignupScreen::rebuild()
             auto *line = new QWidget(body);
             line->setFixedSize(24, 2);
             line->setAutoFillBackground(true);
-            QPalette linePalette = line->palette();
-            linePalette.setColor(QPalette::Window, QColor(0xCB, 0xD5, 0xE1));
-            line->setPalette(linePalette);
+            const auto paintLine = [line] {
+                QPalette linePalette = line->palette();
+                linePalette.setColor(QPalette::Window,
+                                     auth_colors::stepLine(ThemeController::theme()));
+                line->setPalette(linePalette);
+            };
+            paintLine();
+            followTheme(line, paintLine);
             guide->addWidget(line, 0, Qt::AlignVCenter);
         }
     }
