@@ -10,6 +10,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QTest>
 
@@ -392,6 +393,28 @@ private Q_SLOTS:
         waitForTask(page->openPaymentDetailsPopup(page->historyGroups().first()));
         waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
         QCOMPARE(checked.size(), 3);
+    }
+
+    // Opened in light, the history (table and cards) and a payment's details follow a switch to
+    // dark and back.
+    void followsThemeSwitch()
+    {
+        CostumerPaymentsPage *page = m_f.open({}, SalesAccess::admin(), {1200, 720});
+        QVERIFY(page);
+        QTRY_VERIFY(visible(page, "paymentsTable"));
+        QTRY_VERIFY(visible(page, "paymentBreakdown"));
+        if (!checkFollowsTheme(m_f.window.get(), QStringLiteral("customer_payments"))) return;
+        m_f.window->resize(420, 760);
+        QTRY_VERIFY(visible(page, "paymentsCards"));
+        if (!checkFollowsTheme(m_f.window.get(), QStringLiteral("customer_payments_cards"))) return;
+        bool followed = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (!qobject_cast<PaymentDetailsPopup *>(d)) return;
+            followed = checkFollowsTheme(d, QStringLiteral("customer_payments_details"));
+            d->reject();
+        });
+        waitForTask(page->openPaymentDetailsPopup(page->historyGroups().first()));
+        QVERIFY(followed);
     }
 
     // Wide: a table from 620 px of section; narrow: cards; the details popup lists each line.

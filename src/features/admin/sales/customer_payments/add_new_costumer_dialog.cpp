@@ -229,7 +229,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     m_address->setObjectName(QStringLiteral("addCustomerAddress"));
     column->addWidget(m_address);
 
-    m_errorLabel = label(QString(), 12, 500, costumer_payments_ui::kBalanceRed, form);
+    m_errorLabel = label(QString(), 12, 500, costumer_payments_ui::balanceRed, form);
     m_errorLabel->setObjectName(QStringLiteral("addCustomerError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();

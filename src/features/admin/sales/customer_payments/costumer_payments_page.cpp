@@ -133,8 +133,8 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
         m_listBody = new QWidget;
         m_listColumn = new QVBoxLayout(m_listBody);
         m_listColumn->setSpacing(10);
-        m_title = label(QStringLiteral("Customer Payments"), 17, 700, QColor::fromRgba(0xFF3B73D5),
-                        m_listBody);
+        m_title = label(QStringLiteral("Customer Payments"), 17, 700,
+                        costumer_payments_ui::titleBlue, m_listBody);
         m_title->setObjectName(QStringLiteral("costumerPaymentsTitle"));
         m_title->setAlignment(Qt::AlignCenter);
         m_listColumn->addWidget(m_title);

@@ -62,8 +62,8 @@ Decimal entryAmount(const PaymentNoteDraftEntry &entry)
 
 QColor balanceColor(const Decimal &value)
 {
-    if (value.isPositive()) return costumer_payments_ui::kBalanceRed;
-    if (value.isNegative()) return costumer_payments_ui::kApprovedGreen;
+    if (value.isPositive()) return costumer_payments_ui::balanceRed();
+    if (value.isNegative()) return costumer_payments_ui::approvedGreen();
     return OperationsThemeColors::operationsText();
 }
 
@@ -126,7 +126,7 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
         nameLabel->setObjectName(QStringLiteral("popupCustomerName"));
         line->addWidget(twoLines(nameLabel,
                                  elided(rows::pickCustomerPhone(*customer), who, 11, 400,
-                                        OperationsThemeColors::operationsMuted()),
+                                        costumer_payments_ui::mutedColor),
                                  who),
                         1);
         row->addWidget(who, 1);
@@ -608,7 +608,7 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
     }
     auto *warning = label(QStringLiteral("Each draft row in this group will be approved and "
                                          "posted to its own selected account."),
-                          12, 600, costumer_payments_ui::kWarningOrange, content);
+                          12, 600, costumer_payments_ui::warningOrange, content);
     warning->setWordWrap(true);
     column->addWidget(warning);
 

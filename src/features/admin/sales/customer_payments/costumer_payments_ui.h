@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/operations_theme_colors.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QColor>
@@ -18,10 +19,37 @@
 
 namespace mirvanto::costumer_payments_ui {
 
-inline const QColor kDraftOrange = QColor::fromRgba(0xFFF57C00);
-inline const QColor kApprovedGreen = QColor::fromRgba(0xFF388E3C);
-inline const QColor kBalanceRed = QColor::fromRgba(0xFFD32F2F);
-inline const QColor kWarningOrange = QColor::fromRgba(0xFFEF6C00);
+// The customer payments' own colours, the same in light and dark: a draft, an approved payment
+// or money received, a balance owed or a failure, a warning; the page's title.
+inline QColor draftOrange()
+{
+    return QColor::fromRgba(0xFFF57C00);
+}
+inline QColor approvedGreen()
+{
+    return QColor::fromRgba(0xFF388E3C);
+}
+inline QColor balanceRed()
+{
+    return QColor::fromRgba(0xFFD32F2F);
+}
+inline QColor warningOrange()
+{
+    return QColor::fromRgba(0xFFEF6C00);
+}
+inline QColor titleBlue()
+{
+    return QColor::fromRgba(0xFF3B73D5);
+}
+// The operations screens' text and muted colours in the theme now, to hand to a label.
+inline QColor textColor()
+{
+    return OperationsThemeColors::operationsText();
+}
+inline QColor mutedColor()
+{
+    return OperationsThemeColors::operationsMuted();
+}
 
 inline QString css(const QColor &c)
 {
@@ -32,7 +60,7 @@ using module_kit::label;
 
 inline QLabel *muted(const QString &text, QWidget *parent, int px = 12)
 {
-    return label(text, px, 400, OperationsThemeColors::operationsMuted(), parent);
+    return label(text, px, 400, mutedColor, parent);
 }
 
 // A one-line label whose text ends with "..." when it does not fit; text() keeps the whole
@@ -62,8 +90,10 @@ protected:
     }
 };
 
+// The text colour is `color`, the theme's text colour by default; a role is read again on a
+// theme change.
 inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, int weight = 400,
-                           const QColor &color = OperationsThemeColors::operationsText())
+                           const module_kit::KitColor &color = {})
 {
     auto *l = new ElidedLabel(text, parent);
     QFont f = l->font();
@@ -71,9 +101,13 @@ inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, in
     f.setWeight(QFont::Weight(weight));
     l->setFont(f);
     l->setTextFormat(Qt::PlainText);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    const auto paint = [l, color] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, color.resolve(textColor));
+        l->setPalette(pal);
+    };
+    paint();
+    if (color.followsTheme()) followTheme(l, paint);
     return l;
 }
 

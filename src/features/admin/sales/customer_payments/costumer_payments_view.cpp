@@ -53,8 +53,8 @@ constexpr int kCompactFiltersWidth = 620;
 
 QLabel *statusPill(const QString &status, QWidget *parent)
 {
-    const QColor tone = status == QStringLiteral("DRAFT") ? costumer_payments_ui::kDraftOrange
-                                                          : costumer_payments_ui::kApprovedGreen;
+    const QColor tone = status == QStringLiteral("DRAFT") ? costumer_payments_ui::draftOrange()
+                                                          : costumer_payments_ui::approvedGreen();
     return module_kit::statusPill(QStringLiteral("paymentStatusPill"), status, tone, true, parent);
 }
 
@@ -112,7 +112,7 @@ void CostumerPaymentsPage::rebuild()
         column->setContentsMargins(16, 16, 16, 16);
         if (!m_loading && m_error) {
             auto *title = label(QStringLiteral("Payment failed to load"), 15, 700,
-                                costumer_payments_ui::kBalanceRed, m_popupPanel);
+                                costumer_payments_ui::balanceRed, m_popupPanel);
             title->setAlignment(Qt::AlignCenter);
             column->addWidget(title);
             auto *why = muted(*m_error, m_popupPanel, 12);
@@ -256,7 +256,7 @@ void CostumerPaymentsPage::rebuildHistory()
     }
     if (m_refreshFailure) {
         auto *banner =
-            label(*m_refreshFailure, 12, 500, costumer_payments_ui::kBalanceRed, m_history);
+            label(*m_refreshFailure, 12, 500, costumer_payments_ui::balanceRed, m_history);
         banner->setObjectName(QStringLiteral("historyRefreshFailure"));
         banner->setWordWrap(true);
         banner->setContentsMargins(12, 8, 12, 8);
@@ -358,9 +358,11 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
     const int stretch[] = {185, 165, 0, 135, 0, 0};
     const int fixed[] = {0, 0, 132, 0, 112, 118};
     auto *headBg = new QWidget(table);
-    headBg->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid %2;")
-                              .arg(css(OperationsThemeColors::operationsTableHeader()),
-                                   css(OperationsThemeColors::operationsBorder())));
+    module_kit::themedSheet(headBg, [] {
+        return QStringLiteral("background: %1; border-bottom: 1px solid %2;")
+            .arg(css(OperationsThemeColors::operationsTableHeader()),
+                 css(OperationsThemeColors::operationsBorder()));
+    });
     grid->addWidget(headBg, 0, 0, 1, heads.size());
     for (int c = 0; c < heads.size(); ++c) {
         TilloraTableHead::Options ho;
@@ -394,7 +396,7 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         nameLabel->setObjectName(QStringLiteral("paymentCustomerName"));
         whoRow->addWidget(twoLines(nameLabel,
                                    elided(rows::paymentCustomerCode(primary, number, m_customers),
-                                          who, 11, 400, OperationsThemeColors::operationsMuted()),
+                                          who, 11, 400, costumer_payments_ui::mutedColor),
                                    who),
                           1);
         grid->addWidget(new TilloraTableCell(who, co, table), r, 0);
@@ -405,24 +407,23 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         QString secondLine = email == QStringLiteral("-") ? QString() : phone;
         if (secondLine == QStringLiteral("-")) secondLine.clear();
         if (firstLine.isEmpty()) firstLine = QStringLiteral("-");
-        auto *contact =
-            twoLines(elided(firstLine, nullptr, 13),
-                     secondLine.isEmpty() ? nullptr
-                                          : elided(secondLine, nullptr, 11, 400,
-                                                   OperationsThemeColors::operationsMuted()),
-                     nullptr);
+        auto *contact = twoLines(elided(firstLine, nullptr, 13),
+                                 secondLine.isEmpty() ? nullptr
+                                                      : elided(secondLine, nullptr, 11, 400,
+                                                               costumer_payments_ui::mutedColor),
+                                 nullptr);
         contact->setObjectName(QStringLiteral("paymentContact"));
         grid->addWidget(new TilloraTableCell(contact, co, table), r, 1);
 
         auto *date = elided(rows::paymentDateLabel(primary), nullptr, 13, 400,
-                            OperationsThemeColors::operationsMuted());
+                            costumer_payments_ui::mutedColor);
         grid->addWidget(new TilloraTableCell(date, co, table), r, 2);
 
         auto *main =
             elided(rows::displayBaseMoney(display, rows::paymentGroupUsd(group)), nullptr, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         auto *breakdown = elided(rows::paymentGroupBreakdown(group), nullptr, 11, 400,
-                                 OperationsThemeColors::operationsMuted());
+                                 costumer_payments_ui::mutedColor);
         breakdown->setObjectName(QStringLiteral("paymentBreakdown"));
         grid->addWidget(new TilloraTableCell(twoLines(main, breakdown, nullptr), co, table), r, 3);
 
@@ -478,17 +479,18 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
             0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        const auto wrapped = [card](const QString &text, int px, int weight, const QColor &color) {
+        const auto wrapped = [card](const QString &text, int px, int weight,
+                                    const module_kit::KitColor &color) {
             auto *l = label(text, px, weight, color, card);
             l->setWordWrap(true);
             l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2);
             return l;
         };
-        auto *nameLabel = wrapped(name, 13, 600, OperationsThemeColors::operationsText());
+        auto *nameLabel = wrapped(name, 13, 600, costumer_payments_ui::textColor);
         nameLabel->setObjectName(QStringLiteral("paymentCustomerName"));
         texts->addWidget(nameLabel);
         texts->addWidget(wrapped(rows::paymentCustomerCode(primary, number, m_customers), 11, 400,
-                                 OperationsThemeColors::operationsMuted()));
+                                 costumer_payments_ui::mutedColor));
         QStringList contact;
         const QString email = rows::paymentCustomerEmail(primary, m_customers);
         const QString phone = rows::paymentCustomerPhone(primary, m_customers);
@@ -496,12 +498,12 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         if (phone != QStringLiteral("-")) contact << phone;
         texts->addWidget(
             wrapped(contact.isEmpty() ? QStringLiteral("-") : contact.join(QStringLiteral("  ")),
-                    11, 400, OperationsThemeColors::operationsMuted()));
+                    11, 400, costumer_payments_ui::mutedColor));
         const QString status = rows::paymentGroupStatus(group);
         texts->addWidget(
             wrapped(rows::paymentDateLabel(primary) + QStringLiteral(" - ") + status, 11, 600,
-                    status == QStringLiteral("DRAFT") ? costumer_payments_ui::kDraftOrange
-                                                      : costumer_payments_ui::kApprovedGreen));
+                    status == QStringLiteral("DRAFT") ? costumer_payments_ui::draftOrange
+                                                      : costumer_payments_ui::approvedGreen));
         line->addLayout(texts, 1);
         auto *amounts = new QWidget(card);
         amounts->setMaximumWidth(132);
@@ -514,7 +516,7 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         main->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(main);
         auto *breakdown = label(rows::paymentGroupBreakdown(group), 11, 400,
-                                OperationsThemeColors::operationsMuted(), amounts);
+                                costumer_payments_ui::mutedColor, amounts);
         breakdown->setWordWrap(true);
         breakdown->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(breakdown);

@@ -50,8 +50,10 @@ CostumerPickSheet::CostumerPickSheet(QWidget *context, Mode mode, QList<QJsonObj
 
     auto *handle = new QFrame(card());
     handle->setFixedSize(44, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                              .arg(css(OperationsThemeColors::operationsBorder())));
+    module_kit::themedSheet(handle, [] {
+        return QStringLiteral("background: %1; border-radius: 2px;")
+            .arg(css(OperationsThemeColors::operationsBorder()));
+    });
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *titleRow = new QHBoxLayout;
@@ -173,8 +175,8 @@ void CostumerPickSheet::rebuildList()
             line->addWidget(costumer_payments_ui::muted(rows::pickCustomerPhone(c), row), 3);
             const Decimal balance = rows::pickCustomerBalanceUsd(c);
             auto *money = label(rows::displayBaseMoney(m_display, balance), 13, 600,
-                                balance.isPositive() ? costumer_payments_ui::kBalanceRed
-                                                     : costumer_payments_ui::kApprovedGreen,
+                                balance.isPositive() ? costumer_payments_ui::balanceRed()
+                                                     : costumer_payments_ui::approvedGreen(),
                                 row);
             money->setObjectName(QStringLiteral("pickSheetBalance"));
             money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -183,8 +185,8 @@ void CostumerPickSheet::rebuildList()
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(elided(name, row, 13, 600));
-            texts->addWidget(elided(rows::pickCustomerPhone(c), row, 11, 400,
-                                    OperationsThemeColors::operationsMuted()));
+            texts->addWidget(
+                elided(rows::pickCustomerPhone(c), row, 11, 400, costumer_payments_ui::mutedColor));
             line->addLayout(texts, 1);
         }
         m_list->addWidget(row);

@@ -29,9 +29,10 @@ QWidget *tile(const QString &labelText, const QString &value, QWidget *parent)
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("detailTile"));
     box->setFixedWidth(210);
-    box->setStyleSheet(QStringLiteral("QFrame#detailTile { border: 1px solid %1; "
-                                      "border-radius: 10px; }")
-                           .arg(css(OperationsThemeColors::operationsBorder())));
+    module_kit::themedSheet(box, [] {
+        return QStringLiteral("QFrame#detailTile { border: 1px solid %1; border-radius: 10px; }")
+            .arg(css(OperationsThemeColors::operationsBorder()));
+    });
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
@@ -113,9 +114,11 @@ static QWidget *detailsBody(const PaymentHistoryGroup &group,
         for (const QJsonObject &row : group.rows) {
             auto *cardBox = new QFrame(body);
             cardBox->setObjectName(QStringLiteral("paymentDetailCard"));
-            cardBox->setStyleSheet(QStringLiteral("QFrame#paymentDetailCard { border: 1px solid "
-                                                  "%1; border-radius: 10px; }")
-                                       .arg(css(OperationsThemeColors::operationsBorder())));
+            module_kit::themedSheet(cardBox, [] {
+                return QStringLiteral("QFrame#paymentDetailCard { border: 1px solid %1; "
+                                      "border-radius: 10px; }")
+                    .arg(css(OperationsThemeColors::operationsBorder()));
+            });
             auto *lines = new QGridLayout(cardBox);
             lines->setContentsMargins(10, 8, 10, 8);
             const QStringList values = PaymentDetailsPopup::paymentDetailValues(row, display);
@@ -162,7 +165,7 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     if (phone != QStringLiteral("-")) contact << phone;
     if (email != QStringLiteral("-")) contact << email;
     auto *contactLine = elided(contact.join(QStringLiteral("  |  ")), card(), 12, 400,
-                               OperationsThemeColors::operationsMuted());
+                               costumer_payments_ui::mutedColor);
     contactLine->setObjectName(QStringLiteral("detailsContact"));
     who->addWidget(contactLine);
     head->addLayout(who, 1);

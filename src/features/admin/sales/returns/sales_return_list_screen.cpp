@@ -405,7 +405,7 @@ void SalesReturnListScreen::redraw()
 QWidget *SalesReturnListScreen::statusPill(const QString &status, QWidget *parent)
 {
     return module_kit::statusPill(QStringLiteral("salesReturnStatus"), status,
-                                  costumer_payments_ui::kApprovedGreen, true, parent);
+                                  costumer_payments_ui::approvedGreen(), true, parent);
 }
 
 QWidget *SalesReturnListScreen::actionCell(const QJsonObject &row, QWidget *parent)
