@@ -2,6 +2,7 @@
 #include "core/network/http_failure.h"
 #include "features/admin/customers/customer_form_page.h"
 #include "platform/preferences_store.h"
+#include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
@@ -118,6 +119,34 @@ private Q_SLOTS:
         QVERIFY(!body.contains("note"));
         // No opening balance was asked for.
         QVERIFY(m_server.requestsTo("POST", "customers/41/opening-balance/").isEmpty());
+    }
+
+    // A failed save's snack bar leaves Save and Close in sight and in reach.
+    void saveFailureLeavesTheActionsClear_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 420;
+    }
+    void saveFailureLeavesTheActionsClear()
+    {
+        QFETCH(int, width);
+        m_server.on("POST", "customers/", FakeReply::json(500, QJsonObject{}));
+        auto *form = open();
+        QVERIFY(form);
+        form->resize(width, 760);
+        setText(form, "customerFormName", QStringLiteral("Amina Test"));
+        setText(form, "customerFormPhone", QStringLiteral("0712345678"));
+        waitForTask(form->submit());
+        QWidget *bar = activeTilloraSnackBar(form);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("text").toString(), QStringLiteral("Save failed"));
+        for (const char *name : {"customerFormSave", "customerFormClose"}) {
+            auto *button = findByName<QWidget>(form, name);
+            const QRect at(button->mapTo(form->window(), QPoint()), button->size());
+            QVERIFY2(!bar->geometry().intersects(at), name);
+        }
+        saveScreenshot(form, QStringLiteral("customer_form_save_failed_%1").arg(width));
     }
 
     // What the form refuses before any request.

@@ -239,6 +239,29 @@ private Q_SLOTS:
         QVERIFY(own && own->isVisible());
     }
 
+    // A bar keeps above a row of actions it was told to keep clear of, while that row shows;
+    // elsewhere, or with the row hidden, it sits at the window's foot.
+    void snackBarKeepsClearOfActions()
+    {
+        auto *actions = new QWidget(m_window);
+        actions->setGeometry(600, 630, 380, 56);
+        actions->show();
+        keepTilloraSnackBarsClearOf(actions);
+        QWidget *bar = showTilloraSnackBar(m_window, tilloraSnackBar(QStringLiteral("Failed")));
+        QVERIFY(bar);
+        QVERIFY(!bar->geometry().intersects(actions->geometry()));
+        QVERIFY(bar->geometry().bottom() < actions->y());
+
+        // A resized window lays its actions out anew: the bar follows them.
+        m_window->resize(1000, 500);
+        actions->move(600, 430);
+        QTRY_VERIFY(bar->geometry().bottom() < actions->y());
+
+        actions->hide();
+        bar = showTilloraSnackBar(m_window, tilloraSnackBar(QStringLiteral("Again")));
+        QCOMPARE(bar->geometry().bottom(), m_window->height() - 16);
+    }
+
     void feedbackSounds()
     {
         TilloraSoundPlayer::Recorder recorder;

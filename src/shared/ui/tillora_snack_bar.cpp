@@ -22,6 +22,7 @@ namespace {
 constexpr int kMargin = 15;
 constexpr int kPadX = 16;
 constexpr int kPadY = 14;
+constexpr char kClearProperty[] = "tilloraSnackBarClear";
 
 class SnackBarWidget : public QWidget
 {
@@ -68,7 +69,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_host && event->type() == QEvent::Resize) place();
+        if (watched == m_host && event->type() == QEvent::Resize) {
+            place();
+            // The window's layouts settle after its resize: place again once they have.
+            QTimer::singleShot(0, this, [this] { place(); });
+        }
         if (watched == m_page && event->type() == QEvent::Hide && !event->spontaneous()) leave();
         return false;
     }
@@ -108,12 +113,35 @@ private:
             metrics.boundingRect(QRectF(0, 0, width - 4 - kPadX * 2 - actionWidth(), 1000),
                                  Qt::TextWordWrap, m_bar.text);
         const int height = int(std::ceil(textBox.height())) + kPadY * 2 + 4;
-        setGeometry(kMargin, m_host->height() - kMargin - height, width, height);
+        setGeometry(kMargin, bottomFor(width, height) - height, width, height);
         if (m_action) {
             const QSize hint = m_action->sizeHint();
             m_action->setGeometry(width - 2 - kPadX / 2 - hint.width(),
                                   (height - 4 - hint.height()) / 2, hint.width(), hint.height());
         }
+    }
+
+    // The bar's lower edge: the window's foot, or above every shown widget the bar must keep
+    // clear of that it would cover there.
+    int bottomFor(int width, int height) const
+    {
+        int bottom = m_host->height() - kMargin;
+        QList<QRect> clear;
+        for (QWidget *w : m_host->findChildren<QWidget *>()) {
+            if (w->property(kClearProperty).toBool() && w->isVisible())
+                clear.push_back(QRect(w->mapTo(m_host, QPoint()), w->size()));
+        }
+        for (bool moved = true; moved;) {
+            moved = false;
+            const QRect bar(kMargin, bottom - height, width, height);
+            for (const QRect &r : std::as_const(clear)) {
+                if (!bar.intersects(r) || r.top() - 8 >= bottom) continue;
+                bottom = r.top() - 8;
+                moved = true;
+            }
+            if (bottom - height < kMargin) return std::max(height + kMargin, bottom);
+        }
+        return bottom;
     }
 
     QPointer<QWidget> m_host;
@@ -147,6 +175,11 @@ QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,
         old->deleteLater();
     }
     return new SnackBarWidget(host, context, bar, action);
+}
+
+void keepTilloraSnackBarsClearOf(QWidget *widget)
+{
+    if (widget) widget->setProperty(kClearProperty, true);
 }
 
 QWidget *activeTilloraSnackBar(QWidget *context)

@@ -40,6 +40,10 @@ QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar);
 QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar,
                              const TilloraSnackBarAction &action);
 
+// Snack bars of `widget`'s window sit above `widget` while it is shown, so a page's or a
+// dialog's row of actions (Save, Close) stays in sight and in reach.
+void keepTilloraSnackBarsClearOf(QWidget *widget);
+
 // The snack bar shown in `context`'s window, or nullptr.
 QWidget *activeTilloraSnackBar(QWidget *context);
 

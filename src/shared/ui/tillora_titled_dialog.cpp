@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +69,7 @@ TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &option
         for (QWidget *action : options.actions)
             flow->addWidget(action);
         column->addWidget(m_actionRow);
+        keepTilloraSnackBarsClearOf(m_actionRow);
     }
 
     const int inset = options.insetPadding.value_or(24);

@@ -533,6 +533,9 @@ void CustomerFormPage::build()
     actions->addWidget(m_close);
     actions->addWidget(m_save);
     outer->addLayout(actions);
+    // A failure's snack bar must not hide the buttons that retry or leave.
+    keepTilloraSnackBarsClearOf(m_close);
+    keepTilloraSnackBarsClearOf(m_save);
     refreshAreas();
     refreshOpening();
 }
