@@ -806,6 +806,67 @@ private slots:
         QCOMPARE(namedSession, QStringLiteral("Session #5"));
     }
 
+    // Approving closes the session, so the server no longer lists it as open: the header still
+    // names it as before, shift times and all.
+    void approvedSessionKeepsItsName()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        const auto header = [page] {
+            QStringList out;
+            // The bar is built anew on every refresh: read the one shown.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (const char *name :
+                 {"dailyCountSessionTitle", "dailyCountSessionIdentity", "dailyCountSessionDetail"})
+                for (QLabel *l : page->findChildren<QLabel *>(QLatin1String(name)))
+                    out << l->text();
+            return out;
+        };
+        const QStringList before = header();
+        QVERIFY2(before.join(u'|').contains(QStringLiteral("8:00am - 4:00pm")),
+                 qPrintable(before.join(u'|')));
+
+        typeText(page->amountInput(1), QStringLiteral("200"));
+        const QJsonObject draft{
+            {"id", 31},
+            {"session", 5},
+            {"status", "DRAFT"},
+            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+        QJsonObject approved = draft;
+        approved.insert("status", "APPROVED");
+        approved.insert("session_status", "CLOSED");
+        approved.insert("session_opened_at", "2024-05-01T08:00:00Z");
+        approved.insert("session_shift_name", "Morning Shift");
+        const QJsonArray open = QJsonArray{QJsonObject{{"id", 5},
+                                                       {"shift_name", "Morning Shift"},
+                                                       {"opened_at", "2024-05-01T08:00:00Z"},
+                                                       {"shift_start_time", "08:00:00"},
+                                                       {"shift_end_time", "16:00:00"}}};
+        auto done = std::make_shared<std::atomic_bool>(false);
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+        m_server.on("GET", "counts/", [done, draft, approved](const FakeRequest &) {
+            return FakeReply::json(200, QJsonArray{*done ? approved : draft});
+        });
+        m_server.on("GET", "sessions/", [done, open](const FakeRequest &) {
+            return FakeReply::json(200, *done ? QJsonArray{} : open);
+        });
+        m_server.on("POST", "counts/31/approve/", [done](const FakeRequest &) {
+            *done = true;
+            return FakeReply::json(200, QJsonObject{});
+        });
+        DialogResponder::set([](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("dailyCountApproveDialog")) dialog->accept();
+        });
+        waitForTask(page->approve());
+        QTRY_VERIFY(page->isApproved() && !page->isBusy() && !page->isLoading());
+        QTRY_VERIFY(page->openSessions().isEmpty());
+        QCOMPARE(m_server.requestsTo("POST", "counts/31/approve/").size(), 1);
+        QCOMPARE(header(), before);
+        QTRY_VERIFY(findByName<QLabel>(page, "dailyCountSessionTitle")->isVisible());
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_approved_header"));
+    }
+
     // The draft was created but the lists that should show it fail: the next save updates it.
     void createdDraftIsNeverCreatedTwice()
     {

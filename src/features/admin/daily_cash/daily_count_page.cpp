@@ -207,11 +207,18 @@ std::optional<QJsonObject> DailyCountPage::selectedSession() const
     }
     if (m_count && DailyCountFigures::asInt(m_count->value(QStringLiteral("session"))) ==
                        m_selectedSessionId) {
-        return QJsonObject{
-            {QStringLiteral("id"), *m_selectedSessionId},
-            {QStringLiteral("status"), m_count->value(QStringLiteral("session_status"))},
-            {QStringLiteral("opened_at"), m_count->value(QStringLiteral("session_opened_at"))},
-            {QStringLiteral("shift_name"), m_count->value(QStringLiteral("session_shift_name"))}};
+        // A session no longer open (its count approved): as it was last seen open, with the
+        // count's word on its state; the count's fields alone when it was never seen.
+        QJsonObject session = m_seenSessions.value(*m_selectedSessionId);
+        session.insert(QStringLiteral("id"), *m_selectedSessionId);
+        const auto take = [&](const char *from, const char *to) {
+            const QJsonValue v = m_count->value(QLatin1String(from));
+            if (!v.isUndefined() && !v.isNull()) session.insert(QLatin1String(to), v);
+        };
+        take("session_status", "status");
+        take("session_opened_at", "opened_at");
+        take("session_shift_name", "shift_name");
+        return session;
     }
     return std::nullopt;
 }

@@ -137,6 +137,9 @@ private:
     QHash<QString, QString> m_fxSources;
     QStringList m_missingFx;
     QList<QJsonObject> m_openSessions;
+    // Every session this page has seen open, by id: once its count is approved it is closed and
+    // no longer listed, yet the page still names it as it did.
+    QHash<qint64, QJsonObject> m_seenSessions;
     std::optional<qint64> m_selectedSessionId;
     QString m_closeNote;
     LoadSerial m_sessionLoads;

@@ -142,6 +142,10 @@ QCoro::Task<> DailyCountPage::loadOpenSessions()
         const QJsonValue body = co_await DailyCashApi::openSessionsReply();
         if (!self) co_return;
         m_openSessions = DailyCashApi::sessionRows(body);
+        for (const QJsonObject &s : std::as_const(m_openSessions)) {
+            if (const auto id = DailyCountFigures::asInt(s.value(QStringLiteral("id"))))
+                m_seenSessions.insert(*id, s);
+        }
         bool keep = false;
         for (const QJsonObject &s : m_openSessions)
             keep = keep ||
