@@ -5,10 +5,12 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 
 namespace mirvanto {
 
@@ -60,6 +62,26 @@ InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<v
 QString InventoryErrorPanel::message() const
 {
     return m_message->plainText();
+}
+
+InventoryLoadStates InventoryLoadStates::addTo(QBoxLayout *column, const QString &loadingText,
+                                               int loadingHeight)
+{
+    InventoryLoadStates states;
+    states.loading = new TilloraLoadingPanel(loadingText, loadingHeight);
+    column->addWidget(states.loading);
+    states.errorHolder = new QWidget;
+    states.errorLayout = new QVBoxLayout(states.errorHolder);
+    states.errorLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(states.errorHolder);
+    return states;
+}
+
+void InventoryLoadStates::showFailure(bool failed, const QString &message,
+                                      std::function<void()> retry, const QString &objectName) const
+{
+    if (failed) InventoryErrorPanel::showIn(errorLayout, message, std::move(retry), objectName);
+    errorHolder->setVisible(failed);
 }
 
 } // namespace mirvanto

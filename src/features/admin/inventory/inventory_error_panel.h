@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLayout;
+class QVBoxLayout;
 
 namespace mirvanto {
 
@@ -32,6 +34,23 @@ public:
 private:
     TilloraLabel *m_message = nullptr;
     TilloraButton *m_retry = nullptr;
+};
+
+// A list page's loading panel and, under it, the holder its failure shows in.
+struct InventoryLoadStates
+{
+    QWidget *loading = nullptr;
+    QWidget *errorHolder = nullptr;
+    QVBoxLayout *errorLayout = nullptr;
+
+    // Adds the loading panel (`loadingText`, `loadingHeight` high) and the failure's holder to
+    // `column`.
+    static InventoryLoadStates addTo(QBoxLayout *column, const QString &loadingText,
+                                     int loadingHeight);
+    // When `failed`, shows the failure `message` whose Retry runs `retry`, named `objectName`;
+    // the holder shows only then.
+    void showFailure(bool failed, const QString &message, std::function<void()> retry,
+                     const QString &objectName) const;
 };
 
 } // namespace mirvanto

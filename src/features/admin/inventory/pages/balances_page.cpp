@@ -11,6 +11,7 @@
 #include "features/admin/inventory/inventory_image_url.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_panel.h"
+#include "features/admin/inventory/pages/inventory_columns.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 #include "features/admin/inventory/pages/inventory_rows_view.h"
@@ -22,7 +23,6 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QAbstractButton>
@@ -237,12 +237,7 @@ BalancesPage::BalancesPage(std::optional<qint64> warehouseId, bool canViewCost, 
     m_loadingBar = new TilloraLoadingBar(2);
     m_loadingBar->setObjectName(QStringLiteral("balancesLoadingBar"));
     body->addWidget(m_loadingBar);
-    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading balances..."), 160);
-    body->addWidget(m_loadingPanel);
-    m_errorHolder = new QWidget;
-    m_errorLayout = new QVBoxLayout(m_errorHolder);
-    m_errorLayout->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(m_errorHolder);
+    m_states = InventoryLoadStates::addTo(body, QStringLiteral("Loading balances..."), 160);
     m_empty = new InventoryEmptyPanel(QStringLiteral("No matching balances"));
     m_empty->setObjectName(QStringLiteral("balancesEmpty"));
     body->addWidget(m_empty);
@@ -333,11 +328,7 @@ void BalancesPage::setCanViewCost(bool canViewCost)
 QList<InventoryColumn> BalancesPage::columns() const
 {
     using namespace inventory_text;
-    const auto text = [](const char *key) {
-        return [key = QString::fromLatin1(key)](const QJsonObject &row, int) {
-            return textOr(row, key);
-        };
-    };
+    namespace columns = inventory_columns;
     QList<InventoryColumn> out;
     InventoryColumn position{QStringLiteral("#"), 1};
     position.fixedWidth = 48;
@@ -350,23 +341,19 @@ QList<InventoryColumn> BalancesPage::columns() const
         return textOr(row, QStringLiteral("product_name"));
     };
     out << image;
-    InventoryColumn sku{QStringLiteral("SKU"), 2};
-    sku.text = text("sku");
-    out << sku;
-    InventoryColumn barcode{QStringLiteral("Barcode"), 3};
+    out << columns::text(QStringLiteral("SKU"), QStringLiteral("sku"), 2);
+    InventoryColumn barcode =
+        columns::text(QStringLiteral("Barcode"), QStringLiteral("barcode"), 3);
     barcode.minTableWidth = 1180;
-    barcode.text = text("barcode");
     out << barcode;
-    InventoryColumn product{QStringLiteral("Product"), 5};
+    InventoryColumn product =
+        columns::text(QStringLiteral("Product"), QStringLiteral("product_name"), 5);
     product.semiBold = true;
-    product.text = text("product_name");
     out << product;
-    InventoryColumn category{QStringLiteral("Category"), 3};
-    category.text = text("category");
-    out << category;
-    InventoryColumn warehouse{QStringLiteral("Warehouse"), 3};
+    out << columns::text(QStringLiteral("Category"), QStringLiteral("category"), 3);
+    InventoryColumn warehouse =
+        columns::text(QStringLiteral("Warehouse"), QStringLiteral("warehouse_name"), 3);
     warehouse.minTableWidth = 930;
-    warehouse.text = text("warehouse_name");
     out << warehouse;
     InventoryColumn expiry{QStringLiteral("Expiry"), 3};
     expiry.minTableWidth = 1040;
@@ -383,27 +370,15 @@ QList<InventoryColumn> BalancesPage::columns() const
                    : balance_rules::expiryTooltip(row);
     };
     out << expiry;
-    InventoryColumn qty{QStringLiteral("Quantity"), 2};
-    qty.numeric = true;
-    qty.text = [](const QJsonObject &row, int) { return quantity(row.value("qty")); };
-    qty.color = [](const QJsonObject &row) {
-        return isNegative(row.value("qty")) ? kRed : QColor();
-    };
-    out << qty;
+    out << columns::quantity(QStringLiteral("Quantity"), 2);
     if (m_canViewCost) {
         const InventoryCurrencyData currency = InventoryCurrency::of(this);
-        InventoryColumn avg{currency.columnLabel(QStringLiteral("Avg Cost")), 3};
-        avg.numeric = true;
-        avg.text = [currency](const QJsonObject &row, int) {
-            return currency.money(row.value("avg_cost"));
-        };
-        out << avg;
-        InventoryColumn value{currency.columnLabel(QStringLiteral("Value")), 3};
-        value.numeric = true;
-        value.text = [currency](const QJsonObject &row, int) {
-            return currency.money(balance_rules::valueText(row));
-        };
-        out << value;
+        out << columns::money(
+            currency, QStringLiteral("Avg Cost"),
+            [](const QJsonObject &row) { return row.value(QStringLiteral("avg_cost")); }, 3);
+        out << columns::money(
+            currency, QStringLiteral("Value"),
+            [](const QJsonObject &row) { return QJsonValue(balance_rules::valueText(row)); }, 3);
     }
     InventoryColumn updated{QStringLiteral("Updated"), 3};
     updated.minTableWidth = 1320;
@@ -658,11 +633,9 @@ void BalancesPage::showBody()
     const bool none = m_rows.isEmpty();
     const bool waiting = m_loading && none;
     const bool failed = !m_loading && m_error && none;
-    m_loadingPanel->setVisible(waiting);
-    if (failed)
-        InventoryErrorPanel::showIn(
-            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("balancesError"));
-    m_errorHolder->setVisible(failed);
+    m_states.loading->setVisible(waiting);
+    m_states.showFailure(
+        failed, m_error.value_or(QString()), [this] { load(); }, QStringLiteral("balancesError"));
     const bool showsRows = !waiting && !failed && m_model->rowCount() > 0;
     m_empty->setVisible(!waiting && !failed && m_model->rowCount() == 0);
     m_rowsView->setVisible(showsRows);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/pages/balance_rules.h"
 
 #include <QJsonObject>
@@ -114,9 +115,7 @@ private:
     QList<QWidget *> m_cards;
     QWidget *m_bodyHolder = nullptr;
     TilloraLoadingBar *m_loadingBar = nullptr;
-    QWidget *m_loadingPanel = nullptr;
-    QWidget *m_errorHolder = nullptr;
-    QVBoxLayout *m_errorLayout = nullptr;
+    InventoryLoadStates m_states;
     QWidget *m_empty = nullptr;
     InventoryRowsModel *m_model = nullptr;
     InventoryRowsView *m_rowsView = nullptr;

@@ -11,6 +11,7 @@
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
 #include "features/admin/inventory/inventory_panel.h"
+#include "features/admin/inventory/pages/inventory_columns.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 #include "features/admin/inventory/pages/inventory_rows_view.h"
@@ -19,7 +20,6 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_time_field.h"
@@ -128,12 +128,8 @@ HistoricalInventoryPage::HistoricalInventoryPage(bool canViewCost, QWidget *pare
     column->addWidget(m_summaryPanel);
 
     // Body: exactly one of these shows.
-    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading historical stock..."), 220);
-    column->addWidget(m_loadingPanel);
-    m_errorHolder = new QWidget;
-    m_errorLayout = new QVBoxLayout(m_errorHolder);
-    m_errorLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_errorHolder);
+    m_states =
+        InventoryLoadStates::addTo(column, QStringLiteral("Loading historical stock..."), 220);
     m_model = new InventoryRowsModel(this);
     m_model->setColumns(columns());
     m_model->setCardOf([this](const QJsonObject &row) {
@@ -195,51 +191,27 @@ HistoricalInventoryPage::~HistoricalInventoryPage()
 
 QList<InventoryColumn> HistoricalInventoryPage::columns() const
 {
-    using namespace inventory_text;
-    const auto text = [](const char *key) {
-        return [key = QString::fromLatin1(key)](const QJsonObject &row, int) {
-            return textOr(row, key);
-        };
-    };
     QList<InventoryColumn> out;
-    InventoryColumn product{QStringLiteral("Product")};
-    product.fixedWidth = 250;
-    product.text = text("product_name");
-    out << product;
-    InventoryColumn warehouse{QStringLiteral("Warehouse")};
-    warehouse.fixedWidth = 150;
-    warehouse.text = text("warehouse_name");
-    out << warehouse;
-    InventoryColumn sku{QStringLiteral("SKU")};
-    sku.fixedWidth = 110;
-    sku.text = text("sku");
-    out << sku;
-    InventoryColumn category{QStringLiteral("Category")};
-    category.fixedWidth = 140;
-    category.text = text("category");
-    out << category;
-    InventoryColumn qty{QStringLiteral("Quantity")};
-    qty.numeric = true;
-    qty.semiBold = true;
-    qty.text = [](const QJsonObject &row, int) { return quantity(row.value("qty")); };
-    qty.color = [](const QJsonObject &row) {
-        return isNegative(row.value("qty")) ? kRed : QColor();
+    const auto fixed = [&out](const QString &title, const QString &key, int width) {
+        InventoryColumn column = inventory_columns::text(title, key);
+        column.fixedWidth = width;
+        out << column;
     };
+    fixed(QStringLiteral("Product"), QStringLiteral("product_name"), 250);
+    fixed(QStringLiteral("Warehouse"), QStringLiteral("warehouse_name"), 150);
+    fixed(QStringLiteral("SKU"), QStringLiteral("sku"), 110);
+    fixed(QStringLiteral("Category"), QStringLiteral("category"), 140);
+    InventoryColumn qty = inventory_columns::quantity(QStringLiteral("Quantity"));
+    qty.semiBold = true;
     out << qty;
     if (m_canViewCost) {
         const InventoryCurrencyData currency = InventoryCurrency::of(this);
-        InventoryColumn avg{currency.columnLabel(QStringLiteral("Average Cost"))};
-        avg.numeric = true;
-        avg.text = [currency](const QJsonObject &row, int) {
-            return currency.money(row.value("avg_cost"));
+        const auto money = [&out, &currency](const QString &title, const QString &key) {
+            out << inventory_columns::money(
+                currency, title, [key](const QJsonObject &row) { return row.value(key); });
         };
-        out << avg;
-        InventoryColumn value{currency.columnLabel(QStringLiteral("Value"))};
-        value.numeric = true;
-        value.text = [currency](const QJsonObject &row, int) {
-            return currency.money(row.value("valuation_usd"));
-        };
-        out << value;
+        money(QStringLiteral("Average Cost"), QStringLiteral("avg_cost"));
+        money(QStringLiteral("Value"), QStringLiteral("valuation_usd"));
     }
     return out;
 }
@@ -336,11 +308,10 @@ void HistoricalInventoryPage::showBody()
 {
     const bool failed = !m_loading && m_error.has_value();
     const bool rows = !m_loading && !failed && !m_rows.isEmpty();
-    m_loadingPanel->setVisible(m_loading);
-    if (failed)
-        InventoryErrorPanel::showIn(
-            m_errorLayout, *m_error, [this] { retry(); }, QStringLiteral("historicalError"));
-    m_errorHolder->setVisible(failed);
+    m_states.loading->setVisible(m_loading);
+    m_states.showFailure(
+        failed, m_error.value_or(QString()), [this] { retry(); },
+        QStringLiteral("historicalError"));
     // A failed load shows no figures: the summary goes with the rows.
     m_summaryPanel->setVisible(!failed);
     m_rowsView->setVisible(rows);

@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
+#include "features/admin/inventory/inventory_error_panel.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -99,9 +100,7 @@ private:
     QWidget *m_summary = nullptr;
     QWidget *m_summaryPanel = nullptr;
     QHash<QString, TilloraLabel *> m_metrics;
-    QVBoxLayout *m_errorLayout = nullptr;
-    QWidget *m_loadingPanel = nullptr;
-    QWidget *m_errorHolder = nullptr;
+    InventoryLoadStates m_states;
     InventoryRowsModel *m_model = nullptr;
     InventoryRowsView *m_rowsView = nullptr;
     QWidget *m_empty = nullptr;

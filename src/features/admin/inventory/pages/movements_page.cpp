@@ -20,7 +20,6 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
@@ -78,12 +77,8 @@ MovementsPage::MovementsPage(bool canViewCost, QWidget *parent)
     column->addWidget(barPanel, 0, Qt::AlignHCenter);
     barPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading stock movements..."), 160);
-    column->addWidget(m_loadingPanel);
-    m_errorHolder = new QWidget;
-    m_errorLayout = new QVBoxLayout(m_errorHolder);
-    m_errorLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_errorHolder);
+    m_states =
+        InventoryLoadStates::addTo(column, QStringLiteral("Loading stock movements..."), 160);
     m_empty = new InventoryEmptyPanel(
         QStringLiteral("No movements found"),
         QStringLiteral("Adjust the filters to review inventory ledger activity."));
@@ -375,11 +370,9 @@ QCoro::Task<> MovementsPage::showFilterDialog()
 void MovementsPage::showBody()
 {
     const bool failed = !m_loading && m_error.has_value();
-    m_loadingPanel->setVisible(m_loading);
-    if (failed)
-        InventoryErrorPanel::showIn(
-            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("movementsError"));
-    m_errorHolder->setVisible(failed);
+    m_states.loading->setVisible(m_loading);
+    m_states.showFailure(
+        failed, m_error.value_or(QString()), [this] { load(); }, QStringLiteral("movementsError"));
     m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());
     m_rowsView->setVisible(!m_loading && !failed && !m_rows.isEmpty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/inventory/inventory_error_panel.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -94,9 +95,7 @@ private:
 
     InventoryPage *m_page = nullptr;
     TilloraIconButton *m_clear = nullptr;
-    QWidget *m_loadingPanel = nullptr;
-    QWidget *m_errorHolder = nullptr;
-    QVBoxLayout *m_errorLayout = nullptr;
+    InventoryLoadStates m_states;
     QWidget *m_empty = nullptr;
     InventoryRowsModel *m_model = nullptr;
     InventoryRowsView *m_rowsView = nullptr;
