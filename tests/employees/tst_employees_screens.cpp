@@ -29,6 +29,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
@@ -117,6 +118,28 @@ class TestEmployeesScreens : public TestCase
     std::unique_ptr<QWidget> m_host;
 
 protected:
+    // The first employee's permissions (a cashier's) and their schedule over two days.
+    void serveFirstEmployeesRights()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"sales.view"}},
+                                                     {"role", "cashier"}}));
+        m_server.on(
+            "GET", "hr/employees/1/access-rule/",
+            FakeReply::json(200, QJsonObject{{"mode", "SCHEDULED"},
+                                             {"shift_windows",
+                                              QJsonArray{QJsonObject{{"day_of_week", 0},
+                                                                     {"start_time", "08:00"},
+                                                                     {"end_time", "12:00"}},
+                                                         QJsonObject{{"day_of_week", 0},
+                                                                     {"start_time", "13:00"},
+                                                                     {"end_time", "17:00"}},
+                                                         QJsonObject{{"day_of_week", 5},
+                                                                     {"start_time", "09:00"},
+                                                                     {"end_time", "15:00"}}}}}));
+    }
+
     void setUp() override
     {
         QVERIFY(m_server.start());
@@ -813,6 +836,19 @@ private Q_SLOTS:
 
     // The layout: "Permissions" chosen in the drawer of a narrow window; the five sections in
     // both forms and both appearances.
+    // Opened in light, each section follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        serveFirstEmployeesRights();
+        auto *layout = show(new EmployeesLayout, 1400, 900);
+        const QStringList names{"create", "list", "password", "access", "permissions"};
+        for (int i = 0; i < 5; ++i) {
+            layout->selectSection(EmployeesLayout::Section(i));
+            QTest::qWait(i == 3 || i == 4 ? 400 : 150);
+            if (!checkFollowsTheme(layout, QStringLiteral("employees_%1").arg(names.at(i)))) return;
+        }
+    }
+
     void layoutScreenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -823,23 +859,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         useAppearance(dark);
-        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
-        m_server.on("GET", "hr/employees/1/permissions/",
-                    FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"sales.view"}},
-                                                     {"role", "cashier"}}));
-        m_server.on(
-            "GET", "hr/employees/1/access-rule/",
-            FakeReply::json(200, QJsonObject{{"mode", "SCHEDULED"},
-                                             {"shift_windows",
-                                              QJsonArray{QJsonObject{{"day_of_week", 0},
-                                                                     {"start_time", "08:00"},
-                                                                     {"end_time", "12:00"}},
-                                                         QJsonObject{{"day_of_week", 0},
-                                                                     {"start_time", "13:00"},
-                                                                     {"end_time", "17:00"}},
-                                                         QJsonObject{{"day_of_week", 5},
-                                                                     {"start_time", "09:00"},
-                                                                     {"end_time", "15:00"}}}}}));
+        serveFirstEmployeesRights();
         auto *layout = show(new EmployeesLayout, 1400, 900);
         QCOMPARE(layout->section(), EmployeesLayout::Section::list);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_choices_model.h"
@@ -14,6 +15,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -893,12 +895,13 @@ QWidget *EmployeeAccessTab::dayCard(int day, bool narrow, QWidget *parent)
         }
         auto *hours = new QFrame(card);
         hours->setObjectName(QStringLiteral("scheduleHoursBox%1").arg(day));
-        QColor tint = palette().color(QPalette::Highlight);
-        tint.setAlphaF(0.06);
-        hours->setStyleSheet(
-            QStringLiteral("#scheduleHoursBox%1 { background: %2; border-radius: 8px; }")
+        module_kit::themedSheet(hours, [this, day] {
+            QColor tint = palette().color(QPalette::Highlight);
+            tint.setAlphaF(0.06);
+            return QStringLiteral("#scheduleHoursBox%1 { background: %2; border-radius: 8px; }")
                 .arg(day)
-                .arg(tint.name(QColor::HexArgb)));
+                .arg(tint.name(QColor::HexArgb));
+        });
         auto *hline = new QHBoxLayout(hours);
         hline->setContentsMargins(8, 6, 8, 6);
         hline->addWidget(new TilloraIcon(QStringLiteral("timelapse"), 18, false, hours));
@@ -973,10 +976,16 @@ QWidget *EmployeeAccessTab::summary(QWidget *parent)
                            QStringLiteral("summaryBreak")));
     auto *badge = new QLabel(QStringLiteral("✓ Active Schedule"), holder);
     badge->setObjectName(QStringLiteral("summaryBadge"));
-    badge->setStyleSheet(
-        QStringLiteral("#summaryBadge { color: #16A34A; background: rgba(22,163,74,20);"
-                       " border: 1px solid rgba(22,163,74,77); border-radius: 12px;"
-                       " padding: 4px 10px; font-weight: 600; }"));
+    module_kit::themedSheet(badge, [] {
+        const QColor success = theme_role::success();
+        return QStringLiteral("#summaryBadge { color: %1; background: rgba(%2,%3,%4,20);"
+                              " border: 1px solid rgba(%2,%3,%4,77); border-radius: 12px;"
+                              " padding: 4px 10px; font-weight: 600; }")
+            .arg(success.name(QColor::HexRgb).toUpper())
+            .arg(success.red())
+            .arg(success.green())
+            .arg(success.blue());
+    });
     flow->addWidget(badge);
     panel->layout()->addWidget(holder);
     return panel;

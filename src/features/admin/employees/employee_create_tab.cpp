@@ -2,6 +2,7 @@
 
 #include "core/business/business_id_detector.h"
 #include "core/network/http_failure.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_create_rules.h"
@@ -13,6 +14,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_frame.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -96,9 +98,15 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
 
     m_bannerBox = new QFrame(content);
     m_bannerBox->setObjectName(QStringLiteral("createBanner"));
-    m_bannerBox->setStyleSheet(QStringLiteral("#createBanner { background: rgba(245, 158, 11, 26); "
-                                              "border: 1px solid rgba(245, 158, 11, 77);"
-                                              " border-radius: 8px; }"));
+    module_kit::themedSheet(m_bannerBox, [] {
+        const QColor warning = theme_role::warning();
+        return QStringLiteral("#createBanner { background: rgba(%1, %2, %3, 26); "
+                              "border: 1px solid rgba(%1, %2, %3, 77);"
+                              " border-radius: 8px; }")
+            .arg(warning.red())
+            .arg(warning.green())
+            .arg(warning.blue());
+    });
     auto *bannerLine = new QHBoxLayout(m_bannerBox);
     bannerLine->setContentsMargins(12, 8, 12, 8);
     auto *warn = new TilloraIcon(QStringLiteral("warning_amber"), 20, false, m_bannerBox);

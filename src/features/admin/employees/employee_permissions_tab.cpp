@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QCheckBox>
@@ -311,11 +312,12 @@ QWidget *EmployeePermissionsTab::controls(QWidget *parent)
 {
     auto *bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("permissionsControls"));
-    const QColor tint = OperationsThemeColors::operationsTableHeader();
-    bar->setStyleSheet(QStringLiteral("#permissionsControls { background: %1; border: 1px solid %2;"
-                                      " border-radius: 8px; }")
-                           .arg(tint.name(QColor::HexArgb),
-                                OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(bar, [] {
+        return QStringLiteral("#permissionsControls { background: %1; border: 1px solid %2;"
+                              " border-radius: 8px; }")
+            .arg(OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+    });
     QPointer<EmployeePermissionsTab> self(this);
     auto *employee = employees_ui::employeeDropdown(QStringLiteral("permissionsEmployee"), bar);
     // The picker shows the tab's model: a page redrawn builds no item per employee.
