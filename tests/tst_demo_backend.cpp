@@ -2,10 +2,13 @@
 #include "support/test_main.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -171,6 +174,64 @@ private Q_SLOTS:
         QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(latest("base=USD&quote=SLSH"), 9000.0);
         QCOMPARE(latest("base=SLSH&quote=USD"), 1.0 / 9000.0);
+    }
+
+    // On a dollar business and on a shilling one, a countable bucket counts in its money
+    // account's currency, and its code names no other currency than that.
+    void bucketsAgreeWithTheirAccounts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("dollar base") << QStringList{};
+        QTest::newRow("shilling base") << QStringList{"--base-currency", "KES"};
+    }
+    void bucketsAgreeWithTheirAccounts()
+    {
+        QFETCH(QStringList, arguments);
+        mirvanto::test::DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, arguments), qPrintable(error));
+        const QString api = backend.url() + QStringLiteral("/api/");
+        QNetworkAccessManager network;
+        auto login =
+            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
+        const QByteArray token = QJsonDocument::fromJson(login->readAll())
+                                     .object()
+                                     .value(QStringLiteral("access"))
+                                     .toString()
+                                     .toUtf8();
+        QVERIFY(!token.isEmpty());
+        const auto rows = [&](const QString &path) {
+            auto reply = waitFor(network.get(asOwner(api + path, token)));
+            const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+            return doc.isArray() ? doc.array()
+                                 : doc.object().value(QStringLiteral("results")).toArray();
+        };
+        QHash<qint64, QString> accountCurrency;
+        for (const QJsonValue &v : rows(QStringLiteral("payments/accounts/?page_size=500")))
+            accountCurrency.insert(v.toObject().value("id").toInteger(),
+                                   v.toObject().value("currency").toString());
+        QVERIFY(!accountCurrency.isEmpty());
+        const QStringList codes{"USD", "KES", "SLSH", "SOS", "ETB", "EUR"};
+        int checked = 0;
+        for (const QJsonValue &v : rows(QStringLiteral("countable-accounts/"))) {
+            const QJsonObject bucket = v.toObject();
+            const QString name = bucket.value("name").toString();
+            const QString kind = bucket.value("currency_kind").toString();
+            const QJsonValue account = bucket.value("account");
+            if (account.isNull() || account.isUndefined()) continue;
+            QVERIFY2(accountCurrency.contains(account.toInteger()), qPrintable(name));
+            QCOMPARE(kind, accountCurrency.value(account.toInteger()));
+            const QString code = bucket.value("code").toString();
+            for (const QString &other : codes)
+                QVERIFY2(
+                    other == kind || !code.contains(other),
+                    qPrintable(name + QStringLiteral(": ") + code + QStringLiteral(" in ") + kind));
+            ++checked;
+        }
+        QVERIFY(checked >= 4);
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
     }
 
     void unknownPathIsJsonNotFound()
