@@ -33,6 +33,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -512,6 +513,14 @@ private Q_SLOTS:
         QCOMPARE(tab->accountGroups().last().label, QStringLiteral("Shared accounts"));
         QCOMPARE(tab->headerNote(), QStringLiteral("Shared accounts are included in this total."));
         saveScreenshot(m_window.get(), "payments_accounts_shared");
+        // Drawn as the kit's pill: round ends, never a bare square box around the words.
+        const QImage shot = m_window->grab().toImage();
+        const QPoint at = toggle->mapTo(m_window.get(), QPoint());
+        const QColor corner = shot.pixelColor(at);
+        const QColor edge = shot.pixelColor(at + QPoint(toggle->width() / 2, 0));
+        QVERIFY2(qAbs(corner.lightness() - edge.lightness()) > 30 ||
+                     qAbs(corner.hue() - edge.hue()) > 30,
+                 qPrintable(corner.name() + QStringLiteral(" vs ") + edge.name()));
         // A branch change turns it off again.
         ApiClient::setBranchId(6);
         QTRY_VERIFY(!tab->showShared());

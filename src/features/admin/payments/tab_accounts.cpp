@@ -125,6 +125,9 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     m_sharedToggle->setObjectName(QStringLiteral("sharedAccountsToggle"));
     m_sharedToggle->setCheckable(true);
     m_sharedToggle->setCursor(Qt::PointingHandCursor);
+    m_sharedToggle->setFont(tilloraFont(13, 600));
+    m_sharedToggle->setFixedHeight(kSharedToggleHeight);
+    m_sharedToggle->setIconSize(QSize(16, 16));
     followTheme(m_sharedToggle, [this] { paintSharedToggle(); });
     connect(m_sharedToggle, &QPushButton::toggled, this, [this](bool on) { setShowShared(on); });
     sharedRow->addWidget(m_sharedToggle);
@@ -617,15 +620,18 @@ void AccountsTab::paintSharedToggle()
     const QColor color = m_showShared ? module_kit::primary() : module_kit::muted();
     m_sharedToggle->setIcon(TilloraIcons::icon(
         m_showShared ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), color, 18));
+    // A pill: the radius is half the fixed height (a larger one the style sheet would ignore,
+    // drawing square corners). Tinted with the colour when on, outlined in it when off.
     m_sharedToggle->setStyleSheet(
         QStringLiteral("QPushButton#sharedAccountsToggle { color: %1; background: %2; "
-                       "border: 1px solid %3; border-radius: 14px; padding: 4px 12px; "
-                       "font-weight: 600; }")
+                       "border: 1px solid %3; border-radius: %4px; padding: 0 12px 0 10px; }"
+                       "QPushButton#sharedAccountsToggle:hover { background: %5; }")
             .arg(color.name(),
-                 m_showShared
-                     ? QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb)
-                     : QStringLiteral("transparent"),
-                 color.name()));
+                 m_showShared ? module_kit::withAlpha(color, 0.12).name(QColor::HexArgb)
+                              : QStringLiteral("transparent"),
+                 module_kit::withAlpha(color, m_showShared ? 0.6 : 0.45).name(QColor::HexArgb))
+            .arg(kSharedToggleHeight / 2)
+            .arg(module_kit::withAlpha(color, m_showShared ? 0.18 : 0.08).name(QColor::HexArgb)));
 }
 
 void AccountsTab::render()

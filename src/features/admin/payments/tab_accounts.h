@@ -52,6 +52,8 @@ class AccountsTab : public QWidget
     Q_OBJECT
 public:
     static constexpr int kNarrowBreakpoint = 700;
+    // The shared-accounts pill's height; its corners are rounded by half of it.
+    static constexpr int kSharedToggleHeight = 30;
 
     struct Config
     {
