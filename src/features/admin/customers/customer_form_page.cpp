@@ -389,8 +389,7 @@ void CustomerFormPage::build()
     m_newCategory->setObjectName(QStringLiteral("customerFormNewCategory"));
     categoryRow->addWidget(m_newCategory);
     auto *categoryCaption = new QLabel(QStringLiteral("Category"), infoCard);
-    module_kit::dressLabel(categoryCaption, 12, 500,
-                           [] { return OperationsThemeColors::operationsMuted(); });
+    module_kit::dressLabel(categoryCaption, 12, 500, module_kit::muted);
     info->addWidget(categoryCaption);
     info->addLayout(categoryRow);
     m_phone =
@@ -418,8 +417,7 @@ void CustomerFormPage::build()
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
         auto *caption = new QLabel(text, infoCard);
-        module_kit::dressLabel(caption, 12, 500,
-                               [] { return OperationsThemeColors::operationsMuted(); });
+        module_kit::dressLabel(caption, 12, 500, module_kit::muted);
         column->addWidget(caption);
         column->addWidget(box);
         return column;

@@ -574,7 +574,7 @@ void CustomersListPage::renderPager()
                                 .arg(m_total),
                             m_pager);
     text->setObjectName(QStringLiteral("customersPagerText"));
-    module_kit::dressLabel(text, 12, 400, [] { return OperationsThemeColors::operationsMuted(); });
+    module_kit::dressLabel(text, 12, 400, module_kit::muted);
     auto *controls = new QWidget;
     controls->setObjectName(QStringLiteral("customersPagerControls"));
     auto *controlRow = new QHBoxLayout(controls);

@@ -124,11 +124,11 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
             rows::pickCustomerAvatarUrl(*customer).value_or(QString()), who));
         auto *nameLabel = elided(name, who, 13, 600);
         nameLabel->setObjectName(QStringLiteral("popupCustomerName"));
-        line->addWidget(twoLines(nameLabel,
-                                 elided(rows::pickCustomerPhone(*customer), who, 11, 400,
-                                        costumer_payments_ui::mutedColor),
-                                 who),
-                        1);
+        line->addWidget(
+            twoLines(nameLabel,
+                     elided(rows::pickCustomerPhone(*customer), who, 11, 400, module_kit::muted),
+                     who),
+            1);
         row->addWidget(who, 1);
     }
     auto *add = new TilloraIconButton(QStringLiteral("person_add"), QStringLiteral("New customer"),

@@ -41,15 +41,6 @@ inline QColor titleBlue()
 {
     return QColor::fromRgba(0xFF3B73D5);
 }
-// The operations screens' text and muted colours in the theme now, to hand to a label.
-inline QColor textColor()
-{
-    return OperationsThemeColors::operationsText();
-}
-inline QColor mutedColor()
-{
-    return OperationsThemeColors::operationsMuted();
-}
 
 inline QString css(const QColor &c)
 {
@@ -60,7 +51,7 @@ using module_kit::label;
 
 inline QLabel *muted(const QString &text, QWidget *parent, int px = 12)
 {
-    return label(text, px, 400, mutedColor, parent);
+    return label(text, px, 400, module_kit::muted, parent);
 }
 
 // A one-line label whose text ends with "..." when it does not fit; text() keeps the whole
@@ -103,7 +94,7 @@ inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, in
     l->setTextFormat(Qt::PlainText);
     const auto paint = [l, color] {
         QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, color.resolve(textColor));
+        pal.setColor(QPalette::WindowText, color.resolve(module_kit::text));
         l->setPalette(pal);
     };
     paint();

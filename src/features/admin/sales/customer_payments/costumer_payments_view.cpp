@@ -396,7 +396,7 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         nameLabel->setObjectName(QStringLiteral("paymentCustomerName"));
         whoRow->addWidget(twoLines(nameLabel,
                                    elided(rows::paymentCustomerCode(primary, number, m_customers),
-                                          who, 11, 400, costumer_payments_ui::mutedColor),
+                                          who, 11, 400, module_kit::muted),
                                    who),
                           1);
         grid->addWidget(new TilloraTableCell(who, co, table), r, 0);
@@ -407,23 +407,22 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         QString secondLine = email == QStringLiteral("-") ? QString() : phone;
         if (secondLine == QStringLiteral("-")) secondLine.clear();
         if (firstLine.isEmpty()) firstLine = QStringLiteral("-");
-        auto *contact = twoLines(elided(firstLine, nullptr, 13),
-                                 secondLine.isEmpty() ? nullptr
-                                                      : elided(secondLine, nullptr, 11, 400,
-                                                               costumer_payments_ui::mutedColor),
-                                 nullptr);
+        auto *contact =
+            twoLines(elided(firstLine, nullptr, 13),
+                     secondLine.isEmpty() ? nullptr
+                                          : elided(secondLine, nullptr, 11, 400, module_kit::muted),
+                     nullptr);
         contact->setObjectName(QStringLiteral("paymentContact"));
         grid->addWidget(new TilloraTableCell(contact, co, table), r, 1);
 
-        auto *date = elided(rows::paymentDateLabel(primary), nullptr, 13, 400,
-                            costumer_payments_ui::mutedColor);
+        auto *date = elided(rows::paymentDateLabel(primary), nullptr, 13, 400, module_kit::muted);
         grid->addWidget(new TilloraTableCell(date, co, table), r, 2);
 
         auto *main =
             elided(rows::displayBaseMoney(display, rows::paymentGroupUsd(group)), nullptr, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
-        auto *breakdown = elided(rows::paymentGroupBreakdown(group), nullptr, 11, 400,
-                                 costumer_payments_ui::mutedColor);
+        auto *breakdown =
+            elided(rows::paymentGroupBreakdown(group), nullptr, 11, 400, module_kit::muted);
         breakdown->setObjectName(QStringLiteral("paymentBreakdown"));
         grid->addWidget(new TilloraTableCell(twoLines(main, breakdown, nullptr), co, table), r, 3);
 
@@ -486,11 +485,11 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
             l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2);
             return l;
         };
-        auto *nameLabel = wrapped(name, 13, 600, costumer_payments_ui::textColor);
+        auto *nameLabel = wrapped(name, 13, 600, module_kit::text);
         nameLabel->setObjectName(QStringLiteral("paymentCustomerName"));
         texts->addWidget(nameLabel);
         texts->addWidget(wrapped(rows::paymentCustomerCode(primary, number, m_customers), 11, 400,
-                                 costumer_payments_ui::mutedColor));
+                                 module_kit::muted));
         QStringList contact;
         const QString email = rows::paymentCustomerEmail(primary, m_customers);
         const QString phone = rows::paymentCustomerPhone(primary, m_customers);
@@ -498,7 +497,7 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         if (phone != QStringLiteral("-")) contact << phone;
         texts->addWidget(
             wrapped(contact.isEmpty() ? QStringLiteral("-") : contact.join(QStringLiteral("  ")),
-                    11, 400, costumer_payments_ui::mutedColor));
+                    11, 400, module_kit::muted));
         const QString status = rows::paymentGroupStatus(group);
         texts->addWidget(
             wrapped(rows::paymentDateLabel(primary) + QStringLiteral(" - ") + status, 11, 600,
@@ -515,8 +514,8 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         main->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(main);
-        auto *breakdown = label(rows::paymentGroupBreakdown(group), 11, 400,
-                                costumer_payments_ui::mutedColor, amounts);
+        auto *breakdown =
+            label(rows::paymentGroupBreakdown(group), 11, 400, module_kit::muted, amounts);
         breakdown->setWordWrap(true);
         breakdown->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(breakdown);

@@ -185,8 +185,7 @@ void CostumerPickSheet::rebuildList()
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(elided(name, row, 13, 600));
-            texts->addWidget(
-                elided(rows::pickCustomerPhone(c), row, 11, 400, costumer_payments_ui::mutedColor));
+            texts->addWidget(elided(rows::pickCustomerPhone(c), row, 11, 400, module_kit::muted));
             line->addLayout(texts, 1);
         }
         m_list->addWidget(row);

@@ -164,8 +164,8 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     QStringList contact;
     if (phone != QStringLiteral("-")) contact << phone;
     if (email != QStringLiteral("-")) contact << email;
-    auto *contactLine = elided(contact.join(QStringLiteral("  |  ")), card(), 12, 400,
-                               costumer_payments_ui::mutedColor);
+    auto *contactLine =
+        elided(contact.join(QStringLiteral("  |  ")), card(), 12, 400, module_kit::muted);
     contactLine->setObjectName(QStringLiteral("detailsContact"));
     who->addWidget(contactLine);
     head->addLayout(who, 1);
