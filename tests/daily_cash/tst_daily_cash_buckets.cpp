@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -152,6 +153,23 @@ private slots:
         QTRY_VERIFY(findByName<QWidget>(page, "bucketsFiltersButton")->isVisible());
         QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_1")->isVisible());
         saveScreenshot(page, QStringLiteral("daily_buckets_narrow"));
+    }
+
+    // Opened in light, the bucket list (wide and narrow) and the bucket dialog follow a switch
+    // to dark and back.
+    void followsThemeSwitch()
+    {
+        auto *page = showPage();
+        QVERIFY(page);
+        if (!checkFollowsTheme(page, QStringLiteral("daily_buckets"))) return;
+        page->resize(420, 760);
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_1")->isVisible());
+        if (!checkFollowsTheme(page, QStringLiteral("daily_buckets_narrow"))) return;
+        auto *dialog = new BucketDialog(page, {}, std::nullopt);
+        dialog->show();
+        dialog->applyPreset(QStringLiteral("zaad"));
+        checkFollowsTheme(dialog, QStringLiteral("daily_bucket_dialog"));
+        dialog->deleteLater();
     }
 
     void failedLoadIsShown()

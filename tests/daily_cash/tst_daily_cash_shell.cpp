@@ -18,6 +18,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -74,6 +75,48 @@ class TestDailyCashShell : public TestCase
         m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
         m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{}));
         m_server.on("GET", "sessions/current/", FakeReply::json(404, QJsonObject{}));
+    }
+
+    // An open session with two counts, today's approved count, one cash drawer in USD.
+    void serveAnOpenSession()
+    {
+        const QJsonObject session{
+            {"id", 7},
+            {"business", 1},
+            {"user", 2},
+            {"business_name", "Demo Traders"},
+            {"shift", 1},
+            {"user_username", "amina"},
+            {"status", "open"},
+            {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+            {"shift_name", "Morning Shift of the main branch"},
+            {"shift_start_time", "08:00:00"},
+            {"shift_end_time", "16:00:00"},
+            {"session_label", "Till A, ground floor by the entrance"},
+            {"counts_count", "2"},
+            {"opening_expected_usd", "125.50"},
+            {"closing_difference_usd", -3.5}};
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{session, session}));
+        m_server.on("GET", "sessions/current/", FakeReply::json(200, session));
+        m_server.on("GET", "counts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"date", today},
+                                                                {"status", "APPROVED"},
+                                                                {"total_counted_usd", "200.00"},
+                                                                {"expected_usd", "190.00"},
+                                                                {"difference_usd", "10.00"},
+                                                                {"base_currency", "USD"}}}));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies", QJsonArray{"USD"}}}));
+        m_server.on("GET", "countable-accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main Store cash drawer"},
+                                                                {"currency", "USD"},
+                                                                {"type", "CASH_DRAWER"},
+                                                                {"is_active", true}}}));
+        m_server.on("GET", "expected-preview/",
+                    FakeReply::json(200, QJsonObject{{"expected_usd", "200.00"}}));
     }
 
 private Q_SLOTS:
@@ -147,43 +190,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        const QJsonObject session{
-            {"id", 7},
-            {"business", 1},
-            {"user", 2},
-            {"business_name", "Demo Traders"},
-            {"shift", 1},
-            {"user_username", "amina"},
-            {"status", "open"},
-            {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-            {"shift_name", "Morning Shift of the main branch"},
-            {"shift_start_time", "08:00:00"},
-            {"shift_end_time", "16:00:00"},
-            {"session_label", "Till A, ground floor by the entrance"},
-            {"counts_count", "2"},
-            {"opening_expected_usd", "125.50"},
-            {"closing_difference_usd", -3.5}};
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{session, session}));
-        m_server.on("GET", "sessions/current/", FakeReply::json(200, session));
-        m_server.on("GET", "counts/",
-                    FakeReply::json(200, QJsonArray{QJsonObject{{"date", today},
-                                                                {"status", "APPROVED"},
-                                                                {"total_counted_usd", "200.00"},
-                                                                {"expected_usd", "190.00"},
-                                                                {"difference_usd", "10.00"},
-                                                                {"base_currency", "USD"}}}));
-        m_server.on("GET", "business-settings/me/",
-                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
-                                                     {"enabled_currencies", QJsonArray{"USD"}}}));
-        m_server.on("GET", "countable-accounts/",
-                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
-                                                                {"name", "Main Store cash drawer"},
-                                                                {"currency", "USD"},
-                                                                {"type", "CASH_DRAWER"},
-                                                                {"is_active", true}}}));
-        m_server.on("GET", "expected-preview/",
-                    FakeReply::json(200, QJsonObject{{"expected_usd", "200.00"}}));
+        serveAnOpenSession();
         DailyCashModule module(SalesAccess::admin(), QString());
         module.resize(fitWidths().first(), 900);
         module.show();
@@ -226,6 +233,26 @@ private Q_SLOTS:
         DialogResponder::clear();
         QCOMPARE(checked, (QStringList{QStringLiteral("newSessionSheet"),
                                        QStringLiteral("newCountDialog")}));
+    }
+
+    // Opened in light, the sessions screen and the closing page follow a switch to dark and
+    // back.
+    void followsThemeSwitch()
+    {
+        serveAnOpenSession();
+        DailyCashModule module(SalesAccess::admin(), QString());
+        module.resize(1200, 800);
+        module.show();
+        QTRY_VERIFY(module.findChild<SessionScreen *>());
+        SessionHistoryTab *history = module.findChild<SessionScreen *>()->history();
+        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
+                    history->inView().size() == 2);
+        if (!checkFollowsTheme(&module, QStringLiteral("daily_cash_sessions"))) return;
+        module.go(DailyCashNav::kClosing);
+        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
+        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>()->countList() &&
+                    !module.findChild<DailyCashSessionClosingPage *>()->countList()->isLoading());
+        checkFollowsTheme(&module, QStringLiteral("daily_cash_closing"));
     }
 
     // "New Session" shows only with the right to open sessions; its sheet holds the open-session

@@ -2,11 +2,13 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/bucket_brand_mark.h"
 #include "features/admin/daily_cash/bucket_preset.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
+#include "features/admin/daily_cash/daily_cash_ui.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
@@ -35,8 +37,9 @@ QLabel *caption(const QString &text, QWidget *parent)
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;")
-                         .arg(OperationsThemeColors::operationsMuted().name(QColor::HexArgb)));
+    module_kit::themedSheet(l, [] {
+        return QStringLiteral("color: %1;").arg(module_kit::muted().name(QColor::HexArgb));
+    });
     return l;
 }
 
@@ -53,15 +56,17 @@ public:
         row->setSpacing(6);
         row->addWidget(new BucketBrandMark(preset, 24, this));
         auto *name = new QLabel(preset.shortName, this);
-        name->setStyleSheet(QStringLiteral("border: none; background: transparent; color: %1;")
-                                .arg(OperationsThemeColors::operationsText().name()));
+        module_kit::themedSheet(name, [] {
+            return QStringLiteral("border: none; background: transparent; color: %1;")
+                .arg(module_kit::text().name());
+        });
         row->addWidget(name);
         setSelected(false);
     }
     void setSelected(bool selected)
     {
         setProperty("selected", selected);
-        const QColor border = selected ? QColor::fromRgba(0xFF3B73D5) : QColor(0xD1, 0xD5, 0xDB);
+        const QColor border = selected ? daily_cash_ui::accentBlue() : daily_cash_ui::chipBorder();
         setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 8px; }")
                           .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
                                border.name()));
@@ -118,8 +123,8 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
     column->addWidget(m_name);
     m_nameError = new QLabel(QStringLiteral("Required"), content);
     m_nameError->setObjectName(QStringLiteral("bucketNameError"));
-    m_nameError->setStyleSheet(
-        QStringLiteral("color: %1;").arg(ThemeController::semantic().danger.name()));
+    module_kit::themedSheet(
+        m_nameError, [] { return QStringLiteral("color: %1;").arg(theme_role::danger().name()); });
     m_nameError->hide();
     column->addWidget(m_nameError);
 

@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/daily_buckets_page.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 
 #include "core/theme/operations_theme_colors.h"
@@ -97,7 +98,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addStretch(1);
     headerRow->addWidget(
-        label(QStringLiteral("Buckets"), 17, 700, QColor::fromRgba(0xFF3B73D5), m_narrowHeader));
+        label(QStringLiteral("Buckets"), 17, 700, daily_cash_ui::accentBlue, m_narrowHeader));
     headerRow->addStretch(1);
     auto *filters = new TilloraIconButton(
         QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilterSheet(); },
@@ -125,8 +126,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     styleTilloraInput(m_currencyBox);
     connect(m_currencyBox, &QComboBox::activated, this,
             [this] { setCurrencyFilter(m_currencyBox->currentData().toString()); });
-    bar->addWidget(label(QStringLiteral("Currency"), 12, 500,
-                         OperationsThemeColors::operationsMuted(), m_filterBar));
+    bar->addWidget(label(QStringLiteral("Currency"), 12, 500, module_kit::muted, m_filterBar));
     bar->addWidget(m_currencyBox);
     m_statusBox = new QComboBox(m_filterBar);
     m_statusBox->setObjectName(QStringLiteral("bucketsStatus"));
@@ -134,8 +134,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     styleTilloraInput(m_statusBox);
     connect(m_statusBox, &QComboBox::activated, this,
             [this] { setStatusFilter(m_statusBox->currentData().toString()); });
-    bar->addWidget(label(QStringLiteral("Status"), 12, 500,
-                         OperationsThemeColors::operationsMuted(), m_filterBar));
+    bar->addWidget(label(QStringLiteral("Status"), 12, 500, module_kit::muted, m_filterBar));
     bar->addWidget(m_statusBox);
     m_sortButton = new TilloraButton(
         QStringLiteral("A-Z"), [this] { setSortAscending(!m_ascending); },
@@ -157,7 +156,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_body->setObjectName(QStringLiteral("bucketsBody"));
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 64);
-    m_message = label(QString(), 14, 500, OperationsThemeColors::operationsMuted(), m_body);
+    m_message = label(QString(), 14, 500, module_kit::muted, m_body);
     m_message->setObjectName(QStringLiteral("bucketsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -432,8 +431,10 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     col->setSpacing(6);
     auto *grey = new QFrame(card);
     grey->setFixedSize(36, 4);
-    grey->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px; border: none;")
-                            .arg(css(OperationsThemeColors::operationsBorder())));
+    module_kit::themedSheet(grey, [] {
+        return QStringLiteral("background: %1; border-radius: 2px; border: none;")
+            .arg(css(OperationsThemeColors::operationsBorder()));
+    });
     col->addWidget(grey);
     auto *top = new QHBoxLayout;
     const QString name = lenient::toString(bucket.value(QStringLiteral("name")));
@@ -461,7 +462,7 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     auto *pills = new QHBoxLayout;
     const QString ccy = lenient::toString(bucket.value(QStringLiteral("currency_kind")));
     pills->addWidget(
-        pill(ccy.isEmpty() ? QStringLiteral("-") : ccy, QColor::fromRgba(0xFF3B73D5), card));
+        pill(ccy.isEmpty() ? QStringLiteral("-") : ccy, daily_cash_ui::accentBlue(), card));
     const MirvantoSemantic &semantic = ThemeController::semantic();
     pills->addWidget(pill(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
                           active ? semantic.success : OperationsThemeColors::operationsMuted(),
@@ -471,7 +472,7 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     const QString account = accountName(bucket).trimmed();
     if (!account.isEmpty() && account != QStringLiteral("-") && account != QStringLiteral("?") &&
         account != kDash)
-        col->addWidget(label(account, 11, 400, OperationsThemeColors::operationsMuted(), card));
+        col->addWidget(label(account, 11, 400, module_kit::muted, card));
     col->addStretch(1);
     return card;
 }
@@ -495,13 +496,14 @@ void DailyBucketsPage::rebuildCards()
     if (m_loadError) {
         m_message->setText(QStringLiteral("Could not load the buckets: ") + *m_loadError +
                            QStringLiteral("\nPull to refresh or press F5 to try again."));
-        m_message->setStyleSheet(
-            QStringLiteral("color: %1;").arg(css(ThemeController::semantic().danger)));
+        module_kit::themedSheet(
+            m_message, [] { return QStringLiteral("color: %1;").arg(css(theme_role::danger())); });
         m_message->show();
         return;
     }
-    m_message->setStyleSheet(
-        QStringLiteral("color: %1;").arg(css(OperationsThemeColors::operationsMuted())));
+    module_kit::themedSheet(m_message, [] {
+        return QStringLiteral("color: %1;").arg(css(OperationsThemeColors::operationsMuted()));
+    });
     if (m_buckets.isEmpty()) {
         m_message->setText(m_loaded ? QStringLiteral("No buckets yet.") : QString());
         m_message->setVisible(m_loaded);

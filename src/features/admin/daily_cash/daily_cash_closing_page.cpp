@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QHBoxLayout>
@@ -31,8 +32,10 @@ DailyCashSessionClosingPage::DailyCashSessionClosingPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("dailyCashClosingPage"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#dailyCashClosingPage { background: %1; }")
-                      .arg(css(OperationsThemeColors::operationsBackground())));
+    module_kit::themedSheet(this, [] {
+        return QStringLiteral("#dailyCashClosingPage { background: %1; }")
+            .arg(css(OperationsThemeColors::operationsBackground()));
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     buildList();

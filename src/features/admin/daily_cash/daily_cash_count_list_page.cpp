@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -112,6 +113,8 @@ DailyCashCountListPage::DailyCashCountListPage(NewCount onNewCount, QWidget *par
     m_filter.to = m_month.second;
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] { load(); });
+    // The summary and the rows are built in the theme's colours: again after a switch.
+    followTheme(this, [this] { rebuild(); });
     rebuild();
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
@@ -283,8 +286,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
                                       QStringLiteral("countListRange"), m_rows.size(),
                                       QStringLiteral("countListRowCount"));
         const QString fl = filtersLabel(m_filter.status);
-        if (!fl.isEmpty())
-            sc->addWidget(label(fl, 12, 400, OperationsThemeColors::operationsMuted(), summary));
+        if (!fl.isEmpty()) sc->addWidget(label(fl, 12, 400, module_kit::muted, summary));
         const MirvantoSemantic &sem = ThemeController::semantic();
         const QColor diffColor = t.difference.isPositive() ? sem.success
                                  : t.difference.isNegative()
@@ -307,8 +309,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
                 QWidget *chip = surfaceCard(chips, QStringLiteral("countListChip"));
                 auto *cc = new QVBoxLayout(chip);
                 cc->setContentsMargins(10, 6, 10, 6);
-                cc->addWidget(label(columnHeading(c), 11, 500,
-                                    OperationsThemeColors::operationsMuted(), chip));
+                cc->addWidget(label(columnHeading(c), 11, 500, module_kit::muted, chip));
                 cc->addWidget(label(bucketAmount(m_bucketTotals.value(c.key), c.currency), 13, 600,
                                     {}, chip));
                 flow->addWidget(chip);
@@ -541,7 +542,7 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
     auto line = [&](const QString &name, const QString &value,
                     const QColor &color = OperationsThemeColors::operationsText()) {
         auto *r = new QHBoxLayout;
-        r->addWidget(label(name, 13, 500, OperationsThemeColors::operationsMuted(), c), 1);
+        r->addWidget(label(name, 13, 500, module_kit::muted, c), 1);
         QLabel *v = label(value, 13, 600, color, c);
         v->setObjectName(QStringLiteral("countDetail_") + name);
         r->addWidget(v);

@@ -120,8 +120,8 @@ QVBoxLayout *DailyCashReportPage::summaryHead(QWidget *card, const QString &rang
     QLabel *rangeLabel = label(range, 13, 500, {}, card);
     rangeLabel->setObjectName(rangeName);
     top->addWidget(rangeLabel, 1);
-    QLabel *count = label(QString::number(rows) + QStringLiteral(" rows"), 13, 500,
-                          OperationsThemeColors::operationsMuted(), card);
+    QLabel *count =
+        label(QString::number(rows) + QStringLiteral(" rows"), 13, 500, module_kit::muted, card);
     count->setObjectName(rowsName);
     top->addWidget(count);
     column->addLayout(top);
@@ -135,8 +135,7 @@ QGridLayout *DailyCashReportPage::figureGrid(QWidget *parent, const QList<Figure
     int i = 0;
     for (const Figure &f : figures) {
         auto *cell = new QVBoxLayout;
-        cell->addWidget(
-            label(f.caption, 11, 400, OperationsThemeColors::operationsMuted(), parent));
+        cell->addWidget(label(f.caption, 11, 400, module_kit::muted, parent));
         QLabel *v = label(f.value, valuePx, 600, f.color, parent);
         v->setObjectName(f.name);
         cell->addWidget(v);
@@ -154,8 +153,7 @@ QWidget *DailyCashReportPage::figureCard(QWidget *parent, const QString &cardNam
 {
     QWidget *box = surfaceCard(parent, cardName);
     auto *column = new QVBoxLayout(box);
-    column->addWidget(
-        label(figure.caption, 11, 400, OperationsThemeColors::operationsMuted(), box));
+    column->addWidget(label(figure.caption, 11, 400, module_kit::muted, box));
     // A large figure takes a smaller type to stay whole in a card of half a narrow window.
     auto *v = new TilloraFitLabel(figure.value, 15, 10, 600, box);
     QPalette tone = v->palette();

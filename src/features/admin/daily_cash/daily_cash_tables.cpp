@@ -1,6 +1,7 @@
 #include "features/admin/daily_cash/daily_cash_tables.h"
 
 #include "features/admin/daily_cash/daily_cash_ui.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -41,19 +42,23 @@ QTableWidget *makeReportTable(QWidget *parent, const QStringList &headings, doub
         cell.setWeight(QFont::Light);
         table->setFont(cell);
     }
-    QString sheet =
-        QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; "
-                       "color: %3; } QHeaderView::section { background: %4; color: %5; border: "
-                       "none; padding: 6px %6px; }")
-            .arg(css(OperationsThemeColors::operationsSurface()),
-                 css(OperationsThemeColors::operationsBorder()),
-                 css(OperationsThemeColors::operationsText()),
-                 css(OperationsThemeColors::operationsTableHeader()),
-                 css(OperationsThemeColors::operationsMuted()))
-            .arg(look.headerPaddingX);
-    if (look.cellPaddingX > 0)
-        sheet += QStringLiteral(" QTableWidget::item { padding: 0 %1px; }").arg(look.cellPaddingX);
-    table->setStyleSheet(sheet);
+    const int headerPaddingX = look.headerPaddingX;
+    const int cellPaddingX = look.cellPaddingX;
+    module_kit::themedSheet(table, [headerPaddingX, cellPaddingX] {
+        QString sheet =
+            QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: "
+                           "8px; color: %3; } QHeaderView::section { background: %4; color: %5; "
+                           "border: none; padding: 6px %6px; }")
+                .arg(css(OperationsThemeColors::operationsSurface()),
+                     css(OperationsThemeColors::operationsBorder()),
+                     css(OperationsThemeColors::operationsText()),
+                     css(OperationsThemeColors::operationsTableHeader()),
+                     css(OperationsThemeColors::operationsMuted()))
+                .arg(headerPaddingX);
+        if (cellPaddingX > 0)
+            sheet += QStringLiteral(" QTableWidget::item { padding: 0 %1px; }").arg(cellPaddingX);
+        return sheet;
+    });
     return table;
 }
 
@@ -72,10 +77,11 @@ QWidget *surfaceCard(QWidget *parent, const QString &name)
     auto *w = new QWidget(parent);
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: "
-                                    "10px; }")
-                         .arg(name, css(OperationsThemeColors::operationsSurface()),
-                              css(OperationsThemeColors::operationsBorder())));
+    module_kit::themedSheet(w, [name] {
+        return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+            .arg(name, css(OperationsThemeColors::operationsSurface()),
+                 css(OperationsThemeColors::operationsBorder()));
+    });
     return w;
 }
 

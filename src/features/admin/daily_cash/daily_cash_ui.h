@@ -11,6 +11,17 @@
 
 namespace mirvanto::daily_cash_ui {
 
+// The daily cash screens' own colours, the same in light and dark: the accent of a title, a
+// currency pill and a chosen preset; the frame of a preset not chosen.
+inline QColor accentBlue()
+{
+    return QColor::fromRgba(0xFF3B73D5);
+}
+inline QColor chipBorder()
+{
+    return QColor::fromRgba(0xFFD1D5DB);
+}
+
 // A colour as a style-sheet value.
 inline QString css(const QColor &c)
 {

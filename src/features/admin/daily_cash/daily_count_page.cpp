@@ -348,8 +348,7 @@ QCoro::Task<> DailyCountPage::ensureSessionSelected(bool refresh)
                                    QStringLiteral("Select Cash Session"), 460);
     dialog->setDismissible(false);
     dialog->column()->addWidget(label(QStringLiteral("Choose the open session for this count."), 13,
-                                      400, OperationsThemeColors::operationsMuted(),
-                                      dialog->card()));
+                                      400, module_kit::muted, dialog->card()));
     auto *combo = new SessionChoiceBox(dialog->card());
     combo->setObjectName(QStringLiteral("dailyCountSessionCombo"));
     // What tells two sessions of one shift and day apart comes first, where a narrow field
@@ -488,8 +487,7 @@ QCoro::Task<> DailyCountPage::approve()
         }
         const QString sub = DailyCountFigures::sessionSubtitle(*session);
         if (!sub.isEmpty())
-            dialog->column()->addWidget(
-                label(sub, 12, 400, OperationsThemeColors::operationsMuted(), dialog->card()));
+            dialog->column()->addWidget(label(sub, 12, 400, module_kit::muted, dialog->card()));
     }
     dialog->column()->addWidget(label(QStringLiteral("Summary:"), 13, 600, {}, dialog->card()));
     auto addRow = [&](const QString &left, const QString &right) {

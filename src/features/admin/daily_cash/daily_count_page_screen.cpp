@@ -117,7 +117,7 @@ void DailyCountPage::buildScreen()
     m_header = new QWidget(m_inner);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    m_fxLabel = label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_header);
+    m_fxLabel = label(QString(), 12, 400, module_kit::muted, m_header);
     m_fxLabel->setObjectName(QStringLiteral("dailyCountFxSummary"));
     QFont italic = m_fxLabel->font();
     italic.setItalic(true);
@@ -154,14 +154,12 @@ void DailyCountPage::buildScreen()
     m_statusPill = pill(m_summaryCard, QStringLiteral("dailyCountStatus"));
     titleRow->addWidget(m_statusPill);
     summary->addLayout(titleRow);
-    m_countedTitle =
-        label(QString(), 12, 500, OperationsThemeColors::operationsMuted(), m_summaryCard);
+    m_countedTitle = label(QString(), 12, 500, module_kit::muted, m_summaryCard);
     summary->addWidget(m_countedTitle);
     m_countedValue = label(QString(), 24, 700, {}, m_summaryCard);
     m_countedValue->setObjectName(QStringLiteral("dailyCountCounted"));
     summary->addWidget(m_countedValue);
-    m_countedDate =
-        label(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_summaryCard);
+    m_countedDate = label(QString(), 12, 400, module_kit::muted, m_summaryCard);
     summary->addWidget(m_countedDate);
     m_chips = new TilloraFlowLayout(nullptr, 6);
     summary->addLayout(m_chips);
@@ -192,8 +190,8 @@ void DailyCountPage::buildScreen()
     m_approveButton->setObjectName(QStringLiteral("dailyCountApprove"));
     m_approveButton->setExpanded(true);
     summary->addWidget(m_approveButton);
-    m_readOnly = label(QStringLiteral("Read-only access"), 13, 500,
-                       OperationsThemeColors::operationsMuted(), m_summaryCard);
+    m_readOnly =
+        label(QStringLiteral("Read-only access"), 13, 500, module_kit::muted, m_summaryCard);
     m_readOnly->setObjectName(QStringLiteral("dailyCountReadOnly"));
     summary->addWidget(m_readOnly);
     m_approvedMark = label(QStringLiteral("Approved"), 13, 600, ThemeController::semantic().success,
@@ -220,7 +218,7 @@ void DailyCountPage::rebuildAccounts()
     if (m_buckets.isEmpty()) {
         auto *empty =
             label(QString(QChar(0x24D8)) + QStringLiteral("  No countable accounts found."), 13,
-                  500, OperationsThemeColors::operationsMuted(), m_accounts);
+                  500, module_kit::muted, m_accounts);
         empty->setObjectName(QStringLiteral("dailyCountNoAccounts"));
         m_accountRows->addWidget(empty);
         return;
@@ -431,8 +429,7 @@ void DailyCountPage::refreshSessionBar()
     if (!sub.isEmpty()) detail << sub;
     detail << m_countDate.toString(QStringLiteral("yyyy-MM-dd"))
            << QStringLiteral("Base ") + m_base;
-    auto *detailLabel = label(detail.join(QStringLiteral(" | ")), 12, 400,
-                              OperationsThemeColors::operationsMuted(), box);
+    auto *detailLabel = label(detail.join(QStringLiteral(" | ")), 12, 400, module_kit::muted, box);
     detailLabel->setObjectName(QStringLiteral("dailyCountSessionDetail"));
     // The line wraps rather than widen the page past a narrow window.
     detailLabel->setWordWrap(true);

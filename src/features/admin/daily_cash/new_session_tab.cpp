@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
@@ -77,6 +78,8 @@ NewSessionTab::NewSessionTab(QWidget *parent)
         self->fetchCurrentSession();
         self->loadBaseCurrency();
     });
+    // The session's card is built in the theme's colours: again after a switch.
+    followTheme(this, [this] { rebuild(); });
     rebuild();
 }
 

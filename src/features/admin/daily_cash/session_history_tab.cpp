@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -93,6 +94,8 @@ SessionHistoryTab::SessionHistoryTab(QWidget *parent)
         if (!m_loading && !m_error) refresh();
     });
     TilloraCurrencyDisplayScope::watch(this, [this] { rebuild(); });
+    // The summary's figures and the rows are built in the theme's colours: again after a switch.
+    followTheme(this, [this] { rebuild(); });
     rebuild();
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
@@ -321,7 +324,7 @@ QWidget *SessionHistoryTab::buildWide()
                                   QStringLiteral("sessionHistoryRowCount"));
     const QString filters = filtersLabel(m_filter.cashier, m_filter.shift);
     if (!filters.isEmpty()) {
-        QLabel *fl = label(filters, 12, 400, OperationsThemeColors::operationsMuted(), summary);
+        QLabel *fl = label(filters, 12, 400, module_kit::muted, summary);
         fl->setObjectName(QStringLiteral("sessionHistoryFiltersLabel"));
         sc->addWidget(fl);
     }
@@ -516,11 +519,11 @@ QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistor
     QWidget *c = dialog->card();
     const int px = qRound(13 * m_view.fontScale);
     dialog->column()->addWidget(label(QStringLiteral("Full details for this daily cash session."),
-                                      px, 400, OperationsThemeColors::operationsMuted(), c));
+                                      px, 400, module_kit::muted, c));
     auto line = [&](const QString &name, const QString &value,
                     const QColor &color = OperationsThemeColors::operationsText()) {
         auto *row = new QHBoxLayout;
-        QLabel *l = label(name, px, 500, OperationsThemeColors::operationsMuted(), c);
+        QLabel *l = label(name, px, 500, module_kit::muted, c);
         l->setFixedWidth(130);
         QLabel *v = label(value, px, 500, color, c);
         v->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QHBoxLayout>
@@ -24,8 +25,10 @@ SessionScreen::SessionScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("sessionScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#sessionScreen { background: %1; }")
-                      .arg(css(OperationsThemeColors::operationsBackground())));
+    module_kit::themedSheet(this, [] {
+        return QStringLiteral("#sessionScreen { background: %1; }")
+            .arg(css(OperationsThemeColors::operationsBackground()));
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_history = new SessionHistoryTab(this);
