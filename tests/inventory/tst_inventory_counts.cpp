@@ -25,6 +25,7 @@
 #include "support/appearance.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -1180,6 +1181,31 @@ private Q_SLOTS:
             workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-1"), 4.0}}})));
         checkFitsAtEveryWidth(popup, QStringLiteral("fit_inventory_count_upload"), 800, dark);
         delete popup;
+    }
+
+    // Opened in light, the counts list with a count of each status and a count's detail follow a
+    // switch to dark and back.
+    void followsThemeSwitch()
+    {
+        useAppearance(false);
+        QJsonArray counts;
+        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject c = count(statuses.at(i), countLines(i * 3));
+            c.insert("id", i + 1);
+            counts.append(c);
+        }
+        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("DRAFT", countLines(6))));
+        auto *list = m_harness.show(new CountsPage(true, true), 1280, 760);
+        QTRY_VERIFY(!list->isLoading());
+        InventoryPagesHarness::settle();
+        if (!checkFollowsTheme(m_harness.scope(), QStringLiteral("inventory_counts_list"))) return;
+        list->openCount(12);
+        QTRY_VERIFY(list->detail() && list->detail()->count().has_value());
+        InventoryPagesHarness::settle();
+        checkFollowsTheme(m_harness.scope(), QStringLiteral("inventory_count_detail"));
     }
 
     void screens_data()

@@ -24,6 +24,7 @@
 #include "support/fake_server.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QTest>
@@ -376,6 +377,27 @@ private Q_SLOTS:
         QVERIFY(!rows.isEmpty());
         for (const QWidget *row : rows)
             QTRY_COMPARE(row->height(), row->maximumHeight());
+    }
+
+    // Opened in light, each page of the module follows a switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const char *route :
+             {"/inventory", "/inventory/warehouses", "/inventory/balances", "/inventory/counts",
+              "/inventory/transfers", "/inventory/historical", "/inventory/movements"})
+            QTest::newRow(route) << QString::fromLatin1(route);
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(QString, route);
+        useAppearance(false);
+        InventoryLayout *layout = open(route, InventoryAccess::admin(), 1300, 900);
+        QTRY_VERIFY(layout->currentPage());
+        QTRY_VERIFY(NetworkWatch::idle());
+        QTest::qWait(300); // chart animations
+        checkFollowsTheme(m_window.get(),
+                          QStringLiteral("inventory") + QString(route).mid(10).replace('/', '_'));
     }
 
     void screenshots_data()

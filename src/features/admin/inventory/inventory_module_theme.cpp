@@ -56,6 +56,26 @@ QColor inventoryMutedText()
     return inventoryMutedText(ThemeController::theme());
 }
 
+QColor inventoryQuietGrey(const TilloraTheme &)
+{
+    return QColor(0x98, 0xA2, 0xB3);
+}
+
+QColor inventoryPillInk(const TilloraTheme &theme)
+{
+    return theme.isDark() ? theme.textColor : QColor(0x1F, 0x29, 0x37);
+}
+
+QColor inventoryQuietGrey()
+{
+    return inventoryQuietGrey(ThemeController::theme());
+}
+
+QColor inventoryPillInk()
+{
+    return inventoryPillInk(ThemeController::theme());
+}
+
 QColor inventoryBorder()
 {
     return inventoryBorder(ThemeController::theme());

@@ -23,6 +23,11 @@ QColor inventoryTableHeader(const TilloraTheme &theme);
 // Dark: odd rows #212A35, even rows #1D2530. Light: odd rows #FBFCFE, even rows the surface.
 QColor inventoryTableStripe(const TilloraTheme &theme, int rowIndex);
 
+// The quiet grey of a draft or unknown count's pill and of the last category colours.
+QColor inventoryQuietGrey(const TilloraTheme &theme);
+// The text on a quiet grey pill: a dark ink in light, the theme's text colour in dark.
+QColor inventoryPillInk(const TilloraTheme &theme);
+
 // The same, from the active theme.
 QColor inventorySurface();
 QColor inventoryText();
@@ -30,6 +35,8 @@ QColor inventoryMutedText();
 QColor inventoryBorder();
 QColor inventoryTableHeader();
 QColor inventoryTableStripe(int rowIndex);
+QColor inventoryQuietGrey();
+QColor inventoryPillInk();
 
 // The colours kit widgets (switches, inputs, titled dialogs) paint inventory surfaces with.
 TilloraSurfaceColors inventorySurfaceColors();

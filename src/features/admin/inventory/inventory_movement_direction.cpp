@@ -1,4 +1,5 @@
 #include "features/admin/inventory/inventory_movement_direction.h"
+#include "core/theme/theme_roles.h"
 
 namespace mirvanto {
 
@@ -20,13 +21,13 @@ QColor movementDirectionColor(MovementDirection direction)
 {
     switch (direction) {
     case MovementDirection::In:
-        return QColor(0xFF16A34A);
+        return theme_role::success();
     case MovementDirection::Out:
-        return QColor(0xFFDC2626);
+        return theme_role::danger();
     case MovementDirection::Neutral:
         break;
     }
-    return QColor(0xFF64748B);
+    return theme_role::neutral();
 }
 
 QString movementDirectionTag(MovementDirection direction)

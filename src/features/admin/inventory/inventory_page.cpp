@@ -5,6 +5,7 @@
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page_header.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_bar.h"
 
 #include <QFrame>
@@ -41,9 +42,13 @@ InventoryPage::InventoryPage(Options options, QWidget *parent)
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("inventoryPageColumn"));
-    QPalette pal = column->palette();
-    pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
-    column->setPalette(pal);
+    const auto paintColumn = [column] {
+        QPalette pal = column->palette();
+        pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
+        column->setPalette(pal);
+    };
+    paintColumn();
+    followTheme(column, paintColumn);
     column->setAutoFillBackground(false);
     auto *body = new QVBoxLayout(column);
     body->setContentsMargins(options.margin);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
@@ -26,15 +27,15 @@ QColor colourAt(qsizetype index)
     case 0:
         return ThemeController::palette().primary;
     case 1:
-        return QColor(0xFF16A34A);
+        return theme_role::success();
     case 2:
-        return QColor(0xFFF59E0B);
+        return theme_role::warning();
     case 3:
-        return QColor(0xFFDC2626);
+        return theme_role::danger();
     case 4:
-        return QColor(0xFF2563EB);
+        return theme_role::info();
     default:
-        return QColor(0xFF98A2B3);
+        return inventoryQuietGrey();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/dashboard/inventory_insights.h"
 
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
@@ -38,7 +39,7 @@ InventoryInsights::InventoryInsights(const QJsonObject &kpis, const QList<QJsonO
 {
     setObjectName(QStringLiteral("inventoryInsights"));
     static const char *const icons[] = {"trending_up", "trending_down", "report_problem"};
-    const QColor colours[] = {QColor(0xFF16A34A), QColor(0xFFF59E0B), QColor(0xFFDC2626)};
+    const QColor colours[] = {theme_role::success(), theme_role::warning(), theme_role::danger()};
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
@@ -74,24 +75,24 @@ QList<MetricCard::Figure> KpiStrip::figuresOf(const QJsonObject &kpis, bool canV
          ThemeController::palette().primary},
         {QStringLiteral("In Stock"), DashboardFigures::formatInt(inStock),
          DashboardFigures::percentSubtitle(inStock, total), QStringLiteral("inventory"),
-         QColor(0xFF16A34A)},
+         theme_role::success()},
         {QStringLiteral("Low Stock"), DashboardFigures::formatInt(low),
          DashboardFigures::percentSubtitle(low, total), QStringLiteral("warning"),
-         QColor(0xFFF59E0B)},
+         theme_role::warning()},
         {QStringLiteral("Out Of Stock"), DashboardFigures::formatInt(out),
          DashboardFigures::percentSubtitle(out, total), QStringLiteral("cancel"),
-         QColor(0xFFDC2626)},
+         theme_role::danger()},
     };
     if (canViewCost)
         figures.push_back({QStringLiteral("Inventory Value"),
                            currency.money(kpis.value(QStringLiteral("total_stock_value")), true),
                            QStringLiteral("Total stock value"), QStringLiteral("payments"),
-                           QColor(0xFF2563EB)});
+                           theme_role::info()});
     else
         figures.push_back({QStringLiteral("Today Movements"),
                            DashboardFigures::formatInt(whole("today_movements")),
                            QStringLiteral("Movement count"), QStringLiteral("swap_vert"),
-                           QColor(0xFF2563EB)});
+                           theme_role::info()});
     return figures;
 }
 

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/dashboard/low_stock_list.h"
 
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
@@ -85,7 +86,7 @@ LowStockList::LowStockList(const QList<QJsonObject> &rows, QWidget *parent)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QJsonObject &row = rows.at(i);
         const double q = DashboardFigures::number(row.value(QStringLiteral("qty")));
-        const QColor colour = q <= 0 ? QColor(0xFFDC2626) : QColor(0xFFF59E0B);
+        const QColor colour = q <= 0 ? theme_role::danger() : theme_role::warning();
         if (i > 0) column->addWidget(panelDivider());
         column->addWidget(compactProductRow(
             row, QStringLiteral("inventory_2"), colour,

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/dashboard/low_stock_list.h"
@@ -67,9 +68,9 @@ TopInventoryTable::Status TopInventoryTable::statusOf(const QJsonObject &row)
 {
     const double q = DashboardFigures::number(row.value(QStringLiteral("qty")));
     const double r = DashboardFigures::number(row.value(QStringLiteral("reorder_point")));
-    if (q <= 0) return {QStringLiteral("Out"), QColor(0xFFDC2626)};
-    if (r > 0 && q <= r) return {QStringLiteral("Low"), QColor(0xFFF59E0B)};
-    return {QStringLiteral("Healthy"), QColor(0xFF16A34A)};
+    if (q <= 0) return {QStringLiteral("Out"), theme_role::danger()};
+    if (r > 0 && q <= r) return {QStringLiteral("Low"), theme_role::warning()};
+    return {QStringLiteral("Healthy"), theme_role::success()};
 }
 
 TopInventoryTable::TopInventoryTable(const QList<QJsonObject> &rows, bool canViewCost,

@@ -24,6 +24,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -252,8 +253,8 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     titleRow->setSpacing(12);
     m_icon = new QLabel(header);
     m_icon->setObjectName(QStringLiteral("countIcon"));
-    m_icon->setPixmap(TilloraIcons::pixmap(
-        QStringLiteral("checklist"), ThemeController::theme().iconColor, 26, devicePixelRatioF()));
+    paintIcon();
+    followTheme(m_icon, [this] { paintIcon(); });
     titleRow->addWidget(m_icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -275,6 +276,7 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     titleRow->addWidget(m_actionsRow, 0);
     m_pill = new StockStatusPill(QString(), QColor(), QColor(), header);
     m_pill->setObjectName(QStringLiteral("countStatus"));
+    followTheme(m_pill, [this] { paintPill(); });
     titleRow->addWidget(m_pill);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); },
@@ -453,9 +455,7 @@ void CountDetailPage::redraw()
     m_stack->setCurrentWidget(m_content);
     m_title->setPlainText(titleText());
     m_subtitle->setPlainText(subtitleText());
-    const count_text::StatusLook look =
-        count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
-    m_pill->set(look.label, look.text, look.fill);
+    paintPill();
     rebuildActions();
     m_add->setVisible(canEditItems());
     m_add->setEnabled(!m_busy);
@@ -498,15 +498,27 @@ void CountDetailPage::fitWidth()
     const bool compact = width() - 2 * margin < 520;
     if (compact == m_compactHeader) return;
     m_compactHeader = compact;
-    const int iconSize = compact ? 20 : 26;
-    m_icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("checklist"),
-                                           ThemeController::theme().iconColor, iconSize,
-                                           devicePixelRatioF()));
+    paintIcon();
     m_titleRow->setSpacing(compact ? 8 : 12);
     m_headerColumn->setSpacing(compact ? 6 : 8);
     m_titles->setSpacing(compact ? 0 : 2);
     m_headerPanel->layout()->setContentsMargins(compact ? QMargins(10, 8, 6, 8)
                                                         : QMargins(14, 10, 10, 10));
+}
+
+void CountDetailPage::paintIcon()
+{
+    m_icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("checklist"),
+                                           ThemeController::theme().iconColor,
+                                           m_compactHeader ? 20 : 26, devicePixelRatioF()));
+}
+
+void CountDetailPage::paintPill()
+{
+    if (!m_count) return;
+    const count_text::StatusLook look =
+        count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
+    m_pill->set(look.label, look.text, look.fill);
 }
 
 void CountDetailPage::placeActions()

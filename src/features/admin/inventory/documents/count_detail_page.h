@@ -83,6 +83,8 @@ private:
     void rebuildActions();
     // Below 900 px the actions move from the title row to a wrapping line of their own.
     void placeActions();
+    void paintIcon();
+    void paintPill();
     // Below 620 the page has smaller margins and a round "Add Product"; below 520 the header
     // is tighter.
     void fitWidth();

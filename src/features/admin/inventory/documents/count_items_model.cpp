@@ -1,5 +1,6 @@
 #include "features/admin/inventory/documents/count_items_model.h"
 
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "shared/ui/tillora_icons.h"
 
@@ -16,10 +17,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-const QColor kAmber(0xFFF59E0B);
 
 using namespace Qt::StringLiterals;
 
@@ -227,8 +224,8 @@ Decimal orProduct(Decimal value, const Decimal &qty, const Decimal &cost)
 
 QColor signColor(const Decimal &value)
 {
-    if (value.isZero()) return kGreen;
-    return value.isNegative() ? kRed : kAmber;
+    if (value.isZero()) return theme_role::success();
+    return value.isNegative() ? theme_role::danger() : theme_role::warning();
 }
 
 QString plainNumber(const Decimal &value)
@@ -493,7 +490,7 @@ QVariant CountItemsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole) {
         if (index.column() == Edit) return TilloraIcons::icon(QStringLiteral("edit"), {}, 18);
         if (index.column() == Delete)
-            return TilloraIcons::icon(QStringLiteral("delete"), QColor(0xFFDC2626), 18);
+            return TilloraIcons::icon(QStringLiteral("delete"), theme_role::danger(), 18);
     }
     if (role == Qt::FontRole && index.column() == Product) {
         QFont bold;

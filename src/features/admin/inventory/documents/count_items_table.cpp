@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/documents/count_items_model.h"
 #include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
@@ -9,6 +10,7 @@
 #include "features/admin/inventory/inventory_panel.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -44,14 +46,11 @@ public:
 
 constexpr int kCompactBelow = 760;
 constexpr int kCardHeight = 190;
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-const QColor kAmber(0xFFF59E0B);
 
 QColor signColor(const Decimal &value)
 {
-    if (value.isZero()) return kGreen;
-    return value.isNegative() ? kRed : kAmber;
+    if (value.isZero()) return theme_role::success();
+    return value.isNegative() ? theme_role::danger() : theme_role::warning();
 }
 
 QString qty3(const Decimal &value)
@@ -220,8 +219,9 @@ public:
             p->drawPixmap(editRect(card).adjusted(6, 6, -6, -6),
                           TilloraIcons::pixmap(QStringLiteral("edit"),
                                                ThemeController::theme().iconColor, 20, 1));
-            p->drawPixmap(deleteRect(card).adjusted(6, 6, -6, -6),
-                          TilloraIcons::pixmap(QStringLiteral("delete"), kRed, 20, 1));
+            p->drawPixmap(
+                deleteRect(card).adjusted(6, 6, -6, -6),
+                TilloraIcons::pixmap(QStringLiteral("delete"), theme_role::danger(), 20, 1));
         }
         p->restore();
     }
@@ -292,6 +292,8 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     topLayout->addWidget(searchPanel, 4);
     m_summary = new QWidget(m_top);
     m_summary->setObjectName(QStringLiteral("countSummary"));
+    // The tiles' texts carry their colours: written again in a new theme.
+    followTheme(m_summary, [this] { refreshSummary(); });
     auto *tiles = new QHBoxLayout(m_summary);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);

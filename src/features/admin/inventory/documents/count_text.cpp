@@ -1,8 +1,9 @@
 #include "features/admin/inventory/documents/count_text.h"
 
-#include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/inventory/inventory_module_theme.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -10,12 +11,6 @@
 namespace mirvanto::count_text {
 
 namespace {
-
-const QColor kAmber(0xFFF59E0B);
-const QColor kBlue(0xFF2563EB);
-const QColor kGreen(0xFF16A34A);
-const QColor kInk(0xFF1F2937);
-const QColor kGrey(0xFF98A2B3);
 
 QColor atAlpha(QColor color, double alpha)
 {
@@ -79,27 +74,28 @@ QString listLabel(const QJsonObject &count)
 QColor listColor(const QString &status, const QColor &secondary, const QColor &muted)
 {
     const QString s = status.trimmed().toUpper();
-    if (s == QStringLiteral("DRAFT")) return kAmber;
-    if (s == QStringLiteral("COUNTING")) return kBlue;
+    if (s == QStringLiteral("DRAFT")) return theme_role::warning();
+    if (s == QStringLiteral("COUNTING")) return theme_role::info();
     if (s == QStringLiteral("REVIEW")) return secondary;
-    if (s == QStringLiteral("APPLIED")) return kGreen;
+    if (s == QStringLiteral("APPLIED")) return theme_role::success();
     return muted;
 }
 
 StatusLook detailLook(const QString &rawStatus)
 {
-    // The dark ink reads on the grey pill of the light theme only: the dark theme's own text
-    // colour stands in for it there.
-    const QColor ink = ThemeController::isDark() ? ThemeController::theme().textColor : kInk;
+    const QColor ink = inventoryPillInk();
     const QString s = rawStatus.trimmed().toUpper();
-    if (s == QStringLiteral("DRAFT")) return {QStringLiteral("Draft"), ink, atAlpha(kGrey, 0.18)};
+    if (s == QStringLiteral("DRAFT"))
+        return {QStringLiteral("Draft"), ink, atAlpha(inventoryQuietGrey(), 0.18)};
     if (s == QStringLiteral("COUNTING"))
-        return {QStringLiteral("Counting"), kBlue, atAlpha(kBlue, 0.12)};
+        return {QStringLiteral("Counting"), theme_role::info(), atAlpha(theme_role::info(), 0.12)};
     if (s == QStringLiteral("REVIEW"))
-        return {QStringLiteral("Review"), kAmber, atAlpha(kAmber, 0.15)};
+        return {QStringLiteral("Review"), theme_role::warning(),
+                atAlpha(theme_role::warning(), 0.15)};
     if (s == QStringLiteral("APPLIED"))
-        return {QStringLiteral("Applied"), kGreen, atAlpha(kGreen, 0.15)};
-    return {rawStatus, ink, atAlpha(kGrey, 0.18)};
+        return {QStringLiteral("Applied"), theme_role::success(),
+                atAlpha(theme_role::success(), 0.15)};
+    return {rawStatus, ink, atAlpha(inventoryQuietGrey(), 0.18)};
 }
 
 Decimal listNumber(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/documents/new_count_sheet.h"
 
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
@@ -43,9 +44,8 @@ NewCountSheet::NewCountSheet(QWidget *context)
     m_warehouse->setObjectName(QStringLiteral("newCountWarehouse"));
     m_warehouse->setItems({{QStringLiteral("Select warehouse"), QVariant()}});
     column->addWidget(m_warehouse);
-    m_warehouseError =
-        new TilloraLabel(QStringLiteral("Select a warehouse"), AppTextStyles::caption(),
-                         TilloraLabel::fixed(QColor(0xFFDC2626)), content());
+    m_warehouseError = new TilloraLabel(QStringLiteral("Select a warehouse"),
+                                        AppTextStyles::caption(), theme_role::danger, content());
     m_warehouseError->setObjectName(QStringLiteral("newCountWarehouseError"));
     m_warehouseError->hide();
     column->addWidget(m_warehouseError);

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/pages/balance_rules.h"
 
 #include "core/money/decimal.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/pages/inventory_stock_text.h"
 
@@ -100,9 +101,9 @@ bool hasNearExpiryBatch(const QJsonObject &row)
 
 QColor expiryColor(const QString &status)
 {
-    if (status == QStringLiteral("EXPIRED")) return QColor(0xFFDC2626);
-    if (status == QStringLiteral("NEAR_EXPIRY")) return QColor(0xFFF59E0B);
-    return QColor(0xFF16A34A);
+    if (status == QStringLiteral("EXPIRED")) return theme_role::danger();
+    if (status == QStringLiteral("NEAR_EXPIRY")) return theme_role::warning();
+    return theme_role::success();
 }
 
 QString dateText(const QJsonValue &value)

@@ -4,6 +4,7 @@
 #include "core/network/image_cache.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
@@ -47,10 +48,6 @@ namespace {
 
 using balance_rules::BalanceView;
 
-const QColor kBlue(0xFF2563EB);
-const QColor kAmber(0xFFF59E0B);
-const QColor kRed(0xFFDC2626);
-
 constexpr int kWideFrom = 760;
 
 struct CardKind
@@ -67,17 +64,19 @@ QList<CardKind> cardKinds(bool canViewCost)
     QList<CardKind> out;
     if (canViewCost)
         out << CardKind{BalanceView::stockValue, QStringLiteral("Stock Value"),
-                        QStringLiteral("account_balance_wallet"), kBlue,
+                        QStringLiteral("account_balance_wallet"), theme_role::info(),
                         QStringLiteral("balanceCardStockValue")};
     out << CardKind{BalanceView::lowStock, QStringLiteral("Low Stock"),
-                    QStringLiteral("trending_down"), kAmber, QStringLiteral("balanceCardLowStock")}
+                    QStringLiteral("trending_down"), theme_role::warning(),
+                    QStringLiteral("balanceCardLowStock")}
         << CardKind{BalanceView::outOfStock, QStringLiteral("Out of Stock"),
-                    QStringLiteral("remove_shopping_cart"), kRed,
+                    QStringLiteral("remove_shopping_cart"), theme_role::danger(),
                     QStringLiteral("balanceCardOutOfStock")}
         << CardKind{BalanceView::expired, QStringLiteral("Expired"), QStringLiteral("event_busy"),
-                    kRed, QStringLiteral("balanceCardExpired")}
+                    theme_role::danger(), QStringLiteral("balanceCardExpired")}
         << CardKind{BalanceView::nearExpiry, QStringLiteral("Near Expiry"),
-                    QStringLiteral("schedule"), kAmber, QStringLiteral("balanceCardNearExpiry")};
+                    QStringLiteral("schedule"), theme_role::warning(),
+                    QStringLiteral("balanceCardNearExpiry")};
     return out;
 }
 
@@ -250,7 +249,8 @@ BalancesPage::BalancesPage(std::optional<qint64> warehouseId, bool canViewCost, 
         card.avatar = true;
         card.title = textOr(row, QStringLiteral("product_name"));
         card.trailing = quantity(row.value(QStringLiteral("qty")));
-        card.trailingColor = isNegative(row.value(QStringLiteral("qty"))) ? kRed : QColor();
+        card.trailingColor =
+            isNegative(row.value(QStringLiteral("qty"))) ? theme_role::danger() : QColor();
         if (m_canViewCost) card.trailingSecond = currency.money(balance_rules::valueText(row));
         card.lines << InventoryCard::Line{textOr(row, QStringLiteral("sku")) +
                                           QStringLiteral("  |  ") +

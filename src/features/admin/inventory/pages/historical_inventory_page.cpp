@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/list_reply.h"
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/inventory_currency.h"
@@ -35,9 +36,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
 
 constexpr int kTableFrom = 760;
 constexpr int kFilterWidthsFrom = 780;
@@ -137,7 +135,8 @@ HistoricalInventoryPage::HistoricalInventoryPage(bool canViewCost, QWidget *pare
         InventoryCard card;
         card.title = textOr(row, QStringLiteral("product_name"));
         card.trailing = quantity(row.value(QStringLiteral("qty")));
-        card.trailingColor = isNegative(row.value(QStringLiteral("qty"))) ? kRed : QColor();
+        card.trailingColor =
+            isNegative(row.value(QStringLiteral("qty"))) ? theme_role::danger() : QColor();
         card.lines << InventoryCard::Line{textOr(row, QStringLiteral("warehouse_name")) +
                                           QStringLiteral("  |  ") +
                                           textOr(row, QStringLiteral("sku"))};
@@ -332,7 +331,7 @@ void HistoricalInventoryPage::refreshSummary()
     set(QStringLiteral("Stock Date"), QLocale::c().toString(m_asOf.date(), "MMM d, yyyy"));
     set(QStringLiteral("Shown Records"), QString::number(m_rows.size()));
     set(QStringLiteral("Negative Balances"), QString::number(m_negativeCount),
-        m_negativeCount < 1 ? kGreen : kRed);
+        m_negativeCount < 1 ? theme_role::success() : theme_role::danger());
     if (m_canViewCost)
         set(QStringLiteral("Inventory Value"),
             InventoryCurrency::of(this).money(m_valuationTotal, true));

@@ -1,5 +1,6 @@
 #include "features/admin/inventory/pages/inventory_columns.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/inventory_currency_data.h"
 #include "features/admin/inventory/pages/inventory_stock_text.h"
 
@@ -24,7 +25,7 @@ InventoryColumn quantity(const QString &title, int stretch)
         return inventory_text::quantity(row.value(QStringLiteral("qty")));
     };
     column.color = [](const QJsonObject &row) {
-        return inventory_text::isNegative(row.value(QStringLiteral("qty"))) ? QColor(0xFFDC2626)
+        return inventory_text::isNegative(row.value(QStringLiteral("qty"))) ? theme_role::danger()
                                                                             : QColor();
     };
     return column;

@@ -1,5 +1,6 @@
 #include "features/admin/inventory/pages/movement_row_text.h"
 
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 
 #include <QDateTime>
@@ -13,24 +14,20 @@ namespace {
 struct TypeLook
 {
     QString label;
-    QColor color;
+    ThemeRole role;
 };
 
 const QHash<QString, TypeLook> &looks()
 {
-    static const QColor green(0xFF16A34A);
-    static const QColor red(0xFFDC2626);
-    static const QColor blue(0xFF2563EB);
-    static const QColor amber(0xFFF59E0B);
     static const QHash<QString, TypeLook> table{
-        {QStringLiteral("PURCHASE_IN"), {QStringLiteral("Purchase In"), green}},
-        {QStringLiteral("SALE_OUT"), {QStringLiteral("Sale Out"), red}},
-        {QStringLiteral("SALE_RETURN_IN"), {QStringLiteral("Sale Return"), green}},
-        {QStringLiteral("TRANSFER_IN"), {QStringLiteral("Transfer In"), blue}},
-        {QStringLiteral("TRANSFER_OUT"), {QStringLiteral("Transfer Out"), blue}},
-        {QStringLiteral("ADJUSTMENT_IN"), {QStringLiteral("Adjustment In"), amber}},
-        {QStringLiteral("ADJUSTMENT_OUT"), {QStringLiteral("Adjustment Out"), amber}},
-        {QStringLiteral("CONSUMPTION_OUT"), {QStringLiteral("Consumption"), red}},
+        {QStringLiteral("PURCHASE_IN"), {QStringLiteral("Purchase In"), ThemeRole::success}},
+        {QStringLiteral("SALE_OUT"), {QStringLiteral("Sale Out"), ThemeRole::danger}},
+        {QStringLiteral("SALE_RETURN_IN"), {QStringLiteral("Sale Return"), ThemeRole::success}},
+        {QStringLiteral("TRANSFER_IN"), {QStringLiteral("Transfer In"), ThemeRole::info}},
+        {QStringLiteral("TRANSFER_OUT"), {QStringLiteral("Transfer Out"), ThemeRole::info}},
+        {QStringLiteral("ADJUSTMENT_IN"), {QStringLiteral("Adjustment In"), ThemeRole::warning}},
+        {QStringLiteral("ADJUSTMENT_OUT"), {QStringLiteral("Adjustment Out"), ThemeRole::warning}},
+        {QStringLiteral("CONSUMPTION_OUT"), {QStringLiteral("Consumption"), ThemeRole::danger}},
     };
     return table;
 }
@@ -62,7 +59,7 @@ QString typeLabel(const QString &moveType)
 QColor typeColor(const QString &moveType)
 {
     const auto it = looks().constFind(moveType.trimmed().toUpper());
-    return it != looks().constEnd() ? it->color : QColor();
+    return it != looks().constEnd() ? roleColor(it->role) : QColor();
 }
 
 const QList<QPair<QString, QString>> &typeChoices()

@@ -4,6 +4,7 @@
 #include "core/network/error_message.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
@@ -26,8 +27,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kGreen(0xFF16A34A);
 
 // One warehouse: the badge, name and code, the active state with its switch. A click anywhere
 // but on the switch opens the warehouse's balances.
@@ -62,7 +61,7 @@ public:
         auto *state =
             new TilloraLabel(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
                              AppTextStyles::caption().withWeight(600),
-                             active ? TilloraLabel::fixed(kGreen)
+                             active ? TilloraLabel::fixed(theme_role::success())
                                     : TilloraLabel::ColorRole([] { return inventoryMutedText(); }),
                              this);
         state->setObjectName(QStringLiteral("warehouseState"));
