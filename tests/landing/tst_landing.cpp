@@ -354,6 +354,9 @@ private Q_SLOTS:
         auto *starter = page.findChild<QWidget *>("landingHomePlan-Starter");
         QCOMPARE(enterprise->x(), starter->x());
         QVERIFY(enterprise->y() > starter->y());
+        // The preview words the Starter plan's reports line in its own way.
+        QVERIFY(showsText(starter, QStringLiteral("Basic reports")));
+        QVERIFY(!showsText(starter, QStringLiteral("Basic Reports")));
     }
 
     // The screenshot below the first screen is not decoded while the page opens; scrolled near,
@@ -489,6 +492,7 @@ private Q_SLOTS:
                      ->findChild<TilloraLabel *>()
                      ->plainText(),
                  QStringLiteral("Starter"));
+        QVERIFY(showsText(starter, QStringLiteral("Basic Reports")));
         QStringList buttons;
         for (auto *b : page.findChildren<QAbstractButton *>("landingPlanButton"))
             buttons << b->text();

@@ -2,6 +2,7 @@
 
 #include "features/landing/landing_kit.h"
 #include "features/landing/landing_palette.h"
+#include "features/landing/landing_plans.h"
 #include "features/landing/landing_scaffold.h"
 #include "platform/bundled_image.h"
 #include "platform/navigator.h"
@@ -83,52 +84,12 @@ const Testimonial kTestimonials[] = {
      "Hodan Ismail", "Business owner"},
 };
 
-// The home page's own preview of the plans, not the pricing page's list: it shows no badge and
-// words one line of the Starter plan as it always has ("Basic reports").
-struct PricingCard
+// The home page's preview of the plans shows no badge and words one line of the Starter plan
+// as it always has.
+QString previewWording(const char *feature)
 {
-    const char *name;
-    const char *price;
-    const char *audience;
-    QList<const char *> included;
-    QList<const char *> excluded;
-    bool highlighted;
-};
-
-const QList<PricingCard> &pricingCards()
-{
-    static const QList<PricingCard> cards = {
-        {"Starter",
-         "$9.99",
-         "Ganacsiyada yaryar",
-         {"2 Users", "Sales", "Products", "Inventory", "Customers", "Basic reports", "1 Branch"},
-         {"WhatsApp", "AI", "Multi Branch", "Advanced Reports"},
-         false},
-        {"Professional",
-         "$49.99",
-         "Ganacsiyada koraya",
-         {"5 Users", "Sales", "Inventory", "Customers", "Suppliers", "Expenses", "Accounting",
-          "Advanced Reports", "2 Branches", "WhatsApp Manual Messaging"},
-         {"AI", "Automation"},
-         true},
-        {"Business",
-         "$149.99",
-         "Ganacsiyada waaweyn",
-         {"15 Users", "Multi Branch", "Accounting Full", "Employee Management", "Advanced Reports",
-          "Audit Logs", "Role Permissions", "WhatsApp Integration", "Automated Messages",
-          "Scheduled Reports"},
-         {"AI Assistant"},
-         false},
-        {"Enterprise",
-         "$299.00",
-         "Shirkadaha waaweyn",
-         {"Unlimited Users", "Unlimited Branches", "Full Accounting", "Full Reporting",
-          "API Access", "WhatsApp Integration", "Auto Messages", "AI Assistant", "AI Reports",
-          "AI Insights", "Priority Support", "Custom Features"},
-         {},
-         false},
-    };
-    return cards;
+    return qstrcmp(feature, "Basic Reports") == 0 ? QStringLiteral("Basic reports")
+                                                  : QString::fromUtf8(feature);
 }
 
 const std::pair<const char *, const char *> kFaq[] = {
@@ -326,7 +287,7 @@ QWidget *featureRow(const QString &icon, const QString &text, const QColor &icon
     return row;
 }
 
-QWidget *pricingCard(const PricingCard &plan, QWidget *page, QWidget *parent)
+QWidget *pricingCard(const LandingPlan &plan, QWidget *page, QWidget *parent)
 {
     LandingFrame::Look look;
     if (plan.highlighted) {
@@ -355,8 +316,8 @@ QWidget *pricingCard(const PricingCard &plan, QWidget *page, QWidget *parent)
     c->addWidget(landingText(q(plan.audience), 14.5, 500, lp::bodyGrey(), card, 1.5));
     c->addSpacing(20);
     for (const char *f : plan.included) {
-        c->addWidget(featureRow(QStringLiteral("check_circle_rounded"), q(f), lp::brand(),
-                                lp::bodyGrey(), card));
+        c->addWidget(featureRow(QStringLiteral("check_circle_rounded"), previewWording(f),
+                                lp::brand(), lp::bodyGrey(), card));
         c->addSpacing(12);
     }
     if (!plan.excluded.isEmpty()) {
@@ -382,17 +343,26 @@ QWidget *pricingCard(const PricingCard &plan, QWidget *page, QWidget *parent)
     return card;
 }
 
+// The column of a section under `parent`: its header, then `gap` before what the caller adds.
+QVBoxLayout *headedSection(const QString &eyebrow, const QString &title, const QString &intro,
+                           int gap, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(sectionHeader(eyebrow, title, intro, section));
+    column->addSpacing(gap);
+    return column;
+}
+
 // A grid of tiles in a column under a section header.
 QWidget *gridSection(const QString &eyebrow, const QString &title, const QString &intro,
                      int minTile, const QList<QWidget *> &tiles, const QString &name,
                      QWidget *parent)
 {
-    auto *content = new QWidget(parent);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(sectionHeader(eyebrow, title, intro, content));
-    column->addSpacing(34);
+    QVBoxLayout *column = headedSection(eyebrow, title, intro, 34, parent);
+    QWidget *content = column->parentWidget();
     auto *gridBox = new QWidget(content);
     gridBox->setObjectName(name);
     auto *grid = new LandingGridLayout(LandingGridLayout::Mode::MinimumWidth, minTile, gridBox);
@@ -659,82 +629,70 @@ LandingHomePage::LandingHomePage(QWidget *parent)
     column->addWidget(m_heroWide);
     column->addWidget(m_heroCompact_);
 
+    // Each section on a band of its colour, centred at most 1180 wide.
+    const auto addBand = [column, content](const QColor &color, QWidget *section) {
+        column->addWidget(landingBand(color, section, QMargins(24, 82, 24, 82), 1180, content));
+    };
+
     QList<QWidget *> features;
     for (const SectionItem &item : kFeatures)
         features.append(featureCard(item, content));
-    column->addWidget(landingBand(
-        Qt::white,
-        gridSection(QStringLiteral("Features"),
-                    QStringLiteral("The control layer behind every transaction."),
-                    QStringLiteral("Mirvanto keeps operational work close to accounting, so every "
-                                   "sale, purchase and cash movement can be reviewed from one "
-                                   "source."),
-                    300, features, QStringLiteral("landingFeaturesGrid"), content),
-        QMargins(24, 82, 24, 82), 1180, content));
+    addBand(Qt::white,
+            gridSection(QStringLiteral("Features"),
+                        QStringLiteral("The control layer behind every transaction."),
+                        QStringLiteral("Mirvanto keeps operational work close to accounting, so "
+                                       "every sale, purchase and cash movement can be reviewed "
+                                       "from one source."),
+                        300, features, QStringLiteral("landingFeaturesGrid"), content));
 
-    auto *shots = new QWidget(content);
-    auto *sc = new QVBoxLayout(shots);
-    sc->setContentsMargins(0, 0, 0, 0);
-    sc->setSpacing(0);
-    sc->addWidget(sectionHeader(
+    QVBoxLayout *sc = headedSection(
         QStringLiteral("Screenshots"), QStringLiteral("Designed for finance teams that scan fast."),
         QStringLiteral("Dense tables, clear summaries and predictable actions help teams work "
                        "through busy days without losing context."),
-        shots));
-    sc->addSpacing(34);
+        34, content);
+    QWidget *shots = sc->parentWidget();
     auto *showcase = surfaceCard(shots, 12);
     m_screenshot = new Screenshot(showcase);
     columnOf(showcase)->addWidget(m_screenshot);
     sc->addWidget(landingCentred(showcase, 980, shots));
-    column->addWidget(
-        landingBand(lp::alternateBand(), shots, QMargins(24, 82, 24, 82), 1180, content));
+    addBand(lp::alternateBand(), shots);
 
     QList<QWidget *> modules;
     for (const SectionItem &item : kModules)
         modules.append(moduleTile(item, content));
-    column->addWidget(landingBand(
-        Qt::white,
-        gridSection(QStringLiteral("Modules"),
-                    QStringLiteral("One system for operations and accounting."),
-                    QStringLiteral("Each module is built around daily business work, then "
-                                   "connected back to the ledger and reporting layer."),
-                    260, modules, QStringLiteral("landingModulesGrid"), content),
-        QMargins(24, 82, 24, 82), 1180, content));
+    addBand(Qt::white, gridSection(QStringLiteral("Modules"),
+                                   QStringLiteral("One system for operations and accounting."),
+                                   QStringLiteral("Each module is built around daily business "
+                                                  "work, then connected back to the ledger and "
+                                                  "reporting layer."),
+                                   260, modules, QStringLiteral("landingModulesGrid"), content));
 
     QList<QWidget *> testimonials;
     for (const Testimonial &t : kTestimonials)
         testimonials.append(testimonialCard(t, content));
-    column->addWidget(landingBand(
-        lp::brand(0.035),
-        gridSection(QStringLiteral("Testimonials"),
-                    QStringLiteral("Built for teams that need accountability."),
-                    QStringLiteral("Mirvanto helps owners and finance teams see the numbers "
-                                   "behind day to day operations."),
-                    320, testimonials, QStringLiteral("landingTestimonialsGrid"), content),
-        QMargins(24, 82, 24, 82), 1180, content));
+    addBand(lp::brand(0.035),
+            gridSection(QStringLiteral("Testimonials"),
+                        QStringLiteral("Built for teams that need accountability."),
+                        QStringLiteral("Mirvanto helps owners and finance teams see the numbers "
+                                       "behind day to day operations."),
+                        320, testimonials, QStringLiteral("landingTestimonialsGrid"), content));
 
     QList<QWidget *> plans;
-    for (const PricingCard &plan : pricingCards())
+    for (const LandingPlan &plan : landingPlans())
         plans.append(pricingCard(plan, this, content));
-    column->addWidget(landingBand(
-        Qt::white,
-        gridSection(QStringLiteral("Pricing"),
-                    QStringLiteral("Choose the setup that matches your operation."),
-                    QStringLiteral("Plans can be tailored by branch count, users, modules and "
-                                   "onboarding needs."),
-                    310, plans, QStringLiteral("landingPricingGrid"), content),
-        QMargins(24, 82, 24, 82), 1180, content));
+    addBand(Qt::white,
+            gridSection(QStringLiteral("Pricing"),
+                        QStringLiteral("Choose the setup that matches your operation."),
+                        QStringLiteral("Plans can be tailored by branch count, users, modules and "
+                                       "onboarding needs."),
+                        310, plans, QStringLiteral("landingPricingGrid"), content));
 
-    auto *faq = new QWidget(content);
-    auto *fc = new QVBoxLayout(faq);
-    fc->setContentsMargins(0, 0, 0, 0);
-    fc->setSpacing(0);
-    fc->addWidget(sectionHeader(QStringLiteral("FAQ"),
-                                QStringLiteral("Questions before you move your books."),
-                                QStringLiteral("A quick look at how Mirvanto fits accounting, POS "
-                                               "and operations work."),
-                                faq));
-    fc->addSpacing(30);
+    QVBoxLayout *fc = headedSection(QStringLiteral("FAQ"),
+                                    QStringLiteral("Questions before you move your books."),
+                                    QStringLiteral("A quick look at how Mirvanto fits accounting, "
+                                                   "POS and operations work."),
+                                    30, content);
+    QWidget *faq = fc->parentWidget();
     auto *tiles = new QWidget(faq);
     auto *tc = new QVBoxLayout(tiles);
     tc->setContentsMargins(0, 0, 0, 0);
@@ -751,8 +709,7 @@ LandingHomePage::LandingHomePage(QWidget *parent)
         tc->addWidget(frame);
     }
     fc->addWidget(landingCentred(tiles, 880, faq));
-    column->addWidget(
-        landingBand(lp::alternateBand(), faq, QMargins(24, 82, 24, 82), 1180, content));
+    addBand(lp::alternateBand(), faq);
 
     m_footerWide = footer(false, this, content);
     m_footerCompactForm = footer(true, this, content);

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/landing/landing_kit.h"
 #include "features/landing/landing_palette.h"
+#include "features/landing/landing_plans.h"
 #include "features/landing/landing_scaffold.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_label.h"
@@ -21,57 +22,6 @@ namespace mirvanto {
 namespace lp = landing_palette;
 
 namespace {
-
-struct Plan
-{
-    const char *name;
-    const char *audience;
-    const char *price;
-    const char *badge;
-    QList<const char *> included;
-    QList<const char *> excluded;
-    bool highlighted;
-};
-
-const QList<Plan> &plans()
-{
-    static const QList<Plan> list = {
-        {"Starter",
-         "Ganacsiyada yaryar",
-         "$9.99",
-         "Starter",
-         {"2 Users", "Sales", "Products", "Inventory", "Customers", "Basic Reports", "1 Branch"},
-         {"WhatsApp", "AI", "Multi Branch", "Advanced Reports"},
-         false},
-        {"Professional",
-         "Ganacsiyada koraya",
-         "$49.99",
-         "Most Popular",
-         {"5 Users", "Sales", "Inventory", "Customers", "Suppliers", "Expenses", "Accounting",
-          "Advanced Reports", "2 Branches", "WhatsApp Manual Messaging"},
-         {"AI", "Automation"},
-         true},
-        {"Business",
-         "Ganacsiyada waaweyn",
-         "$149.99",
-         "Business",
-         {"15 Users", "Multi Branch", "Accounting Full", "Employee Management", "Advanced Reports",
-          "Audit Logs", "Role Permissions", "WhatsApp Integration", "Automated Messages",
-          "Scheduled Reports"},
-         {"AI Assistant"},
-         false},
-        {"Enterprise",
-         "Shirkadaha waaweyn",
-         "$299.00",
-         "Enterprise",
-         {"Unlimited Users", "Unlimited Branches", "Full Accounting", "Full Reporting",
-          "API Access", "WhatsApp Integration", "Auto Messages", "AI Assistant", "AI Reports",
-          "AI Insights", "Priority Support", "Custom Features"},
-         {},
-         false},
-    };
-    return list;
-}
 
 QString q(const char *t)
 {
@@ -159,7 +109,7 @@ private:
     QFont m_font;
 };
 
-QWidget *planCard(const Plan &plan, bool compact, QWidget *page, QWidget *parent)
+QWidget *planCard(const LandingPlan &plan, bool compact, QWidget *page, QWidget *parent)
 {
     LandingFrame::Look look;
     if (plan.highlighted)
@@ -276,12 +226,12 @@ void LandingPricingPage::build()
         auto *column = new QVBoxLayout(grid);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(14);
-        for (const Plan &plan : plans())
+        for (const LandingPlan &plan : landingPlans())
             column->addWidget(planCard(plan, true, this, grid));
     } else {
         auto *flow = new LandingGridLayout(LandingGridLayout::Mode::FixedWidth,
                                            sizeClass() == 1 ? 300 : 310, grid);
-        for (const Plan &plan : plans())
+        for (const LandingPlan &plan : landingPlans())
             flow->addWidget(planCard(plan, false, this, grid));
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
