@@ -21,6 +21,7 @@
 #include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -376,6 +377,20 @@ private Q_SLOTS:
                  5);
         const FakeRequest last = m_server.requestsTo("GET", "sales/dashboard/").last();
         QCOMPARE(last.queryValue("start_date"), QStringLiteral("2026-03-01"));
+    }
+
+    // Opened in light, the sales dashboard (desktop, and compact with a failed task list)
+    // follows a switch to dark and back.
+    void salesFollowsThemeSwitch()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(500, j("{'detail':'down'}")));
+        SalesDashboardPage *page = openSales(QSize(1400, 1000));
+        QTRY_VERIFY(!page->tasksLoading() && page->data().has_value() && !page->isLoading());
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("sales_dashboard"))) return;
+        m_host->resize(700, 1200);
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Compact);
+        checkFollowsTheme(m_host.get(), QStringLiteral("sales_dashboard_compact"));
     }
 
     void failureKeepsWhatWasShown()

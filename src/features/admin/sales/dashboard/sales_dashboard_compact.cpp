@@ -153,10 +153,12 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
     if (m_tasksError) {
         auto *box = new Clickable(open);
         box->setObjectName(QStringLiteral("salesDashboardTasksError"));
-        box->setStyleSheet(QStringLiteral("QFrame#salesDashboardTasksError { background: %1; "
-                                          "border: 1.4px solid %2; border-radius: 14px; }")
-                               .arg(module_kit::withAlpha(danger(), 0.08).name(QColor::HexArgb),
-                                    module_kit::withAlpha(danger(), 0.52).name(QColor::HexArgb)));
+        module_kit::themedSheet(box, [] {
+            return QStringLiteral("QFrame#salesDashboardTasksError { background: %1; "
+                                  "border: 1.4px solid %2; border-radius: 14px; }")
+                .arg(module_kit::withAlpha(danger(), 0.08).name(QColor::HexArgb),
+                     module_kit::withAlpha(danger(), 0.52).name(QColor::HexArgb));
+        });
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(14, 12, 14, 12);
         auto *icon = module_kit::glyph(QStringLiteral("error_outline"), danger(), 28, box);
@@ -199,8 +201,10 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
     bar->setFixedHeight(32);
     const QColor ok = success();
     if (m_tasksTotal < 1)
-        bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px; border: none;")
-                               .arg(OperationsThemeColors::operationsBorder().name()));
+        module_kit::themedSheet(bar, [] {
+            return QStringLiteral("background: %1; border-radius: 16px; border: none;")
+                .arg(OperationsThemeColors::operationsBorder().name());
+        });
     else
         bar->setStyleSheet(
             QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 %1, stop:%3 "
@@ -248,12 +252,13 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
             },
             overview);
         chip->setObjectName(QStringLiteral("salesDashboardDateChip"));
-        chip->setStyleSheet(
-            QStringLiteral("QFrame#salesDashboardDateChip { background: %1; border: "
-                           "1px solid %2; border-radius: 14px; }")
+        module_kit::themedSheet(chip, [] {
+            return QStringLiteral("QFrame#salesDashboardDateChip { background: %1; border: "
+                                  "1px solid %2; border-radius: 14px; }")
                 .arg(module_kit::withAlpha(OperationsThemeColors::operationsText(), 0.03)
                          .name(QColor::HexArgb),
-                     OperationsThemeColors::operationsBorder().name()));
+                     OperationsThemeColors::operationsBorder().name());
+        });
         auto *ch = new QHBoxLayout(chip);
         ch->setContentsMargins(10, 5, 10, 5);
         auto *cal = module_kit::glyph(QStringLiteral("calendar_today"),

@@ -1,6 +1,7 @@
 // The sales dashboard's desktop layout (from 900 px of page width): the key figures, the
 // charts, the best customers and products, the money accounts and the period's counts.
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/plans/plans_service.h"
 #include "features/admin/sales/dashboard/sales_dashboard_page.h"
 #include "features/admin/sales/dashboard/sales_dashboard_parts.h"
@@ -441,10 +442,11 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     logo->setFixedSize(36, 36);
     logo->setAlignment(Qt::AlignCenter);
     logo->setPixmap(TilloraIcons::pixmap(QStringLiteral("bar_chart"), Qt::white, 20));
-    logo->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %1, "
-                       "stop:1 %2); border-radius: 10px;")
-            .arg(primary().name(), secondary().name()));
+    module_kit::themedSheet(logo, [] {
+        return QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %1, "
+                              "stop:1 %2); border-radius: 10px;")
+            .arg(primary().name(), secondary().name());
+    });
     header->addWidget(logo);
     auto *title = text(QStringLiteral("Sales Dashboard"), 26, 700, {}, page);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -492,7 +494,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
                             QStringLiteral("shopping_cart"), QStringLiteral("Total Sales"),
                             fmtMoney(data, sales), f.salesChange()));
     kpis->addWidget(kpiCard(
-        kBlue,
+        theme_role::info(),
         countText(asNum(f.productVsService.value(QLatin1String("product_lines")))) +
             QStringLiteral(" lines"),
         QStringLiteral("sell"), QStringLiteral("Products"),
@@ -568,8 +570,9 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
         legend->addStretch();
         auto *dot = new QLabel(box);
         dot->setFixedSize(9, 9);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 4px;").arg(primary().name()));
+        module_kit::themedSheet(dot, [] {
+            return QStringLiteral("background: %1; border-radius: 4px;").arg(primary().name());
+        });
         legend->addWidget(dot);
         legend->addSpacing(8);
         legend->addWidget(muted(QStringLiteral("Net Sales"), 12, 400, box));
@@ -592,9 +595,9 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     bl->addWidget(breakdownRow(primary(), QStringLiteral("storefront"), QStringLiteral("Sales"),
                                sales.isPositive() ? Decimal::fromInt(100) : Decimal(), sales, scale,
                                false, data, breakdown));
-    bl->addWidget(breakdownRow(kBlue, QStringLiteral("inventory_2"), QStringLiteral("Products"),
-                               safePercent(products, sales), products, scale, false, data,
-                               breakdown));
+    bl->addWidget(breakdownRow(theme_role::info(), QStringLiteral("inventory_2"),
+                               QStringLiteral("Products"), safePercent(products, sales), products,
+                               scale, false, data, breakdown));
     bl->addWidget(breakdownRow(kOrange, QStringLiteral("design_services"),
                                QStringLiteral("Services"), safePercent(services, sales), services,
                                scale, false, data, breakdown));
@@ -660,7 +663,8 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
         ml->addStretch();
     }
     panels->addWidget(panel(QStringLiteral("salesDashboardMoney"), QStringLiteral("Money Accounts"),
-                            QStringLiteral("account_balance_wallet"), kBlue, 340, money),
+                            QStringLiteral("account_balance_wallet"), theme_role::info(), 340,
+                            money),
                       6);
     v->addLayout(panels);
     v->addSpacing(16);
@@ -733,7 +737,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     };
     stat(primary(), QStringLiteral("receipt_long"), QStringLiteral("Invoices"),
          countText(f.invoiceCount()), true);
-    stat(kBlue, QStringLiteral("shopping_cart"), QStringLiteral("Average Invoice"),
+    stat(theme_role::info(), QStringLiteral("shopping_cart"), QStringLiteral("Average Invoice"),
          fmtMoney(data, asNum(f.sales.value(QLatin1String("average_invoice_usd")))), false);
     stat(success(), QStringLiteral("trending_up"), QStringLiteral("Profit Margin"),
          fmtPercent(f.profitMargin()), false);

@@ -58,9 +58,12 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
 {
     setObjectName(QStringLiteral("salesDashboardPage"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
-    setPalette(pal);
+    const auto paintBackground = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
+        setPalette(pal);
+    };
+    paintBackground();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -75,7 +78,10 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { refresh(); });
     TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
-    followTheme(this, [this] { render(); });
+    followTheme(this, [this, paintBackground] {
+        paintBackground();
+        render();
+    });
     // The workspace drops the header of the route it leaves once the new route is reported,
     // which may come after this page installed its own: while it is the page shown, it puts
     // its header back.

@@ -57,8 +57,10 @@ QWidget *rule(QWidget *parent, bool vertical)
     if (!vertical) return module_kit::divider(parent);
     auto *line = new QFrame(parent);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(OperationsThemeColors::operationsBorder().name()));
+    module_kit::themedSheet(line, [] {
+        return QStringLiteral("background: %1; border: none;")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     return line;
 }
 
@@ -112,8 +114,8 @@ QLabel *chartUnavailable(const QString &name)
     auto *none = new QLabel(QStringLiteral("The chart could not be shown."));
     none->setObjectName(name);
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(
-        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    module_kit::themedSheet(
+        none, [] { return QStringLiteral("color: %1;").arg(module_kit::muted().name()); });
     return none;
 }
 

@@ -33,7 +33,6 @@ using dashboard_accents::secondary;
 using dashboard_accents::setTextColor;
 using dashboard_accents::success;
 using dashboard_accents::warning;
-inline const QColor kBlue{0xFF2563EB};
 inline const QColor kOrange{0xFFF97316};
 
 QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
