@@ -31,6 +31,7 @@
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -651,6 +652,28 @@ private Q_SLOTS:
         QCOMPARE(page->ranking().size(), 7);
         QTest::qWait(300); // the charts' animation
         checkFits(m_host.get(), QStringLiteral("expenses_dashboard"), width, 900, dark);
+    }
+
+    // Opened in light, the dashboard and the monthly expenses follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        useAppearance(false);
+        setRows(j("[{'id':1,'status':'APPROVED','expense_date':'") + today(0).toLatin1() +
+                j("','category_name':'Repairs','currency':'USD','amount':'310','amount_base':"
+                  "'310'},{'id':2,'status':'DRAFT','expense_date':'") +
+                today(1).toLatin1() +
+                j("','category_name':'Cleaning','currency':'SLSH','amount':'425000'}]"));
+        loadedDashboard();
+        QTest::qWait(300); // the charts' animation
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("expenses_dashboard"))) return;
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
+        auto *monthly = host(new RecurringExpensesPage(ExpensesAccess::admin()), {1200, 520});
+        QTRY_VERIFY(monthly->loadsStarted() == 1 && !monthly->isLoading());
+        QTRY_VERIFY(ExpensesCurrency::of(monthly).loaded());
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("expenses_monthly_table"))) return;
+        m_host->resize(420, 720);
+        QTRY_VERIFY(!monthly->isWide());
+        checkFollowsTheme(m_host.get(), QStringLiteral("expenses_monthly_cards"));
     }
 
     // ---- monthly templates ----------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
@@ -733,6 +734,23 @@ private Q_SLOTS:
         QTest::qWait(50); // the new layout settles
         if (dark) saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_dark"));
         useAppearance(false);
+    }
+
+    // Opened in light, the list as a table with its filter pills and as cards follows a switch
+    // to dark and back.
+    void followsThemeSwitch()
+    {
+        useAppearance(false);
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QTRY_VERIFY(ExpensesCurrency::of(page).loaded());
+        page->setCategoryFilter(3);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->pillTexts().size(), 1);
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("expenses_list_table"))) return;
+        m_host->resize(899, 900);
+        QTRY_VERIFY(!page->isWide());
+        checkFollowsTheme(m_host.get(), QStringLiteral("expenses_list_cards"));
     }
 
     void viewerSeesNoFigures()

@@ -1,6 +1,7 @@
 #include "features/admin/expenses/expenses_new_page.h"
 
 #include "core/currency/tillora_currency_state.h"
+#include "core/theme/theme_roles.h"
 
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
@@ -129,10 +130,10 @@ ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget
     auto *errorColumn = new QVBoxLayout(m_errorView);
     errorColumn->setContentsMargins(16, 16, 16, 16);
     auto *errorBox = expenses_ui::box(QStringLiteral("expensesNewLoadError"), 10);
-    expenses_ui::styleBox(errorBox, 10, expenses_ui::withAlpha(QColor(0xDC2626), 0.08),
-                          expenses_ui::withAlpha(QColor(0xDC2626), 0.4));
+    expenses_ui::styleBox(errorBox, 10, expenses_ui::withAlpha(theme_role::danger(), 0.08),
+                          expenses_ui::withAlpha(theme_role::danger(), 0.4));
     auto *errorLayout = new QVBoxLayout(errorBox);
-    auto *errorText = expenses_ui::label(QString(), 13, 500, QColor(0xDC2626), errorBox);
+    auto *errorText = expenses_ui::label(QString(), 13, 500, theme_role::danger, errorBox);
     errorText->setObjectName(QStringLiteral("expensesNewLoadErrorText"));
     errorText->setWordWrap(true);
     m_errorText = errorText;

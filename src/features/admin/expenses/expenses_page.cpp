@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
@@ -23,6 +24,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -111,11 +113,11 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
         QColor accent;
     };
     const QList<Figure> figures{
-        {QStringLiteral("Total Expenses"), QStringLiteral("receipt_long"), QColor(0x2563EB)},
+        {QStringLiteral("Total Expenses"), QStringLiteral("receipt_long"), theme_role::info()},
         // The default palette's primary colour, whatever the theme.
         {QStringLiteral("Total Amount"), QStringLiteral("payments"), kPrimary},
-        {QStringLiteral("Draft"), QStringLiteral("edit_note"), QColor(0xF59E0B)},
-        {QStringLiteral("Approved"), QStringLiteral("verified"), QColor(0x16A34A)}};
+        {QStringLiteral("Draft"), QStringLiteral("edit_note"), theme_role::warning()},
+        {QStringLiteral("Approved"), QStringLiteral("verified"), theme_role::success()}};
     for (const Figure &f : figures) {
         QLabel *value = nullptr;
         QLabel *caption = nullptr;
@@ -185,14 +187,14 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_table->setMouseTracking(true);
     // The surface and the header's fill come from the application's table style; the text is
     // the module's (darker than the application's table text).
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView { color: %2; border: none; }"
-                       "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
-                       "QHeaderView::section { color: %2; border: none; "
-                       "border-bottom: 1px solid %1; padding: 0 8px; font-size: 14px; "
-                       "font-weight: 600; }")
-            .arg(OperationsThemeColors::operationsBorder().name(),
-                 OperationsThemeColors::operationsText().name()));
+    module_kit::themedSheet(m_table, [] {
+        return QStringLiteral("QTableView { color: %2; border: none; }"
+                              "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
+                              "QHeaderView::section { color: %2; border: none; "
+                              "border-bottom: 1px solid %1; padding: 0 8px; font-size: 14px; "
+                              "font-weight: 600; }")
+            .arg(module_kit::border().name(), module_kit::text().name());
+    });
     for (int c = 0; c < ExpenseRowsModel::kColumns; ++c)
         m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
@@ -243,10 +245,11 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_pager->setObjectName(QStringLiteral("expensesPager"));
     m_pager->setMinimumHeight(52);
     m_pager->setAttribute(Qt::WA_StyledBackground);
-    m_pager->setStyleSheet(QStringLiteral("QWidget#expensesPager { border-top: 1px solid %1; }")
-                               .arg(OperationsThemeColors::operationsBorder().name()));
-    m_pagerLabel =
-        expenses_ui::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(), m_pager);
+    module_kit::themedSheet(m_pager, [] {
+        return QStringLiteral("QWidget#expensesPager { border-top: 1px solid %1; }")
+            .arg(module_kit::border().name());
+    });
+    m_pagerLabel = expenses_ui::label(QString(), 13, 400, module_kit::muted, m_pager);
     m_pagerLabel->setObjectName(QStringLiteral("expensesPagerText"));
     m_pagerButtonsHolder = new QWidget(m_pager);
     m_pagerButtons = new QHBoxLayout(m_pagerButtonsHolder);
@@ -267,6 +270,13 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     });
     ExpensesCurrencyScope::watch(this, [this] {
         refreshSummary();
+        refreshList();
+    });
+    // The toolbar's icons and pills, the rows and the pager are drawn in the theme's colours:
+    // drawn again in a new theme.
+    followTheme(this, [this] {
+        paintStatusIcons();
+        refreshToolbar();
         refreshList();
     });
     refreshToolbar();
@@ -320,12 +330,11 @@ void ExpensesPage::buildToolbar()
         setAccountFilter(id == 0 ? std::nullopt : std::optional(id));
     });
     m_statusBox = toolbarBox(QStringLiteral("expensesStatusFilter"), frame);
-    const QIcon statusIcon = TilloraIcons::icon(QStringLiteral("checklist"),
-                                                OperationsThemeColors::operationsMuted(), 18);
-    m_statusBox->addItem(statusIcon, QStringLiteral("All Status"), QStringLiteral("ALL"));
-    m_statusBox->addItem(statusIcon, QStringLiteral("Draft"), QStringLiteral("DRAFT"));
-    m_statusBox->addItem(statusIcon, QStringLiteral("Approved"), QStringLiteral("APPROVED"));
-    m_statusBox->addItem(statusIcon, QStringLiteral("Void"), QStringLiteral("VOID"));
+    m_statusBox->addItem(QStringLiteral("All Status"), QStringLiteral("ALL"));
+    m_statusBox->addItem(QStringLiteral("Draft"), QStringLiteral("DRAFT"));
+    m_statusBox->addItem(QStringLiteral("Approved"), QStringLiteral("APPROVED"));
+    m_statusBox->addItem(QStringLiteral("Void"), QStringLiteral("VOID"));
+    paintStatusIcons();
     flow->addWidget(m_statusBox);
     connect(m_statusBox, &QComboBox::activated, this, [this](int index) {
         const QString value = m_statusBox->itemData(index).toString();
@@ -417,6 +426,13 @@ void ExpensesPage::arrangeForWidth()
         if (c == ExpenseRowsModel::Account) width = flexible - flexible * 21 / 36;
         m_table->setColumnWidth(c, width);
     }
+}
+
+void ExpensesPage::paintStatusIcons()
+{
+    const QIcon icon = TilloraIcons::icon(QStringLiteral("checklist"), module_kit::muted(), 18);
+    for (int i = 0; i < m_statusBox->count(); ++i)
+        m_statusBox->setItemIcon(i, icon);
 }
 
 void ExpensesPage::refreshToolbar()

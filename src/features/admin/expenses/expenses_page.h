@@ -132,6 +132,7 @@ private:
     QCoro::Task<> loadMissingLookups();
     QCoro::Task<QVariant> chooseAccount();
     void buildToolbar();
+    void paintStatusIcons();
     void refreshToolbar();
     void refreshSummary();
     void refreshList();

@@ -56,12 +56,10 @@ QWidget *kpiCard(const QString &title, const QString &icon, const QColor &accent
     row->addWidget(dot, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(expenses_ui::label(title.toUpper(), 11, 700,
-                                        OperationsThemeColors::operationsMuted(), card));
+    texts->addWidget(expenses_ui::label(title.toUpper(), 11, 700, module_kit::muted, card));
     *value = expenses_ui::label(QString(), 18, 700, accent, card);
     texts->addWidget(*value);
-    *caption =
-        expenses_ui::label(QString(), 11, 400, OperationsThemeColors::operationsMuted(), card);
+    *caption = expenses_ui::label(QString(), 11, 400, module_kit::muted, card);
     (*caption)->setObjectName(QStringLiteral("expensesKpiCaption"));
     (*caption)->setWordWrap(true);
     texts->addWidget(*caption);

@@ -29,8 +29,8 @@ namespace mirvanto::expenses_ui {
 
 namespace {} // namespace
 
-ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &colour,
-                         QWidget *parent)
+ElidedLabel::ElidedLabel(const QString &text, int px, int weight,
+                         const module_kit::KitColor &colour, QWidget *parent)
     : QLabel(parent)
     , m_full(text)
 {
@@ -38,8 +38,10 @@ ElidedLabel::ElidedLabel(const QString &text, int px, int weight, const QColor &
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));
     setFont(f);
-    setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                      .arg(colour.name(QColor::HexArgb)));
+    module_kit::themedSheet(this, [colour] {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(colour.resolve(&module_kit::text).name(QColor::HexArgb));
+    });
     setMinimumWidth(16);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setToolTip(text);
@@ -98,7 +100,7 @@ QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Option
 
 QLabel *filterLabel(const QString &text, QWidget *parent)
 {
-    return label(text, 12, 700, OperationsThemeColors::operationsMuted(), parent);
+    return label(text, 12, 700, module_kit::muted, parent);
 }
 
 QWidget *unavailablePage(const QString &objectName, const QString &text)
@@ -146,7 +148,7 @@ QWidget *captioned(const QString &caption, QWidget *field, QLabel **captionOut)
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
+    auto *label = expenses_ui::label(caption, 12, 600, module_kit::muted);
     layout->addWidget(label);
     layout->addWidget(field);
     if (captionOut) *captionOut = label;

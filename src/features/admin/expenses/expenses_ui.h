@@ -38,7 +38,9 @@ using module_kit::withAlpha;
 class ElidedLabel : public QLabel
 {
 public:
-    ElidedLabel(const QString &text, int px, int weight, const QColor &colour, QWidget *parent);
+    // In `colour`, read again when the theme changes unless it is a fixed colour.
+    ElidedLabel(const QString &text, int px, int weight, const module_kit::KitColor &colour,
+                QWidget *parent);
     QString fullText() const { return m_full; }
 
 protected:

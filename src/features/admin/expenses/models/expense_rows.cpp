@@ -1,5 +1,6 @@
 #include "features/admin/expenses/models/expense_rows.h"
 
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_money_accounts.h"
 
@@ -258,8 +259,8 @@ ExpenseKeyFigures keyFigures(const QList<QJsonObject> &rows, const ExpensesCurre
 
 QColor statusAccent(const QString &status, const QColor &muted)
 {
-    if (status == QStringLiteral("APPROVED")) return QColor(0x16A34A);
-    if (status == QStringLiteral("DRAFT")) return QColor(0xF59E0B);
+    if (status == QStringLiteral("APPROVED")) return theme_role::success();
+    if (status == QStringLiteral("DRAFT")) return theme_role::warning();
     return muted;
 }
 
