@@ -4,6 +4,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/utils/chart_steps.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/expenses_currency.h"
@@ -369,14 +370,20 @@ private Q_SLOTS:
         const TrendScale flat = trendScale({0, 0});
         QCOMPARE(flat.top, 1.0);
         QCOMPARE(flat.step, 1.0);
+        // A quarter of 1,180 is 295: lines every 500, the top on the fourth, each labelled
+        // with its own value.
         const TrendScale big = trendScale({200, 1000});
-        QCOMPARE(big.top, 1180.0);
-        QCOMPARE(big.step, 295.0);
-        QCOMPARE(trendScale({2}).step, 1.0);
-        QCOMPARE(axisText(1180), QStringLiteral("1K"));
-        QCOMPARE(axisText(2.36e6), QStringLiteral("2M"));
-        QCOMPARE(axisText(7.1e9), QStringLiteral("7B"));
-        QCOMPARE(axisText(295), QStringLiteral("295"));
+        QCOMPARE(big.step, 500.0);
+        QCOMPARE(big.top, 1500.0);
+        QCOMPARE(chart_steps::axisLabel(1500, big.step), QStringLiteral("1.5K"));
+        QCOMPARE(chart_steps::axisLabel(500, big.step), QStringLiteral("500"));
+        const TrendScale small = trendScale({2});
+        QCOMPARE(small.step, 1.0);
+        QCOMPARE(small.top, 3.0);
+        QCOMPARE(trendScale({310}).step, 100.0);
+        QCOMPARE(trendScale({310}).top, 400.0);
+        QCOMPARE(chart_steps::axisLabel(2e6, 1e6), QStringLiteral("2M"));
+        QCOMPARE(chart_steps::axisLabel(7e9, 1e9), QStringLiteral("7B"));
         QCOMPARE(labelledPositions(9), (QList<int>{0, 3, 6}));
         QCOMPARE(labelledPositions(4), (QList<int>{0, 1, 2, 3}));
         QCOMPARE(labelledPositions(1), (QList<int>{0}));

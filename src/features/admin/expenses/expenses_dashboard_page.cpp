@@ -5,6 +5,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
+#include "core/utils/chart_steps.h"
 #include "core/utils/number_format.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_currency.h"
@@ -641,8 +642,10 @@ QWidget *ExpensesDashboardPage::trendChart(bool, QWidget *parent)
     lines.bottom = 0;
     lines.top = scale.top;
     lines.xMax = std::max(1, int(points.size()) - 1);
-    for (double v = 0; v <= scale.top + scale.step / 1000; v += scale.step)
-        lines.yLabels.push_back({axisText(v), v});
+    const int gridLines = int(std::lround(scale.top / scale.step));
+    for (int i = 0; i <= gridLines; ++i)
+        lines.yLabels.push_back(
+            {chart_steps::axisLabel(i * scale.step, scale.step), i * scale.step});
     for (int at : labelledPositions(int(points.size())))
         lines.xLabels.push_back({dayLabel(points.at(at).date), double(at)});
     lines.labelsFont = AppTextStyles::caption().withSize(9).font();

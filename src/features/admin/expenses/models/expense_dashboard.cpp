@@ -1,5 +1,6 @@
 #include "features/admin/expenses/models/expense_dashboard.h"
 
+#include "core/utils/chart_steps.h"
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -230,8 +231,11 @@ TrendScale trendScale(const QList<double> &values)
     for (double v : values)
         largest = std::max(largest, v);
     TrendScale s;
-    s.top = std::max(1.0, largest * 1.18);
-    s.step = std::max(s.top / 4, 1.0);
+    const double room = std::max(1.0, largest * 1.18);
+    // Lines 1, 2 or 5 times a power of ten apart, the top on one of them: each label reads its
+    // line's own value.
+    s.step = chart_steps::niceStep(std::max(room / 4, 1.0));
+    s.top = std::ceil(room / s.step - 1e-9) * s.step;
     return s;
 }
 
@@ -281,16 +285,6 @@ QList<QPointF> smoothCurve(const QList<QPointF> &points, int perSegment)
     }
     out << points.last();
     return out;
-}
-
-QString axisText(double value)
-{
-    const double size = std::abs(value);
-    const auto whole = [](double v) { return QString::number(v, 'f', 0); };
-    if (size >= 1e9) return whole(value / 1e9) + QLatin1Char('B');
-    if (size >= 1e6) return whole(value / 1e6) + QLatin1Char('M');
-    if (size >= 1e3) return whole(value / 1e3) + QLatin1Char('K');
-    return whole(value);
 }
 
 QList<int> labelledPositions(int points)

@@ -133,8 +133,6 @@ TrendScale trendScale(const QList<double> &values);
 // between neighbours, so it never swings below the lower one (no dip under 0) or above the
 // higher one.
 QList<QPointF> smoothCurve(const QList<QPointF> &points, int perSegment = 10);
-// "3K", "12M", "2B", "950".
-QString axisText(double value);
 // The positions that get a date below the chart: every ceil(n / 4)-th.
 QList<int> labelledPositions(int points);
 // "MM-dd" of a "yyyy-MM-dd" date.

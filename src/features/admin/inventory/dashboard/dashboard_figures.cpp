@@ -1,5 +1,6 @@
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 
+#include "core/utils/chart_steps.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 
@@ -76,28 +77,12 @@ double DashboardFigures::chartInterval(const QList<double> &values)
     if (values.isEmpty()) return 1;
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     const double spread = std::abs(*high - *low);
-    if (!(spread > 4) || !std::isfinite(spread)) return 1;
-    const double quarter = spread / 4;
-    const double power = std::pow(10.0, std::floor(std::log10(quarter)));
-    // A little room for the rounding of the division, so a quarter of exactly 10 stays 10.
-    for (const double nice : {1.0, 2.0, 5.0})
-        if (quarter <= nice * power * (1 + 1e-9)) return nice * power;
-    return 10 * power;
+    return spread > 4 ? chart_steps::niceStep(spread / 4) : 1;
 }
 
 QString DashboardFigures::axisLabel(double value, double step)
 {
-    const double size = std::abs(value);
-    const double unit = size >= 1000000 ? 1000000 : size >= 1000 ? 1000 : 1;
-    const QString suffix = unit == 1000000 ? QStringLiteral("M")
-                           : unit == 1000  ? QStringLiteral("K")
-                                           : QString();
-    int decimals = 0;
-    if (step > 0 && std::isfinite(step))
-        decimals = std::clamp(int(std::ceil(-std::log10(step / unit) - 1e-9)), 0, 6);
-    QString pattern = QStringLiteral("0");
-    if (decimals > 0) pattern += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    return NumberFormat::formatPattern(value / unit, pattern) + suffix;
+    return chart_steps::axisLabel(value, step);
 }
 
 QList<std::pair<QString, QString>> DashboardFigures::rangeQuery(int days, const QDateTime &now)
