@@ -7,6 +7,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QTest>
 
@@ -160,6 +161,17 @@ private slots:
                            ApproveInvoiceDialog::dialogWidth(width), 800, dark))
                 return;
         }
+    }
+
+    // Opened in light, the approval dialog follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "sales/15/", FakeReply::json(200, sale()));
+        ListHarness list;
+        list.scope->resize(1000, 800);
+        auto dialog = open(list);
+        QVERIFY(dialog);
+        checkFollowsTheme(dialog.get(), QStringLiteral("approve_invoice"));
     }
 
     void approves()

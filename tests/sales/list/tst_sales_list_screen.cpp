@@ -18,6 +18,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QHeaderView>
 #include <QListView>
@@ -247,6 +248,17 @@ private slots:
 
     // The list fits its window at every width in both appearances: narrow cards and the wide
     // table alike.
+    // Opened in light, the invoice list (table and cards) follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        SalesListScreen *screen = show(1300);
+        QVERIFY(screen);
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("sales_list"))) return;
+        m_scope->resize(420, 900);
+        QTRY_VERIFY(screen->isNarrowLayout());
+        checkFollowsTheme(m_scope.get(), QStringLiteral("sales_list_cards"));
+    }
+
     void fits_data() { addFitRows(FitRows::widthsInOne); }
     void fits()
     {

@@ -5,7 +5,9 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/list/sales_list_api.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -58,9 +60,15 @@ ApproveInvoiceDialog::ApproveInvoiceDialog(qint64 saleId, QWidget *parent)
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 12);
     scroll->setWidget(m_card);
+    module_kit::themedSheet(m_card, [] {
+        return QStringLiteral("#approveInvoiceCard { background: %1; }")
+            .arg(OperationsThemeColors::operationsSurface().name());
+    });
     const int windowWidth = parent && parent->window() ? parent->window()->width() : 1200;
     m_narrow = windowWidth < 700;
     resize(dialogWidth(windowWidth), 520);
+    // The rows are built in the theme's colours: again after a switch.
+    followTheme(this, [this] { rebuild(); });
     rebuild();
     QPointer<ApproveInvoiceDialog> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -189,13 +197,14 @@ QCoro::Task<> ApproveInvoiceDialog::reloadAfterUnknownOutcome()
 void ApproveInvoiceDialog::rebuild()
 {
     while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QColor text = OperationsThemeColors::operationsText();
     const QColor border = OperationsThemeColors::operationsBorder();
-    m_card->setStyleSheet(QStringLiteral("#approveInvoiceCard { background: %1; }")
-                              .arg(OperationsThemeColors::operationsSurface().name()));
     if (m_loading || !m_detail) {
         auto *holder = new QWidget(m_card);
         auto *l = new QVBoxLayout(holder);
@@ -298,8 +307,9 @@ void ApproveInvoiceDialog::rebuild()
         note->setObjectName(QStringLiteral("approveInvoiceNotice"));
         note->setWordWrap(true);
         note->setStyleSheet(
-            QStringLiteral("color: #E65100; padding: 8px; border: 1px solid #FFB74D;"
-                           "border-radius: 6px;"));
+            QStringLiteral("color: %1; padding: 8px; border: 1px solid %2; border-radius: 6px;")
+                .arg(sales_list_palette::noticeText().name(),
+                     sales_list_palette::noticeBorder().name()));
         grid->addWidget(note);
     }
     addDivider();

@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -23,6 +24,9 @@ InvoicePager::InvoicePager(std::function<void(int)> goToPage, QWidget *parent)
     m_layout->setContentsMargins(12, 10, 12, 10);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("invoicePagerText"));
+    module_kit::themedSheet(m_text, [] {
+        return QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name());
+    });
     m_buttons = new QWidget(this);
     m_buttonRow = new QHBoxLayout(m_buttons);
     m_buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +58,6 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
     setVisible(totalPages > 1);
     m_text->setText(
         QStringLiteral("Showing %1 to %2 of %3 invoices").arg(first).arg(last).arg(count));
-    m_text->setStyleSheet(
-        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
     const QString key =
         QStringLiteral("%1/%2/%3").arg(page).arg(totalPages).arg(ThemeController::isDark());
     if (m_buttons->property("shownFor").toString() == key) return;
