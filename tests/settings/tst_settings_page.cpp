@@ -27,6 +27,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -986,6 +987,26 @@ private Q_SLOTS:
         });
         waitForTask(showDocumentThemeDialog(page, "Quotation", TilloraThemeName::oceanBlue));
         QVERIFY(shown);
+    }
+
+    // Opened in light, each section follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        signIn(QStringLiteral("business_owner"));
+        serveOneCashAccount();
+        auto *page = open(0, false, 1280);
+        for (int section = 0; section < int(settingsSections().size()); ++section) {
+            page->selectSection(section);
+            QTRY_VERIFY(!page->isLoading());
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            QTest::qWait(80);
+            if (!checkFollowsTheme(
+                    page, QStringLiteral("settings_%1").arg(settingsSections().at(section).key)))
+                return;
+        }
     }
 
     void screenshots_data()

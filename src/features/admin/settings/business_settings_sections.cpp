@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -205,11 +206,13 @@ QWidget *BusinessSettingsPage::moneySection(QWidget *parent)
             auto *frame = new QFrame(this);
             frame->setObjectName(QStringLiteral("moneyAccountsBox"));
             frame->setAttribute(Qt::WA_StyledBackground, true);
-            frame->setStyleSheet(
-                QStringLiteral("QFrame#moneyAccountsBox { background: %1; border: 1px solid %2; "
-                               "border-radius: 8px; }")
+            module_kit::themedSheet(frame, [] {
+                return QStringLiteral(
+                           "QFrame#moneyAccountsBox { background: %1; border: 1px solid %2; "
+                           "border-radius: 8px; }")
                     .arg(OperationsThemeColors::operationsSurface().name(),
-                         OperationsThemeColors::operationsBorder().name()));
+                         OperationsThemeColors::operationsBorder().name());
+            });
             auto *inner = new QVBoxLayout(frame);
             inner->setContentsMargins(1, 1, 1, 1);
             inner->addWidget(accountsFactory()(this));
@@ -256,10 +259,10 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
     auto *table = new QFrame;
     table->setObjectName(QStringLiteral("currencyTable"));
     table->setMinimumWidth(620);
-    QColor tint = OperationsThemeColors::operationsTableHeader();
-    table->setStyleSheet(
-        QStringLiteral("#currencyTable { background: %1; border-radius: 8px; }")
-            .arg(OperationsThemeColors::operationsTableStripe(1).name(QColor::HexArgb)));
+    module_kit::themedSheet(table, [] {
+        return QStringLiteral("#currencyTable { background: %1; border-radius: 8px; }")
+            .arg(OperationsThemeColors::operationsTableStripe(1).name(QColor::HexArgb));
+    });
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(8, 0, 8, 8);
     grid->setHorizontalSpacing(8);
@@ -273,7 +276,10 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
     for (int i = 0; i < heads.size(); ++i) {
         auto *head = text(heads.at(i), 12, 600, true, table);
         head->setMinimumHeight(46);
-        head->setStyleSheet(QStringLiteral("background: %1;").arg(tint.name(QColor::HexArgb)));
+        module_kit::themedSheet(head, [] {
+            return QStringLiteral("background: %1;")
+                .arg(OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb));
+        });
         grid->addWidget(head, 0, i);
     }
     const QList<TilloraCurrencyOption> rows = m_values.enabledOptions();
@@ -309,14 +315,16 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
         if (code == m_values.baseCurrency) {
             auto *badge = new QLabel(QStringLiteral("◉ Base"), table);
             badge->setObjectName(QStringLiteral("baseBadge_") + code);
-            QColor primary = ThemeController::palette().primary;
-            QColor fill = primary;
-            fill.setAlphaF(0.10);
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumHeight(40);
-            badge->setStyleSheet(
-                QStringLiteral("background: %1; color: %2; border-radius: 8px; font-weight: 700;")
-                    .arg(fill.name(QColor::HexArgb), primary.name()));
+            module_kit::themedSheet(badge, [] {
+                const QColor primary = ThemeController::palette().primary;
+                QColor fill = primary;
+                fill.setAlphaF(0.10);
+                return QStringLiteral(
+                           "background: %1; color: %2; border-radius: 8px; font-weight: 700;")
+                    .arg(fill.name(QColor::HexArgb), primary.name());
+            });
             grid->addWidget(badge, r, 2);
         } else {
             auto *makeBase = new TilloraIconButton(

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/settings/models/create_once.h"
 #include "features/admin/settings/settings_api.h"
 #include "features/admin/settings/settings_ui.h"
@@ -11,6 +12,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -34,10 +36,8 @@ using settings_ui::text;
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-
-QWidget *shiftMetric(const QString &icon, const QString &label, int value, const QColor &colour,
-                     const QString &name, QWidget *parent)
+QWidget *shiftMetric(const QString &icon, const QString &label, int value,
+                     const module_kit::KitColor &colour, const QString &name, QWidget *parent)
 {
     auto *tile = new settings_ui::Panel(parent, 12);
     tile->setObjectName(name);
@@ -55,12 +55,17 @@ QWidget *shiftMetric(const QString &icon, const QString &label, int value, const
     return tile;
 }
 
-QWidget *chip(const QString &label, const QColor &colour, QWidget *parent)
+QWidget *chip(const QString &label, const module_kit::KitColor &colour, QWidget *parent)
 {
     auto *box = new settings_ui::Panel(parent, 0);
     box->setObjectName(QStringLiteral("shiftStatusChip"));
-    box->setFill(module_kit::fade(colour, 0.12));
-    box->setBorderColor(module_kit::fade(colour, 0.12));
+    const auto paint = [box, colour] {
+        const QColor tint = module_kit::fade(colour.resolve(&module_kit::text), 0.12);
+        box->setFill(tint);
+        box->setBorderColor(tint);
+    };
+    paint();
+    if (colour.followsTheme()) followTheme(box, paint);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 2, 8, 2);
     row->addWidget(settings_ui::coloured(label, 11, 600, colour, box));
@@ -94,9 +99,8 @@ public:
         auto *range = text(shift_rules::timeRange(shift.start, shift.end), 12, 400, true, this);
         range->setObjectName(QStringLiteral("shiftRange"));
         texts->addWidget(range);
-        texts->addWidget(shift.active ? chip(QStringLiteral("Active"), kGreen, this)
-                                      : chip(QStringLiteral("Inactive"),
-                                             OperationsThemeColors::operationsMuted(), this),
+        texts->addWidget(shift.active ? chip(QStringLiteral("Active"), theme_role::success, this)
+                                      : chip(QStringLiteral("Inactive"), module_kit::muted, this),
                          0, Qt::AlignLeft);
         details->addLayout(texts, 1);
 
@@ -325,7 +329,7 @@ void ShiftFormDialog::rebuildTimes()
     }
     if (showsNextDayNote()) {
         auto *note = settings_ui::coloured(QStringLiteral("The end time is on the following day."),
-                                           12, 500, settings_ui::primary(), m_timesHolder);
+                                           12, 500, settings_ui::primaryRole, m_timesHolder);
         note->setObjectName(QStringLiteral("shiftNextDayNote"));
         column->addWidget(note);
     }
@@ -556,13 +560,13 @@ void SessionShiftsSettingsSection::rebuild()
     auto *flow = new TilloraFlowLayout(summary, 12);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(shiftMetric(QStringLiteral("schedule"), QStringLiteral("Configured"), total,
-                                settings_ui::primary(), QStringLiteral("shiftsConfigured"),
+                                settings_ui::primaryRole, QStringLiteral("shiftsConfigured"),
                                 summary));
     flow->addWidget(shiftMetric(QStringLiteral("check_circle"), QStringLiteral("Active"), active,
-                                kGreen, QStringLiteral("shiftsActive"), summary));
+                                theme_role::success, QStringLiteral("shiftsActive"), summary));
     flow->addWidget(shiftMetric(QStringLiteral("pause_circle"), QStringLiteral("Inactive"),
-                                total - active, OperationsThemeColors::operationsMuted(),
-                                QStringLiteral("shiftsInactive"), summary));
+                                total - active, module_kit::muted, QStringLiteral("shiftsInactive"),
+                                summary));
     column->addWidget(summary);
 
     if (m_loading) {
@@ -571,12 +575,12 @@ void SessionShiftsSettingsSection::rebuild()
     } else if (m_error) {
         auto *panel = new settings_ui::Panel(m_body, 16);
         panel->setObjectName(QStringLiteral("shiftErrorPanel"));
-        const QColor error(0xDC, 0x26, 0x26);
+        const QColor error = theme_role::danger();
         panel->setBorderColor(error);
         auto *inner = static_cast<QVBoxLayout *>(panel->layout());
         inner->addWidget(new TilloraIcon(QStringLiteral("error_outline"), 28, false, panel), 0,
                          Qt::AlignHCenter);
-        auto *message = settings_ui::coloured(*m_error, 13, 500, error, panel);
+        auto *message = settings_ui::coloured(*m_error, 13, 500, theme_role::danger, panel);
         message->setObjectName(QStringLiteral("shiftErrorText"));
         message->setAlignment(Qt::AlignCenter);
         inner->addWidget(message);
@@ -613,7 +617,7 @@ void SessionShiftsSettingsSection::rebuild()
         if (active == 0) {
             auto *notice = new settings_ui::Panel(m_body, 12);
             notice->setObjectName(QStringLiteral("noActiveShiftNotice"));
-            const QColor error(0xDC, 0x26, 0x26);
+            const QColor error = theme_role::danger();
             notice->setFill(module_kit::fade(error, 0.08));
             notice->setBorderColor(module_kit::fade(error, 0.3));
             auto *row = new QHBoxLayout;
@@ -621,7 +625,7 @@ void SessionShiftsSettingsSection::rebuild()
             row->addWidget(
                 settings_ui::coloured(
                     QStringLiteral("Activate at least one shift so users can open cash sessions."),
-                    13, 500, error, notice),
+                    13, 500, theme_role::danger, notice),
                 1);
             static_cast<QVBoxLayout *>(notice->layout())->addLayout(row);
             column->addWidget(notice);

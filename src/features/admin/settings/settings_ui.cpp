@@ -148,11 +148,12 @@ TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidg
     return tilloraText(value, size, weight, muted, parent);
 }
 
-TilloraLabel *coloured(const QString &value, int size, int weight, const QColor &color,
-                       QWidget *parent)
+TilloraLabel *coloured(const QString &value, int size, int weight,
+                       const module_kit::KitColor &color, QWidget *parent)
 {
-    auto *label = new TilloraLabel(value, TilloraTextStyle{}.withSize(size).withWeight(weight),
-                                   TilloraLabel::fixed(color), parent);
+    auto *label = new TilloraLabel(
+        value, TilloraTextStyle{}.withSize(size).withWeight(weight),
+        [color] { return color.resolve(&module_kit::text); }, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -227,6 +228,11 @@ QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items,
 QColor primary(double alpha)
 {
     return module_kit::fade(tilloraPalette().primary, alpha);
+}
+
+QColor primaryRole()
+{
+    return primary();
 }
 
 QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *parent, QString title, QString nameFilter)

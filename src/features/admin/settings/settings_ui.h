@@ -86,9 +86,10 @@ QWidget *loadFailureLine(const QString &name, const QString &retryName, const QS
                          QWidget *parent);
 
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent);
-// A label in a fixed colour.
-TilloraLabel *coloured(const QString &value, int size, int weight, const QColor &color,
-                       QWidget *parent);
+// A label in `color`: a fixed colour, or a role (settings_ui::primaryRole, theme_role::danger,
+// module_kit::muted, ...) read again whenever the theme changes.
+TilloraLabel *coloured(const QString &value, int size, int weight,
+                       const module_kit::KitColor &color, QWidget *parent);
 // A section's panel (at most 980 wide) starting with its title and subtitle.
 QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent,
                   QVBoxLayout **column);
@@ -114,6 +115,8 @@ QWidget *detailsTable(const QString &objectName, const QList<DetailItem> &items,
 
 // The active palette's primary colour, and it at an alpha.
 QColor primary(double alpha = 1.0);
+// The same at full strength, as a role for coloured().
+QColor primaryRole();
 
 // A file the user picked, with its bytes.
 struct PickedFile
