@@ -16,6 +16,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -218,6 +219,25 @@ private Q_SLOTS:
         useAppearance(true);
         QTRY_VERIFY(m_page->findChild<QWidget *>(QStringLiteral("accountingPeriodsTable")));
         saveScreenshot(m_host.get(), QStringLiteral("accounting_periods_table_dark"));
+    }
+
+    // Opened in light, the periods (as a table and as cards) and the chart of accounts follow a
+    // switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on(
+            "GET", "ledger/accounts/",
+            FakeReply::json(200, QJsonObject{{"results", QJsonArray{}}, {"next", QJsonValue()}}));
+        for (const int width : {1400, 900}) {
+            QVERIFY(showPage({width, 900}));
+            if (!checkFollowsTheme(m_host.get(),
+                                   QStringLiteral("accounting_periods_%1").arg(width)))
+                return;
+        }
+        m_page->navigate(1);
+        QTRY_VERIFY(!m_page->isSectionFading());
+        QTest::qWait(200); // the chart's load
+        checkFollowsTheme(m_host.get(), QStringLiteral("accounting_chart"));
     }
 
     // Changing section cross-fades: the old section's picture lies over the new one and fades.
