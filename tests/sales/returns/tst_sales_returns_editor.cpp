@@ -11,6 +11,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -137,6 +138,20 @@ private Q_SLOTS:
         approve->show();
         QTRY_VERIFY(!approve->isLoading());
         checkFitsAtEveryWidth(approve, QStringLiteral("fit_sales_return_approve"), 800, dark);
+        delete approve;
+    }
+
+    // Opened in light, the return editor and the approval dialog follow a switch to dark and
+    // back.
+    void followsThemeSwitch()
+    {
+        Shown s = show();
+        s.widget->redrawNow();
+        if (!checkFollowsTheme(s.scope.get(), QStringLiteral("sales_return_editor"))) return;
+        auto *approve = new ApproveSalesReturnDialog(9, s.widget);
+        approve->show();
+        QTRY_VERIFY(!approve->isLoading());
+        checkFollowsTheme(approve, QStringLiteral("sales_return_approve"));
         delete approve;
     }
 

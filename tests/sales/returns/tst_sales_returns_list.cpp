@@ -8,6 +8,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QScrollArea>
@@ -270,6 +271,18 @@ private Q_SLOTS:
                      qPrintable(w->objectName()));
         }
         QVERIFY(actions > 0);
+    }
+
+    // Opened in light, the returns list (table and cards) follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        Shown s = show();
+        s.widget->redrawNow();
+        if (!checkFollowsTheme(s.scope.get(), QStringLiteral("sales_returns_list"))) return;
+        s.scope->resize(560, 900);
+        QTRY_VERIFY(s.widget->isNarrow());
+        s.widget->redrawNow();
+        checkFollowsTheme(s.scope.get(), QStringLiteral("sales_returns_cards"));
     }
 
     void narrowShowsCards()

@@ -6,7 +6,10 @@
 #include "features/admin/sales/returns/sales_return_approval.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
 #include "features/admin/sales/returns/sales_returns_api.h"
+#include "features/admin/sales/returns/sales_returns_palette.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -44,8 +47,14 @@ ApproveSalesReturnDialog::ApproveSalesReturnDialog(qint64 returnId, QWidget *par
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 12);
     outer->addWidget(m_card);
+    module_kit::themedSheet(m_card, [] {
+        return QStringLiteral("#approveSalesReturnCard { background: %1; }")
+            .arg(OperationsThemeColors::operationsSurface().name());
+    });
     resize(640, 600);
     setMaximumSize(860, 720);
+    // The rows are built in the theme's colours: again after a switch.
+    followTheme(this, [this] { rebuild(); });
     rebuild();
     QPointer<ApproveSalesReturnDialog> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -145,10 +154,12 @@ QCoro::Task<> ApproveSalesReturnDialog::approve()
 void ApproveSalesReturnDialog::rebuild()
 {
     while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
-    m_card->setStyleSheet(QStringLiteral("#approveSalesReturnCard { background: white; }"));
     if (m_loading) {
         auto *bar = new QProgressBar(m_card);
         bar->setObjectName(QStringLiteral("approveSalesReturnProgress"));
@@ -167,8 +178,9 @@ void ApproveSalesReturnDialog::rebuild()
     header->setObjectName(QStringLiteral("approveSalesReturnHeader"));
     header->setAutoFillBackground(true);
     QPalette pal = header->palette();
-    pal.setColor(QPalette::Window,
-                 st == QStringLiteral("APPROVED") ? QColor(0xFF388E3C) : QColor(0xFFEF6C00));
+    pal.setColor(QPalette::Window, st == QStringLiteral("APPROVED")
+                                       ? sales_returns_palette::approvedHeader()
+                                       : sales_returns_palette::pendingHeader());
     header->setPalette(pal);
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(18, 14, 18, 14);
@@ -257,8 +269,11 @@ void ApproveSalesReturnDialog::rebuild()
         auto *box = new QLabel(m_error, body);
         box->setObjectName(QStringLiteral("approveReturnError"));
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("color: #B71C1C; background: #FFEBEE; padding: 8px;"
-                                          "border: 1px solid #EF9A9A; border-radius: 6px;"));
+        box->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 8px;"
+                                          "border: 1px solid %3; border-radius: 6px;")
+                               .arg(sales_returns_palette::errorText().name().toUpper(),
+                                    sales_returns_palette::errorFill().name().toUpper(),
+                                    sales_returns_palette::errorBorder().name().toUpper()));
         grid->addWidget(box);
     }
     grid->addStretch(1);

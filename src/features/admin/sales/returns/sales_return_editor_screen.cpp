@@ -7,6 +7,7 @@
 #include "features/admin/sales/returns/sales_return_line_dialog.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
 #include "features/admin/sales/returns/sales_returns_api.h"
+#include "features/admin/sales/returns/sales_returns_palette.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
@@ -638,7 +639,7 @@ void SalesReturnEditorScreen::redraw()
         SalesReturnLine alone = l;
         d.totalText =
             display.moneyFromBase(salesReturnPreviewUsd({alone}, rate, display.baseCurrency), true);
-        if (!l.selected) d.color = QColor(0xFF9E9E9E);
+        if (!l.selected) d.color = sales_returns_palette::leftOut();
         in.lines.push_back(d);
     }
     QPointer<SalesReturnEditorScreen> self(this);

@@ -1,5 +1,6 @@
 #include "features/admin/sales/returns/sales_return_line_dialog.h"
 
+#include "features/admin/sales/returns/sales_returns_palette.h"
 #include "shared/ui/tillora_button.h"
 
 #include <QCheckBox>
@@ -51,7 +52,8 @@ SalesReturnLineDialog::SalesReturnLineDialog(SalesReturnLine line, QWidget *pare
     });
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("returnLineError"));
-    m_error->setStyleSheet(QStringLiteral("color: #C62828;"));
+    m_error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(sales_returns_palette::lineError().name().toUpper()));
     m_error->setWordWrap(true);
     m_error->hide();
     col->addWidget(m_error);

@@ -8,10 +8,13 @@
 #include "features/admin/sales/returns/sales_return_approval.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
 #include "features/admin/sales/returns/sales_returns_api.h"
+#include "features/admin/sales/returns/sales_returns_palette.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_status_pill.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
@@ -29,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace mirvanto {
 
@@ -92,16 +97,21 @@ SalesReturnListScreen::SalesReturnListScreen(QWidget *parent)
     m_title = new QLabel(QStringLiteral("Sales Return"), this);
     m_title->setObjectName(QStringLiteral("salesReturnTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(QStringLiteral(
-        "font-weight: 700; font-size: 18px; color: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-        "stop:0 #3B73D5, stop:1 #9A57D3);"));
+    m_title->setStyleSheet(
+        QStringLiteral("font-weight: 700; font-size: 18px; color: qlineargradient(x1:0, y1:0, "
+                       "x2:1, y2:0, stop:0 %1, stop:1 %2);")
+            .arg(sales_returns_palette::titleStart().name().toUpper(),
+                 sales_returns_palette::titleEnd().name().toUpper()));
     column->addWidget(m_title);
 
     auto *toolbar = new QFrame(this);
     toolbar->setObjectName(QStringLiteral("salesReturnToolbar"));
-    toolbar->setStyleSheet(QStringLiteral("#salesReturnToolbar { border: 1px solid %1; "
-                                          "border-radius: 10px; }")
-                               .arg(OperationsThemeColors::operationsBorder().name()));
+    const auto paintToolbar = [toolbar] {
+        toolbar->setStyleSheet(
+            QStringLiteral("#salesReturnToolbar { border: 1px solid %1; border-radius: 10px; }")
+                .arg(OperationsThemeColors::operationsBorder().name()));
+    };
+    paintToolbar();
     auto *tl = new QHBoxLayout(toolbar);
     tl->setContentsMargins(12, 8, 12, 8);
     m_range = new TilloraDateRangeField(QStringLiteral("Date Range"),
@@ -136,6 +146,19 @@ SalesReturnListScreen::SalesReturnListScreen(QWidget *parent)
     m_create->setOnPressed([this] { createReturn(); });
 
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
+    // The toolbar, rows and cards are painted in the theme's colours: again after a switch, and
+    // only then (a redraw replaces the whole list).
+    const auto themeKey = [] {
+        return OperationsThemeColors::operationsSurface().name() +
+               OperationsThemeColors::operationsText().name();
+    };
+    followTheme(this,
+                [this, themeKey, paintToolbar, drawnFor = std::make_shared<QString>(themeKey())] {
+                    if (*drawnFor == themeKey()) return;
+                    *drawnFor = themeKey();
+                    paintToolbar();
+                    redraw();
+                });
     m_from = monthStart();
     m_to = monthEnd();
     redraw();
