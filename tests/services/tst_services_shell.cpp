@@ -19,6 +19,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -110,6 +111,38 @@ protected:
         m_host->show();
         if (!waitFor([&] { return screen->isReady(); })) return nullptr;
         return screen;
+    }
+
+    // A service of each state, usages, an expense and what the forms choose from.
+    void servePages()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
+        m_server.on("GET", "service-items/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Oil change and full engine check',"
+                                           "'base_price':'25','price_currency':'USD',"
+                                           "'is_active':true},{'id':2,'name':'Wash',"
+                                           "'base_price':'12500','price_currency':'SLSH',"
+                                           "'is_active':false}]")));
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
+                                           "'2026-12-15T10:00:00','lines':[{'product_name':"
+                                           "'Engine oil 5W-30','warehouse_name':'Main store',"
+                                           "'qty':'2','unit_cost_usd':'3'}]},{'id':6,'status':"
+                                           "'APPROVED','performed_at':'2026-12-14T10:00:00',"
+                                           "'lines':[{'product_name':'Filter','qty':'1',"
+                                           "'unit_cost_usd':'8'}]}]")));
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':8,'status':'DRAFT','created_at':"
+                                           "'2026-12-13T10:00:00','amount':'12.5','currency':"
+                                           "'USD','description':'Fuel for the generator',"
+                                           "'usage':5}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Cash USD','currency':'USD'}]")));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Main store'}]")));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Repairs'}]")));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, j("{'rate':'11000'}")));
     }
 
 private Q_SLOTS:
@@ -445,6 +478,32 @@ private Q_SLOTS:
         QVERIFY(scope.loadCount() >= 2);
     }
 
+    // Opened in light, each page and the create dialog follow a switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const QString &route :
+             {ServicesNav::kServices, ServicesNav::kProductExpense, ServicesNav::kExpenses,
+              ServicesNav::kMoneyExpenseNew, ServicesNav::kProductExpenseNew})
+            QTest::newRow(qPrintable(route)) << route;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(QString, route);
+        useAppearance(false);
+        servePages();
+        QVERIFY(openScreen(route, ServicesAccess::admin(), {1400, 860}));
+        QTest::qWait(200); // the page's loads
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("services_page") +
+                                                 QString(route).replace(QLatin1Char('/'), '_')))
+            return;
+        if (route != ServicesNav::kServices) return;
+        CreateServiceDialog dialog(m_host.get(), 1);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        checkFollowsTheme(&dialog, QStringLiteral("services_create_service_dialog"));
+    }
+
     // Every page of the module, in the module's frame with its sidebar, and the Create Service
     // dialog fit the window at 420, 800 and 1400 px in both appearances: the product expense
     // list's APPROVE column shows "Approve" and "Delete" whole.
@@ -453,33 +512,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
-        m_server.on("GET", "service-items/",
-                    FakeReply::json(200, j("[{'id':1,'name':'Oil change and full engine check',"
-                                           "'base_price':'25','price_currency':'USD',"
-                                           "'is_active':true},{'id':2,'name':'Wash',"
-                                           "'base_price':'12500','price_currency':'SLSH',"
-                                           "'is_active':false}]")));
-        m_server.on("GET", "service-usages/",
-                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
-                                           "'2026-12-15T10:00:00','lines':[{'product_name':"
-                                           "'Engine oil 5W-30','warehouse_name':'Main store',"
-                                           "'qty':'2','unit_cost_usd':'3'}]},{'id':6,'status':"
-                                           "'APPROVED','performed_at':'2026-12-14T10:00:00',"
-                                           "'lines':[{'product_name':'Filter','qty':'1',"
-                                           "'unit_cost_usd':'8'}]}]")));
-        m_server.on("GET", "service-expenses/",
-                    FakeReply::json(200, j("[{'id':8,'status':'DRAFT','created_at':"
-                                           "'2026-12-13T10:00:00','amount':'12.5','currency':"
-                                           "'USD','description':'Fuel for the generator',"
-                                           "'usage':5}]")));
-        m_server.on("GET", "payments/accounts/",
-                    FakeReply::json(200, j("[{'id':1,'name':'Cash USD','currency':'USD'}]")));
-        m_server.on("GET", "inventory/warehouses/",
-                    FakeReply::json(200, j("[{'id':4,'name':'Main store'}]")));
-        m_server.on("GET", "expense-categories/",
-                    FakeReply::json(200, j("[{'id':3,'name':'Repairs'}]")));
-        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, j("{'rate':'11000'}")));
+        servePages();
         for (const QString &route :
              {ServicesNav::kServices, ServicesNav::kProductExpense, ServicesNav::kExpenses,
               ServicesNav::kMoneyExpenseNew, ServicesNav::kProductExpenseNew}) {

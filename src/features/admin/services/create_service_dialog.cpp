@@ -3,7 +3,6 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/network/image_cache.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/utils/json_text.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/services_ui.h"
@@ -11,6 +10,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -83,9 +83,10 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     const auto divider = [this] {
         auto *line = new QFrame(card());
         line->setFixedHeight(1);
-        line->setStyleSheet(
-            QStringLiteral("background: %1; border: none;")
-                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        module_kit::themedSheet(line, [] {
+            return QStringLiteral("background: %1; border: none;")
+                .arg(module_kit::border().name(QColor::HexArgb));
+        });
         return line;
     };
     outer->addWidget(divider());

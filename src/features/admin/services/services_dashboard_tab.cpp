@@ -56,8 +56,7 @@ const ChartsApi *charts()
 
 QLabel *centred(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label =
-        services_ui::label(text, 13, 500, OperationsThemeColors::operationsMuted(), parent);
+    auto *label = services_ui::label(text, 13, 500, module_kit::muted, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -388,16 +387,14 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         // Title, value and caption keep one line each, cut with an ellipsis.
-        QLabel *title =
-            services_ui::label(c.title, 12, 500, OperationsThemeColors::operationsMuted(), card);
+        QLabel *title = services_ui::label(c.title, 12, 500, module_kit::muted, card);
         module_kit::elide(title);
         texts->addWidget(title);
         auto *value = services_ui::label(c.value, 19, 700, {}, card);
         value->setObjectName(QStringLiteral("servicesKpiValue") + c.name);
         module_kit::elide(value);
         texts->addWidget(value);
-        auto *caption =
-            services_ui::label(c.caption, 11, 400, OperationsThemeColors::operationsMuted(), card);
+        auto *caption = services_ui::label(c.caption, 11, 400, module_kit::muted, card);
         caption->setObjectName(QStringLiteral("servicesKpiCaption") + c.name);
         module_kit::elide(caption);
         texts->addWidget(caption);
@@ -697,8 +694,8 @@ QCoro::Task<> ServicesDashboardTab::openFilters()
     range->setObjectName(QStringLiteral("servicesFilterRange"));
     range->setBounds(QDate(2020, 1, 1), QDate(QDate::currentDate().year() + 3, 12, 31));
     column->addWidget(range);
-    column->addWidget(services_ui::label(QStringLiteral("Group chart by"), 12, 500,
-                                         OperationsThemeColors::operationsMuted(), content));
+    column->addWidget(
+        services_ui::label(QStringLiteral("Group chart by"), 12, 500, module_kit::muted, content));
     auto *group = new QComboBox(content);
     group->setObjectName(QStringLiteral("servicesFilterGroup"));
     group->setToolTip(QStringLiteral("Chart grouping"));
@@ -715,7 +712,7 @@ QCoro::Task<> ServicesDashboardTab::openFilters()
         services_ui::label(QStringLiteral("Include unassigned expenses"), 13, 600, {}, content));
     texts->addWidget(
         services_ui::label(QStringLiteral("Include expenses that are not linked to a service."), 12,
-                           400, OperationsThemeColors::operationsMuted(), content));
+                           400, module_kit::muted, content));
     switchRow->addLayout(texts, 1);
     auto *unassigned = new TilloraSwitch(m_query.includeUnassigned, content);
     unassigned->setObjectName(QStringLiteral("servicesFilterUnassigned"));

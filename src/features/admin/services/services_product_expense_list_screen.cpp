@@ -152,8 +152,7 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 10, 12, 6);
-    m_rangeLabel =
-        services_ui::label(QString(), 13, 500, OperationsThemeColors::operationsMuted(), header);
+    m_rangeLabel = services_ui::label(QString(), 13, 500, module_kit::muted, header);
     m_rangeLabel->setObjectName(QStringLiteral("productExpenseRange"));
     headerRow->addWidget(m_rangeLabel, 1);
     auto *refresh = new TilloraIconButton(
@@ -187,8 +186,8 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
             services_ui::box(QStringLiteral("productExpenseCard%1").arg(i), 10, {}, {}, m_cards);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(10, 8, 10, 8);
-        auto *title = services_ui::label(QString::fromLatin1(card.title), 12, 500,
-                                         OperationsThemeColors::operationsMuted(), box);
+        auto *title =
+            services_ui::label(QString::fromLatin1(card.title), 12, 500, module_kit::muted, box);
         title->setObjectName(QStringLiteral("productExpenseCardTitle%1").arg(i));
         inner->addWidget(title);
         auto *value = services_ui::label(QStringLiteral("0"), 16, 700, card.color, box);

@@ -56,7 +56,7 @@ QWidget *disabledMessage(std::function<void()> backHome)
     layout->addWidget(title);
     auto *text = services_ui::label(
         QStringLiteral("Turn on Services in Business Settings to use this module."), 13, 400,
-        OperationsThemeColors::operationsMuted(), column);
+        module_kit::muted, column);
     text->setObjectName(QStringLiteral("servicesDisabledText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

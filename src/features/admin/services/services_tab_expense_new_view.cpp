@@ -91,7 +91,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     // Expense category.
     form->addWidget(services_ui::label(m_o.expenseContext ? QStringLiteral("Expense Category *")
                                                           : QStringLiteral("Expense Category"),
-                                       12, 600, OperationsThemeColors::operationsMuted(), card));
+                                       12, 600, module_kit::muted, card));
     m_category = new QComboBox(card);
     m_category->setObjectName(QStringLiteral("moneyExpenseCategory"));
     m_category->setMinimumHeight(38);
@@ -111,7 +111,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     form->addWidget(services_ui::label(m_o.requiresMoneyServiceItem
                                            ? QStringLiteral("Service Item *")
                                            : QStringLiteral("Service Item (optional)"),
-                                       12, 600, OperationsThemeColors::operationsMuted(), card));
+                                       12, 600, module_kit::muted, card));
     m_serviceBox = new QWidget(card);
     m_serviceBox->setObjectName(QStringLiteral("moneyExpenseServiceBox"));
     new QHBoxLayout(m_serviceBox);
@@ -278,10 +278,10 @@ void ServicesTabExpenseNew::refreshPayments()
         texts->addWidget(services_ui::label(
             moneyText(e.amount, e.currency) + (e.posted ? QStringLiteral("  ✓ saved") : QString()),
             13, 600, {}, rowWidget));
-        texts->addWidget(
-            services_ui::label(e.account.isEmpty() ? e.currency + QStringLiteral(" Account")
-                                                   : accountName(e.account, m_baseCurrency),
-                               12, 400, OperationsThemeColors::operationsMuted(), rowWidget));
+        texts->addWidget(services_ui::label(e.account.isEmpty()
+                                                ? e.currency + QStringLiteral(" Account")
+                                                : accountName(e.account, m_baseCurrency),
+                                            12, 400, module_kit::muted, rowWidget));
         row->addLayout(texts, 1);
         auto *badge = services_ui::label(e.currency, 11, 700, {}, rowWidget);
         badge->setStyleSheet(
@@ -311,8 +311,7 @@ void ServicesTabExpenseNew::refreshPayments()
                    moneyText(rate->fromBase(Decimal::fromInt(1)), code);
         else
             text = QStringLiteral("FX required for ") + code;
-        auto *line =
-            services_ui::label(text, 11, 400, OperationsThemeColors::operationsMuted(), m_panel);
+        auto *line = services_ui::label(text, 11, 400, module_kit::muted, m_panel);
         QFont f = line->font();
         f.setItalic(true);
         line->setFont(f);

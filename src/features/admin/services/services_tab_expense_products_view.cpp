@@ -98,7 +98,7 @@ void ServicesTabExpenseNew::buildProductsView()
     m_productStack->addWidget(scroll);
 
     auto *panel = services_ui::box(QStringLiteral("productExpenseCreatePanel"), 12,
-                                   OperationsThemeColors::operationsSurface(), {}, page);
+                                   module_kit::surface, {}, page);
     m_createPanel = panel;
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 16);
@@ -125,8 +125,7 @@ void ServicesTabExpenseNew::buildProductsView()
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
         if (!caption.isEmpty())
-            v->addWidget(services_ui::label(caption, 12, 600,
-                                            OperationsThemeColors::operationsMuted(), box));
+            v->addWidget(services_ui::label(caption, 12, 600, module_kit::muted, box));
         field->setParent(box);
         v->addWidget(field);
         return box;
@@ -182,7 +181,7 @@ void ServicesTabExpenseNew::buildProductsView()
     column->addWidget(fields);
 
     m_noStores = services_ui::label(QStringLiteral("No active stores found."), 13, 500,
-                                    OperationsThemeColors::operationsMuted(), panel);
+                                    module_kit::muted, panel);
     m_noStores->setObjectName(QStringLiteral("productExpenseNoStores"));
     column->addWidget(m_noStores);
     m_storesFailure =
@@ -346,8 +345,7 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
         if (!native) continue;
         ++shown;
         column->addWidget(services_ui::label(services_expense_rules::moneyText(*native, code), 12,
-                                             400, OperationsThemeColors::operationsMuted(),
-                                             summary));
+                                             400, module_kit::muted, summary));
     }
     auto *metrics = new QHBoxLayout;
     metrics->setContentsMargins(0, 6, 0, 0);
@@ -358,8 +356,7 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        v->addWidget(
-            services_ui::label(caption, 10, 500, OperationsThemeColors::operationsMuted(), box));
+        v->addWidget(services_ui::label(caption, 10, 500, module_kit::muted, box));
         auto *number = services_ui::label(QString::number(value), 14, 700, colour, box);
         number->setObjectName(name);
         v->addWidget(number);
@@ -409,7 +406,7 @@ void ServicesTabExpenseNew::refreshDocument()
     in.itemsHeaderInfo = documentHeaderInfo();
     if (usageStatusText() == QStringLiteral("DRAFT")) {
         auto *hint = services_ui::label(QStringLiteral("Items auto-save after adding or editing."),
-                                        12, 400, OperationsThemeColors::operationsMuted());
+                                        12, 400, module_kit::muted);
         hint->setAlignment(Qt::AlignRight);
         hint->setObjectName(QStringLiteral("productExpenseAutoSave"));
         in.itemsFooter = hint;

@@ -233,13 +233,13 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     m_search->setPlaceholderText(QStringLiteral("Search services..."));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
-    m_search->setStyleSheet(
-        QStringLiteral("QLineEdit#servicesSearch { background: %1; color: %2; "
-                       "border: 1px solid %3; border-radius: 8px; "
-                       "padding: 0 10px; font-size: 13px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsText().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(m_search, [] {
+        return QStringLiteral("QLineEdit#servicesSearch { background: %1; color: %2; "
+                              "border: 1px solid %3; border-radius: 8px; "
+                              "padding: 0 10px; font-size: 13px; }")
+            .arg(module_kit::surface().name(), module_kit::text().name(),
+                 module_kit::border().name(QColor::HexArgb));
+    });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { tryLoad(); });
     bar->addWidget(m_search, 1);
     // Refresh and "New Service": after the field, or under it at the right when narrow.
@@ -402,11 +402,11 @@ void ServicesTabServices::updatePreview(const QPoint &viewportPos, const QPoint 
         m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_preview->setFixedSize(kPreview, kPreview);
         m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
-                           "border-radius: 8px; padding: 8px; }")
-                .arg(OperationsThemeColors::operationsSurface().name(),
-                     OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        module_kit::themedSheet(m_preview, [] {
+            return QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
+                                  "border-radius: 8px; padding: 8px; }")
+                .arg(module_kit::surface().name(), module_kit::border().name(QColor::HexArgb));
+        });
         auto *shadow = new QGraphicsDropShadowEffect(m_preview);
         shadow->setColor(QColor(0, 0, 0, 41));
         shadow->setOffset(0, 10);

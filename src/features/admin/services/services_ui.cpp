@@ -188,7 +188,7 @@ QCoro::Task<QString> chooseExpenseType(QWidget *parent, QString title, QString o
         button->setButtonHeight(48);
         button->setToolTip(c.subtitle);
         column->addWidget(button);
-        auto *sub = label(c.subtitle, 12, 400, OperationsThemeColors::operationsMuted(), content);
+        auto *sub = label(c.subtitle, 12, 400, module_kit::muted, content);
         sub->setWordWrap(true);
         column->addWidget(sub);
     }

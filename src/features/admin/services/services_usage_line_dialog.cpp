@@ -505,8 +505,8 @@ void UsageLineDialog::build()
     });
     column->addWidget(m_note);
 
-    auto *figures = services_ui::box(QStringLiteral("usageLineFigures"), 8,
-                                     OperationsThemeColors::operationsTableHeader(), {}, content);
+    auto *figures = services_ui::box(QStringLiteral("usageLineFigures"), 8, module_kit::tableHeader,
+                                     {}, content);
     auto *figureRow = new QHBoxLayout(figures);
     figureRow->setContentsMargins(12, 8, 12, 8);
     const auto figure = [figures, muted](const QString &caption, QLabel *&value,
