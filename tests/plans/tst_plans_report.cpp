@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -708,6 +709,60 @@ private Q_SLOTS:
         allowed->setEndDate(kMar1.addDays(-1));
         QCOMPARE(allowed->check(), QStringLiteral("End date cannot be before start date."));
         delete allowed;
+    }
+
+    // An edit is sent once: the answer closes the form and hands back the record the server
+    // gave; a refusal keeps the form open with what was typed and says why.
+    void editFormsCloseOnTheAnswerOrSayWhy_data()
+    {
+        QTest::addColumn<bool>("task");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("plan saved") << false << true;
+        QTest::addRow("plan refused") << false << false;
+        QTest::addRow("task saved") << true << true;
+        QTest::addRow("task refused") << true << false;
+    }
+
+    void editFormsCloseOnTheAnswerOrSayWhy()
+    {
+        QFETCH(bool, task);
+        QFETCH(bool, accepted);
+        const QString path = task ? QStringLiteral("tasks/7/") : QStringLiteral("plans/9/");
+        QJsonObject answer = task ? taskJson(7, "DAILY") : planJson(kMar1, kMar10);
+        answer.insert(task ? "title" : "name", "Renamed");
+        m_server.on("PATCH", path,
+                    accepted ? FakeReply::json(200, answer)
+                             : FakeReply::json(400, QJsonObject{{"name", QJsonArray{"Taken."}}}));
+        QWidget host;
+        host.resize(900, 800);
+        host.show();
+        PlanEditForm::Context context;
+        context.businessId = 1;
+        auto *planForm = task ? nullptr : new PlanEditForm(planOf(kMar1, kMar10), context, &host);
+        auto *taskForm =
+            task ? new TaskForm(planOf(kMar1, kMar10), 1, taskOf(7, "DAILY"), &host) : nullptr;
+        PlanReportDialog *form = task ? static_cast<PlanReportDialog *>(taskForm) : planForm;
+        QLineEdit *field = task ? taskForm->titleField() : planForm->nameField();
+        field->setText("Renamed");
+        QTimer::singleShot(0, form, [form] { click(form->primaryButton()); });
+        if (accepted) {
+            const QString saved = task ? waitForTask(taskForm->run()).value().title
+                                       : waitForTask(planForm->run()).value().name;
+            QCOMPARE(saved, QStringLiteral("Renamed"));
+        } else {
+            form->show();
+            QTRY_COMPARE(m_server.requestsTo("PATCH", path).size(), 1);
+            QTRY_VERIFY(!form->isSaving());
+            QVERIFY(form->isVisible());
+            QCOMPARE(activeTilloraSnackBar(form)->property("text").toString(),
+                     (task ? QStringLiteral("Failed to save task: ")
+                           : QStringLiteral("Failed to save plan: ")) +
+                         QStringLiteral("Name: Taken."));
+            QCOMPARE(field->text(), QStringLiteral("Renamed"));
+            QVERIFY(form->primaryButton()->isEnabled());
+            delete form;
+        }
+        QCOMPARE(m_server.requestsTo("PATCH", path).size(), 1);
     }
 
     // The kit's paired fields stand side by side from a 640 px window and one under the

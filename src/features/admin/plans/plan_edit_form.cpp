@@ -197,29 +197,16 @@ QCoro::Task<> PlanEditForm::save()
         if (m_nameError->isHidden()) ui::snack(this, refusal);
         co_return;
     }
-    QPointer<PlanEditForm> self(this);
     setSaving(true);
-    try {
-        QCoro::Task<PlanItem> sending = m_service.updatePlan(m_plan.id, body());
-        PlanItem saved = co_await std::move(sending);
-        if (!self) co_return;
-        m_saved = std::move(saved);
-        setSaving(false);
-        accept();
-        co_return;
-    } catch (...) {
-        if (!self) co_return;
-        snackFailure(QStringLiteral("Failed to save plan: "));
-    }
-    setSaving(false);
+    QCoro::Task<> saving =
+        acceptWhenSaved<PlanItem>([this] { return m_service.updatePlan(m_plan.id, body()); },
+                                  m_saved, QStringLiteral("Failed to save plan: "));
+    co_await std::move(saving);
 }
 
 QCoro::Task<std::optional<PlanItem>> PlanEditForm::run()
 {
-    std::optional<PlanItem> saved;
-    QCoro::Task<> showing = showUntilClosed([this, &saved] { saved = m_saved; });
-    co_await std::move(showing);
-    co_return saved;
+    return showForSaved(m_saved);
 }
 
 } // namespace mirvanto

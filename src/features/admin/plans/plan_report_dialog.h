@@ -68,6 +68,37 @@ protected:
     void snackFailure(const QString &what, std::exception_ptr error = std::current_exception());
     // Shows the dialog until it closes; `read` runs as it closes, while the dialog is whole.
     QCoro::Task<> showUntilClosed(std::function<void()> read);
+    // Awaits what `send` sends while the form is saving: the answer goes to `saved` and the
+    // dialog closes accepted; a failure keeps it open and says `failure` ("Failed to save
+    // task: ") with its reason in a snack.
+    // Shows the dialog until it closes and answers what `saved` holds then.
+    template <typename Item>
+    QCoro::Task<std::optional<Item>> showForSaved(const std::optional<Item> &saved)
+    {
+        std::optional<Item> answer;
+        QCoro::Task<> showing = showUntilClosed([&saved, &answer] { answer = saved; });
+        co_await std::move(showing);
+        co_return answer;
+    }
+    template <typename Item>
+    QCoro::Task<> acceptWhenSaved(std::function<QCoro::Task<Item>()> send,
+                                  std::optional<Item> &saved, QString failure)
+    {
+        QPointer<PlanReportDialog> self(this);
+        try {
+            QCoro::Task<Item> sending = send();
+            Item item = co_await std::move(sending);
+            if (!self) co_return;
+            saved = std::move(item);
+            setSaving(false);
+            accept();
+            co_return;
+        } catch (...) {
+            if (!self) co_return;
+            snackFailure(failure);
+        }
+        setSaving(false);
+    }
 
 private:
     void followWindow(const QSize &window);

@@ -380,27 +380,15 @@ QCoro::Task<> TaskForm::save()
         }
         co_return;
     }
-    try {
-        QCoro::Task<TaskItem> sending = m_service.updateTask(m_task->id, request);
-        TaskItem saved = co_await std::move(sending);
-        if (!self) co_return;
-        m_saved = std::move(saved);
-        setSaving(false);
-        accept();
-        co_return;
-    } catch (...) {
-        if (!self) co_return;
-        snackFailure(QStringLiteral("Failed to save task: "));
-    }
-    setSaving(false);
+    QCoro::Task<> saving = acceptWhenSaved<TaskItem>(
+        [this, request] { return m_service.updateTask(m_task->id, request); }, m_saved,
+        QStringLiteral("Failed to save task: "));
+    co_await std::move(saving);
 }
 
 QCoro::Task<std::optional<TaskItem>> TaskForm::run()
 {
-    std::optional<TaskItem> saved;
-    QCoro::Task<> showing = showUntilClosed([this, &saved] { saved = m_saved; });
-    co_await std::move(showing);
-    co_return saved;
+    return showForSaved(m_saved);
 }
 
 } // namespace mirvanto
