@@ -765,6 +765,32 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("PATCH", path).size(), 1);
     }
 
+    // What the form itself refuses is not sent: a refusal its field shows stays there, any
+    // other comes as a snack.
+    void editFormRefusesBeforeSending()
+    {
+        QWidget host;
+        host.resize(900, 800);
+        host.show();
+        PlanEditForm::Context context;
+        context.businessId = 1;
+        auto *form = new PlanEditForm(planOf(kMar1, kMar10), context, &host);
+        form->show();
+        form->nameField()->clear();
+        click(form->primaryButton());
+        QVERIFY(findByName<QLabel>(form, "planEditNameError")->isVisible());
+        QVERIFY(!activeTilloraSnackBar(form));
+        QVERIFY(!form->isSaving());
+        form->nameField()->setText("Spring push");
+        form->setEndDate(kMar1.addDays(-1));
+        click(form->primaryButton());
+        QCOMPARE(activeTilloraSnackBar(form)->property("text").toString(),
+                 QStringLiteral("End date cannot be before start date."));
+        QVERIFY(!form->isSaving());
+        QCOMPARE(m_server.requestsTo("PATCH", "plans/9/").size(), 0);
+        delete form;
+    }
+
     // The kit's paired fields stand side by side from a 640 px window and one under the
     // other below it, when the dialog opens and as the window changes size while it is open.
     void dialogPairsFollowTheWindow_data()

@@ -191,13 +191,7 @@ QJsonObject PlanEditForm::body() const
 
 QCoro::Task<> PlanEditForm::save()
 {
-    if (isSaving()) co_return;
-    const QString refusal = check();
-    if (!refusal.isEmpty()) {
-        if (m_nameError->isHidden()) ui::snack(this, refusal);
-        co_return;
-    }
-    setSaving(true);
+    if (!startSaving([this] { return check(); }, m_nameError)) co_return;
     QCoro::Task<> saving =
         acceptWhenSaved<PlanItem>([this] { return m_service.updatePlan(m_plan.id, body()); },
                                   m_saved, QStringLiteral("Failed to save plan: "));

@@ -152,6 +152,18 @@ void PlanReportDialog::setSaving(bool saving)
     }
 }
 
+bool PlanReportDialog::startSaving(const std::function<QString()> &check, const QWidget *fieldError)
+{
+    if (isSaving()) return false;
+    const QString refusal = check();
+    if (!refusal.isEmpty()) {
+        if (fieldError->isHidden()) ui::snack(this, refusal);
+        return false;
+    }
+    setSaving(true);
+    return true;
+}
+
 void PlanReportDialog::reject()
 {
     if (m_saving) return;

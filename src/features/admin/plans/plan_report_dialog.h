@@ -39,6 +39,9 @@ public:
     void addActions(const QString &primaryLabel, std::function<void()> primary);
     bool isSaving() const { return m_saving; }
     void setSaving(bool saving);
+    // Starts saving unless it is saving already or `check` refuses: a refusal that
+    // `fieldError` does not show already comes as a snack. Whether it started.
+    bool startSaving(const std::function<QString()> &check, const QWidget *fieldError);
     // The window is narrower than 640 px: smaller insets and paired fields one under another.
     bool isCompact() const;
     // A row of two fields, 10 px apart: side by side from a 640 px window, one under the

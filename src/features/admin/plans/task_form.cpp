@@ -342,14 +342,8 @@ QJsonObject TaskForm::body() const
 
 QCoro::Task<> TaskForm::save()
 {
-    if (isSaving()) co_return;
-    const QString refusal = check();
-    if (!refusal.isEmpty()) {
-        if (m_titleError->isHidden()) ui::snack(this, refusal);
-        co_return;
-    }
+    if (!startSaving([this] { return check(); }, m_titleError)) co_return;
     QPointer<TaskForm> self(this);
-    setSaving(true);
     const QJsonObject request = body();
     if (!m_task) {
         const auto made = std::make_shared<std::optional<TaskItem>>();
