@@ -15,6 +15,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -310,6 +311,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.screen->isLoading());
         QTRY_VERIFY(!s.screen->findChildren<QWidget *>("quotationRow").isEmpty());
         checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_quotation_list"), 900, dark);
+    }
+
+    // Opened in light, the quotation list (table and cards) follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(23))));
+        Shown s = show();
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_VERIFY(!s.screen->findChildren<QWidget *>("quotationRow").isEmpty());
+        if (!checkFollowsTheme(s.scope.get(), QStringLiteral("quotation_list"))) return;
+        s.scope->resize(420, 900);
+        QTRY_VERIFY(s.screen->findChild<QWidget *>("quotationListCard"));
+        checkFollowsTheme(s.scope.get(), QStringLiteral("quotation_list_cards"));
     }
 
     void latestSearchWinsAndBlankSendsNoSearch()

@@ -3,11 +3,14 @@
 #include "features/admin/sales/quotations/special_item_dialogs.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -101,6 +104,35 @@ private Q_SLOTS:
         screen.tabs()->setCurrentIndex(1);
         QTest::qWait(30);
         QVERIFY(!saveScreenshot(&screen, QStringLiteral("quotation_special_items")).isEmpty());
+    }
+
+    // Opened in light, both lists follow a switch to dark and back, and in dark a row's lines
+    // stand out from its card.
+    void followsThemeSwitch()
+    {
+        QuotationsSpecialItemsScreen screen;
+        screen.resize(900, 700);
+        screen.show();
+        QTRY_VERIFY(!screen.quotesLoading() && !screen.itemsLoading());
+        if (!checkFollowsTheme(&screen, QStringLiteral("quotation_special_items"))) return;
+        screen.tabs()->setCurrentIndex(1);
+        QTest::qWait(30);
+        if (!checkFollowsTheme(&screen, QStringLiteral("quotation_special_quotes"))) return;
+        useAppearance(true);
+        int checked = 0;
+        for (auto *line : screen.findChildren<QLabel *>()) {
+            if (!line->isVisible() || !line->objectName().startsWith(QStringLiteral("specialRow")))
+                continue;
+            QWidget *card = line->parentWidget();
+            const QColor fill = card->grab().toImage().pixelColor(6, card->height() / 2);
+            const QColor ink = line->palette().color(QPalette::WindowText);
+            QVERIFY2(contrastRatio(ink, fill) >= 4.5,
+                     qPrintable(line->objectName() + QStringLiteral(": ") + ink.name() +
+                                QStringLiteral(" on ") + fill.name()));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+        useAppearance(false);
     }
 
     void statusChangeSendsAndReloadsItemsOnly()

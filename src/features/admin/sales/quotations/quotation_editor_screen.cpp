@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_theme.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
@@ -877,11 +878,13 @@ QWidget *QuotationEditorScreen::downloadMenu()
     button->setText(m_downloading ? QStringLiteral("Downloading...")
                                   : QStringLiteral("Download Quotation"));
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px;"
-                                         " padding: 0 16px; color: %2; background: transparent; }"
-                                         " QToolButton::menu-indicator { image: none; }")
-                              .arg(DocumentTheme::current().border.name(QColor::HexArgb),
-                                   DocumentTheme::current().text.name()));
+    module_kit::themedSheet(button, [] {
+        return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px;"
+                              " padding: 0 16px; color: %2; background: transparent; }"
+                              " QToolButton::menu-indicator { image: none; }")
+            .arg(DocumentTheme::current().border.name(QColor::HexArgb),
+                 DocumentTheme::current().text.name());
+    });
     button->setPopupMode(QToolButton::InstantPopup);
     button->setEnabled(m_state.exists() && !m_busy && !m_loading && !m_downloading);
     auto *menu = new QMenu(button);

@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_theme.h"
@@ -61,10 +62,11 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
 
     auto *item = new QWidget(card());
     item->setObjectName(QStringLiteral("quotationLineItemCard"));
-    item->setStyleSheet(
-        QStringLiteral("#quotationLineItemCard { background: %1; border-radius: 10px; }")
-            .arg(QColor(theme.primary.red(), theme.primary.green(), theme.primary.blue(), 20)
-                     .name(QColor::HexArgb)));
+    module_kit::themedSheet(item, [] {
+        const QColor primary = DocumentTheme::current().primary;
+        return QStringLiteral("#quotationLineItemCard { background: %1; border-radius: 10px; }")
+            .arg(QColor(primary.red(), primary.green(), primary.blue(), 20).name(QColor::HexArgb));
+    });
     auto *itemRow = new QHBoxLayout(item);
     itemRow->setContentsMargins(12, 10, 12, 10);
     itemRow->addWidget(new TilloraIcon(m_line.isProduct() ? QStringLiteral("inventory_2")

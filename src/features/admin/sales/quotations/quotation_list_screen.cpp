@@ -5,6 +5,7 @@
 #include "features/admin/sales/documents/invoice_pdf.h"
 #include "features/admin/sales/quotations/quotation_editor_state.h"
 #include "features/admin/sales/quotations/quotation_list_summary.h"
+#include "features/admin/sales/quotations/quotation_palette.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/navigator.h"
@@ -14,6 +15,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -35,17 +37,18 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace mirvanto {
 
 namespace {
 
-const QColor kGreen(0xFF388E3C);
-const QColor kRed(0xFFD32F2F);
-const QColor kOrange(0xFFEF6C00);
-const QColor kIndigo(0xFF3949AB);
-const QColor kPurple(0xFF673AB7);
-const QColor kTeal(0xFF00796B);
+using quotation_palette::kGreen;
+using quotation_palette::kIndigo;
+using quotation_palette::kOrange;
+using quotation_palette::kPurple;
+using quotation_palette::kRed;
+using quotation_palette::kTeal;
 
 QString text(const QJsonValue &v, const QString &fallback = QStringLiteral("-"))
 {
@@ -223,6 +226,17 @@ QuotationListScreen::QuotationListScreen(QWidget *parent)
     m_new->setExpanded(true);
 
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
+    // The summary, rows and cards are painted in the theme's colours: again after a switch, and
+    // only then (a redraw replaces the whole list).
+    const auto themeKey = [] {
+        const DocumentTheme theme = DocumentTheme::current();
+        return theme.surface.name() + theme.muted.name() + theme.primary.name();
+    };
+    followTheme(this, [this, themeKey, drawnFor = std::make_shared<QString>(themeKey())] {
+        if (*drawnFor == themeKey()) return;
+        *drawnFor = themeKey();
+        redraw();
+    });
     redraw();
     loadBusinessSettings();
     fetch();

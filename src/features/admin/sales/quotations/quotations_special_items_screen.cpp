@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/quotations/quotation_palette.h"
 #include "features/admin/sales/quotations/special_item_dialogs.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
@@ -9,8 +10,10 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/document_editor/document_theme.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QHBoxLayout>
@@ -51,9 +54,11 @@ QWidget *rowShell(const QString &first, const QString &second, const QString &ri
     auto *card = new QWidget(parent);
     card->setObjectName(QStringLiteral("specialRow"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#specialRow { background: white; border: 1px solid rgba(0,0,0,0.08);"
-                       " border-radius: 8px; }"));
+    module_kit::themedSheet(card, [] {
+        return QStringLiteral("#specialRow { background: %1; border: 1px solid rgba(0,0,0,0.08);"
+                              " border-radius: 8px; }")
+            .arg(DocumentTheme::current().surface.name());
+    });
     auto *h = new QHBoxLayout(card);
     h->setContentsMargins(12, 10, 12, 10);
     auto *texts = new QVBoxLayout;
@@ -64,7 +69,10 @@ QWidget *rowShell(const QString &first, const QString &second, const QString &ri
     texts->addWidget(a);
     auto *b = new QLabel(second, card);
     b->setObjectName(QStringLiteral("specialRowSecond"));
-    b->setStyleSheet(QStringLiteral("font-size: 12px; color: #6b6b6b;"));
+    module_kit::themedSheet(b, [] {
+        return QStringLiteral("font-size: 12px; color: %1;")
+            .arg(quotation_palette::specialRowDetail().name());
+    });
     texts->addWidget(b);
     h->addLayout(texts, 1);
     if (!right.isEmpty()) {

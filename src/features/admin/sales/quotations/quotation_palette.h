@@ -1,0 +1,25 @@
+#pragma once
+
+// The quotations' own colours: the states and figures of the list and its summary, the same in
+// light and dark; the detail line of a special item's row, a lighter grey in dark, where the
+// light theme's grey is too dim on the dark card.
+
+#include "core/theme/theme_controller.h"
+
+#include <QColor>
+
+namespace mirvanto::quotation_palette {
+
+inline const QColor kGreen{0xFF388E3C};
+inline const QColor kRed{0xFFD32F2F};
+inline const QColor kOrange{0xFFEF6C00};
+inline const QColor kIndigo{0xFF3949AB};
+inline const QColor kPurple{0xFF673AB7};
+inline const QColor kTeal{0xFF00796B};
+
+inline QColor specialRowDetail()
+{
+    return QColor::fromRgba(ThemeController::theme().isDark() ? 0xFFAAB6C5 : 0xFF6B6B6B);
+}
+
+} // namespace mirvanto::quotation_palette
