@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
