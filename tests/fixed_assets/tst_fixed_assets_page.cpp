@@ -16,6 +16,7 @@
 #include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -637,6 +638,22 @@ private Q_SLOTS:
 
     // The sections and the Run Depreciation dialog with its preview, at phone and desktop
     // widths: every control inside the window.
+    // Opened in light, each section follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        openPage();
+        m_host->resize(1280, 860);
+        for (FixedAssetsPage::Section section :
+             {FixedAssetsPage::Section::dashboard, FixedAssetsPage::Section::assets,
+              FixedAssetsPage::Section::maintenance}) {
+            m_page->select(section);
+            QTRY_VERIFY(!m_page->isLoading());
+            if (!checkFollowsTheme(m_host.get(),
+                                   QStringLiteral("fixed_assets_section%1").arg(int(section))))
+                return;
+        }
+    }
+
     void screens_data()
     {
         QTest::addColumn<int>("width");

@@ -75,10 +75,11 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     h->addWidget(ui::glyph(entry.icon, entry.enabled ? iconColor : ui::muted(), 22, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        ui::label(entry.title, 14, 500, entry.enabled ? ui::text() : ui::muted(), row));
+    texts->addWidget(ui::label(
+        entry.title, 14, 500,
+        entry.enabled ? module_kit::KitColor(ui::text) : module_kit::KitColor(ui::muted), row));
     if (!entry.subtitle.isEmpty()) {
-        auto *sub = ui::label(entry.subtitle, 12, 400, ui::muted(), row);
+        auto *sub = ui::label(entry.subtitle, 12, 400, ui::muted, row);
         sub->setObjectName(QStringLiteral("sheetSubtitle"));
         sub->setWordWrap(true);
         texts->addWidget(sub);

@@ -190,7 +190,7 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
                 observed(item) ? QStringLiteral(" • Observed") : QStringLiteral(" • Not observed");
             const QString condition = str(item, "condition");
             if (!condition.isEmpty()) sub += QStringLiteral(" • ") + fa::titleCase(condition);
-            auto *subtitle = ui::label(sub, 12, 400, ui::muted(), row);
+            auto *subtitle = ui::label(sub, 12, 400, ui::muted, row);
             subtitle->setObjectName(QStringLiteral("countItemSubtitle"));
             texts->addWidget(subtitle);
             h->addLayout(texts, 1);

@@ -26,7 +26,7 @@ QWidget *detailLine(const QString &name, const QString &value)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(12, 4, 12, 4);
     h->setSpacing(8);
-    auto *l = ui::label(name, 12, 400, ui::muted(), row);
+    auto *l = ui::label(name, 12, 400, ui::muted, row);
     l->setFixedWidth(180);
     h->addWidget(l);
     auto *v = ui::label(value.trimmed().isEmpty() ? QStringLiteral("-") : value, 14, 400, {}, row);
@@ -86,7 +86,7 @@ public:
             const QString t = fa::text(asset, key);
             if (!t.isEmpty()) where << t;
         }
-        auto *line = ui::label(where.join(QStringLiteral(" / ")), 12, 400, ui::muted(), this);
+        auto *line = ui::label(where.join(QStringLiteral(" / ")), 12, 400, ui::muted, this);
         line->setWordWrap(true);
         texts->addWidget(line);
         auto *pill = ui::statusPill(lenient::toString(asset.value(QStringLiteral("status"))));
@@ -231,7 +231,7 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
             return;
         }
         if (docs->rows.isEmpty()) {
-            auto *empty = ui::label(QStringLiteral("No documents uploaded."), 13, 400, ui::muted());
+            auto *empty = ui::label(QStringLiteral("No documents uploaded."), 13, 400, ui::muted);
             empty->setObjectName(QStringLiteral("assetDocumentsEmpty"));
             empty->setContentsMargins(12, 8, 12, 8);
             docsColumn->addWidget(empty);
@@ -376,13 +376,13 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
             QString when = lenient::toString(event.value(QStringLiteral("effective_date")));
             const QString note = fa::text(event, "note");
             if (!note.isEmpty()) when += QStringLiteral(" • ") + note;
-            auto *sub = ui::label(when, 12, 400, ui::muted(), row);
+            auto *sub = ui::label(when, 12, 400, ui::muted, row);
             sub->setObjectName(QStringLiteral("assetEventSubtitle"));
             texts->addWidget(sub);
             h->addLayout(texts, 1);
             const Decimal amount = fa::number(event.value(QStringLiteral("amount")));
             if (!amount.isZero()) {
-                auto *a = ui::label(money(amount), 13, 600, ui::primary(), row);
+                auto *a = ui::label(money(amount), 13, 600, ui::primary, row);
                 a->setObjectName(QStringLiteral("assetEventAmount"));
                 h->addWidget(a);
             }

@@ -40,7 +40,7 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
         texts->addWidget(ui::label(QStringLiteral("Asset image"), 14, 600, {}, this));
-        status = ui::label({}, 12, 400, ui::muted(), this);
+        status = ui::label({}, 12, 400, ui::muted, this);
         status->setObjectName(QStringLiteral("assetImageStatus"));
         texts->addWidget(status);
         auto *buttons = new QHBoxLayout;

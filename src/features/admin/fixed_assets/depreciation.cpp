@@ -128,7 +128,7 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
             label->setObjectName(QStringLiteral("depreciationSummaryLabel"));
             texts->addWidget(label);
             texts->addWidget(
-                ui::label(QStringLiteral("Depreciation to be posted"), 12, 400, ui::muted(), box));
+                ui::label(QStringLiteral("Depreciation to be posted"), 12, 400, ui::muted, box));
             row->addLayout(texts, 1);
             auto *amount = ui::label(money(state->preview->value(QStringLiteral("total_amount"))),
                                      16, 700, ui::primary(), box);

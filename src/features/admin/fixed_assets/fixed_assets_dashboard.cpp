@@ -61,7 +61,7 @@ QFrame *panelCard(const QString &name, const QString &title, QWidget *content, i
 
 QLabel *centredMuted(const QString &text, const QString &name)
 {
-    auto *l = ui::label(text, 13, 400, ui::muted());
+    auto *l = ui::label(text, 13, 400, ui::muted);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -194,7 +194,7 @@ QWidget *mobileCards(const QString &name, const QString &title, const QList<fa::
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(ui::label(s.label, 12, 400, ui::muted(), card));
+        texts->addWidget(ui::label(s.label, 12, 400, ui::muted, card));
         texts->addWidget(ui::label(QString::number(s.value), 16, 700, {}, card));
         row->addLayout(texts, 1);
         flow->addWidget(card);
@@ -289,7 +289,7 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
                                      13, 600, {}, line);
             module_kit::elide(name);
             texts->addWidget(name);
-            QLabel *place = ui::label(fa::rowLocation(row), 12, 400, ui::muted(), line);
+            QLabel *place = ui::label(fa::rowLocation(row), 12, 400, ui::muted, line);
             module_kit::elide(place);
             texts->addWidget(place);
             r->addLayout(texts, 1);

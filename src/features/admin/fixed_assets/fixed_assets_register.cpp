@@ -310,7 +310,7 @@ AssetRegisterView::AssetRegisterView(Actions actions, QWidget *parent)
     bar->addWidget(m_search, 1);
     auto *statusColumn = new QVBoxLayout;
     statusColumn->setSpacing(4);
-    statusColumn->addWidget(ui::label(QStringLiteral("Status"), 12, 500, ui::muted()));
+    statusColumn->addWidget(ui::label(QStringLiteral("Status"), 12, 500, ui::muted));
     m_status = new QComboBox(m_filterBar);
     m_status->setObjectName(QStringLiteral("assetStatusFilter"));
     for (const auto &[text, value] : statusEntries())
@@ -450,7 +450,7 @@ QFrame *actionCard(const QString &name, const QString &title, const QString &des
     column->setSpacing(8);
     column->addWidget(ui::glyph(icon, ui::iconColor(), 30, card));
     column->addWidget(ui::label(title, 16, 700, {}, card));
-    auto *text = ui::label(description, 14, 400, ui::muted(), card);
+    auto *text = ui::label(description, 14, 400, ui::muted, card);
     text->setWordWrap(true);
     column->addWidget(text, 1);
     auto *button = new TilloraButton(buttonText, std::move(action), TilloraButtonVariant::outline,
@@ -485,7 +485,7 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ui::label(title, 14, 600));
-    auto *desc = ui::label(description, 12, 400, ui::muted());
+    auto *desc = ui::label(description, 12, 400, ui::muted);
     desc->setWordWrap(true);
     texts->addWidget(desc);
     texts->addSpacing(12);

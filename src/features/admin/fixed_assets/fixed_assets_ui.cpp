@@ -34,11 +34,13 @@ QFrame *panel(const QString &title, QWidget *child, bool expand)
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    auto *band = box(QStringLiteral("faPanelBand"), 0, tableHeader(), tableHeader(), frame);
-    band->setStyleSheet(QStringLiteral("QFrame#faPanelBand { background: %1; border: none; "
-                                       "border-top-left-radius: 8px; "
-                                       "border-top-right-radius: 8px; }")
-                            .arg(tableHeader().name(QColor::HexArgb)));
+    auto *band = box(QStringLiteral("faPanelBand"), 0, tableHeader, tableHeader, frame);
+    module_kit::themedSheet(band, [] {
+        return QStringLiteral("QFrame#faPanelBand { background: %1; border: none; "
+                              "border-top-left-radius: 8px; "
+                              "border-top-right-radius: 8px; }")
+            .arg(tableHeader().name(QColor::HexArgb));
+    });
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(12, 10, 12, 10);
     auto *titleLabel = label(title, 16, 700, {}, band);
@@ -64,7 +66,7 @@ QWidget *emptyState(const QString &message, const QString &actionLabel,
     column->addStretch(1);
     column->addWidget(glyph(QStringLiteral("precision_manufacturing"), muted(), 42, w), 0,
                       Qt::AlignHCenter);
-    auto *text = label(message, 14, 400, muted(), w);
+    auto *text = label(message, 14, 400, muted, w);
     text->setObjectName(QStringLiteral("faEmptyText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -151,7 +153,7 @@ QFrame *sectionActionBar(const QString &title, const QString &subtitle, const QS
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(title, 16, 700, {}, bar));
-    auto *sub = label(subtitle, 12, 400, muted(), bar);
+    auto *sub = label(subtitle, 12, 400, muted, bar);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -165,7 +167,7 @@ QFrame *sectionActionBar(const QString &title, const QString &subtitle, const QS
 
 QLabel *formSectionLabel(const QString &value)
 {
-    auto *l = label(value, 16, 700, primary());
+    auto *l = label(value, 16, 700, primary);
     l->setObjectName(QStringLiteral("faFormSectionLabel"));
     l->setContentsMargins(0, 4, 0, 8);
     return l;
@@ -178,7 +180,7 @@ QFrame *formInfo(const QString &icon, const QString &value)
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(glyph(icon, iconColor(), 18, frame), 0, Qt::AlignTop);
-    auto *t = label(value, 12, 400, muted(), frame);
+    auto *t = label(value, 12, 400, muted, frame);
     t->setObjectName(QStringLiteral("faFormInfoText"));
     t->setWordWrap(true);
     row->addWidget(t, 1);
@@ -265,7 +267,7 @@ ChoiceField::ChoiceField(const QString &objectName, const QString &name, QList<E
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(label(name, 12, 500, muted(), this));
+    column->addWidget(label(name, 12, 500, muted, this));
     m_combo = new QComboBox(this);
     m_combo->setObjectName(objectName + QStringLiteral("Combo"));
     m_combo->setPlaceholderText(name);
@@ -386,14 +388,14 @@ QWidget *simpleList(const SimpleListSpec &spec)
         title->setObjectName(QStringLiteral("faListTitle"));
         texts->addWidget(title);
         const QString subtitleText = spec.subtitle ? spec.subtitle(row) : QString();
-        auto *subtitle = label(subtitleText, 12, 400, muted(), item);
+        auto *subtitle = label(subtitleText, 12, 400, muted, item);
         subtitle->setObjectName(QStringLiteral("faListSubtitle"));
         subtitle->setWordWrap(true);
         subtitle->setMaximumHeight(QFontMetrics(subtitle->font()).lineSpacing() * 2 + 2);
         texts->addWidget(subtitle);
         h->addLayout(texts, 1);
         auto *trailing =
-            label(spec.trailing ? spec.trailing(row) : QString(), 13, 600, primary(), item);
+            label(spec.trailing ? spec.trailing(row) : QString(), 13, 600, primary, item);
         trailing->setObjectName(QStringLiteral("faListTrailing"));
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         trailing->setMaximumWidth(230);
@@ -528,7 +530,7 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(titleLabel);
-    m_subtitle = label({}, 13, 400, muted(), card());
+    m_subtitle = label({}, 13, 400, muted, card());
     m_subtitle->setObjectName(QStringLiteral("faDialogSubtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();

@@ -99,7 +99,7 @@ QFrame *maintenanceMetric(const QString &name, const QString &value, const QStri
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(ui::label(name, 12, 400, ui::muted(), card));
+    texts->addWidget(ui::label(name, 12, 400, ui::muted, card));
     auto *v = ui::label(value, 16, 600, {}, card);
     v->setObjectName(QStringLiteral("maintenanceMetricValue"));
     texts->addWidget(v);
@@ -288,7 +288,7 @@ QWidget *FixedAssetsPage::maintenanceView()
                     12, 700, fa::kGreen, card));
             else
                 bottom->addWidget(
-                    ui::label(QStringLiteral("Payment not posted"), 12, 400, ui::muted(), card));
+                    ui::label(QStringLiteral("Payment not posted"), 12, 400, ui::muted, card));
             bottom->addStretch(1);
             bottom->addWidget(ui::label(money(record.value(QStringLiteral("cost"))), 13, 700,
                                         ui::primary(), card));
