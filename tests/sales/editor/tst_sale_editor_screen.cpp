@@ -17,6 +17,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QFontMetricsF>
@@ -479,6 +480,16 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.screen->state()->rows.size() == 12 && !shown.screen->state()->busy);
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 12);
         checkFitsAtEveryWidth(shown.scope.get(), QStringLiteral("fit_sale_editor"), 900, dark);
+    }
+
+    // Opened in light, the sale editor follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5), 1280);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
+        checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor"));
     }
 
     void screenshots_data()

@@ -6,6 +6,7 @@
 #include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
+#include "features/admin/sales/editor/sale_editor_palette.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
@@ -36,7 +37,6 @@ namespace mirvanto {
 
 namespace {
 
-const QColor kAmber(0xB4, 0x53, 0x09);
 // The fields' side margins inside the card.
 constexpr int kBodyPadding = 18;
 
@@ -308,7 +308,8 @@ void SaleLineEditorDialog::build()
 
     m_invalid = new QLabel(QStringLiteral("Enter a valid quantity and unit price."), content);
     m_invalid->setObjectName(QStringLiteral("lineInvalid"));
-    m_invalid->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_invalid->setStyleSheet(
+        QStringLiteral("color: %1;").arg(sale_editor_palette::invalidLine().name()));
     column->addWidget(m_invalid);
 
     m_footer = new QHBoxLayout;
@@ -422,7 +423,9 @@ void SaleLineEditorDialog::refresh()
         const Decimal discount = row->automaticDiscountTotal(rate);
         m_discount->setText(m_state->moneyText(discount, row->currency));
         m_discount->setStyleSheet(
-            discount.isPositive() ? QStringLiteral("color: %1;").arg(kAmber.name()) : QString());
+            discount.isPositive()
+                ? QStringLiteral("color: %1;").arg(sale_editor_palette::discount().name())
+                : QString());
     }
     const bool invalid = m_state->rowInvalid(*row);
     m_invalid->setVisible(invalid);
