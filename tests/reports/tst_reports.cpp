@@ -27,6 +27,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAccessible>
@@ -1116,6 +1117,19 @@ private Q_SLOTS:
         QTRY_VERIFY(settled(page));
         QCOMPARE(m_server.lastRequest().queryValue("branch"), QStringLiteral("2"));
         QCOMPARE(page->branchName(), QStringLiteral("Main Store"));
+    }
+
+    // Opened in light, a report's dashboard and the general ledger follow a switch to dark and
+    // back.
+    void followsThemeSwitch()
+    {
+        serveList();
+        ReportsPage *page = openPage(QSize(1200, 900));
+        QTRY_VERIFY(settled(page));
+        if (!checkFollowsTheme(page->window(), QStringLiteral("reports_page"))) return;
+        page->selectReport(QStringLiteral("general-ledger"));
+        QTRY_VERIFY(settled(page));
+        checkFollowsTheme(page->window(), QStringLiteral("reports_general_ledger"));
     }
 
     void layoutsByWidth()

@@ -1,6 +1,7 @@
 #include "features/admin/reports/report_content.h"
 
 #include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/report_colors.h"
 #include "features/admin/reports/report_metric_grid.h"
 #include "features/admin/reports/report_panels.h"
 #include "features/admin/reports/report_statements.h"
@@ -70,10 +71,10 @@ QWidget *simpleDashboard(const QList<QJsonObject> &summary,
                          const TilloraCurrencyDisplayData &data)
 {
     static const QList<QPair<QColor, QString>> looks{
-        {QColor(0xFF0B63CE), QStringLiteral("attach_money")},
-        {QColor(0xFF078C4B), QStringLiteral("trending_up")},
-        {QColor(0xFF6D4AFF), QStringLiteral("pie_chart")},
-        {QColor(0xFF0B8793), QStringLiteral("insights")},
+        {report_colors::blue, QStringLiteral("attach_money")},
+        {report_colors::green, QStringLiteral("trending_up")},
+        {report_colors::purple, QStringLiteral("pie_chart")},
+        {report_colors::teal, QStringLiteral("insights")},
     };
     QList<ReportMetric> metrics;
     for (int i = 0; i < std::min<qsizetype>(4, summary.size()); ++i) {

@@ -52,7 +52,7 @@ Frame panelFrame(const QString &objectName, const QString &title, const QString 
     auto *titleLabel = ui::label(title, 16, 700, {}, f.card);
     titleLabel->setObjectName(QStringLiteral("reportPanelTitle"));
     texts->addWidget(titleLabel);
-    auto *sub = ui::label(subtitle, 12, 400, ui::muted(), f.card);
+    auto *sub = ui::label(subtitle, 12, 400, ui::muted, f.card);
     sub->setObjectName(QStringLiteral("reportPanelSubtitle"));
     sub->setWordWrap(true);
     texts->addWidget(sub);
@@ -76,7 +76,7 @@ Frame panelFrame(const QString &objectName, const QString &title, const QString 
 
 void addEmpty(Frame &f, const QString &sentence)
 {
-    auto *l = ui::label(sentence, 13, 400, ui::muted(), f.card);
+    auto *l = ui::label(sentence, 13, 400, ui::muted, f.card);
     l->setObjectName(QStringLiteral("reportPanelEmpty"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -103,7 +103,7 @@ QWidget *ruledRow(QFrame *card, QWidget *icon, const QString &name, const QStrin
     nameLabel->setObjectName(QStringLiteral("reportPanelRowName"));
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left->addWidget(nameLabel);
-    auto *subLabel = ui::label(sub, 12, 400, ui::muted(), row);
+    auto *subLabel = ui::label(sub, 12, 400, ui::muted, row);
     subLabel->setObjectName(QStringLiteral("reportPanelRowSub"));
     subLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left->addWidget(subLabel);
@@ -114,7 +114,7 @@ QWidget *ruledRow(QFrame *card, QWidget *icon, const QString &name, const QStrin
     valueLabel->setObjectName(QStringLiteral("reportPanelRowValue"));
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(valueLabel);
-    auto *valueSubLabel = ui::label(valueSub, 12, 400, ui::muted(), row);
+    auto *valueSubLabel = ui::label(valueSub, 12, 400, ui::muted, row);
     valueSubLabel->setObjectName(QStringLiteral("reportPanelRowValueSub"));
     valueSubLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(valueSubLabel);
@@ -143,7 +143,7 @@ QWidget *barRow(QFrame *card, const QString &name, const QString &value, double 
     auto *bar = new ui::ValueBar(fraction, ui::primary(), 7, row);
     bar->setObjectName(QStringLiteral("reportPanelBar"));
     v->addWidget(bar);
-    auto *captionLabel = ui::label(caption, 12, 400, ui::muted(), row);
+    auto *captionLabel = ui::label(caption, 12, 400, ui::muted, row);
     captionLabel->setObjectName(QStringLiteral("reportPanelRowSub"));
     v->addWidget(captionLabel);
     return row;

@@ -1,6 +1,7 @@
 #include "features/admin/reports/report_statements.h"
 
 #include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/report_colors.h"
 #include "features/admin/reports/report_tables.h"
 #include "features/admin/reports/reports_ui.h"
 #include "platform/dialogs.h"
@@ -20,12 +21,7 @@ using namespace report_reply;
 
 namespace {
 
-const QColor kBlue{0xFF0B63CE};
-const QColor kGreen{0xFF078C4B};
-const QColor kViolet{0xFF5F3DC4};
-const QColor kTeal{0xFF0B8793};
-const QColor kRed{0xFFD92D20};
-const QColor kPurple{0xFF6D4AFF};
+namespace accent = report_colors;
 
 const Decimal kHundred = Decimal::fromInt(100);
 
@@ -55,7 +51,7 @@ QWidget *insightPanelCard(const QString &title, const QString &icon, const QColo
     layout->addLayout(header);
     for (const auto &[label, value] : rows) {
         auto *line = new QHBoxLayout;
-        line->addWidget(ui::label(label, 13, 400, ui::muted(), card), 1);
+        line->addWidget(ui::label(label, 13, 400, ui::muted, card), 1);
         auto *v = ui::label(value, 14, 700, {}, card);
         v->setObjectName(QStringLiteral("reportInsightValue"));
         v->setProperty("insightLabel", label);
@@ -87,7 +83,7 @@ QWidget *miniCard(const MiniCard &m, QWidget *parent)
     row->addWidget(ui::badge(m.icon, m.color, 44, 0.16, 22, card), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = ui::label(m.title.toUpper(), 11, 700, ui::muted(), card);
+    auto *title = ui::label(m.title.toUpper(), 11, 700, ui::muted, card);
     title->setWordWrap(true);
     auto *value = ui::label(m.value, 15, 700, {}, card);
     auto *detail = ui::label(m.detail, 12, 400, m.color, card);
@@ -251,12 +247,12 @@ QWidget *statement(const QString &objectName, const QJsonObject &section, const 
     titleLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(titleLabel);
     layout->addSpacing(4);
-    auto *periodLabel = ui::label(period, 12, 400, ui::muted(), card);
+    auto *periodLabel = ui::label(period, 12, 400, ui::muted, card);
     periodLabel->setObjectName(QStringLiteral("reportStatementPeriod"));
     periodLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(periodLabel);
     layout->addSpacing(2);
-    auto *branchLabel = ui::label(branch, 12, 600, ui::primary(), card);
+    auto *branchLabel = ui::label(branch, 12, 600, ui::primary, card);
     branchLabel->setObjectName(QStringLiteral("reportStatementBranch"));
     branchLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(branchLabel);
@@ -268,16 +264,16 @@ QWidget *statement(const QString &objectName, const QJsonObject &section, const 
                             .arg(ui::border().name(QColor::HexArgb)));
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 8, 16, 8);
-    headRow->addWidget(ui::label(QStringLiteral("Account"), 12, 700, ui::muted(), head), 1);
+    headRow->addWidget(ui::label(QStringLiteral("Account"), 12, 700, ui::muted, head), 1);
     // The amounts are shown in the display currency, so the column names it.
     auto *amountHead = ui::label(QStringLiteral("Amount (%1)").arg(data.displayCurrencyLabel()), 12,
-                                 700, ui::muted(), head);
+                                 700, ui::muted, head);
     amountHead->setObjectName(QStringLiteral("reportStatementAmountHead"));
     headRow->addWidget(amountHead);
     layout->addWidget(head);
     const QList<QJsonObject> rows = rowsOf(section);
     if (rows.isEmpty()) {
-        auto *empty = ui::label(emptySentence, 13, 400, ui::muted(), card);
+        auto *empty = ui::label(emptySentence, 13, 400, ui::muted, card);
         empty->setObjectName(QStringLiteral("reportStatementEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
@@ -336,15 +332,17 @@ QList<ReportMetric> ProfitLossFigures::metrics(const TilloraCurrencyDisplayData 
 {
     return {
         {QStringLiteral("Total Revenue"), money(data, revenue),
-         QStringLiteral("Net revenue for this period"), kBlue, QStringLiteral("attach_money")},
-        {QStringLiteral("Gross Profit"), money(data, grossProfit), grossMarginText, kGreen,
+         QStringLiteral("Net revenue for this period"), accent::blue,
+         QStringLiteral("attach_money")},
+        {QStringLiteral("Gross Profit"), money(data, grossProfit), grossMarginText, accent::green,
          QStringLiteral("trending_up")},
         {QStringLiteral("Expense Ratio"), percent(expenseRatio),
-         QStringLiteral("Operating expenses / revenue"), kViolet, QStringLiteral("pie_chart")},
+         QStringLiteral("Operating expenses / revenue"), accent::violet,
+         QStringLiteral("pie_chart")},
         {QStringLiteral("Net Profit Margin"), percent(netMargin),
          profit.isNegative() ? QStringLiteral("Loss position")
                              : QStringLiteral("Profitability is positive"),
-         kTeal, QStringLiteral("percent")},
+         accent::teal, QStringLiteral("percent")},
     };
 }
 
@@ -369,13 +367,13 @@ QList<ReportMetric> FinancialPositionFigures::metrics(const TilloraCurrencyDispl
 {
     return {
         {QStringLiteral("Current Assets"), money(data, currentAssets),
-         QStringLiteral("Cash, receivables, and inventory"), kBlue,
+         QStringLiteral("Cash, receivables, and inventory"), accent::blue,
          QStringLiteral("account_balance_wallet")},
         {QStringLiteral("Total Assets"), money(data, totalAssets),
-         QStringLiteral("Current + non-current assets"), kGreen, QStringLiteral("domain")},
+         QStringLiteral("Current + non-current assets"), accent::green, QStringLiteral("domain")},
         {QStringLiteral("Total Liabilities"), money(data, totalLiabilities),
-         QStringLiteral("Outstanding obligations"), kRed, QStringLiteral("receipt_long")},
-        {QStringLiteral("Owner Equity"), money(data, netAssets), equityText, kPurple,
+         QStringLiteral("Outstanding obligations"), accent::red, QStringLiteral("receipt_long")},
+        {QStringLiteral("Owner Equity"), money(data, netAssets), equityText, accent::purple,
          QStringLiteral("insights")},
     };
 }
@@ -408,27 +406,27 @@ QWidget *profitLossDashboard(const QList<QJsonObject> &summary, const QJsonObjec
          expense ? textOf(expense->value(QLatin1String("account"))) : QStringLiteral("No expense"),
          money(data,
                expense ? numValue(expense->value(QLatin1String("amount_usd"))).abs() : Decimal()),
-         kRed, QStringLiteral("pie_chart")},
+         accent::red, QStringLiteral("pie_chart")},
         {QStringLiteral("Selected Period Profit"), money(data, f.profit),
-         QStringLiteral("Profit for the selected period"), kBlue,
+         QStringLiteral("Profit for the selected period"), accent::blue,
          QStringLiteral("account_balance_wallet")},
         {QStringLiteral("Profit Margin"), percent(f.netMargin),
-         QStringLiteral("Net profit / revenue"), kPurple, QStringLiteral("percent")},
+         QStringLiteral("Net profit / revenue"), accent::purple, QStringLiteral("percent")},
         {positive ? QStringLiteral("Performance") : QStringLiteral("Attention Needed"),
          positive ? QStringLiteral("Profitable") : QStringLiteral("Loss"),
          positive ? QStringLiteral("Positive net result") : QStringLiteral("Review expenses"),
-         positive ? kGreen : kRed,
+         positive ? accent::green : accent::red,
          positive ? QStringLiteral("trending_up") : QStringLiteral("warning_amber")},
     };
-    QWidget *insights =
-        column({insightPanelCard(
-                    QStringLiteral("Profitability Snapshot"), QStringLiteral("query_stats"), kBlue,
-                    {{QStringLiteral("Revenue"), money(data, f.revenue)},
-                     {QStringLiteral("Gross Profit"), money(data, f.grossProfit)},
-                     {QStringLiteral("Operating Expenses"), money(data, f.operatingExpenses)},
-                     {QStringLiteral("Net Profit"), money(data, f.profit)}}),
-                miniGrid(minis)},
-               12);
+    QWidget *insights = column(
+        {insightPanelCard(QStringLiteral("Profitability Snapshot"), QStringLiteral("query_stats"),
+                          accent::blue,
+                          {{QStringLiteral("Revenue"), money(data, f.revenue)},
+                           {QStringLiteral("Gross Profit"), money(data, f.grossProfit)},
+                           {QStringLiteral("Operating Expenses"), money(data, f.operatingExpenses)},
+                           {QStringLiteral("Net Profit"), money(data, f.profit)}}),
+         miniGrid(minis)},
+        12);
     insights->setObjectName(QStringLiteral("profitLossInsights"));
     return dashboard(QStringLiteral("profitLossDashboard"), f.metrics(data), card, insights);
 }
@@ -453,20 +451,22 @@ QWidget *financialPositionDashboard(const QList<QJsonObject> &summary, const QJs
     QList<MiniCard> minis{
         {QStringLiteral("Working Capital"), money(data, f.workingCapital),
          QStringLiteral("Current assets less liabilities"),
-         f.workingCapital.isNegative() ? kRed : kGreen, QStringLiteral("swap_vert")},
+         f.workingCapital.isNegative() ? accent::red : accent::green, QStringLiteral("swap_vert")},
         {QStringLiteral("Liquidity Cover"), f.liquidityText(),
-         QStringLiteral("Current assets / liabilities"), kTeal, QStringLiteral("water_drop")},
+         QStringLiteral("Current assets / liabilities"), accent::teal,
+         QStringLiteral("water_drop")},
         {QStringLiteral("Largest Asset Detail"),
          largest ? largest->label : QStringLiteral("No asset detail"),
-         money(data, largest ? largest->amount : Decimal()), kBlue, QStringLiteral("inventory_2")},
+         money(data, largest ? largest->amount : Decimal()), accent::blue,
+         QStringLiteral("inventory_2")},
         {QStringLiteral("Liability Ratio"), percent(f.liabilityRatio),
          payable ? QStringLiteral("Top payable: ") + payable->label
                  : QStringLiteral("Liabilities / assets"),
-         kPurple, QStringLiteral("pie_chart")},
+         accent::purple, QStringLiteral("pie_chart")},
     };
     QWidget *insights = column(
         {insightPanelCard(QStringLiteral("Financial Position Snapshot"),
-                          QStringLiteral("account_balance"), kBlue,
+                          QStringLiteral("account_balance"), accent::blue,
                           {{QStringLiteral("Current Assets"), money(data, f.currentAssets)},
                            {QStringLiteral("Non-current Assets"), money(data, f.nonCurrentAssets)},
                            {QStringLiteral("Total Liabilities"), money(data, f.totalLiabilities)},
@@ -509,7 +509,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     captionLabel->setWordWrap(true);
     top->addWidget(captionLabel, 1);
     auto *amount = ui::label(accountingMoney(data, row.value(QLatin1String("amount_usd"))), 20, 700,
-                             ui::primary(), card);
+                             ui::primary, card);
     amount->setObjectName(QStringLiteral("lineSummaryAmount"));
     top->addWidget(amount, 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -517,7 +517,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     auto *count = ui::label(details.isEmpty() ? none
                                               : QString::number(details.size()) +
                                                     QStringLiteral(" supporting detail row(s)"),
-                            13, 400, ui::muted(), card);
+                            13, 400, ui::muted, card);
     count->setObjectName(QStringLiteral("lineSummaryCount"));
     layout->addWidget(count);
     auto *scroll = new QScrollArea(card);
@@ -534,7 +534,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     if (details.isEmpty()) {
         auto *box = ui::box(QStringLiteral("lineSummaryEmpty"), 16, tint, tint, list);
         auto *l = new QVBoxLayout(box);
-        auto *t = ui::label(none, 13, 400, ui::muted(), box);
+        auto *t = ui::label(none, 13, 400, ui::muted, box);
         t->setAlignment(Qt::AlignCenter);
         l->setContentsMargins(16, 24, 16, 24);
         l->addWidget(t);

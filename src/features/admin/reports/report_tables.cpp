@@ -308,7 +308,7 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     }
     m_model = new ReportRowsModel(section, data, this);
     if (m_model->rowCount() == 0 || m_model->columnCount() == 0) {
-        auto *empty = ui::label(kNoRows, 12, 400, ui::muted(), this);
+        auto *empty = ui::label(kNoRows, 12, 400, ui::muted, this);
         empty->setObjectName(QStringLiteral("reportSectionEmpty"));
         empty->setContentsMargins(12, showTitle ? 0 : 12, 12, 12);
         layout->addWidget(empty);
@@ -492,7 +492,7 @@ CompactReportSection::CompactReportSection(const QJsonObject &section,
     }
     const QList<QJsonObject> rows = asRows(section.value(QLatin1String("rows")));
     if (rows.isEmpty() || m_shown.isEmpty()) {
-        auto *empty = ui::label(kNoRows, 14, 400, ui::muted(), this);
+        auto *empty = ui::label(kNoRows, 14, 400, ui::muted, this);
         empty->setObjectName(QStringLiteral("compactReportEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(24, 24, 24, 24);
@@ -581,7 +581,7 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
     layout->addWidget(ui::label(QStringLiteral("Supporting Details"), 14, 700, {}, this));
     layout->addSpacing(4);
     layout->addWidget(
-        ui::label(QStringLiteral("Open each schedule in a popup."), 12, 400, ui::muted(), this));
+        ui::label(QStringLiteral("Open each schedule in a popup."), 12, 400, ui::muted, this));
     layout->addSpacing(12);
     QPointer<ReportDetailsPanel> self(this);
     for (qsizetype i = 0; i < sections.size(); ++i) {
@@ -606,8 +606,8 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
         auto *name = ui::label(title, 14, 700, {}, box);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(name);
-        texts->addWidget(ui::label(QString::number(count) + QStringLiteral(" row(s)"), 12, 400,
-                                   ui::muted(), box));
+        texts->addWidget(
+            ui::label(QString::number(count) + QStringLiteral(" row(s)"), 12, 400, ui::muted, box));
         row->addLayout(texts, 1);
         row->addWidget(ui::glyph(QStringLiteral("open_in_new"), ui::muted(), 18, box));
         connect(tile, &ui::ClickableFrame::clicked, this, [self, section, data] {
@@ -652,7 +652,7 @@ QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     texts->addWidget(ui::label(QString::number(count) + QStringLiteral(" row(s)"), 12, 400,
-                               ui::muted(), shell->card()));
+                               ui::muted, shell->card()));
     header->addLayout(texts, 1);
     QPointer<TilloraDialogShell> guard(shell);
     auto *close = new TilloraIconButton(

@@ -2,6 +2,7 @@
 
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/reports/models/report_reply.h"
 #include "features/admin/reports/report_content.h"
 #include "features/admin/reports/reports_ui.h"
@@ -38,7 +39,6 @@ using namespace report_reply;
 namespace {
 
 const QString kGeneralLedger = QStringLiteral("general-ledger");
-const QColor kErrorRed{0xFFDC2626};
 
 bool isAvailable(const QJsonObject &report)
 {
@@ -59,17 +59,20 @@ public:
         : QFrame(parent)
     {
         setObjectName(QStringLiteral("reportsErrorPanel"));
-        setStyleSheet(QStringLiteral("QFrame#reportsErrorPanel { background: %1; border: 1px solid "
-                                     "%2; border-radius: 16px; }")
-                          .arg(ui::fade(kErrorRed, 0.08).name(QColor::HexArgb),
-                               ui::fade(kErrorRed, 0.18).name(QColor::HexArgb)));
+        module_kit::themedSheet(this, [] {
+            const QColor danger = theme_role::danger();
+            return QStringLiteral("QFrame#reportsErrorPanel { background: %1; border: 1px solid "
+                                  "%2; border-radius: 16px; }")
+                .arg(ui::fade(danger, 0.08).name(QColor::HexArgb),
+                     ui::fade(danger, 0.18).name(QColor::HexArgb));
+        });
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(12, 12, 12, 12);
         m_layout->setSpacing(12);
         auto *text = new QHBoxLayout;
         text->setSpacing(10);
-        text->addWidget(ui::glyph(QStringLiteral("error_outline"), kErrorRed, 22, this), 0,
-                        Qt::AlignTop);
+        text->addWidget(ui::glyph(QStringLiteral("error_outline"), theme_role::danger(), 22, this),
+                        0, Qt::AlignTop);
         auto *label = ui::label(message, 14, 500, {}, this);
         label->setObjectName(QStringLiteral("reportsErrorText"));
         label->setWordWrap(true);

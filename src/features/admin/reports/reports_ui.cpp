@@ -177,7 +177,8 @@ void TextLine::paint(QPainter &painter) const
     painter.restore();
 }
 
-QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
+QLabel *label(const QString &value, double px, int weight, const module_kit::KitColor &color,
+              QWidget *parent)
 {
     return module_kit::dressLabel(new TextLabel(value, parent), px, weight, color);
 }

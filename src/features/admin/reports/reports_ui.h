@@ -88,9 +88,10 @@ private:
     QRect m_rect;
 };
 
-// A plain-text label in the kit's font, `color` or the theme's text colour.
-QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
-              QWidget *parent = nullptr);
+// A plain-text label in the kit's font, `color` or the theme's text colour; a role (ui::muted,
+// ui::primary, ...) is read again whenever the theme changes.
+QLabel *label(const QString &text, double px, int weight = 400,
+              const module_kit::KitColor &color = {}, QWidget *parent = nullptr);
 
 // A circle of `diameter` filled with `color` at `alpha`, holding the glyph in `color`.
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
