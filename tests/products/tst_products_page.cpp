@@ -26,10 +26,12 @@
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -976,6 +978,38 @@ private Q_SLOTS:
         mirvanto::test::saveScreenshot(
             page.get(), QStringLiteral("products_page_%1_%2")
                             .arg(width >= 1000 ? "wide" : "narrow", dark ? "dark" : "light"));
+    }
+
+    // Opened in light, the page as a table and as cards, a product's details and the editor
+    // follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        using namespace mirvanto::test;
+        useAppearance(false);
+        auto page = openPage(1440, 860);
+        installProductEditor(page.get());
+        if (!checkFollowsTheme(page.get(), QStringLiteral("products_page_wide"))) return;
+        page->resize(720, 860);
+        QTRY_VERIFY(!page->isDesktop());
+        if (!checkFollowsTheme(page.get(), QStringLiteral("products_page_narrow"))) return;
+        page->resize(1440, 860);
+        {
+            ProductDetailsDialog details(page.get(), Product::fromJson(product(3)),
+                                         page->tableModel(), {});
+            details.show();
+            if (!checkFollowsTheme(&details, QStringLiteral("product_details"))) return;
+        }
+        const QJsonObject json = product(5);
+        m_server.on("GET", "products/products/5/", FakeReply::json(200, json));
+        bool followed = false;
+        DialogResponder::Scope answer([&](QDialog *dialog) {
+            if (dialog->objectName() != "productEditorDialog") return;
+            QTest::qWait(50);
+            followed = checkFollowsTheme(dialog, QStringLiteral("product_editor"));
+            dialog->reject();
+        });
+        Q_EMIT page->editProductRequested(Product::fromJson(json));
+        QTRY_VERIFY(followed);
     }
 };
 

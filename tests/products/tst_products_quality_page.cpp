@@ -7,9 +7,11 @@
 #include "products/products_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -88,6 +90,33 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
         mirvanto::test::checkFitsAtEveryWidth(dialog, QStringLiteral("fit_products_quality_fix"),
                                               800, dark);
+        dialog->reject();
+        waitForTask(std::move(task));
+    }
+
+    // Opened in light, the page and a product's quick fix follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        mirvanto::test::useAppearance(false);
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        const QJsonObject coffee = j("{'id':2,'name':'Coffee','category':3,'selling_price':0,"
+                                     "'sku':'C','barcode':'B2','avg_cost':2}")
+                                       .toObject();
+        const QJsonObject milk = j("{'id':3,'name':'Milk','category':3,'selling_price':4,"
+                                   "'sku':'M','barcode':null,'min_level':5,'reorder_point':3}")
+                                     .toObject();
+        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{coffee, milk}));
+        m_server.on("GET", "products/products/2/", FakeReply::json(200, coffee));
+        ProductsDataQualityPage page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        if (!mirvanto::test::checkFollowsTheme(&page, QStringLiteral("products_quality"))) return;
+        auto task = page.openEditor(page.qualityRows().first().product);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
+        mirvanto::test::checkFollowsTheme(dialog, QStringLiteral("products_quality_fix"));
         dialog->reject();
         waitForTask(std::move(task));
     }

@@ -1,5 +1,6 @@
 #include "features/admin/products/products_excel_uploader.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/products/editor/product_units.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_import_template.h"
@@ -41,8 +42,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kOrange(0xFFD97706);
 
 QLabel *glyphLabel(const QString &name, const QColor &color, int size)
 {
@@ -113,9 +112,10 @@ public:
         }
         if (index.column() != 7) return {};
         if (role == Qt::ToolTipRole) return errors;
-        if (role == Qt::ForegroundRole) return ok ? QColor(0xFF16A34A) : QColor(kTilloraDanger);
+        if (role == Qt::ForegroundRole) return ok ? theme_role::success() : theme_role::danger();
         if (role == Qt::DecorationRole)
-            return ok ? TilloraIcons::icon(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16)
+            return ok ? TilloraIcons::icon(QStringLiteral("check_circle"), theme_role::success(),
+                                           16)
                       : TilloraIcons::icon(QStringLiteral("error"), kTilloraDanger, 16);
         return {};
     }
@@ -207,7 +207,7 @@ void ProductsExcelUploader::build()
                        "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"));
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 10, 12, 10);
-    noticeRow->addWidget(glyphLabel(QStringLiteral("info"), QColor(0xFF2563EB), 18));
+    noticeRow->addWidget(glyphLabel(QStringLiteral("info"), theme_role::info(), 18));
     auto *noticeText = new TilloraLabel(
         QStringLiteral(
             "This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."),
@@ -323,7 +323,7 @@ void ProductsExcelUploader::build()
         return box;
     };
     chips->addWidget(chip(QStringLiteral("rowsChip"),
-                          glyphLabel(QStringLiteral("table_rows"), QColor(0xFF2563EB), 16),
+                          glyphLabel(QStringLiteral("table_rows"), theme_role::info(), 16),
                           &m_rowsChip));
     m_errorsChipIcon = new QLabel;
     m_errorsChipIcon->setFixedSize(16, 16);
@@ -381,13 +381,13 @@ void ProductsExcelUploader::build()
                        "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"));
     auto *resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(12, 10, 12, 10);
-    resultRow->addWidget(glyphLabel(QStringLiteral("check_circle"), QColor(0xFF16A34A), 20));
+    resultRow->addWidget(glyphLabel(QStringLiteral("check_circle"), theme_role::success(), 20));
     m_resultCounts = new TilloraLabel(QString(), tilloraTextStyle(13, 600),
                                       [] { return ProductsThemeColors::text(); });
     m_resultCounts->setObjectName(QStringLiteral("uploaderResultCounts"));
     resultRow->addWidget(m_resultCounts, 1);
     m_resultNoErrors = new TilloraLabel(QStringLiteral("No errors"), tilloraTextStyle(13, 600),
-                                        TilloraLabel::fixed(QColor(0xFF16A34A)));
+                                        theme_role::success);
     m_resultNoErrors->setObjectName(QStringLiteral("uploaderResultNoErrors"));
     resultRow->addWidget(m_resultNoErrors);
     column->addWidget(m_resultCard);
@@ -483,7 +483,7 @@ void ProductsExcelUploader::refreshPreview()
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(glyphLabel(QStringLiteral("warning"), kOrange, 16));
+        row->addWidget(glyphLabel(QStringLiteral("warning"), theme_role::caution(), 16));
         auto *text = new TilloraLabel(issue, tilloraTextStyle(12.5, 600),
                                       [] { return ProductsThemeColors::text(); });
         text->setObjectName(QStringLiteral("uploaderIssue"));
@@ -498,7 +498,7 @@ void ProductsExcelUploader::refreshPreview()
     m_errorsChipIcon->setPixmap(
         m_check.totalErrors > 0
             ? TilloraIcons::pixmap(QStringLiteral("error"), kTilloraDanger, 16)
-            : TilloraIcons::pixmap(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16));
+            : TilloraIcons::pixmap(QStringLiteral("check_circle"), theme_role::success(), 16));
     m_previewModel->setRows(m_check.rows);
     m_moreRowsNote->setVisible(m_check.rowCount > kPreviewRows);
 }

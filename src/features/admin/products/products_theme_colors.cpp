@@ -71,6 +71,14 @@ QColor ProductsThemeColors::softBorder()
 {
     return softBorder(ThemeController::theme());
 }
+QColor ProductsThemeColors::activeText(const TilloraTheme &theme)
+{
+    return theme.isDark() ? QColor(0xFF4ADE80) : QColor(0xFF15803D);
+}
+QColor ProductsThemeColors::activeText()
+{
+    return activeText(ThemeController::theme());
+}
 QColor ProductsThemeColors::tableHeader()
 {
     return tableHeader(ThemeController::theme());

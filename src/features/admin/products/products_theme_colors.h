@@ -27,6 +27,9 @@ public:
 
     // What the kit widgets of the products screens paint with.
     static TilloraSurfaceColors surfaceColors();
+    // The word "Active" on an active product's green pill.
+    static QColor activeText(const TilloraTheme &theme);
+    static QColor activeText();
 
     static QColor text();
     static QColor mutedText();

@@ -1,6 +1,7 @@
 #include "features/admin/products/editor/product_editor_dialog.h"
 
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_editor_image_preview.h"
 #include "features/admin/products/editor/product_editor_parts.h"
@@ -208,7 +209,8 @@ QLabel *ProductEditorDialog::errorLabel(const QString &key, QWidget *parent, QWi
     m_errorInputs.insert(key, input);
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("error_") + key);
-    label->setStyleSheet(QStringLiteral("color:#dc2626;font-size:11px;border:none;"));
+    label->setStyleSheet(
+        QStringLiteral("color:%1;font-size:11px;border:none;").arg(theme_role::danger().name()));
     label->hide();
     m_errors.insert(key, label);
     return label;
@@ -393,13 +395,14 @@ void ProductEditorDialog::buildContent()
     m_active->setChecked(m_values.active);
     m_active->setToolTip(QStringLiteral("Active"));
     auto paintStatus = [status, statusText](bool on) {
-        const QColor fg = on ? QColor(0x15803D) : ThemeController::theme().scheme.error;
-        QColor bg = on ? QColor(0x16A34A) : ThemeController::theme().scheme.error;
+        const QColor fg =
+            on ? ProductsThemeColors::activeText() : ThemeController::theme().scheme.error;
+        QColor bg = on ? theme_role::success() : ThemeController::theme().scheme.error;
         bg.setAlphaF(0.14);
         statusText->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
         statusText->setStyleSheet(
             QStringLiteral("color:%1;font-weight:600;border:none;background:transparent;")
-                .arg(argbText(ThemeController::isDark() && on ? QColor(0x4ADE80) : fg)));
+                .arg(argbText(fg)));
         status->setStyleSheet(
             QStringLiteral("#editorStatus{background:%1;border-radius:10px;}").arg(argbText(bg)));
     };

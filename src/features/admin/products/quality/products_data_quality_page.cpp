@@ -1,6 +1,7 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_theme_colors.h"
@@ -228,9 +229,9 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     textFlow->setContentsMargins(0, 0, 0, 0);
     m_footer = themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
     m_footer->setObjectName(QStringLiteral("qualityFooter"));
-    m_footerErrors = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kQualityErrorColor));
+    m_footerErrors = themedLabel(QString(), 13, 600, theme_role::danger);
     m_footerErrors->setObjectName(QStringLiteral("qualityFooterErrors"));
-    m_footerWarnings = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kQualityWarningColor));
+    m_footerWarnings = themedLabel(QString(), 13, 600, theme_role::caution);
     m_footerWarnings->setObjectName(QStringLiteral("qualityFooterWarnings"));
     m_footerWithErrors =
         themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
@@ -566,7 +567,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         col->addWidget(input);
         auto *message = new QLabel(box);
         message->setObjectName(QStringLiteral("fixError_") + name);
-        message->setStyleSheet(QStringLiteral("color:#dc2626;font-size:11px;"));
+        message->setStyleSheet(
+            QStringLiteral("color:%1;font-size:11px;").arg(theme_role::danger().name()));
         message->hide();
         col->addWidget(message);
         col->addStretch();

@@ -2,6 +2,7 @@
 
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "features/admin/products/quality/quality_rows_model.h"
@@ -69,8 +70,8 @@ QList<Chip> layoutChips(const QList<QualityIssue> &issues, int maxVisible, const
     };
     for (int i = 0; i < issues.size() && i < maxVisible; ++i)
         place(issues[i].title, issues[i].message,
-              issues[i].severity == IssueSeverity::error ? kQualityErrorColor
-                                                         : kQualityWarningColor);
+              issues[i].severity == IssueSeverity::error ? theme_role::danger()
+                                                         : theme_role::caution());
     if (issues.size() > maxVisible)
         place(QStringLiteral("+%1 more").arg(issues.size() - maxVisible), QString(), QColor());
     return chips;

@@ -11,8 +11,6 @@ namespace mirvanto {
 class QualityRowsModel;
 
 // The colours of an error and of a warning: the issue chips and the footer's counts.
-inline const QColor kQualityErrorColor(0xDC2626);
-inline const QColor kQualityWarningColor(0xD97706);
 
 // The wide table: flex columns sharing the width beside the fixed image and edit columns,
 // stripes, a hover tint, the issue chips with their messages as tooltips.
