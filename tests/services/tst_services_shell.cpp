@@ -478,32 +478,6 @@ private Q_SLOTS:
         QVERIFY(scope.loadCount() >= 2);
     }
 
-    // Opened in light, each page and the create dialog follow a switch to dark and back.
-    void followsThemeSwitch_data()
-    {
-        QTest::addColumn<QString>("route");
-        for (const QString &route :
-             {ServicesNav::kServices, ServicesNav::kProductExpense, ServicesNav::kExpenses,
-              ServicesNav::kMoneyExpenseNew, ServicesNav::kProductExpenseNew})
-            QTest::newRow(qPrintable(route)) << route;
-    }
-    void followsThemeSwitch()
-    {
-        QFETCH(QString, route);
-        useAppearance(false);
-        servePages();
-        QVERIFY(openScreen(route, ServicesAccess::admin(), {1400, 860}));
-        QTest::qWait(200); // the page's loads
-        if (!checkFollowsTheme(m_host.get(), QStringLiteral("services_page") +
-                                                 QString(route).replace(QLatin1Char('/'), '_')))
-            return;
-        if (route != ServicesNav::kServices) return;
-        CreateServiceDialog dialog(m_host.get(), 1);
-        dialog.open();
-        QTRY_VERIFY(dialog.isVisible());
-        checkFollowsTheme(&dialog, QStringLiteral("services_create_service_dialog"));
-    }
-
     // Every page of the module, in the module's frame with its sidebar, and the Create Service
     // dialog fit the window at 420, 800 and 1400 px in both appearances: the product expense
     // list's APPROVE column shows "Approve" and "Delete" whole.
@@ -528,6 +502,32 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->isVisible());
         checkFitsAtEveryWidth(dialog, QStringLiteral("services_create_service_dialog"), 860, dark);
         delete dialog;
+    }
+
+    // Opened in light, each page and the create dialog follow a switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const QString &route :
+             {ServicesNav::kServices, ServicesNav::kProductExpense, ServicesNav::kExpenses,
+              ServicesNav::kMoneyExpenseNew, ServicesNav::kProductExpenseNew})
+            QTest::newRow(qPrintable(route)) << route;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(QString, route);
+        useAppearance(false);
+        servePages();
+        QVERIFY(openScreen(route, ServicesAccess::admin(), {1400, 860}));
+        QTest::qWait(200); // the page's loads
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("services_page") +
+                                                 QString(route).replace(QLatin1Char('/'), '_')))
+            return;
+        if (route != ServicesNav::kServices) return;
+        CreateServiceDialog dialog(m_host.get(), 1);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        checkFollowsTheme(&dialog, QStringLiteral("services_create_service_dialog"));
     }
 };
 
