@@ -279,7 +279,7 @@ private Q_SLOTS:
     {
         const TilloraCurrencyDisplayData data = usdData();
         QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(3500), QStringLiteral("slsh")),
-                 QStringLiteral("3,500SLSH"));
+                 QStringLiteral("3,500"));
         QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(7), QStringLiteral(" usd ")),
                  QStringLiteral("7.00$"));
         QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(7), QString()), QStringLiteral("7.00$"));

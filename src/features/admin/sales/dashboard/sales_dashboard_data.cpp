@@ -259,9 +259,12 @@ QString fmtNativeMoney(const TilloraCurrencyDisplayData &data, Decimal amount, c
 {
     QString c = code.trimmed().toUpper();
     if (c.isEmpty()) c = baseCode(data);
-    // Every currency with its symbol, one without decimals too: a bare 10,625,000 beside
-    // shilling amounts would read as shillings.
-    const QString number = grouped(amount, TilloraCurrencies::decimalPlacesFor(c));
+    const int decimals = TilloraCurrencies::decimalPlacesFor(c);
+    const QString number = grouped(amount, decimals);
+    // The dollar is written with its sign; a currency without decimals shows the number alone.
+    if (TilloraCurrencies::defaultSymbolFor(c) == QLatin1String("$"))
+        return number + QLatin1Char('$');
+    if (decimals == 0) return number;
     const QString symbol = data.symbolFor(c).trimmed();
     return number + (symbol.isEmpty() ? c : symbol);
 }
