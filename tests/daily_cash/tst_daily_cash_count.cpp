@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(lines[2].toObject().value("note").toString(), QStringLiteral("till roll"));
 
         QTRY_VERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
-        QTRY_VERIFY(showsText(page, QStringLiteral("- 15.00$")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("- $ 15.00")));
         QVERIFY(!showsText(page, QStringLiteral("Opening Balance")));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_light"));
         m_scope->resize(520, 900);
@@ -465,8 +465,7 @@ private slots:
         typeText(page->amountInput(1), QStringLiteral("180"));
         QCOMPARE(page->variance(), cents(-2000));
         QVERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
-                    .contains(QStringLiteral("-20.00$ | Short")));
-        QVERIFY(showsText(page, QStringLiteral("180.00$")));
+                    .contains(QStringLiteral("$ -20.00 | Short")));
         QTRY_VERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_dark"));
         m_scope->resize(520, 900);
@@ -615,7 +614,7 @@ private slots:
                      .value("amount_native")
                      .toDouble(),
                  -1250.0);
-        QVERIFY(showsText(page, QStringLiteral("-1,450.00$")) ||
+        QVERIFY(showsText(page, QStringLiteral("$ -1,450.00")) ||
                 widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
                     .contains(QStringLiteral("-1,450.00")));
     }

@@ -123,8 +123,7 @@ QString DailyCountPage::symbol(const QString &code) const
 
 QString DailyCountPage::formatMoney(const QString &code, Decimal amount) const
 {
-    // As every amount of the app: the number, then the symbol, no blank between them.
-    return DailyCountFigures::formatForCcy(code, amount) + symbol(code);
+    return symbol(code) + QLatin1Char(' ') + DailyCountFigures::formatForCcy(code, amount);
 }
 
 QList<DailyCountFigures::BucketAmount> DailyCountPage::amounts() const
