@@ -348,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->viewCurrency(), QStringLiteral("SLSH"));
         QCOMPARE(dialog->currencyCodes(), (QStringList{"USD", "SLSH"}));
         QCOMPARE(dialog->fxRate(), std::optional<Decimal>(Decimal::fromInt(8500)));
-        QCOMPARE(dialog->priceView(QJsonValue("2")), QStringLiteral("17,000SLSH"));
+        QCOMPARE(dialog->priceView(QJsonValue("2")), QStringLiteral("SLSH 17,000"));
         QCOMPARE(dialog->priceView(QJsonValue("n/a")), QStringLiteral("—"));
         QTRY_COMPARE(dialog->currencyCodes(), (QStringList{"SLSH"}));
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
@@ -426,7 +426,7 @@ private Q_SLOTS:
         dialog->setViewCurrency("USD");
         QVERIFY(!dialog->fxRate());
         QTRY_COMPARE(TilloraCurrencyState::selectedCode(), std::optional<QString>("USD"));
-        QCOMPARE(dialog->priceView(QJsonValue(1234.5)), QStringLiteral("1,234.50$"));
+        QCOMPARE(dialog->priceView(QJsonValue(1234.5)), QStringLiteral("$ 1,234.50"));
         dialog->close();
     }
 
@@ -583,7 +583,7 @@ private Q_SLOTS:
         QCOMPARE(*dialog->fxQuote(), *Decimal::parse(u"0.000116279"));
         QCOMPARE(dialog->fxDirection(), Decimal::RateDirection::Divide);
         // 100 / 0.000116279 = 860,000.69.
-        QCOMPARE(dialog->priceView(QJsonValue(100)), QStringLiteral("860,001SLSH"));
+        QCOMPARE(dialog->priceView(QJsonValue(100)), QStringLiteral("SLSH 860,001"));
         QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 3);
         dialog->pickProductRow(1);
         QTRY_VERIFY(dialog->result().has_value());

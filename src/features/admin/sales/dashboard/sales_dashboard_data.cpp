@@ -247,12 +247,8 @@ QString fmtMoney(const TilloraCurrencyDisplayData &data, Decimal amount)
 
 QString fmtBaseMoney(const TilloraCurrencyDisplayData &data, Decimal amount)
 {
-    // Not converted, but written as every other amount: the number, then the base currency's
-    // symbol (its code when the symbol is blank), no blank between them.
     const QString code = baseCode(data);
-    const QString symbol = data.symbolFor(code).trimmed();
-    return grouped(amount, TilloraCurrencies::decimalPlacesFor(code)) +
-           (symbol.isEmpty() ? code : symbol);
+    return grouped(amount, TilloraCurrencies::decimalPlacesFor(code)) + code;
 }
 
 QString fmtNativeMoney(const TilloraCurrencyDisplayData &data, Decimal amount, const QString &code)

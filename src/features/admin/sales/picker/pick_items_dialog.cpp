@@ -331,8 +331,7 @@ QString PickItemsDialog::formatMoney(const QString &code, Decimal amount) const
     QString symbol = m_currencySymbols.value(c).trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(c);
     const bool whole = TilloraCurrencies::decimalPlacesFor(c) == 0;
-    // Written as every amount of the app: the number, then the symbol, no blank between them.
-    return amount.groupedFixed(whole ? 0 : 2) + symbol;
+    return symbol + QLatin1Char(' ') + amount.groupedFixed(whole ? 0 : 2);
 }
 
 std::optional<Decimal> PickItemsDialog::fxRate() const
