@@ -384,7 +384,7 @@ private Q_SLOTS:
         options.allowAutoDisplayCurrency = false;
         auto *dialog = open(options);
         QCOMPARE(dialog->fxRate(), std::optional<Decimal>(rate));
-        QCOMPARE(dialog->priceView(QJsonValue("1000000")), QStringLiteral("8,600,123,457SLSH"));
+        QCOMPARE(dialog->priceView(QJsonValue("1000000")), QStringLiteral("SLSH 8,600,123,457"));
         QCOMPARE(dialog->fxChipText(), QStringLiteral("FX 1 USD = 8,600.1235 SLSH"));
         QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 3);
         dialog->pickProductRow(0);
