@@ -21,6 +21,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -799,6 +800,28 @@ private Q_SLOTS:
                  std::optional<QString>("Choose a category or enter a new one."));
         QCOMPARE(m_server.requestsTo("POST", "products/products/").size(), 0);
         dialog->close();
+    }
+
+    // Opened in light, the picker (wide and compact), its customize sheet and the product
+    // registration follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        m_host->resize(1280, 820);
+        PickItemsOptions options;
+        options.allowCreateProduct = true;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingProducts() && !dialog->isRefreshing());
+        QCOMPARE(dialog->products().size(), 3);
+        if (!checkFollowsTheme(dialog, QStringLiteral("sales_picker"))) return;
+        m_host->resize(420, 820);
+        QTRY_VERIFY(dialog->isCompact());
+        if (!checkFollowsTheme(dialog, QStringLiteral("sales_picker_compact"))) return;
+        dialog->close();
+        auto *reg = new RegisterProductDialog(m_host.get(), true, QString());
+        reg->show();
+        QTRY_VERIFY(!reg->isLoadingCategories());
+        checkFollowsTheme(reg, QStringLiteral("sales_picker_register"));
+        reg->close();
     }
 
     void screenshots_data()

@@ -25,6 +25,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -115,12 +116,11 @@ QWidget *previewCard(QWidget *parent, const QString &url, const QString &name, c
 
 void PickItemsDialog::build()
 {
-    const TilloraTheme &theme = ThemeController::theme();
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    const QColor surface = OperationsThemeColors::operationsSurface();
-    const QColor border = OperationsThemeColors::operationsBorder();
-    setCardColor(surface);
+    using C = OperationsThemeColors;
+    // The sheets below read the theme when they are set, and again after a switch.
+    const auto primary = [] { return ThemeController::theme().scheme.primary; };
+    setCardColor(C::operationsSurface());
+    followTheme(this, [this] { setCardColor(OperationsThemeColors::operationsSurface()); });
 
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -139,8 +139,10 @@ void PickItemsDialog::build()
     headerRow->addWidget(new TilloraIcon(QStringLiteral("shopping_bag"), 22, false, header));
     m_title = new QLabel(QStringLiteral("Pick Items"), header);
     m_title->setObjectName(QStringLiteral("pickerTitle"));
-    m_title->setStyleSheet(
-        QStringLiteral("font-weight:bold;font-size:18px;color:%1;").arg(pickerCss(text)));
+    module_kit::themedSheet(m_title, [] {
+        return QStringLiteral("font-weight:bold;font-size:18px;color:%1;")
+            .arg(pickerCss(OperationsThemeColors::operationsText()));
+    });
     m_title->setMinimumWidth(60);
     headerRow->addWidget(m_title, 1);
     m_currencyBox = new QComboBox(header);
@@ -152,10 +154,13 @@ void PickItemsDialog::build()
     headerRow->addWidget(m_currencyBox);
     m_fxChip = new QLabel(header);
     m_fxChip->setObjectName(QStringLiteral("pickerFxChip"));
-    const QString chipStyle = QStringLiteral("border:1px solid %1;border-radius:12px;"
-                                             "padding:3px 10px;color:%2;font-size:12px;")
-                                  .arg(pickerCss(border), pickerCss(text));
-    m_fxChip->setStyleSheet(chipStyle);
+    const auto chipStyle = [] {
+        return QStringLiteral("border:1px solid %1;border-radius:12px;"
+                              "padding:3px 10px;color:%2;font-size:12px;")
+            .arg(pickerCss(OperationsThemeColors::operationsBorder()),
+                 pickerCss(OperationsThemeColors::operationsText()));
+    };
+    module_kit::themedSheet(m_fxChip, chipStyle);
     headerRow->addWidget(m_fxChip);
     auto *gear = new TilloraIconButton(
         QStringLiteral("settings"), QStringLiteral("Customize"), [this] { openCustomize(); },
@@ -170,7 +175,7 @@ void PickItemsDialog::build()
 
     m_fxChipLine = new QLabel(m_body);
     m_fxChipLine->setObjectName(QStringLiteral("pickerFxChipLine"));
-    m_fxChipLine->setStyleSheet(chipStyle);
+    module_kit::themedSheet(m_fxChipLine, chipStyle);
     auto *chipLine = new QHBoxLayout;
     chipLine->setContentsMargins(16, 0, 16, 6);
     chipLine->addWidget(m_fxChipLine);
@@ -190,15 +195,18 @@ void PickItemsDialog::build()
         m_tabs->addTab(QStringLiteral("Service Items"));
     else if (hasExtraTab())
         m_tabs->addTab(m_options.extraTabLabel.trimmed());
-    m_tabs->setStyleSheet(
-        QStringLiteral("QTabBar::tab{padding:8px 16px;color:%1;background:transparent;"
-                       "border:none;border-bottom:2px solid transparent;font-size:14px;}"
-                       "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
-            .arg(pickerCss(muted), pickerCss(theme.scheme.primary)));
+    module_kit::themedSheet(m_tabs, [primary] {
+        return QStringLiteral("QTabBar::tab{padding:8px 16px;color:%1;background:transparent;"
+                              "border:none;border-bottom:2px solid transparent;font-size:14px;}"
+                              "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
+            .arg(pickerCss(OperationsThemeColors::operationsMuted()), pickerCss(primary()));
+    });
     auto *tabLine = new QWidget(m_body);
     tabLine->setObjectName(QStringLiteral("pickerTabLine"));
-    tabLine->setStyleSheet(
-        QStringLiteral("#pickerTabLine{border-bottom:1px solid %1;}").arg(pickerCss(border)));
+    module_kit::themedSheet(tabLine, [] {
+        return QStringLiteral("#pickerTabLine{border-bottom:1px solid %1;}")
+            .arg(pickerCss(OperationsThemeColors::operationsBorder()));
+    });
     auto *tabRow = new QHBoxLayout(tabLine);
     tabRow->setContentsMargins(12, 0, 12, 0);
     tabRow->addWidget(m_tabs);
@@ -225,7 +233,9 @@ void PickItemsDialog::build()
         QStringLiteral("Service items need a Business before they can be loaded."), m_searchArea);
     m_noBusinessNote->setObjectName(QStringLiteral("pickerNoBusinessNote"));
     m_noBusinessNote->setWordWrap(true);
-    m_noBusinessNote->setStyleSheet(QStringLiteral("color:%1;").arg(pickerCss(muted)));
+    module_kit::themedSheet(m_noBusinessNote, [] {
+        return QStringLiteral("color:%1;").arg(pickerCss(OperationsThemeColors::operationsMuted()));
+    });
     m_registerButton = new TilloraButton(
         QStringLiteral("Register Product"), [this] { openRegisterProduct(); },
         TilloraButtonVariant::primary, QStringLiteral("add"), m_searchArea);
@@ -235,30 +245,36 @@ void PickItemsDialog::build()
 
     // Pages.
     m_pages = new QStackedWidget(m_body);
-    const auto centredText = [](const QString &text, const QColor &color, QWidget *parent) {
+    const auto centredText = [](const QString &text, QWidget *parent, bool muted = false) {
         auto *label = new QLabel(text, parent);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(pickerCss(color)));
+        module_kit::themedSheet(label, [muted] {
+            return QStringLiteral("color:%1;font-size:14px;")
+                .arg(pickerCss(muted ? OperationsThemeColors::operationsMuted()
+                                     : OperationsThemeColors::operationsText()));
+        });
         return label;
     };
-    const QString tableStyle =
-        QStringLiteral("QTableView{background:%1;color:%2;border:none;gridline-color:%3;"
-                       "selection-background-color:%4;selection-color:%2;outline:0;}"
-                       "QTableView::item{border-bottom:1px solid %3;padding:0 6px;}"
-                       "QTableView::item:hover{background:%5;}"
-                       "QTableView::item:selected{background:%4;color:%2;}"
-                       "QHeaderView::section{background:%6;color:%2;border:none;"
-                       "border-bottom:1px solid %3;padding:6px;}")
-            .arg(pickerCss(surface), pickerCss(text), pickerCss(border),
-                 pickerCss(pickerAlpha(theme.scheme.primary, 0.10)),
-                 pickerCss(pickerAlpha(theme.scheme.primary, 0.04)),
+    const auto tableStyle = [primary] {
+        return QStringLiteral("QTableView{background:%1;color:%2;border:none;gridline-color:%3;"
+                              "selection-background-color:%4;selection-color:%2;outline:0;}"
+                              "QTableView::item{border-bottom:1px solid %3;padding:0 6px;}"
+                              "QTableView::item:hover{background:%5;}"
+                              "QTableView::item:selected{background:%4;color:%2;}"
+                              "QHeaderView::section{background:%6;color:%2;border:none;"
+                              "border-bottom:1px solid %3;padding:6px;}")
+            .arg(pickerCss(OperationsThemeColors::operationsSurface()),
+                 pickerCss(OperationsThemeColors::operationsText()),
+                 pickerCss(OperationsThemeColors::operationsBorder()),
+                 pickerCss(pickerAlpha(primary(), 0.10)), pickerCss(pickerAlpha(primary(), 0.04)),
                  pickerCss(OperationsThemeColors::operationsTableHeader()));
+    };
     const auto makeTable = [this, &tableStyle](PickerTableModel *model, const QString &name) {
         auto *view = new QTableView(m_body);
         view->setObjectName(name);
         view->setModel(model);
-        view->setStyleSheet(tableStyle);
+        module_kit::themedSheet(view, tableStyle);
         view->setShowGrid(false);
         view->setWordWrap(false);
         view->setTextElideMode(Qt::ElideRight);
@@ -297,7 +313,7 @@ void PickItemsDialog::build()
     auto *empty = new QWidget(m_productPage);
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(centredText(QStringLiteral("No products found."), text, empty));
+    emptyColumn->addWidget(centredText(QStringLiteral("No products found."), empty));
     if (m_options.allowCreateProduct) {
         auto *registerEmpty = new TilloraButton(
             QStringLiteral("Register Product"), [this] { openRegisterProduct(); },
@@ -321,7 +337,7 @@ void PickItemsDialog::build()
             new TilloraLoadingPanel(QStringLiteral("Loading services..."), 160, m_servicePage));
         m_servicePage->addWidget(
             centredText(QStringLiteral("Could not resolve Business.\nServices cannot be listed."),
-                        muted, m_servicePage));
+                        m_servicePage, true));
         m_servicesFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load services"),
                                                         160, m_servicePage);
         m_servicesFailure->setObjectName(QStringLiteral("pickerServicesError"));
@@ -335,8 +351,7 @@ void PickItemsDialog::build()
         m_servicePage->addWidget(m_servicesFailure);
         m_serviceTable = makeTable(m_serviceModel, QStringLiteral("pickerServiceTable"));
         m_servicePage->addWidget(m_serviceTable);
-        m_servicePage->addWidget(
-            centredText(QStringLiteral("No services found."), text, m_servicePage));
+        m_servicePage->addWidget(centredText(QStringLiteral("No services found."), m_servicePage));
         m_pages->addWidget(m_servicePage);
         connect(m_serviceTable, &QTableView::clicked, this,
                 [this](const QModelIndex &index) { onRowClicked(false, index); });
@@ -350,8 +365,10 @@ void PickItemsDialog::build()
     // Footer.
     auto *footer = new QWidget(m_body);
     footer->setObjectName(QStringLiteral("pickerFooter"));
-    footer->setStyleSheet(
-        QStringLiteral("#pickerFooter{border-top:1px solid %1;}").arg(pickerCss(border)));
+    module_kit::themedSheet(footer, [] {
+        return QStringLiteral("#pickerFooter{border-top:1px solid %1;}")
+            .arg(pickerCss(OperationsThemeColors::operationsBorder()));
+    });
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 10, 16, 12);
     auto *cancel = new TilloraButton(

@@ -11,7 +11,9 @@
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 
@@ -115,6 +117,7 @@ RegisterProductDialog::RegisterProductDialog(QWidget *context, bool showCost,
     setDismissible(false);
     setFillWidth(true);
     setCardColor(OperationsThemeColors::operationsSurface());
+    followTheme(this, [this] { setCardColor(OperationsThemeColors::operationsSurface()); });
     setMaximumCardSize([](const QSize &window) {
         const int width = window.width() < kCompactWidth ? window.width() - 24 : 520;
         return QSize(width, window.height() - 24);
@@ -129,9 +132,14 @@ RegisterProductDialog::RegisterProductDialog(QWidget *context, bool showCost,
 
 void RegisterProductDialog::build()
 {
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    const QColor error = ThemeController::theme().scheme.error;
+    // The sheets below read the theme when they are set, and again after a switch.
+    const auto mutedSheet = [](const QString &rest) {
+        return [rest] {
+            return QStringLiteral("color:%1;")
+                       .arg(OperationsThemeColors::operationsMuted().name()) +
+                   rest;
+        };
+    };
     const bool compact = hostSize().width() < kCompactWidth;
 
     auto *outer = new QVBoxLayout(card());
@@ -151,8 +159,10 @@ void RegisterProductDialog::build()
 
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Register Product"), form);
-    title->setStyleSheet(
-        QStringLiteral("font-weight:bold;font-size:18px;color:%1;").arg(text.name()));
+    module_kit::themedSheet(title, [] {
+        return QStringLiteral("font-weight:bold;font-size:18px;color:%1;")
+            .arg(OperationsThemeColors::operationsText().name());
+    });
     titleRow->addWidget(title, 1);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, form);
@@ -163,15 +173,16 @@ void RegisterProductDialog::build()
     auto *subtitle =
         new QLabel(QStringLiteral("Create the product and add it to this purchase."), form);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name()));
+    module_kit::themedSheet(subtitle, mutedSheet({}));
     column->addWidget(subtitle);
 
     m_errorBox = new QLabel(form);
     m_errorBox->setObjectName(QStringLiteral("registerError"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(QStringLiteral("border:1px solid %1;border-radius:8px;"
-                                             "padding:8px;color:%1;")
-                                  .arg(error.name()));
+    module_kit::themedSheet(m_errorBox, [] {
+        return QStringLiteral("border:1px solid %1;border-radius:8px;padding:8px;color:%1;")
+            .arg(ThemeController::theme().scheme.error.name());
+    });
     m_errorBox->hide();
     column->addWidget(m_errorBox);
 
@@ -218,7 +229,7 @@ void RegisterProductDialog::build()
     pickColumn->setContentsMargins(0, 0, 0, 0);
     pickColumn->setSpacing(4);
     auto *categoryLabel = new QLabel(QStringLiteral("Category"), m_categoryPick);
-    categoryLabel->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(muted.name()));
+    module_kit::themedSheet(categoryLabel, mutedSheet(QStringLiteral("font-size:12px;")));
     pickColumn->addWidget(categoryLabel);
     auto *pickRow = new QHBoxLayout;
     pickColumn->addLayout(pickRow);
@@ -274,8 +285,10 @@ void RegisterProductDialog::build()
 
     auto *footer = new QFrame(card());
     footer->setObjectName(QStringLiteral("registerFooter"));
-    footer->setStyleSheet(QStringLiteral("#registerFooter{border-top:1px solid %1;}")
-                              .arg(OperationsThemeColors::operationsBorder().name()));
+    module_kit::themedSheet(footer, [] {
+        return QStringLiteral("#registerFooter{border-top:1px solid %1;}")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     auto *buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(20, 10, 20, 14);
     buttons->addStretch(1);
