@@ -11,9 +11,6 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_list_states.h"
-#include "shared/ui/tillora_load_failure_panel.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -40,24 +37,14 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("walletApproveTab"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     QPointer self(this);
-    const TilloraListStates states =
-        tilloraListStates(this, QString(), QStringLiteral("Could not load approvals"),
-                          QStringLiteral("walletApprove"), [this] { bootstrap(); });
-    m_stack = states.stack;
-    outer->addWidget(m_stack);
-    m_loadingView = states.loading;
-    m_errorLabel = states.failure;
-
-    m_listHolder = new QWidget;
-    auto *column = new QVBoxLayout(m_listHolder);
-    column->setContentsMargins(12, 8, 12, 0);
-    column->setSpacing(6);
+    m_pages = wallet::listPages(
+        this, QStringLiteral("Could not load approvals"), QStringLiteral("walletApprove"),
+        [this] { bootstrap(); }, QMargins(12, 8, 12, 0));
+    QVBoxLayout *column = m_pages.column;
     auto *header = new QHBoxLayout;
     header->addWidget(wallet::label(QStringLiteral("Pending Approvals"), 13, 600, module_kit::muted,
-                                    m_listHolder));
+                                    m_pages.list));
     header->addStretch(1);
     auto *refresh =
         new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), [self] {
@@ -72,11 +59,11 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
                                     if (self && row < self->m_drafts.size())
                                         self->approve(self->m_drafts.at(row));
                                 }),
-                                m_listHolder);
+                                m_pages.list);
     m_list->setObjectName(QStringLiteral("walletDrafts"));
     column->addWidget(m_list, 1);
 
-    m_empty = new QFrame(m_listHolder);
+    m_empty = new QFrame(m_pages.list);
     m_empty->setObjectName(QStringLiteral("walletNoDrafts"));
     static_cast<QFrame *>(m_empty)->setFrameShape(QFrame::StyledPanel);
     auto *emptyRow = new QVBoxLayout(m_empty);
@@ -92,7 +79,6 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     // Room under the end of the list, clear of the navigation bar.
     column->addSpacing(16);
-    m_stack->addWidget(m_listHolder);
 
     clock.every(this, kPollMs, [self] {
         if (self) self->refreshLive();
@@ -279,22 +265,13 @@ QCoro::Task<> WalletApproveTab::approve(QJsonObject row)
 
 void WalletApproveTab::render()
 {
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingView);
-        return;
-    }
-    if (!m_error.isEmpty()) {
-        m_errorLabel->setMessage(m_error);
-        m_stack->setCurrentWidget(m_errorLabel);
-        return;
-    }
+    if (!wallet::showListPage(m_pages, m_loading, m_error)) return;
     m_model->setApproving(m_approving);
     m_model->setRows(m_drafts);
     m_list->setVisible(!m_drafts.isEmpty());
     m_empty->setVisible(m_drafts.isEmpty());
     m_more->setVisible(m_nextPage.has_value());
     m_more->setEnabled(!m_loadingMore);
-    m_stack->setCurrentWidget(m_listHolder);
 }
 
 } // namespace mirvanto

@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/wallet/wallet_api.h"
+#include "features/admin/wallet/wallet_kit.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -14,11 +15,8 @@
 
 class QLabel;
 class QListView;
-class QStackedWidget;
 
 namespace mirvanto {
-
-class TilloraLoadFailurePanel;
 
 class TilloraButton;
 class WalletClock;
@@ -64,10 +62,7 @@ private:
     std::optional<int> m_nextPage;
     QSet<qint64> m_approving;
 
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    TilloraLoadFailurePanel *m_errorLabel = nullptr;
-    QWidget *m_listHolder = nullptr;
+    wallet::ListPages m_pages;
     QListView *m_list = nullptr;
     WalletRowsModel *m_model = nullptr;
     QWidget *m_empty = nullptr;

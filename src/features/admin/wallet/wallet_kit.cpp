@@ -3,9 +3,14 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_loading_panel.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace mirvanto::wallet {
 
@@ -47,6 +52,41 @@ QComboBox *choiceBox(const QString &objectName, QWidget *parent)
     styleTilloraInput(box, 13);
     box->setMinimumHeight(42);
     return box;
+}
+
+ListPages listPages(QWidget *host, const QString &failureTitle, const QString &name,
+                    std::function<void()> retry, const QMargins &margins)
+{
+    auto *outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const TilloraListStates states =
+        tilloraListStates(host, QString(), failureTitle, name, std::move(retry));
+    outer->addWidget(states.stack);
+    ListPages pages;
+    pages.stack = states.stack;
+    pages.loading = states.loading;
+    pages.failure = states.failure;
+    pages.list = new QWidget;
+    pages.column = new QVBoxLayout(pages.list);
+    pages.column->setContentsMargins(margins);
+    pages.column->setSpacing(6);
+    pages.stack->addWidget(pages.list);
+    return pages;
+}
+
+bool showListPage(const ListPages &pages, bool loading, const QString &error)
+{
+    if (loading) {
+        pages.stack->setCurrentWidget(pages.loading);
+        return false;
+    }
+    if (!error.isEmpty()) {
+        pages.failure->setMessage(error);
+        pages.stack->setCurrentWidget(pages.failure);
+        return false;
+    }
+    pages.stack->setCurrentWidget(pages.list);
+    return true;
 }
 
 } // namespace mirvanto::wallet

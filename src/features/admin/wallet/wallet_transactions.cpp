@@ -9,9 +9,6 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icons.h"
-#include "shared/ui/tillora_list_states.h"
-#include "shared/ui/tillora_load_failure_panel.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -136,23 +133,13 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("walletTransactionsTab"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     QPointer self(this);
-    const TilloraListStates states =
-        tilloraListStates(this, QString(), QStringLiteral("Could not load transactions"),
-                          QStringLiteral("walletTransactions"), [this] { fetch(true); });
-    m_stack = states.stack;
-    outer->addWidget(m_stack);
-    m_loadingView = states.loading;
-    m_errorLabel = states.failure;
-
-    m_listHolder = new QWidget;
-    auto *column = new QVBoxLayout(m_listHolder);
-    column->setContentsMargins(12, 4, 12, 0);
-    column->setSpacing(6);
+    m_pages = wallet::listPages(
+        this, QStringLiteral("Could not load transactions"), QStringLiteral("walletTransactions"),
+        [this] { fetch(true); }, QMargins(12, 4, 12, 0));
+    QVBoxLayout *column = m_pages.column;
     m_model = new WalletRowsModel(WalletRowsModel::Kind::Named, this);
-    m_list = makeWalletRowsView(m_model, new WalletRowDelegate(), m_listHolder);
+    m_list = makeWalletRowsView(m_model, new WalletRowDelegate(), m_pages.list);
     m_list->setObjectName(QStringLiteral("walletTransactions"));
     TilloraPullRefresh::install(
         m_list,
@@ -166,7 +153,6 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
     });
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    m_stack->addWidget(m_listHolder);
 
     m_filtersButton = new TilloraFloatingButton(
         QString(), QStringLiteral("tune"), 44,
@@ -306,15 +292,8 @@ QCoro::Task<> WalletTransactionsTab::openFilters()
 
 void WalletTransactionsTab::render()
 {
-    if (m_loading && m_rows.isEmpty()) {
-        m_stack->setCurrentWidget(m_loadingView);
-    } else if (!m_error.isEmpty()) {
-        m_errorLabel->setMessage(m_error);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
+    if (wallet::showListPage(m_pages, m_loading && m_rows.isEmpty(), m_error))
         m_model->setRows(m_rows);
-        m_stack->setCurrentWidget(m_listHolder);
-    }
     m_more->setVisible(m_nextPage.has_value());
     m_more->setEnabled(!m_loading);
     m_filtersButton->raise();

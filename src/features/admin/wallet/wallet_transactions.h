@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/wallet/wallet_api.h"
+#include "features/admin/wallet/wallet_kit.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
 #include <QJsonObject>
@@ -15,11 +16,8 @@
 class QComboBox;
 class QLabel;
 class QListView;
-class QStackedWidget;
 
 namespace mirvanto {
-
-class TilloraLoadFailurePanel;
 
 class TilloraButton;
 class TilloraFloatingButton;
@@ -108,10 +106,7 @@ private:
     QList<QJsonObject> m_accounts;
     WalletTxnFilters m_filters;
 
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    TilloraLoadFailurePanel *m_errorLabel = nullptr;
-    QWidget *m_listHolder = nullptr;
+    wallet::ListPages m_pages;
     QListView *m_list = nullptr;
     WalletRowsModel *m_model = nullptr;
     TilloraButton *m_more = nullptr;
