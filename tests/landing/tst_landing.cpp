@@ -16,6 +16,7 @@
 #include "support/appearance.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
@@ -565,6 +566,18 @@ private Q_SLOTS:
         QVERIFY(said.contains(LandingContactDetails::phone()));
         QCOMPARE(page.findChild<QLineEdit *>("contactEmail")->text(),
                  QStringLiteral("ana@example.com"));
+    }
+
+    // The public pages keep their own light look in either theme: a switch to dark and back
+    // leaves nothing of either theme behind.
+    void followsThemeSwitch()
+    {
+        for (const QString route : {"/landing", "/contact"}) {
+            Site site(route, 1280, 900);
+            QTRY_VERIFY(site.scaffold());
+            if (!checkFollowsTheme(site.nav.get(), QStringLiteral("landing_") + route.mid(1)))
+                return;
+        }
     }
 
     void screenshots()

@@ -39,15 +39,20 @@ const char *const kNames[4] = {"contactName", "contactEmail", "contactBusiness",
 
 QString fieldStyle(bool error, bool multiLine)
 {
-    const QString border =
-        error ? QStringLiteral("1px solid #EF4444") : QStringLiteral("1px solid #E5E7EB");
-    const QString focus = error ? QStringLiteral("1.2px solid #EF4444")
-                                : QStringLiteral("1.3px solid rgba(106, 90, 224, 140)");
+    const QColor brand = lp::brand();
+    const QString border = QStringLiteral("1px solid %1")
+                               .arg((error ? lp::error() : lp::gray200()).name(QColor::HexRgb));
+    const QString focus = error ? QStringLiteral("1.2px solid %1").arg(lp::error().name())
+                                : QStringLiteral("1.3px solid rgba(%1, %2, %3, 140)")
+                                      .arg(brand.red())
+                                      .arg(brand.green())
+                                      .arg(brand.blue());
     const QString type = multiLine ? QStringLiteral("QPlainTextEdit") : QStringLiteral("QLineEdit");
-    return QStringLiteral("%1 { background: #F9FAFB; border: %2; border-radius: 16px; "
-                          "padding: %3px 16px; color: #111827; font-size: 14px; }"
+    return QStringLiteral("%1 { background: %5; border: %2; border-radius: 16px; "
+                          "padding: %3px 16px; color: %6; font-size: 14px; }"
                           "%1:focus { border: %4; }")
-        .arg(type, border, multiLine ? QStringLiteral("12") : QStringLiteral("11"), focus);
+        .arg(type, border, multiLine ? QStringLiteral("12") : QStringLiteral("11"), focus,
+             lp::fieldFill().name(), lp::gray900().name());
 }
 
 QWidget *hero(bool compact, QWidget *parent)
