@@ -2,12 +2,15 @@
 #include "support/test_main.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace mirvanto::test;
@@ -85,6 +88,10 @@ private Q_SLOTS:
                                                  << "is squeezed";
         QTest::newRow("box set low on purpose") << "fixedLow"
                                                 << "";
+        QTest::newRow("table heading cut") << "headingCut"
+                                           << "heading \"Posting Date\"";
+        QTest::newRow("table heading past the view") << "headingScrolled"
+                                                     << "";
     }
     void findsWhatDoesNotFit()
     {
@@ -160,6 +167,19 @@ private Q_SLOTS:
             else
                 row->setFixedHeight(12);
             column->addWidget(row);
+        } else if (fault.startsWith(QStringLiteral("heading"))) {
+            // Two columns in a 300 px table as wide as their titles, the second past the view;
+            // or the first squeezed.
+            auto *model = new QStandardItemModel(1, 2, &window);
+            model->setHorizontalHeaderLabels({QStringLiteral("Posting Date"), longText});
+            auto *table = new QTableView(&window);
+            table->setModel(model);
+            table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            const bool cut = fault == QStringLiteral("headingCut");
+            for (int i = 0; i < 2; ++i)
+                table->setColumnWidth(
+                    i, cut && i == 0 ? 40 : table->horizontalHeader()->sectionSizeHint(i));
+            column->addWidget(table, 1);
         } else if (fault == QStringLiteral("besideText")) {
             // Over the empty right end of a wide label, clear of its text.
             title->setFixedWidth(280);

@@ -707,6 +707,16 @@ private Q_SLOTS:
                                                  : QStringLiteral("fit_inventory_transfers"),
                                        900, dark))
                 return;
+            // The table's status tags read whole at the widths that show it.
+            for (const int width : {800, 1400}) {
+                m_harness.scope()->resize(width, 900);
+                InventoryPagesHarness::settle();
+                QVERIFY(!list->rowsView()->isNarrow());
+                const int status = list->model()->columnOf(QStringLiteral("Status"));
+                for (int row = 0; row < list->model()->rowCount(); ++row)
+                    QCOMPARE(list->rowsView()->shownText(row, status),
+                             list->model()->cellText(row, status));
+            }
             m_harness.scope()->resize(narrow, 900);
             waitForTask(list->create());
         }

@@ -13,14 +13,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
@@ -171,6 +175,72 @@ bool boxSqueezed(const QWidget *widget)
     if (widget->maximumHeight() == widget->height() && widget->minimumHeight() == widget->height())
         return false; // a height chosen on purpose
     return widget->height() + 2 < widget->minimumSizeHint().height();
+}
+
+// How wide the style paints a heading's title given all the room it wants: its ink, in the font
+// the heading is drawn in (a style sheet's own font for the sections included).
+int paintedWidth(const QHeaderView *header, QStyleOptionHeader option)
+{
+    const QVariant font = header->model()->headerData(option.section, Qt::Horizontal, Qt::FontRole);
+    const QFont painted = font.isValid() ? font.value<QFont>() : header->font();
+    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.rect = QRect(0, 0, 2 * QFontMetrics(painted).horizontalAdvance(option.text) + 200,
+                        std::max(header->height(), 24));
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(painted);
+    header->style()->drawControl(QStyle::CE_HeaderLabel, &option, &painter, header);
+    painter.end();
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// The titles of a table's columns that their headings cut (with or without an ellipsis: a
+// column without its whole name is not read), unless a tooltip gives them whole. A heading
+// scrolled out of view counts: the table scrolls to it.
+QStringList headingsCut(const QHeaderView *header)
+{
+    QStringList cut;
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal) return cut;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i) || header->sectionSize(i) <= 0) continue;
+        const QString title = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (title.trimmed().isEmpty() ||
+            !model->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty())
+            continue;
+        // Where the style draws the title in a section this wide (its margins, padding and sort
+        // mark taken off), against the title's width in the heading's font.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.orientation = Qt::Horizontal;
+        option.section = i;
+        option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+        option.text = title;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i)
+            option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder
+                                       ? QStyleOptionHeader::SortDown
+                                       : QStyleOptionHeader::SortUp;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        const int needed = paintedWidth(header, option);
+        if (needed > label.width() + 1)
+            cut << QStringLiteral("\"%1\" (%2 px for a title of %3)")
+                       .arg(title)
+                       .arg(label.width())
+                       .arg(needed);
+    }
+    return cut;
 }
 
 // What a person reads or presses: covered by another widget, it is lost.
@@ -325,6 +395,14 @@ QStringList fitProblems(const QWidget *window)
                             .arg(w->height())
                             .arg(w->minimumSizeHint().height());
         if (isContent(w)) content << w;
+    }
+    const auto headers = window->findChildren<QHeaderView *>();
+    for (const QHeaderView *header : headers) {
+        if (!header->isVisibleTo(window) || header->width() <= 0) continue;
+        const QWidget *table = header->parentWidget();
+        for (const QString &title : headingsCut(header))
+            problems << QStringLiteral("the heading %1 of %2 is cut")
+                            .arg(title, describe(table ? table : header));
     }
     for (qsizetype i = 0; i < content.size(); ++i) {
         for (qsizetype j = i + 1; j < content.size(); ++j) {

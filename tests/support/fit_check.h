@@ -20,6 +20,7 @@ namespace mirvanto::test {
 //   dialog's buttons).
 // - a box (a line edit, drop-down or spin box) squeezed lower than it is drawn, its bottom
 //   border lost.
+// - a table's column heading narrower than its title.
 // Each problem is one line naming the widget (object name and class, and its text).
 QStringList fitProblems(const QWidget *window);
 

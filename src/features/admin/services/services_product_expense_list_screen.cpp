@@ -19,6 +19,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -349,27 +350,43 @@ void ServicesProductExpenseListScreen::layoutForWidth()
     for (const auto &[c, f] : flex)
         totalFlex += f;
     const int available = qMax(300, m_table->viewport()->width());
-    // The APPROVE column shows its "Approve" and "Delete" whole; the other columns share the
-    // rest by their weights.
+    // The APPROVE column shows its "Approve" and "Delete" whole and no column is narrower than
+    // its heading (in the header's 12 px bold type, 8 px padding each side); the other columns
+    // share the rest by their weights.
     const int actionsWidth = ExpenseCellDelegate::deleteRect(QRect()).right() + 1 + 8;
-    const auto fixedWidth = [&](int column, double weight) {
-        return column == M::ActionsColumn && available * weight / totalFlex < actionsWidth
-                   ? actionsWidth
-                   : 0;
+    QFont headingFont = head->font();
+    headingFont.setPixelSize(12);
+    headingFont.setWeight(QFont::Bold);
+    const QFontMetrics headingMetrics(headingFont);
+    const auto leastWidth = [&](int column) {
+        const int heading =
+            headingMetrics.horizontalAdvance(
+                m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            2 * 8 + 4;
+        return column == M::ActionsColumn ? std::max(heading, actionsWidth) : heading;
     };
+    QHash<int, int> fixed;
     int room = available;
     double weights = totalFlex;
-    for (const auto &[c, f] : flex)
-        if (const int w = fixedWidth(c, f)) {
-            room -= w;
-            weights -= f;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        for (const auto &[c, f] : flex) {
+            if (fixed.contains(c) || weights <= 0) continue;
+            if (room * f / weights < leastWidth(c)) {
+                fixed.insert(c, leastWidth(c));
+                room -= leastWidth(c);
+                weights -= f;
+                settled = false;
+                break;
+            }
         }
+    }
     int used = 0;
     int lastFlexible = -1;
     for (const auto &[c, f] : flex) {
-        int w = fixedWidth(c, f);
+        int w = fixed.value(c);
         if (!w) {
-            w = int(room * f / weights);
+            w = int(std::max(0, room) * f / weights);
             lastFlexible = c;
         }
         m_table->setColumnWidth(c, w);

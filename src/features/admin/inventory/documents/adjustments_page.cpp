@@ -155,7 +155,7 @@ AdjustmentsPage::AdjustmentsPage(bool canAdjust, bool canViewCost, QWidget *pare
     apply->setObjectName(QStringLiteral("adjustmentFiltersApply"));
     auto *bar = new AdjustmentFilters({m_search, m_warehouse, m_status, apply});
     auto *panel = new InventoryPanel(bar, QMargins(12, 12, 12, 12));
-    build(panel);
+    build(panel, true);
 }
 
 void AdjustmentsPage::warehousesChanged()
@@ -216,6 +216,7 @@ QList<InventoryColumn> AdjustmentsPage::columns() const
     };
     out << created;
     InventoryColumn warehouse{QStringLiteral("Warehouse"), 3};
+    warehouse.maxWidth = 180;
     warehouse.text = [this](const QJsonObject &row, int) {
         return warehouseName(row.value(QStringLiteral("warehouse")));
     };
@@ -225,7 +226,9 @@ QList<InventoryColumn> AdjustmentsPage::columns() const
     items.numeric = true;
     items.text = [](const QJsonObject &row, int) { return QString::number(itemsCount(row)); };
     out << items;
-    out << noteColumn(4);
+    InventoryColumn note = noteColumn(4);
+    note.maxWidth = 280;
+    out << note;
     return out;
 }
 

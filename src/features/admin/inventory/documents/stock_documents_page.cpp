@@ -38,7 +38,7 @@ StockDocumentsPage::~StockDocumentsPage()
     m_loads.invalidate();
 }
 
-void StockDocumentsPage::build(QWidget *filterBar)
+void StockDocumentsPage::build(QWidget *filterBar, bool columnsByContent)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -63,6 +63,7 @@ void StockDocumentsPage::build(QWidget *filterBar)
     InventoryRowsView::Options view;
     view.narrowBelow = kTableFrom;
     view.rowHeight = 56;
+    view.contentWidths = columnsByContent;
     m_rowsView = new InventoryRowsView(m_model, view);
     m_rowsView->setObjectName(m_texts.objectName + QStringLiteral("Rows"));
     column->addWidget(m_rowsView);

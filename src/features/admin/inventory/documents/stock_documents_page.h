@@ -77,8 +77,10 @@ public:
 protected:
     StockDocumentsPage(bool mayEdit, bool mayViewCost, Texts texts, QWidget *parent);
     // Builds the page around `filterBar` (taken over); call at the end of the subclass's
-    // constructor. The first load starts from the event loop.
-    void build(QWidget *filterBar);
+    // constructor. The first load starts from the event loop. With `columnsByContent` the
+    // table's columns are as wide as their content and the table scrolls sideways when they do
+    // not fit; otherwise they share its width.
+    void build(QWidget *filterBar, bool columnsByContent = false);
 
     virtual QCoro::Task<QList<QJsonObject>> fetchWarehouses() const = 0;
     virtual QCoro::Task<QList<QJsonObject>> fetchRows() const = 0;

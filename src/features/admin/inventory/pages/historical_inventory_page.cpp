@@ -152,6 +152,7 @@ HistoricalInventoryPage::HistoricalInventoryPage(bool canViewCost, QWidget *pare
     InventoryRowsView::Options view;
     view.narrowBelow = kTableFrom;
     view.rowHeight = 50;
+    view.contentWidths = true;
     m_rowsView = new InventoryRowsView(m_model, view);
     column->addWidget(m_rowsView);
     auto *emptyText = new TilloraLabel(QStringLiteral("No matching historical stock records."),

@@ -28,6 +28,9 @@ struct InventoryColumn
     // Relative width among the stretching columns; ignored with a fixed width.
     int stretch = 1;
     int fixedWidth = 0;
+    // In a table whose columns take their content's width: the most this column takes for its
+    // content before its cells are cut with an ellipsis (0: no limit).
+    int maxWidth = 0;
     // Shown only when the table is at least this wide (0: always).
     int minTableWidth = 0;
     bool numeric = false;

@@ -75,6 +75,39 @@ void paintPill(QPainter *p, const QRect &cell, const QString &text, QColor color
     p->drawText(pill, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, pill.width() - 12));
 }
 
+constexpr int kCellInset = 10; // each side of a cell's content
+constexpr int kAvatarSize = 42;
+
+bool isColouredPill(const QModelIndex &index)
+{
+    return index.data(InventoryRowsModel::PillRole).toBool() &&
+           index.data(Qt::ForegroundRole).value<QColor>().isValid();
+}
+
+// The text a cell `width` wide draws: a pill is as wide as its text allows and cuts it inside
+// its padding; plain text is cut at the cell's insets.
+QString drawnText(const QModelIndex &index, int width)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.data(InventoryRowsModel::AvatarRole).toBool()) return text;
+    const QFontMetrics fm(index.data(Qt::FontRole).value<QFont>());
+    const int inner = width - 2 * kCellInset;
+    if (isColouredPill(index)) {
+        const int pill = std::min(inner, fm.horizontalAdvance(text) + 20);
+        return fm.elidedText(text, Qt::ElideRight, pill - 12);
+    }
+    return fm.elidedText(text, Qt::ElideRight, inner);
+}
+
+// The width a cell needs to be drawn whole.
+int wholeWidth(const QModelIndex &index)
+{
+    if (index.data(InventoryRowsModel::AvatarRole).toBool()) return kAvatarSize + 2 * kCellInset;
+    const QFontMetrics fm(index.data(Qt::FontRole).value<QFont>());
+    const int text = fm.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    return text + 2 * kCellInset + (isColouredPill(index) ? 20 : 1);
+}
+
 // The cells of the wide table: stripes by position, a bottom border, one-line texts.
 class RowDelegate : public QStyledItemDelegate
 {
@@ -89,13 +122,13 @@ public:
         const QRect r = option.rect;
         p->fillRect(r, inventoryTableStripe(index.row()));
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), inventoryBorder());
-        const QRect cell = r.adjusted(10, 0, -10, 0);
+        const QRect cell = r.adjusted(kCellInset, 0, -kCellInset, 0);
         const QFont font = index.data(Qt::FontRole).value<QFont>();
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = drawnText(index, r.width());
         const QColor color = index.data(Qt::ForegroundRole).value<QColor>();
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         if (index.data(InventoryRowsModel::AvatarRole).toBool()) {
-            const QRect box(cell.x(), r.center().y() - 21, 42, 42);
+            const QRect box(cell.x(), r.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
             paintAvatar(p, box, index.data(InventoryRowsModel::ImageRole).value<QPixmap>(), text);
         } else if (index.data(InventoryRowsModel::PillRole).toBool() && color.isValid()) {
             paintPill(p, cell, text, color, font, align);
@@ -104,8 +137,7 @@ public:
             // A pill without a colour of its own is plain muted text.
             const bool mutedPill = index.data(InventoryRowsModel::PillRole).toBool();
             p->setPen(color.isValid() ? color : mutedPill ? inventoryMutedText() : inventoryText());
-            p->drawText(cell, int(align),
-                        QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
+            p->drawText(cell, int(align), text);
         }
         p->restore();
     }
@@ -270,10 +302,14 @@ InventoryRowsView::InventoryRowsView(InventoryRowsModel *model, Options options,
             area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    const auto refit = [this] { relayout(); };
+    const auto refit = [this] {
+        m_measured = false;
+        relayout();
+    };
     connect(model, &QAbstractItemModel::modelReset, this, refit);
     connect(model, &QAbstractItemModel::rowsInserted, this, refit);
     connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
+    connect(model, &QAbstractItemModel::dataChanged, this, refit);
     connect(ThemeController::instance(), &ThemeController::changed, this, [this] { applyLook(); });
     applyLook();
     relayout();
@@ -294,6 +330,35 @@ void InventoryRowsView::setNarrow(std::optional<bool> narrow)
 bool InventoryRowsView::isColumnShown(int column) const
 {
     return !m_table->isColumnHidden(column);
+}
+
+int InventoryRowsView::headingWidth(int column) const
+{
+    // The heading's 13 px semi-bold title, its 10 px padding each side and a little air.
+    QFont font = m_table->horizontalHeader()->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    return QFontMetrics(font).horizontalAdvance(
+               m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+           2 * kCellInset + 4;
+}
+
+QString InventoryRowsView::shownText(int row, int column) const
+{
+    return drawnText(m_model->index(row, column), m_table->columnWidth(column));
+}
+
+const QList<int> &InventoryRowsView::contentWidths()
+{
+    if (m_measured) return m_contentWidths;
+    const int columns = m_model->columnCount();
+    m_contentWidths = QList<int>(columns, 0);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            m_contentWidths[column] =
+                std::max(m_contentWidths.at(column), wholeWidth(m_model->index(row, column)));
+    m_measured = true;
+    return m_contentWidths;
 }
 
 QSize InventoryRowsView::sizeHint() const
@@ -321,13 +386,16 @@ void InventoryRowsView::applyLook()
     m_table->setStyleSheet(
         QStringLiteral("QTableView { background: %1; border: 1px solid %2; border-radius: 8px; }"
                        "QHeaderView::section { background: %3; color: %4; border: none;"
-                       " border-bottom: 1px solid %2; padding: 0 10px; font-weight: 600; }")
+                       " border-bottom: 1px solid %2; padding: 0 10px; font-size: 13px;"
+                       " font-weight: 600; }")
             .arg(inventorySurface().name(), border, header, text));
     QFont headerFont = AppTextStyles::body().withSize(13).font();
     headerFont.setWeight(QFont::DemiBold);
     m_table->horizontalHeader()->setFont(headerFont);
     m_table->viewport()->update();
     m_cards->viewport()->update();
+    m_measured = false;
+    relayout();
 }
 
 void InventoryRowsView::relayout()
@@ -337,7 +405,8 @@ void InventoryRowsView::relayout()
     m_stack->setCurrentWidget(isNarrow() ? static_cast<QWidget *>(m_cards) : m_table);
 
     // Columns: the fixed keep their width, the stretching share what is left; one whose share
-    // falls below the least width takes that and leaves the rest to the others.
+    // falls below the least width (or its heading's) takes that and leaves the rest to the
+    // others.
     const QList<InventoryColumn> &columns = m_model->columns();
     int available = std::max(0, width() - 2);
     if (!m_options.fitHeight && m_table->verticalScrollBar()->isVisible())
@@ -357,7 +426,30 @@ void InventoryRowsView::relayout()
         }
     }
     QHash<int, int> widths;
-    for (bool settled = false; !settled;) {
+    if (m_options.contentWidths) {
+        // Each column takes what its heading and its widest cell ask for (up to its maximum);
+        // room left over goes to the stretching columns, a shortfall scrolls sideways.
+        const QList<int> &wanted = contentWidths();
+        int room = available - fixed;
+        int pool = 0;
+        for (const int i : std::as_const(stretching)) {
+            const InventoryColumn &c = columns.at(i);
+            int width = i < wanted.size() ? wanted.at(i) : 0;
+            if (c.maxWidth > 0) width = std::min(width, c.maxWidth);
+            width = std::max(width, headingWidth(i));
+            widths.insert(i, width);
+            room -= width;
+            pool += std::max(1, c.stretch);
+        }
+        int given = 0;
+        for (const int i : std::as_const(stretching)) {
+            const int share = std::max(0, room) * std::max(1, columns.at(i).stretch) / pool;
+            widths[i] += share;
+            given += share;
+        }
+        if (!stretching.isEmpty() && room > given) widths[stretching.last()] += room - given;
+    }
+    for (bool settled = m_options.contentWidths; !settled;) {
         settled = true;
         int pool = 0;
         int room = available - fixed;
@@ -370,8 +462,13 @@ void InventoryRowsView::relayout()
         for (const int i : std::as_const(stretching)) {
             if (widths.contains(i) || pool == 0) continue;
             const int share = std::max(0, room) * std::max(1, columns.at(i).stretch) / pool;
-            if (share < m_options.minStretchWidth) {
-                widths.insert(i, m_options.minStretchWidth);
+            // Never narrower than its heading (a column without its whole name is not read),
+            // nor than its widest tag: a status is read whole.
+            int least = std::max(m_options.minStretchWidth, headingWidth(i));
+            if (columns.at(i).look == InventoryColumn::Look::Pill)
+                least = std::max(least, int(contentWidths().value(i)));
+            if (share < least) {
+                widths.insert(i, least);
                 settled = false;
                 break;
             }

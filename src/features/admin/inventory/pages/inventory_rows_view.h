@@ -15,7 +15,9 @@ class InventoryRowsModel;
 // The rows of an inventory list page: a striped table with a fixed heading row when the view
 // is wide, bordered cards one under another when it is narrow. Columns whose minimum table
 // width is not met are hidden; the others share the width by their stretch (fixed columns keep
-// theirs), and the table scrolls sideways when even that does not fit.
+// theirs), and the table scrolls sideways when even that does not fit. With content widths,
+// each column is instead as wide as its heading and its widest cell (up to its maximum): the
+// table scrolls sideways when they do not fit, and shares what is left by stretch when they do.
 class InventoryRowsView : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ public:
         bool fitHeight = true;
         // Least width of a stretching column before the table scrolls sideways.
         int minStretchWidth = 90;
+        // Columns as wide as their content rather than shares of the view.
+        bool contentWidths = false;
     };
 
     explicit InventoryRowsView(InventoryRowsModel *model, Options options,
@@ -44,6 +48,9 @@ public:
     InventoryRowsModel *model() const { return m_model; }
     // Whether the column of the model is shown in the wide table.
     bool isColumnShown(int column) const;
+    // The text of a cell as the wide table draws it: cut with an ellipsis when its column is
+    // too narrow for it.
+    QString shownText(int row, int column) const;
 
     QSize sizeHint() const override;
 
@@ -55,6 +62,10 @@ private:
     void relayout();
     void applyLook();
     void fitToRows();
+    // The width a column's heading needs to show its whole title.
+    int headingWidth(int column) const;
+    // The width each column's heading and cells ask for, measured once per change of rows.
+    const QList<int> &contentWidths();
 
     InventoryRowsModel *m_model = nullptr;
     Options m_options;
@@ -62,6 +73,8 @@ private:
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
     bool m_laying = false;
+    QList<int> m_contentWidths;
+    bool m_measured = false;
     std::optional<bool> m_narrow;
 };
 
