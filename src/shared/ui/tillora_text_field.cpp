@@ -55,7 +55,11 @@ void TilloraTextField::build(const Options &options)
             options.inputValidator->setParent(m_lineEdit);
             m_lineEdit->setValidator(options.inputValidator);
         }
-        connect(m_lineEdit, &QLineEdit::textEdited, this, &TilloraTextField::changed);
+        connect(m_lineEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+            m_userEditing = true;
+            Q_EMIT changed(text);
+            m_userEditing = false;
+        });
         connect(m_lineEdit, &QLineEdit::textChanged, this,
                 [this](const QString &text) { m_frame->setHasContent(!text.isEmpty()); });
         connect(m_lineEdit, &QLineEdit::returnPressed, this,
@@ -100,6 +104,9 @@ void TilloraTextField::setText(const QString &text)
 {
     if (m_lineEdit) {
         m_lineEdit->setText(text);
+        // A value given by code reads from its start (a long name shows its beginning, not its
+        // end); one rewritten while the user types keeps the cursor at the end of the typing.
+        if (!m_userEditing) m_lineEdit->setCursorPosition(0);
     } else {
         m_settingText = true;
         m_textEdit->setPlainText(text);

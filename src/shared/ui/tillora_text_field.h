@@ -91,6 +91,7 @@ private:
     int m_minLines = 1;
     int m_maxLines = 1;
     bool m_settingText = false;
+    bool m_userEditing = false; // inside the report of an edit by the user
 };
 
 // Validates every TilloraTextField with a validator at or under `form`; true when all pass.
