@@ -234,7 +234,10 @@ QStringList headingsCut(const QHeaderView *header)
         const QRect label =
             header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
         const int needed = paintedWidth(header, option);
-        if (needed > label.width() + 1)
+        // A title a few pixels past its label's box is still drawn whole, in the padding. A
+        // style sheet's font for the sections can differ from the one either measure takes, so
+        // a heading is cut only when the section is also narrower than the size it asks for.
+        if (needed > label.width() + 3 && header->sectionSizeHint(i) > header->sectionSize(i) + 2)
             cut << QStringLiteral("\"%1\" (%2 px for a title of %3)")
                        .arg(title)
                        .arg(label.width())
