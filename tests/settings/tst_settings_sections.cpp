@@ -11,6 +11,7 @@
 #include "features/admin/settings/models/backup_restore.h"
 #include "features/admin/settings/models/company_profile.h"
 #include "features/admin/settings/models/session_shift.h"
+#include "features/admin/settings/security_settings_content.h"
 #include "features/admin/settings/session_shifts_section.h"
 #include "features/admin/settings/settings_access.h"
 #include "features/admin/settings/settings_api.h"
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -1161,6 +1163,76 @@ private Q_SLOTS:
         form->show();
         checkFitsAtEveryWidth(form, QStringLiteral("settings_shift_form"), 860, dark);
         delete form;
+    }
+
+    // Each security dialog (the authenticator's once its code is set up) and the restore
+    // confirmation of a long file name fit the window at 420, 800 and 1400 px in both
+    // appearances.
+    void securityAndBackupDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void securityAndBackupDialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "accounts/security/summary/",
+                    FakeReply::json(200, QJsonObject{{"email", "owner@hodan.example"},
+                                                     {"email_verified", false},
+                                                     {"two_factor_enabled", false},
+                                                     {"unused_recovery_codes", 4}}));
+        m_server.on("GET", "accounts/security/sessions/",
+                    FakeReply::json(200, QJsonObject{{"sessions", QJsonArray{}}}));
+        m_server.on(
+            "POST", "accounts/security/totp/setup/",
+            FakeReply::json(200, QJsonObject{{"secret", "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"},
+                                             {"otpauth_uri", "otpauth://totp/Mirvanto:owner@hodan."
+                                                             "example?secret=JBSWY3DPEHPK3PXP"}}));
+        auto *page = open(8, 1400);
+        SecuritySettingsContent *security = nullptr;
+        QTRY_VERIFY((security = page->findChild<SecuritySettingsContent *>()));
+        QTRY_VERIFY(!security->isLoading());
+        using Action = SecuritySettingsContent::Action;
+        const QList<std::pair<Action, QString>> actions{
+            {Action::password, QStringLiteral("password")},
+            {Action::email, QStringLiteral("email")},
+            {Action::twoFactor, QStringLiteral("two_factor")},
+            {Action::twoFactor, QStringLiteral("two_factor_setup")},
+            {Action::recoveryCodes, QStringLiteral("recovery_codes")},
+            {Action::question, QStringLiteral("question")}};
+        for (const auto &[action, name] : actions) {
+            page->resize(1400, 860);
+            [](SecuritySettingsContent *s, Action a) -> QCoro::Task<> {
+                co_await s->openDialog(a);
+            }(security, action);
+            QTRY_VERIFY(security->openDialogWidget());
+            if (name == QStringLiteral("two_factor_setup")) waitForTask(security->setupTotp());
+            const bool fits =
+                checkFitsAtEveryWidth(security->openDialogWidget(),
+                                      QStringLiteral("settings_security_") + name, 860, dark);
+            security->openDialogWidget()->reject();
+            QTRY_VERIFY(!security->openDialogWidget());
+            if (!fits) return;
+        }
+
+        page->selectSection(7);
+        QTRY_VERIFY(!page->isLoading());
+        auto *backup = page->backupSection();
+        QTRY_VERIFY(backup && backup->isVisible());
+        backup->setTab(1);
+        const QString longName = QStringLiteral("hodan stores main branch ") +
+                                 QString(60, QLatin1Char('x')) +
+                                 QStringLiteral(" 2026-03-04 05-06-07.mirvanto");
+        settings_ui::setFilePickerForTests([longName](const QString &) {
+            return std::optional<settings_ui::PickedFile>({"BYTES", longName});
+        });
+        waitForTask(backup->pickFile());
+        findByName<QLineEdit>(backup, "ownerPassword")->setText(QStringLiteral("secret"));
+        bool asked = false;
+        DialogResponder::Scope answer([&](QDialog *d) {
+            asked = true;
+            checkFitsAtEveryWidth(d, QStringLiteral("settings_restore_confirm"), 860, dark);
+            d->reject();
+        });
+        waitForTask(backup->restore());
+        QVERIFY(asked);
     }
 };
 

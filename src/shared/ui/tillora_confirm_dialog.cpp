@@ -15,6 +15,26 @@ namespace mirvanto {
 
 namespace {
 
+// A word too long for a line of the card (a file name, a link) may break anywhere rather than
+// run past its edge: a zero-width break every so many characters of a run without blanks.
+QString breakableAnywhere(const QString &text)
+{
+    constexpr int kLongestRun = 24;
+    QString out;
+    out.reserve(text.size());
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongestRun) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 class ConfirmDialog : public TilloraDialogShell
 {
 public:
@@ -41,8 +61,8 @@ public:
         titleLabel->setContentsMargins(20, 20, 20, 0);
         column->addWidget(titleLabel);
 
-        auto *messageLabel =
-            new TilloraLabel(message, tilloraTextStyle(13, 400), TilloraLabel::onSurfaceVariant());
+        auto *messageLabel = new TilloraLabel(breakableAnywhere(message), tilloraTextStyle(13, 400),
+                                              TilloraLabel::onSurfaceVariant());
         messageLabel->setObjectName(QStringLiteral("confirmMessage"));
         messageLabel->setLineHeight(1.45);
         messageLabel->setWordWrap(true);
