@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -658,7 +659,20 @@ private Q_SLOTS:
         auto *page = loadedDashboard({width, 900});
         QCOMPARE(page->ranking().size(), 7);
         QTest::qWait(300); // the charts' animation
-        checkFits(m_host.get(), QStringLiteral("expenses_dashboard"), width, 900, dark);
+        if (!checkFits(m_host.get(), QStringLiteral("expenses_dashboard"), width, 900, dark))
+            return;
+        // The floating New button covers nothing of the page, at its top or scrolled: the page
+        // ends above it.
+        const QWidget *button = findByName(page, "expensesDashboardNewExpense");
+        const auto *scroll = page->findChild<QScrollArea *>("expensesDashboardScroll");
+        QVERIFY(button && scroll);
+        const QRect view(scroll->viewport()->mapTo(page, QPoint(0, 0)), scroll->viewport()->size());
+        QVERIFY2(
+            !view.intersects(button->geometry()),
+            qPrintable(QStringLiteral("the button at %1,%2 lies over the page's view down to %3")
+                           .arg(button->x())
+                           .arg(button->y())
+                           .arg(view.bottom())));
     }
 
     // Opened in light, the dashboard and the monthly expenses follow a switch to dark and back.

@@ -336,7 +336,14 @@ void ExpensesDashboardPage::resizeEvent(QResizeEvent *event)
 
 void ExpensesDashboardPage::placeFloating()
 {
-    expenses_ui::placeFloating(this, m_floating, isCompact() ? 14 : 20);
+    const int margin = isCompact() ? 14 : 20;
+    if (m_floating) {
+        // The page ends above the floating button's band: the button lies over nothing it
+        // shows, at the top or scrolled to the end.
+        m_floating->adjustSize();
+        layout()->setContentsMargins(0, 0, 0, m_floating->height() + margin + 8);
+    }
+    expenses_ui::placeFloating(this, m_floating, margin);
 }
 
 // ---- the view ---------------------------------------------------------------------------------
@@ -392,8 +399,8 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     const int side = compact ? 8 : 14;
-    // Room under the last row for the floating button, wide or compact.
-    column->setContentsMargins(side, compact ? 8 : 14, side, compact || m_floating ? 96 : 24);
+    // The floating button has a band of its own below the page (placeFloating).
+    column->setContentsMargins(side, compact ? 8 : 14, side, compact && !m_floating ? 96 : 24);
     column->setSpacing(10);
     column->addWidget(buildToolbar(compact, content));
     column->addWidget(buildKpis(compact, content));
