@@ -252,7 +252,21 @@ private Q_SLOTS:
         QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
         QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>()->countList() &&
                     !module.findChild<DailyCashSessionClosingPage *>()->countList()->isLoading());
-        checkFollowsTheme(&module, QStringLiteral("daily_cash_closing"));
+        if (!checkFollowsTheme(&module, QStringLiteral("daily_cash_closing"))) return;
+        bool followed = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("newCountDialog")) {
+                d->accept();
+                return;
+            }
+            if (auto *count = d->findChild<DailyCountPage *>())
+                QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+            followed = checkFollowsTheme(d, QStringLiteral("daily_cash_count"));
+            d->reject();
+        });
+        waitForTask(module.findChild<DailyCashSessionClosingPage *>()->openNewCountDialog());
+        DialogResponder::clear();
+        QVERIFY(followed);
     }
 
     // "New Session" shows only with the right to open sessions; its sheet holds the open-session

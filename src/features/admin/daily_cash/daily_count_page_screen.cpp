@@ -228,7 +228,8 @@ void DailyCountPage::rebuildAccounts()
     const bool compact = m_narrow || m_compactRows;
     m_accountRows->addWidget(label(QStringLiteral("Accounts"), 15, 700, {}, m_accounts));
     auto *head = new QHBoxLayout;
-    const QColor muted = OperationsThemeColors::operationsMuted();
+    // A role, read again on a theme change.
+    const auto muted = &module_kit::muted;
     auto *h1 = label(QStringLiteral("Account"), 12, 600, muted, m_accounts);
     h1->setFixedWidth(compact ? 118 : 210);
     head->addWidget(h1);
@@ -464,11 +465,12 @@ void DailyCountPage::refreshSummary()
                                DailyCountFigures::formatForCcy(code, m_currencyTotals.value(code)),
                            12, 600, {}, m_summaryCard);
         chip->setObjectName(QStringLiteral("dailyCountTotal_") + code);
-        chip->setStyleSheet(
-            QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
-                           "padding: 2px 8px; background: transparent;")
+        module_kit::themedSheet(chip, [] {
+            return QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
+                                  "padding: 2px 8px; background: transparent;")
                 .arg(daily_cash_ui::css(OperationsThemeColors::operationsText()),
-                     daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
+                     daily_cash_ui::css(OperationsThemeColors::operationsBorder()));
+        });
         m_chips->addWidget(chip);
     }
     clearLayout(m_expectedRows);
