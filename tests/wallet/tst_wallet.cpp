@@ -700,7 +700,10 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!page->home()->cards().at(0)->isFading());
         clock.advance(3000);
-        QTRY_VERIFY(!page->home()->isRefreshing());
+        // Every tab's poll is answered before the count below is taken: a request still on its
+        // way would reach the server after the page is gone and read as one it sent.
+        QTRY_COMPARE(draftRequests(), 3);
+        QTRY_VERIFY(!page->home()->isRefreshing() && !page->transactions()->isRefreshing());
         QVERIFY(!page->home()->cards().at(0)->isFading());
         QCOMPARE(page->home()->cards().at(0)->maskedText(), QStringLiteral("**** **** **** -001"));
 
