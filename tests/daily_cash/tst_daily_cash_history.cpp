@@ -383,6 +383,7 @@ private Q_SLOTS:
         const QDateTime opened(QDate(2025, 3, 4), QTime(8, 15));
         SessionHistoryReport report;
         report.columns = {{"closedAt", true}, {"closeNote", true}, {"diff", true}};
+        report.baseCurrency = QStringLiteral("USD");
         report.openSessionLabel = QStringLiteral("None");
         report.rangeLabel = QStringLiteral("2025-03-01 - 2025-03-31");
         report.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 30));

@@ -82,6 +82,7 @@ ExpensesCurrencyData usdData()
 {
     ExpensesCurrencyData data;
     data.display.loaded = true;
+    data.display.baseCurrency = data.display.displayCurrency = QStringLiteral("USD");
     data.display.symbols = {{"USD", "$"}, {"SLSH", "Sh"}};
     data.display.rates = {{"USD", Decimal::fromInt(1)}, {"SLSH", Decimal::fromInt(8500)}};
     return data;

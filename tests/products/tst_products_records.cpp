@@ -5,6 +5,7 @@
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/models/product_list_reader.h"
 #include "features/admin/products/products_service.h"
+#include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
 #include "support/test_main.h"
 
@@ -102,9 +103,10 @@ private Q_SLOTS:
         QTest::newRow("base currency from base") << R"({"base_currency":"  slsh "})"
                                                  << "base_currency"
                                                  << "\"SLSH\"";
+        // No currency in the row and no base known on the device: none, never a dollar.
         QTest::newRow("currencies default") << R"({})"
                                             << "price_currency"
-                                            << "\"USD\"";
+                                            << "\"\"";
         QTest::newRow("blank secondary") << R"({"secondary_currency":"   "})"
                                          << "secondary_currency"
                                          << "null";
@@ -113,13 +115,13 @@ private Q_SLOTS:
                                          << "\"SOS\"";
         QTest::newRow("enabled absent") << R"({})"
                                         << "enabled_currencies"
-                                        << R"(["USD"])";
+                                        << R"([])";
         QTest::newRow("enabled not a list") << R"({"enabled_currencies":"usd"})"
                                             << "enabled_currencies"
-                                            << R"(["USD"])";
+                                            << R"([])";
         QTest::newRow("enabled blanks only") << R"({"enabled_currencies":[null," ",""]})"
                                              << "enabled_currencies"
-                                             << R"(["USD"])";
+                                             << R"([])";
         QTest::newRow("enabled keeps repeats") << R"({"enabled_currencies":["usd","sos","usd"]})"
                                                << "enabled_currencies"
                                                << R"(["USD","SOS","USD"])";
@@ -190,6 +192,18 @@ private Q_SLOTS:
         QVERIFY(listed);
         QCOMPARE(listed->products.size(), 1);
         QCOMPARE(listed->products.first().toString(), p.toString());
+    }
+
+    // A row that names no currency is in the base the device last read for the business.
+    void rowWithoutCurrencyIsInTheDevicesBase()
+    {
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        const Product p = Product::fromJson(object("{}"));
+        PreferencesStore::remove(QStringLiteral("business_currency_settings_cache"));
+        QCOMPARE(p.priceCurrency, QStringLiteral("KES"));
+        QCOMPARE(p.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(p.enabledCurrencies, QStringList{QStringLiteral("KES")});
     }
 
     void productFields()

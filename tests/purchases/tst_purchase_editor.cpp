@@ -265,6 +265,7 @@ private Q_SLOTS:
     void currenciesAndTotals()
     {
         PurchaseCurrencies c;
+        c.baseCurrency = QStringLiteral("USD");
         c.enabledCurrencies = {"USD", "KES", "SLSH"};
         QCOMPARE(c.normalize(" eur "), QStringLiteral("USD")); // not enabled
         PurchaseDraftLine usd("A", 1, "USD", dec("10"), std::nullopt, dec("2"));

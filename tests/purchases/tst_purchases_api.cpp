@@ -607,6 +607,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, inputs);
         QFETCH(QStringList, posts);
         SupplierPaymentRates rates;
+        rates.baseCurrency = QStringLiteral("USD");
         rates.rates.insert(QStringLiteral("SLSH"), Decimal::fromInt(8500));
         QList<SupplierPaymentInput> in;
         for (const QJsonValue &v : QJsonDocument::fromJson(inputs).array()) {
@@ -627,6 +628,7 @@ private Q_SLOTS:
     void balancesAndDefaults()
     {
         SupplierPaymentRates rates;
+        rates.baseCurrency = QStringLiteral("USD");
         rates.rates.insert(QStringLiteral("SLSH"), Decimal::fromInt(8500));
         const QList<QJsonObject> payables =
             objects("[{'purchase':1,'remaining_amount':'100'},"

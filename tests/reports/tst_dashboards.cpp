@@ -57,6 +57,7 @@ TilloraCurrencyDisplayData usdData()
 {
     TilloraCurrencyDisplayData d;
     d.loaded = true;
+    d.baseCurrency = d.displayCurrency = QStringLiteral("USD");
     d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},
                {QStringLiteral("SLSH"), Decimal::fromInt(8500)}};
     d.symbols = {{QStringLiteral("KES"), QStringLiteral("KSh")}};

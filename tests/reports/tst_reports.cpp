@@ -15,6 +15,7 @@
 #include "features/admin/reports/reports_page.h"
 #include "features/admin/reports/reports_ui.h"
 #include "platform/app_folders.h"
+#include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_drop_shadow_effect.h"
@@ -73,6 +74,14 @@ QJsonObject obj(const char *text)
 QList<QJsonObject> rowsOf(const char *text)
 {
     return asRows(parse(text));
+}
+
+// A dollar business whose display figures are not read yet.
+TilloraCurrencyDisplayData dollarsNotLoaded()
+{
+    TilloraCurrencyDisplayData d;
+    d.baseCurrency = d.displayCurrency = QStringLiteral("USD");
+    return d;
 }
 
 TilloraCurrencyDisplayData loadedData(const QString &base = QStringLiteral("USD"),
@@ -564,13 +573,21 @@ private Q_SLOTS:
         QCOMPARE(percent(*Decimal::parse(u"-4")), QStringLiteral("-4.0%"));
         QCOMPARE(shortDate(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
 
+        // Nothing read and nothing on the device: the amount alone, never a dollar.
         TilloraCurrencyDisplayData notLoaded;
-        QCOMPARE(money(notLoaded, QJsonValue(1234.5)), QStringLiteral("1234.50$"));
+        QCOMPARE(money(notLoaded, QJsonValue(1234.5)), QStringLiteral("1234.50"));
+        QCOMPARE(money(notLoaded, QJsonValue(-7)), QStringLiteral("-7.00"));
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"KES"}})");
+        QCOMPARE(money(notLoaded, QJsonValue(-7)), QStringLiteral("-7.00KES"));
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"USD"}})");
         QCOMPARE(money(notLoaded, QJsonValue(-7)), QStringLiteral("-7.00$"));
+        PreferencesStore::remove(QStringLiteral("business_currency_settings_cache"));
         notLoaded.baseCurrency = QStringLiteral(" etb ");
         QCOMPARE(money(notLoaded, QJsonValue(1234.5)), QStringLiteral("1234.50ETB"));
         QCOMPARE(fallbackMoneyText(QJsonValue("x"), QString()), QStringLiteral("0.00"));
-        TilloraCurrencyDisplayData plain;
+        TilloraCurrencyDisplayData plain = dollarsNotLoaded();
         QCOMPARE(accountingMoney(plain, QJsonValue("-1250.5")), QStringLiteral("(1250.50$)"));
         QCOMPARE(accountingMoney(plain, QJsonValue()), QStringLiteral("0.00$"));
         QCOMPARE(accountingMoney(plain, QJsonValue("1,250.50")), QStringLiteral("0.00$"));
@@ -591,7 +608,8 @@ private Q_SLOTS:
                                             << "Balance (USD)" << true << "1,300.00$";
         QTest::newRow("not loaded, own code")
             << j("{'amount':'5','currency':'kes'}") << "Amount" << false << "5.00KES";
-        QTest::newRow("not loaded, base") << j("{'total':'5'}") << "Total" << false << "5.00$";
+        QTest::newRow("not loaded, no base known")
+            << j("{'total':'5'}") << "Total" << false << "5.00";
         // Amount texts as the money columns read them, plain or not.
         QTest::newRow("plain negative")
             << j("{'amount':'-1250.5'}") << "Amount" << true << "-1,250.50$";
@@ -810,7 +828,7 @@ private Q_SLOTS:
 
         std::unique_ptr<QWidget> cash(report_panels::cashBankBalances(
             obj("{'rows':[{'account':'Till','closing_balance':'1,500','balance_usd':'-4'}]}"),
-            QDate(2026, 3, 5), QStringLiteral("Main"), TilloraCurrencyDisplayData()));
+            QDate(2026, 3, 5), QStringLiteral("Main"), dollarsNotLoaded()));
         QCOMPARE(findByName<QLabel>(cash.get(), "reportPanelRowValue")->text(),
                  QStringLiteral(" 0.00"));
         QCOMPARE(findByName<QLabel>(cash.get(), "reportPanelRowValueSub")->text(),
@@ -1156,8 +1174,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<QWidget> generic(report_content::build(
             QStringLiteral("trial-balance"), asRows(salesReply().value("summary")), {},
-            QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("Main"),
-            TilloraCurrencyDisplayData()));
+            QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("Main"), dollarsNotLoaded()));
         const auto cards = generic->findChildren<QWidget *>("reportMetricCard");
         QCOMPARE(cards.size(), 4);
         QCOMPARE(cards[0]->property("metricValue").toString(), QStringLiteral("900.00$"));

@@ -45,6 +45,8 @@ private Q_SLOTS:
         const QString token = reply.object().value("access").toString();
         QVERIFY(!token.isEmpty());
         ApiClient::setAuthToken(token);
+        // The demo business is a dollar one, and the device has read its settings.
+        SalesOfflineStore::cacheBusinessSettings(QJsonObject{{"base_currency", "USD"}});
     }
 
     void cleanupTestCase()

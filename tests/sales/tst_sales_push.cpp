@@ -57,6 +57,8 @@ protected:
         m_backend->install();
         m_backend->setLateReplyMs(1500);
         resetSales(m_server.url(), 1, 600);
+        // A dollar business whose settings the device has read.
+        SalesOfflineStore::cacheBusinessSettings(QJsonObject{{"base_currency", "USD"}});
     }
     void tearDown() override { QTRY_VERIFY(!SalesOfflineSync::isPushRunning()); }
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     // Business settings and the bundle.
     void settingsFromMap_data();
     void settingsFromMap();
+    void settingsWithoutABaseTakeTheDevicesBase();
     void enabledOptions();
     void fetchReplyShapes_data();
     void fetchReplyShapes();
@@ -301,7 +302,8 @@ void CurrencyTest::settingsFromMap_data()
     QTest::addColumn<bool>("services");
     QTest::addColumn<bool>("autoExchange");
 
-    QTest::newRow("empty map is defaults") << QByteArray("{}") << "USD" << QStringList{"USD"} << "$"
+    // No base named and none on the device: none at all, never a dollar.
+    QTest::newRow("empty map is defaults") << QByteArray("{}") << "" << QStringList{} << ""
                                            << "" << false << true;
     QTest::newRow("enabled normalised")
         << QByteArray(R"({"base_currency":"slsh","enabled_currencies":["usd","SLSH","usd",""]})")
@@ -318,14 +320,16 @@ void CurrencyTest::settingsFromMap_data()
         << "" << false << true;
     QTest::newRow("blank base") << QByteArray(
                                        R"({"base_currency":"  ","enabled_currencies":["SLSH"]})")
-                                << "USD" << QStringList{"SLSH"} << ""
+                                << "" << QStringList{"SLSH"} << ""
                                 << "" << false << true;
     QTest::newRow("strict flags")
-        << QByteArray(R"({"services_enabled":"true","auto_currency_exchange_enabled":0})") << "USD"
-        << QStringList{"USD"} << "$"
+        << QByteArray(
+               R"({"base_currency":"USD","services_enabled":"true","auto_currency_exchange_enabled":0})")
+        << "USD" << QStringList{"USD"} << "$"
         << "" << false << true;
     QTest::newRow("real flags")
-        << QByteArray(R"({"services_enabled":true,"auto_currency_exchange_enabled":false})")
+        << QByteArray(
+               R"({"base_currency":"USD","services_enabled":true,"auto_currency_exchange_enabled":false})")
         << "USD" << QStringList{"USD"} << "$"
         << "" << true << false;
     QTest::newRow("secondary and wrong shapes")
@@ -345,6 +349,20 @@ void CurrencyTest::settingsFromMap()
     QTEST(s.secondaryCurrency.value_or(QString()), "secondary");
     QTEST(s.servicesEnabled, "services");
     QTEST(s.autoCurrencyExchangeEnabled, "autoExchange");
+}
+
+// A reply that names no base (the products config, say) reads the base the device last read.
+void CurrencyTest::settingsWithoutABaseTakeTheDevicesBase()
+{
+    PreferencesStore::setString(u"business_currency_settings_cache"_qs,
+                                uR"({"settings":{"base_currency":"kes"}})"_qs);
+    const auto s = TilloraBusinessCurrencySettings::fromMap(
+        QJsonObject{{u"enabled_currencies"_qs, QJsonArray{u"USD"_qs}}});
+    QCOMPARE(s.baseCurrency, u"KES"_qs);
+    QCOMPARE(s.enabledCurrencies, (QStringList{u"KES"_qs, u"USD"_qs}));
+    QCOMPARE(s.baseCurrencySymbol, u"KSh"_qs);
+    QCOMPARE(TilloraCurrencies::cachedBaseCurrency(), u"KES"_qs);
+    PreferencesStore::remove(u"business_currency_settings_cache"_qs);
 }
 
 void CurrencyTest::enabledOptions()
@@ -575,7 +593,7 @@ void CurrencyTest::valueInCurrency()
 void CurrencyTest::labelsAndSymbols()
 {
     TilloraCurrencyDisplayData none;
-    QCOMPARE(none.columnLabel(u"Total"_qs), u"Total (USD)"_qs);
+    QCOMPARE(none.columnLabel(u"Total"_qs), u"Total"_qs);
 
     auto kes = displayData("USD", "KES", {{"KES", 130}}, false);
     QCOMPARE(kes.columnLabel(u"Balance"_qs), u"Balance (KES)"_qs);
@@ -801,7 +819,7 @@ void CurrencyTest::noScopeGivesPlaceholder()
     const auto d = TilloraCurrencyDisplay::of(&alone);
     QVERIFY(!d.loaded);
     QCOMPARE(d.money(1234.5), u"..."_qs);
-    QCOMPARE(d.columnLabel(u"Total"_qs), u"Total (USD)"_qs);
+    QCOMPARE(d.columnLabel(u"Total"_qs), u"Total"_qs);
 }
 
 MIRVANTO_TEST_MAIN(CurrencyTest)

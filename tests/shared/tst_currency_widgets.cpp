@@ -407,9 +407,17 @@ void CurrencyWidgetsTest::selectorFallbackAndErrors()
     TilloraCurrencySelector selector;
     QTRY_VERIFY(selector.isReady());
     QCOMPARE(selector.errorMessage(), std::optional<QString>(u"Service paused"_qs));
-    QCOMPARE(selector.selectedCode(), u"USD"_qs);
-    QCOMPARE(selector.menuCodes(), QStringList{u"USD"_qs});
+    // Nothing read and nothing on the device: no currency is named, never a dollar.
+    QCOMPARE(selector.selectedCode(), QString());
+    QCOMPARE(selector.menuCodes(), QStringList());
     QVERIFY(!selector.isSwitchingAllowed());
+    PreferencesStore::setString(u"business_currency_settings_cache"_qs,
+                                uR"({"settings":{"base_currency":"KES"}})"_qs);
+    TilloraCurrencySelector known;
+    QTRY_VERIFY(known.isReady());
+    QCOMPARE(known.selectedCode(), u"KES"_qs);
+    QCOMPARE(known.menuCodes(), QStringList{u"KES"_qs});
+    PreferencesStore::remove(u"business_currency_settings_cache"_qs);
 }
 
 void CurrencyWidgetsTest::selectorHidesDuringBranchReload()

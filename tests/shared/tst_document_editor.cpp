@@ -371,9 +371,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty options, EUR line")
             << QStringList() << QStringLiteral("EUR") << QStringList{QStringLiteral("EUR")};
+        // Nothing to offer: nothing, never a made-up dollar and shilling.
         QTest::newRow("empty options, blank line")
-            << QStringList() << QStringLiteral("  ")
-            << QStringList{QStringLiteral("USD"), QStringLiteral("SLSH")};
+            << QStringList() << QStringLiteral("  ") << QStringList();
         QTest::newRow("trimmed, upper-cased, first wins")
             << QStringList{QStringLiteral(" slsh "), QStringLiteral("USD"), QString(),
                            QStringLiteral("usd")}

@@ -235,13 +235,19 @@ QString TilloraBusinessCurrencySettings::symbolFor(const QString &code) const
     return TilloraCurrencies::defaultSymbolFor(normal);
 }
 
+namespace {
+QString rememberedBase();
+} // namespace
+
 TilloraBusinessCurrencySettings TilloraBusinessCurrencySettings::fromMap(const QJsonObject &map)
 {
     TilloraBusinessCurrencySettings s;
 
     const QJsonValue baseValue = map.value(u"base_currency");
-    const QString base = isAbsent(baseValue) ? QStringLiteral("USD")
-                                             : lenient::toString(baseValue).trimmed().toUpper();
+    QString base =
+        isAbsent(baseValue) ? QString() : lenient::toString(baseValue).trimmed().toUpper();
+    // A map that names no base (the products config, say): the one the device last read, or none.
+    if (base.isEmpty()) base = rememberedBase();
 
     const QString secondary = upperTrimmed(map.value(u"secondary_currency"));
     s.secondaryCurrency = secondary.isEmpty() ? std::nullopt : std::optional<QString>(secondary);
@@ -255,7 +261,7 @@ TilloraBusinessCurrencySettings TilloraBusinessCurrencySettings::fromMap(const Q
             if (!code.isEmpty() && !enabled.contains(code)) enabled.push_back(code);
         }
     }
-    s.enabledCurrencies = enabled.isEmpty() ? QStringList{QStringLiteral("USD")} : enabled;
+    s.enabledCurrencies = enabled;
 
     const QJsonValue symbolsValue = map.value(u"currency_symbols");
     if (symbolsValue.isObject()) {
@@ -278,7 +284,7 @@ TilloraBusinessCurrencySettings TilloraBusinessCurrencySettings::fromMap(const Q
     s.servicesEnabled = map.value(u"services_enabled") == QJsonValue(true);
     s.autoCurrencyExchangeEnabled =
         map.value(u"auto_currency_exchange_enabled") != QJsonValue(false);
-    s.baseCurrency = base.isEmpty() ? QStringLiteral("USD") : base;
+    s.baseCurrency = base;
     return s;
 }
 
@@ -421,6 +427,12 @@ std::optional<QJsonObject> rememberedSettings()
     // Another business's settings are not this one's.
     if (business && cachedFor && *business != *cachedFor) return std::nullopt;
     return settings.toObject();
+}
+
+QString rememberedBase()
+{
+    const std::optional<QJsonObject> map = rememberedSettings();
+    return map ? lenient::toString(map->value(u"base_currency")).trimmed().toUpper() : QString();
 }
 
 // A failure the device's copy stands in for: no answer, or a server that cannot answer now.

@@ -41,20 +41,22 @@ struct TilloraCurrencyOption
 
 struct TilloraBusinessCurrencySettings
 {
-    QString baseCurrency = QStringLiteral("USD");
+    // Blank while no base is known: never a guess such as "USD".
+    QString baseCurrency;
     std::optional<QString> secondaryCurrency;
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QStringList enabledCurrencies;          // the base first, when there is one
     QMap<QString, QString> currencySymbols; // upper-case code -> trimmed symbol
-    QString baseCurrencySymbol = QStringLiteral("$");
+    QString baseCurrencySymbol;
     bool servicesEnabled = false;
     bool autoCurrencyExchangeEnabled = true;
 
     // The business's symbol of a code, else the built-in one.
     QString symbolFor(const QString &code) const;
 
-    // The read contract of "business-settings/me/" and of "products/products/config/".
+    // The read contract of "business-settings/me/" and of "products/products/config/". A map
+    // without a base takes the one the device last read for the business, else none.
     static TilloraBusinessCurrencySettings fromMap(const QJsonObject &map);
-    // Base "USD", no secondary, enabled ["USD"], no symbols, "$", services off, exchange on.
+    // No base, no secondary, none enabled, no symbols, services off, exchange on.
     static TilloraBusinessCurrencySettings defaults() { return {}; }
 
     bool operator==(const TilloraBusinessCurrencySettings &other) const = default;

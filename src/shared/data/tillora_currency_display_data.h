@@ -65,8 +65,8 @@ struct TilloraCurrencyDisplayData
     bool compact = false;
     // Blank when the business's base is not known (no settings read, none on the device): the
     // money texts then show the amount alone and headings no code.
-    QString baseCurrency = QStringLiteral("USD");
-    QString displayCurrency = QStringLiteral("USD");
+    QString baseCurrency;
+    QString displayCurrency;
     // Symbol per currency code.
     QHash<QString, QString> symbols;
     // Units of a currency for one unit of the base currency; the base maps to 1.

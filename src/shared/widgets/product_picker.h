@@ -33,10 +33,10 @@ struct PickItemsOptions
     bool allowInventoryView = true;
     // The business whose service items are listed; resolved when none.
     std::optional<qint64> businessId;
-    // The caller's currency: the first display currency.
-    QString currency = QStringLiteral("USD");
-    // The currency of the server's prices and costs.
-    QString backendPriceBase = QStringLiteral("USD");
+    // The caller's currency: the first display currency (blank: none known).
+    QString currency;
+    // The currency of the server's prices and costs (the business's base; blank: not known).
+    QString backendPriceBase;
     // Units of `currency` per one `backendPriceBase` unit, as the server gave it.
     std::optional<Decimal> fxRate;
     // The whole catalogue (with the warehouse's stock) instead of the warehouse's stock rows.
@@ -57,9 +57,9 @@ struct BarcodeLookup
 {
     bool allowCostView = true;
     bool allowInventoryView = true;
-    QString backendPriceBase = QStringLiteral("USD");
+    QString backendPriceBase;
     QString code;
-    QString uiCurrency = QStringLiteral("USD");
+    QString uiCurrency;
     std::optional<Decimal> fxRate;
     std::optional<qint64> warehouseId;
     bool includeAllProducts = false;

@@ -16,14 +16,6 @@ namespace mirvanto {
 
 namespace {
 
-// The base currency of the device's copy of the business settings; blank without one.
-QString knownBaseCurrency()
-{
-    const std::optional<TilloraBusinessCurrencySettings> cached =
-        TilloraCurrencies::cachedBusinessSettings();
-    return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
-}
-
 // The base at 1 and the latest rate of every other code, all asked at the same time; a code
 // whose rate cannot be read is left out.
 QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
@@ -73,7 +65,7 @@ TilloraCurrencyDisplayScope::TilloraCurrencyDisplayScope(QWidget *child, QWidget
 {
     // Until the first load ends the base is the one the device last read for the business, or
     // none: never a default that may not be the business's.
-    m_data.baseCurrency = knownBaseCurrency();
+    m_data.baseCurrency = TilloraCurrencies::cachedBaseCurrency();
     m_data.displayCurrency = m_data.baseCurrency;
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this,
             &TilloraCurrencyDisplayScope::reload);
@@ -169,7 +161,7 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         // The settings could not be read and the device has no copy: amounts name no currency.
         TilloraCurrencyDisplayData data;
         data.loaded = true;
-        data.baseCurrency = knownBaseCurrency();
+        data.baseCurrency = TilloraCurrencies::cachedBaseCurrency();
         data.displayCurrency = data.baseCurrency;
         data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
         setData(std::move(data));

@@ -693,9 +693,9 @@ QCoro::Task<> TilloraCurrencySelector::load()
     }
     done();
     if (!self || ticket != m_loadTicket) co_return;
-    m_menuCodes = QStringList{QStringLiteral("USD")};
-    m_selected = QStringLiteral("USD");
-    m_base = QStringLiteral("USD");
+    m_base = TilloraCurrencies::cachedBaseCurrency();
+    m_selected = m_base;
+    m_menuCodes = m_base.isEmpty() ? QStringList() : QStringList{m_base};
     m_switchingAllowed = false;
     m_businessAllows = false;
     m_error = currencyMessage(failure);

@@ -6,6 +6,7 @@
 // currency the business works with. It only changes settings: the display-currency holder and
 // the user settings holder announce the change, and every currency display scope reloads.
 
+#include "shared/data/tillora_currencies.h"
 #include "shared/widgets/tillora_pressable_face.h"
 
 #include <QPointer>
@@ -93,9 +94,10 @@ private:
     qreal m_maxWidth;
 
     std::optional<QString> m_error;
-    QStringList m_menuCodes{QStringLiteral("USD")};
-    QString m_selected = QStringLiteral("USD");
-    QString m_base = QStringLiteral("USD");
+    // Until the settings are read: the base the device last read, else none.
+    QString m_base = TilloraCurrencies::cachedBaseCurrency();
+    QString m_selected = m_base;
+    QStringList m_menuCodes = m_base.isEmpty() ? QStringList() : QStringList{m_base};
     bool m_switchingAllowed = false;
     bool m_businessAllows = false;
     bool m_ready = false;

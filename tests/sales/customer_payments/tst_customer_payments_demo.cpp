@@ -45,6 +45,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // The demo business's base, as the page sets it once the settings are read.
+        rows::setBaseCurrency(QStringLiteral("USD"));
         QString error;
         QVERIFY2(m_backend.startSignedIn(QStringLiteral("cashier"), &error), qPrintable(error));
     }

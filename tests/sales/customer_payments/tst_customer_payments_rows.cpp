@@ -39,6 +39,9 @@ class TestCustomerPaymentsRows : public mirvanto::test::TestCase
     Q_OBJECT
 
 private Q_SLOTS:
+    // The rows of a dollar business.
+    void initTestCase() { rows::setBaseCurrency(QStringLiteral("USD")); }
+
     // Rows fall into one receipt only with the same customer, status, payment date, reference
     // (blank and case ignored) and creation minute; newest receipt first, untimed last.
     void grouping()

@@ -233,6 +233,7 @@ private slots:
             json(R"({"id":6,"currency":"USD","grand_total_usd":"0.2"})"),
         };
         InvoiceFigureContext context;
+        context.baseCurrency = QStringLiteral("USD");
         const InvoiceListSummary s = SalesListFigures::summaryForRows(rows, context);
         QCOMPARE(s.count, 6);
         // 120.10 + 50 + 50 + (10 + 0.2) + 0.1 + 0.2
@@ -258,6 +259,7 @@ private slots:
         QVERIFY(!s.totalUsd.isValid());
         TilloraCurrencyDisplayData display;
         display.loaded = true;
+        display.baseCurrency = display.displayCurrency = QStringLiteral("USD");
         const QString dash = QStringLiteral("\u2014");
         QCOMPARE(SalesListFigures::baseMoney(s.totalUsd, display), dash);
         QCOMPARE(SalesListFigures::nativeMoney(Decimal::invalid(), QStringLiteral("USD"), display),
@@ -299,6 +301,7 @@ private slots:
         QFETCH(QString, code);
         TilloraCurrencyDisplayData display;
         display.loaded = true;
+        display.baseCurrency = display.displayCurrency = QStringLiteral("USD");
         display.symbols.insert(QStringLiteral("SLSH"), QStringLiteral("Sh"));
         display.symbols.insert(QStringLiteral("USD"), QStringLiteral("$"));
         QTEST(SalesListFigures::nativeMoney(*Decimal::parse(amount), code, display), "text");

@@ -113,8 +113,11 @@ protected:
         m_server.clearRequests();
     }
 
+    // The picker of a dollar business (every caller names its base).
     PickItemsDialog *open(PickItemsOptions options = {})
     {
+        if (options.backendPriceBase.isEmpty()) options.backendPriceBase = QStringLiteral("USD");
+        if (options.currency.isEmpty()) options.currency = QStringLiteral("USD");
         auto *dialog = new PickItemsDialog(m_host.get(), std::move(options));
         dialog->show();
         return dialog;
@@ -371,6 +374,22 @@ private Q_SLOTS:
         QCOMPARE(line.value("fx_rate"), QJsonValue("8500"));
         QCOMPARE(line.value("ui_fx_rate"), QJsonValue("8500"));
         QCOMPARE(line.value("backend_price_base"), QJsonValue("USD"));
+    }
+
+    // A caller that knows no currency: prices name none, and no rate is asked for.
+    void noCurrencyKnownNamesNone()
+    {
+        PickItemsOptions options;
+        options.productsOnly = true;
+        options.allowAutoDisplayCurrency = false;
+        auto *dialog = new PickItemsDialog(m_host.get(), std::move(options));
+        dialog->show();
+        QCOMPARE(dialog->viewCurrency(), QString());
+        QCOMPARE(dialog->priceView(QJsonValue("2")), QStringLiteral("2.00"));
+        QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 3);
+        QCOMPARE(dialog->fxChipText(), QString());
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
+        dialog->close();
     }
 
     // The caller's rate reaches the picked record with every digit the server gave, and the

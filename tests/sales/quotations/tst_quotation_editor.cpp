@@ -190,6 +190,7 @@ private Q_SLOTS:
     void totalsAreExactAndSkipLinesWithoutRate()
     {
         QuotationEditorState state;
+        state.baseCurrency = QStringLiteral("USD");
         for (const char *price : {"0.1", "0.2", "0.7"}) {
             QuotationLine l;
             l.quantity = Decimal::fromInt(3);

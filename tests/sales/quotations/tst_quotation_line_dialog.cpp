@@ -80,6 +80,7 @@ protected:
         });
         m_scope->show();
         QuotationEditorState &s = m_editor->state();
+        s.baseCurrency = s.workingCurrency = QStringLiteral("USD");
         s.enabledCurrencies = {QStringLiteral("USD"), QStringLiteral("SLSH"),
                                QStringLiteral("KES")};
         s.currencySymbols.insert(QStringLiteral("SLSH"), QStringLiteral("Sh"));

@@ -43,6 +43,7 @@ TilloraCurrencyDisplayData display()
 {
     TilloraCurrencyDisplayData d;
     d.loaded = true;
+    d.baseCurrency = d.displayCurrency = QStringLiteral("USD");
     d.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                  {QStringLiteral("SLSH"), QStringLiteral("Sh")}};
     d.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)},

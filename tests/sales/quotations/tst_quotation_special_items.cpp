@@ -174,6 +174,9 @@ private Q_SLOTS:
         QWidget host;
         host.resize(800, 700);
         host.show();
+        // A dollar business whose settings the device has read.
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"USD"}})");
         auto *dialog = new SpecialItemsFormDialog(&host, SpecialItemsFormDialog::Kind::quotation);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->field(QStringLiteral("specialCustomerName"))->setText(QStringLiteral(" Yusuf "));

@@ -369,7 +369,7 @@ QJsonArray enabledCurrencies(DemoServer &server, qint64 business)
         const QJsonArray list = row.value(QStringLiteral("enabled_currencies")).toArray();
         if (!list.isEmpty()) return list;
     }
-    return QJsonArray{QStringLiteral("USD"), QStringLiteral("SLSH")};
+    return QJsonArray{mirvanto::demo::baseCurrencyOf(server, business)};
 }
 
 } // namespace

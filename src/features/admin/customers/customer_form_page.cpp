@@ -615,7 +615,8 @@ void CustomerFormPage::refreshOpening()
     const QString currency =
         m_currency->currentText().isEmpty() ? m_baseCurrency : m_currency->currentText();
     m_fxRate->setVisible(on && currency != m_baseCurrency);
-    m_fxRate->setLabel(QStringLiteral("FX rate -> ") + m_baseCurrency);
+    m_fxRate->setLabel(m_baseCurrency.isEmpty() ? QStringLiteral("FX rate")
+                                                : QStringLiteral("FX rate -> ") + m_baseCurrency);
 }
 
 void CustomerFormPage::refreshState()
@@ -714,8 +715,10 @@ QCoro::Task<> CustomerFormPage::loadCurrencies()
         if (!self) co_return;
     }
     m_currency->clear();
-    m_currency->addItems(m_enabledCurrencies.isEmpty() ? QStringList{m_baseCurrency}
-                                                       : m_enabledCurrencies);
+    if (!m_enabledCurrencies.isEmpty())
+        m_currency->addItems(m_enabledCurrencies);
+    else if (!m_baseCurrency.isEmpty())
+        m_currency->addItem(m_baseCurrency);
     m_currency->setCurrentText(m_baseCurrency);
     refreshOpening();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/tillora_currencies.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QJsonObject>
@@ -110,8 +112,8 @@ private:
     QByteArray m_photo;
     std::optional<QString> m_storedPhotoUrl;
     bool m_clearStoredPhoto = false;
-    QString m_baseCurrency = QStringLiteral("USD");
-    QStringList m_enabledCurrencies{QStringLiteral("USD")};
+    QString m_baseCurrency = TilloraCurrencies::cachedBaseCurrency(); // blank while unknown
+    QStringList m_enabledCurrencies;
     QDate m_openingDate = QDate::currentDate();
 
     std::optional<bool> m_wide;

@@ -499,7 +499,8 @@ QCoro::Task<> DailyCountPage::approve()
     };
     for (const auto &[left, right] : expectedRows())
         addRow(left, right);
-    addRow(QStringLiteral("Counted (Grand ") + m_base + QStringLiteral(")"),
+    addRow(m_base.isEmpty() ? QStringLiteral("Counted (Grand)")
+                            : QStringLiteral("Counted (Grand ") + m_base + QStringLiteral(")"),
            formatMoney(m_base, m_counted));
     auto *varianceRow = new QHBoxLayout;
     varianceRow->addWidget(

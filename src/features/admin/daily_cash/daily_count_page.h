@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -122,8 +123,8 @@ private:
     bool m_pickerShown = false;
     std::optional<QString> m_settingsError;
     QDate m_countDate;
-    QString m_base = QStringLiteral("USD");
-    QStringList m_enabled{QStringLiteral("USD")};
+    QString m_base = TilloraCurrencies::cachedBaseCurrency(); // until the settings are read
+    QStringList m_enabled = m_base.isEmpty() ? QStringList() : QStringList{m_base};
     QHash<QString, QString> m_symbols;
     QList<QJsonObject> m_buckets;
     std::optional<QJsonObject> m_count;

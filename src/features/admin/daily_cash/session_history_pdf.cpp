@@ -70,6 +70,10 @@ QList<QStringList> sessionHistoryCells(const SessionHistoryReport &report)
 PdfDocument sessionHistoryDocument(const SessionHistoryReport &report)
 {
     const QString base = report.baseCurrency.trimmed().toUpper();
+    // "Opening expected (KES)"; with no base known the caption names none.
+    const auto inBase = [&base](const QString &label) {
+        return base.isEmpty() ? label : label + QStringLiteral(" (") + base + QLatin1Char(')');
+    };
     PdfPageSetup setup;
     setup.size = QSizeF(841.89, 595.28);
     setup.margins = QMarginsF(20, 20, 20, 20);
@@ -97,19 +101,16 @@ PdfDocument sessionHistoryDocument(const SessionHistoryReport &report)
     band.radius = 8;
     band.padding = QMarginsF(8, 8, 8, 8);
     band.expand = true;
-    doc.add(pdf::box(pdf::row({pdf::expanded(totalBlock(QStringLiteral("Opening expected (") +
-                                                            base + QLatin1Char(')'),
-                                                        formatAmount(t.opening), false)),
-                               pdf::expanded(totalBlock(QStringLiteral("Closing total counted (") +
-                                                            base + QLatin1Char(')'),
-                                                        formatAmount(t.counted), false)),
-                               pdf::expanded(totalBlock(QStringLiteral("Closing expected (") +
-                                                            base + QLatin1Char(')'),
-                                                        formatAmount(t.expected), false)),
-                               pdf::expanded(totalBlock(QStringLiteral("Closing difference (") +
-                                                            base + QLatin1Char(')'),
-                                                        formatAmount(t.difference, true), true))}),
-                     band));
+    doc.add(
+        pdf::box(pdf::row({pdf::expanded(totalBlock(inBase(QStringLiteral("Opening expected")),
+                                                    formatAmount(t.opening), false)),
+                           pdf::expanded(totalBlock(inBase(QStringLiteral("Closing total counted")),
+                                                    formatAmount(t.counted), false)),
+                           pdf::expanded(totalBlock(inBase(QStringLiteral("Closing expected")),
+                                                    formatAmount(t.expected), false)),
+                           pdf::expanded(totalBlock(inBase(QStringLiteral("Closing difference")),
+                                                    formatAmount(t.difference, true), true))}),
+                 band));
     doc.addSpacing(12);
 
     const QStringList headings = sessionHistoryHeadings(report.columns);

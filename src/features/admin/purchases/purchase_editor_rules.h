@@ -21,7 +21,7 @@ namespace mirvanto {
 struct PurchaseCurrencies
 {
     QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
-    QStringList enabledCurrencies{TilloraBusinessCurrencySettings::defaults().baseCurrency};
+    QStringList enabledCurrencies = TilloraBusinessCurrencySettings::defaults().enabledCurrencies;
     QHash<QString, Decimal> rates;
 
     // Trimmed and upper-cased; empty or not enabled gives the base currency.

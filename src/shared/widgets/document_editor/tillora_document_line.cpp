@@ -24,7 +24,6 @@ QStringList normalizedCurrencyOptions(const QStringList &options, const QString 
     for (const QString &option : options)
         addCode(option);
     addCode(lineCurrency);
-    if (codes.isEmpty()) codes = {QStringLiteral("USD"), QStringLiteral("SLSH")};
     return codes;
 }
 

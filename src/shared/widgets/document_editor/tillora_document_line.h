@@ -43,8 +43,7 @@ QString lineQuantity(const TilloraDocumentLine &line);
 QString currencyLabel(const QString &currency);
 
 // What a line's currency menu offers: every option, then the line's own currency, each trimmed
-// and upper-cased; empty codes and repeats skipped (the first occurrence keeps its place). An
-// empty result gives "USD" and "SLSH".
+// and upper-cased; empty codes and repeats skipped (the first occurrence keeps its place).
 QStringList normalizedCurrencyOptions(const QStringList &options, const QString &lineCurrency);
 
 // Whether some line has a discount that is not blank (the table's discount column).

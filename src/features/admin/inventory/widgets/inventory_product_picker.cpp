@@ -27,8 +27,8 @@ PickItemsOptions InventoryProductPicker::pickerOptions(bool allowCostView, qint6
     out.allowCostView = allowCostView;
     out.allowCreateProduct = options.allowCreateProduct;
     out.includeAllProducts = options.includeAllProducts;
-    // Until the business's base is known, the defaults' base stands for both.
-    useBaseCurrency(out, TilloraBusinessCurrencySettings::defaults().baseCurrency);
+    // Until the business's base is read, the one the device last read stands for both.
+    useBaseCurrency(out, TilloraCurrencies::cachedBaseCurrency());
     return out;
 }
 

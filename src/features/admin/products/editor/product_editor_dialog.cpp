@@ -277,6 +277,10 @@ void ProductEditorDialog::fitToWindow()
 
 void ProductEditorDialog::buildContent()
 {
+    const QString currency = m_options.currencyLabel.trimmed();
+    const auto inCurrency = [&currency](const QString &label) {
+        return currency.isEmpty() ? label : label + QStringLiteral(" (") + currency + u')';
+    };
     m_errors.clear();
     m_errorInputs.clear();
     m_imagePanel = nullptr;
@@ -313,8 +317,8 @@ void ProductEditorDialog::buildContent()
     m_price = addLine(QStringLiteral("editorPrice"), m_values.price);
     useDecimalKeys(m_price);
     m_price->setParent(priceBox);
-    auto *priceCol = labelled(QStringLiteral("Sales (%1)").arg(m_options.currencyLabel), m_price,
-                              priceBox, errorLabel(QStringLiteral("price"), priceBox, m_price));
+    auto *priceCol = labelled(inCurrency(QStringLiteral("Sales")), m_price, priceBox,
+                              errorLabel(QStringLiteral("price"), priceBox, m_price));
     priceCol->setContentsMargins(0, 0, 0, 0);
     priceBox->setLayout(priceCol);
     QWidget *costBox = nullptr;
@@ -324,8 +328,8 @@ void ProductEditorDialog::buildContent()
         m_cost = addLine(QStringLiteral("editorCost"), m_values.cost);
         useDecimalKeys(m_cost);
         m_cost->setParent(costBox);
-        auto *costCol = labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), m_cost,
-                                 costBox, errorLabel(QStringLiteral("cost"), costBox, m_cost));
+        auto *costCol = labelled(inCurrency(QStringLiteral("Cost")), m_cost, costBox,
+                                 errorLabel(QStringLiteral("cost"), costBox, m_cost));
         costCol->setContentsMargins(0, 0, 0, 0);
         costBox->setLayout(costCol);
     }

@@ -41,7 +41,7 @@ public:
         bool canViewCost = true;
         bool imagesEnabled = false;
         // The business's base currency, in which product money is kept.
-        QString currencyLabel = QStringLiteral("USD");
+        QString currencyLabel; // none: the captions name no currency
         // The name of the product's own category when it is not among `categories` (an
         // inactive one, say): the editor keeps it as it is.
         QString ownCategoryName;

@@ -3,6 +3,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/products/models/product_json.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -205,15 +206,17 @@ Product Product::fromRow(const ProductRow &row)
 
     const Member &price = row[K::PriceCurrency];
     const Member &base = row[K::BaseCurrency];
-    const QString usd = QStringLiteral("USD");
-    p.priceCurrency = upperCode(firstPresent(price, base), usd);
-    p.baseCurrency = upperCode(firstPresent(base, price), usd);
+    // A row that names no currency is in the business's base as the device last read it.
+    const QString known = TilloraCurrencies::cachedBaseCurrency();
+    p.priceCurrency = upperCode(firstPresent(price, base), known);
+    p.baseCurrency = upperCode(firstPresent(base, price), known);
     p.baseCurrencySymbol = textOrNone(row[K::BaseCurrencySymbol]);
     if (const QString code = textOf(row[K::SecondaryCurrency]).trimmed().toUpper(); !code.isEmpty())
         p.secondaryCurrency = code;
     p.enabledCurrencies = row.enabledCurrencies ? *row.enabledCurrencies
                                                 : readStringList(row[K::EnabledCurrencies].value());
-    if (p.enabledCurrencies.isEmpty()) p.enabledCurrencies = {usd};
+    if (p.enabledCurrencies.isEmpty() && !p.baseCurrency.isEmpty())
+        p.enabledCurrencies = {p.baseCurrency};
     p.currencySymbols =
         row.currencySymbols ? *row.currencySymbols : readStringMap(row[K::CurrencySymbols].value());
 

@@ -126,11 +126,12 @@ struct Product
     std::optional<Decimal> avgCost;
     std::optional<Decimal> minLevel;
     std::optional<Decimal> reorderPoint;
-    QString priceCurrency = QStringLiteral("USD");
-    QString baseCurrency = QStringLiteral("USD");
+    // Blank when neither the row nor the device names the business's base.
+    QString priceCurrency;
+    QString baseCurrency;
     std::optional<QString> baseCurrencySymbol;
     std::optional<QString> secondaryCurrency;
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QStringList enabledCurrencies;
     QMap<QString, QString> currencySymbols;
     std::optional<QDateTime> createdAt;
 

@@ -343,7 +343,7 @@ QString ProductsDataQualityPage::footerText() const
 QString ProductsDataQualityPage::priceCurrencyLabel() const
 {
     const QString code = m_baseCurrency.trimmed().toUpper();
-    return code.isEmpty() ? QStringLiteral("USD") : code;
+    return code.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : code;
 }
 
 QString ProductsDataQualityPage::money(const Decimal &amount) const
@@ -582,6 +582,9 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         return e;
     };
     const QString currency = priceCurrencyLabel();
+    const auto inCurrency = [&currency](const QString &label) {
+        return currency.isEmpty() ? label : label + QStringLiteral(" (") + currency + u')';
+    };
     auto *name = line(QStringLiteral("fixName"), QStringLiteral("Product name"), values.name, 360);
     auto *category = new QComboBox;
     category->setObjectName(QStringLiteral("fixCategory"));
@@ -596,11 +599,10 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         line(QStringLiteral("fixBarcode"), QStringLiteral("Barcode"), values.barcode, 220);
     auto *unit =
         line(QStringLiteral("fixBaseUnit"), QStringLiteral("Base unit"), values.baseUnit, 150);
-    auto *cost = line(QStringLiteral("fixCost"),
-                      QStringLiteral("Cost (") + currency + QStringLiteral(")"), values.cost, 160);
-    auto *selling =
-        line(QStringLiteral("fixSelling"),
-             QStringLiteral("Selling (") + currency + QStringLiteral(")"), values.selling, 160);
+    auto *cost =
+        line(QStringLiteral("fixCost"), inCurrency(QStringLiteral("Cost")), values.cost, 160);
+    auto *selling = line(QStringLiteral("fixSelling"), inCurrency(QStringLiteral("Selling")),
+                         values.selling, 160);
     auto *minLevel =
         line(QStringLiteral("fixMinLevel"), QStringLiteral("Min level"), values.minLevel, 150);
     auto *reorder =

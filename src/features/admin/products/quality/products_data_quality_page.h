@@ -94,7 +94,7 @@ private:
     LoadSerial m_loads;
     bool m_saving = false;
     bool m_imagesEnabled = false;
-    QString m_baseCurrency = QStringLiteral("USD");
+    QString m_baseCurrency; // the business's, once read; blank while not known
     QMap<QString, QString> m_currencySymbols;
     std::optional<QString> m_baseCurrencySymbol;
     QString m_search;

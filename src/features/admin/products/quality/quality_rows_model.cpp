@@ -124,7 +124,9 @@ QVariant QualityRowsModel::headerData(int section, Qt::Orientation orientation, 
     case Barcode:
         return QStringLiteral("Barcode");
     case Selling:
-        return QStringLiteral("Selling (") + m_currencyLabel + QStringLiteral(")");
+        return m_currencyLabel.isEmpty()
+                   ? QStringLiteral("Selling")
+                   : QStringLiteral("Selling (") + m_currencyLabel + QStringLiteral(")");
     case Edit:
         return QString();
     }

@@ -41,7 +41,7 @@ private:
     QList<Category> m_categories;
     bool m_images = false;
     std::function<QString(const Decimal &)> m_money;
-    QString m_currencyLabel = QStringLiteral("USD");
+    QString m_currencyLabel;
 };
 
 } // namespace mirvanto

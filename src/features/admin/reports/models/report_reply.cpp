@@ -63,7 +63,8 @@ QString normalisedCode(const QString &code)
 QString baseCode(const TilloraCurrencyDisplayData &data)
 {
     const QString base = normalisedCode(data.baseCurrency);
-    return base.isEmpty() ? TilloraCurrencyDisplayData().baseCurrency : base;
+    // Not read yet: the base the device last read for the business, else none.
+    return base.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : base;
 }
 
 TilloraAmount amountOf(Decimal value)

@@ -82,8 +82,8 @@ Decimal amountOf(const QJsonValue &value)
     return lenient::toDecimalStrippingCommas(value);
 }
 
-// The business's base currency as the device last heard it; the client's default base only
-// when it never did.
+// The business's base currency as the device last heard it (the sales settings it keeps, else
+// the shared currency settings); blank when it never did.
 QString baseCurrencyCode()
 {
     const auto settings = SalesOfflineStore::loadBusinessSettings();
@@ -91,7 +91,7 @@ QString baseCurrencyCode()
         settings
             ? lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper()
             : QString();
-    return code.isEmpty() ? TilloraBusinessCurrencySettings::defaults().baseCurrency : code;
+    return code.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : code;
 }
 
 bool isService(const QJsonObject &line)
@@ -156,8 +156,9 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
                 service && serviceItem ? QJsonValue(*serviceItem) : QJsonValue());
     const QString note = lenient::toTrimmedString(item.value(QStringLiteral("note")));
     line.insert(QStringLiteral("note"),
-                !note.isEmpty() ? note
-                                : QStringLiteral("Cash sale (") + currency + QLatin1Char(')'));
+                !note.isEmpty()      ? note
+                : currency.isEmpty() ? QStringLiteral("Cash sale")
+                                     : QStringLiteral("Cash sale (") + currency + QLatin1Char(')'));
 
     const Decimal usd = amountOf(item.value(QStringLiteral("unit_price_usd")));
     const Decimal native = item.contains(QStringLiteral("unit_price_slsh"))

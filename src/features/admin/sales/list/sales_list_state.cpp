@@ -207,6 +207,10 @@ QCoro::Task<> SalesListState::fetch()
             if (!self || !m_fetches.isCurrent(ticket)) co_return;
         }
         if (settings) {
+            // Before the display scope names the base, the settings name it.
+            if (figures.baseCurrency.isEmpty())
+                figures.baseCurrency =
+                    lenient::toTrimmedString(*settings, QStringLiteral("base_currency")).toUpper();
             const QString second =
                 lenient::toTrimmedString(*settings, QStringLiteral("secondary_currency")).toUpper();
             if (second != figures.baseCurrency) figures.secondaryCurrency = second;

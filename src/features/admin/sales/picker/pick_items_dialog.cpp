@@ -52,6 +52,20 @@ std::optional<double> toNum(const QJsonValue &v)
     return lenient::toDoubleOrNull(v);
 }
 
+} // namespace
+
+QStringList PickItemsDialog::knownCodes(const QStringList &codes)
+{
+    QStringList out;
+    for (const QString &code : codes) {
+        const QString c = code.trimmed().toUpper();
+        if (!c.isEmpty() && !out.contains(c)) out.append(c);
+    }
+    return out;
+}
+
+namespace {
+
 // An amount of a row, a number or a decimal text; none for anything else.
 std::optional<Decimal> amountOf(const QJsonValue &v)
 {
@@ -76,8 +90,7 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
 
     // Opening, in order: preferences, codes, rate, listeners, loads.
     m_prefs = PickerTablePrefs::load(m_options.allowCostView);
-    m_currencyCodes = TilloraCurrencyState::normalizeCodes(
-        QStringList{m_options.backendPriceBase, m_options.currency});
+    m_currencyCodes = knownCodes({m_options.backendPriceBase, m_options.currency});
     m_viewCurrency = normalizeViewCurrency(m_options.currency);
     if (m_viewCurrency == m_options.currency.trimmed().toUpper() && m_options.fxRate)
         m_fxRate = m_options.fxRate;
@@ -311,7 +324,7 @@ QCoro::Task<> PickItemsDialog::serverRefreshServices()
 QString PickItemsDialog::normalizeViewCurrency(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
-    return m_currencyCodes.contains(c) ? c : m_currencyCodes.first();
+    return m_currencyCodes.contains(c) ? c : m_currencyCodes.value(0);
 }
 
 void PickItemsDialog::setViewCurrency(const QString &code)
@@ -331,7 +344,8 @@ QString PickItemsDialog::formatMoney(const QString &code, Decimal amount) const
     QString symbol = m_currencySymbols.value(c).trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(c);
     const bool whole = TilloraCurrencies::decimalPlacesFor(c) == 0;
-    return symbol + QLatin1Char(' ') + amount.groupedFixed(whole ? 0 : 2);
+    const QString figure = amount.groupedFixed(whole ? 0 : 2);
+    return symbol.isEmpty() ? figure : symbol + QLatin1Char(' ') + figure;
 }
 
 std::optional<Decimal> PickItemsDialog::fxRate() const

@@ -117,6 +117,8 @@ public:
     static QString productImageUrl(const QJsonObject &row);
     // 12 when max is below 12, else value clamped into 12..max.
     static double clampPreviewPosition(double value, double max);
+    // The codes trimmed and upper-cased, blanks and repeats left out.
+    static QStringList knownCodes(const QStringList &codes);
     // "FX 1 USD = 8,500 SLSH • 2025-01-31", or "" without a rate.
     QString fxChipText() const;
 
@@ -160,8 +162,8 @@ private:
 
     PickerTablePrefs m_prefs;
     bool m_showImages = false;
-    QString m_viewCurrency = QStringLiteral("USD");
-    QStringList m_currencyCodes{QStringLiteral("USD")};
+    QString m_viewCurrency;      // blank while no currency is known
+    QStringList m_currencyCodes; // never a blank code; empty while none is known
     QMap<QString, QString> m_currencySymbols;
     bool m_autoDisplayCurrency = true;
     std::optional<Decimal> m_fxRate;

@@ -266,14 +266,14 @@ QCoro::Task<> PickItemsDialog::loadCurrencySettings()
         if (!self) co_return;
         QStringList enabledList{settings.baseCurrency};
         enabledList += settings.enabledCurrencies;
-        const QStringList enabled = TilloraCurrencyState::normalizeCodes(enabledList);
+        const QStringList enabled = knownCodes(enabledList);
         const bool autoOn = m_options.allowAutoDisplayCurrency &&
                             settings.autoCurrencyExchangeEnabled &&
                             TilloraUserSettingsState::snapshot().autoExchangeMoneyDisplay;
-        const QStringList own =
-            TilloraCurrencyState::normalizeCodes(QStringList{m_options.currency});
-        const QString view =
-            autoOn ? TilloraCurrencyState::resolve(enabled, settings.baseCurrency) : own.first();
+        const QStringList own = knownCodes({m_options.currency});
+        const QString view = autoOn && !enabled.isEmpty()
+                                 ? TilloraCurrencyState::resolve(enabled, settings.baseCurrency)
+                                 : own.value(0);
         m_currencyCodes = autoOn ? enabled : own;
         m_currencySymbols = settings.currencySymbols;
         m_viewCurrency = view;
@@ -306,7 +306,8 @@ QCoro::Task<> PickItemsDialog::loadFxIfNeeded()
     QPointer self(this);
     const QString view = m_viewCurrency.toUpper();
     const QString base = m_options.backendPriceBase.toUpper();
-    if (view == base) {
+    // No rate is asked for against a currency nobody named.
+    if (view == base || view.isEmpty() || base.isEmpty()) {
         clearRate();
         redraw();
         co_return;

@@ -31,8 +31,8 @@ public:
     {
         bool allowCostView = true;
         bool allowInventoryView = true;
-        QString backendPriceBase = QStringLiteral("USD");
-        QString uiCurrency = QStringLiteral("USD");
+        QString backendPriceBase;
+        QString uiCurrency;
         std::optional<Decimal> fxRate;
         // When the rate was worked out from the other way's quote: that quote, as the server
         // gave it (base units per unit of `uiCurrency`); the record carries it as

@@ -351,7 +351,6 @@ QStringList QuotationEditorState::availableCurrencies() const
     for (const QString &c : lineCurrencies())
         add(c);
     add(workingCurrency);
-    if (out.isEmpty()) out << QStringLiteral("USD");
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "features/admin/sales/sales_amounts.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/widgets/document_editor/tillora_document_status.h"
 
 #include <QDate>
@@ -59,11 +60,12 @@ public:
     QString status = QStringLiteral("DRAFT");
 
     // Currencies.
-    QString workingCurrency = QStringLiteral("USD");
-    QString baseCurrency = QStringLiteral("USD");
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    // Until the business's settings arrive: the base the device last read, else none.
+    QString workingCurrency = TilloraCurrencies::cachedBaseCurrency();
+    QString baseCurrency = workingCurrency;
+    QStringList enabledCurrencies;
     QHash<QString, QString> currencySymbols;
-    QString baseCurrencySymbol = QStringLiteral("$");
+    QString baseCurrencySymbol; // blank: the built-in symbol of the base
     std::optional<Decimal> workingFxRate;
     QHash<QString, Decimal> fxRates;
 

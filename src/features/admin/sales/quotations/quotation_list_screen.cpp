@@ -251,15 +251,13 @@ QCoro::Task<> QuotationListScreen::loadBusinessSettings()
         const TilloraBusinessCurrencySettings settings =
             co_await TilloraCurrencies::businessSettings();
         if (!self) co_return;
-        QString base = settings.baseCurrency.trimmed().toUpper();
-        if (base.isEmpty()) base = QStringLiteral("USD");
+        const QString base = settings.baseCurrency.trimmed().toUpper();
         QStringList enabled;
         for (const QString &c : settings.enabledCurrencies) {
             const QString code = c.trimmed().toUpper();
             if (!code.isEmpty()) enabled << code;
         }
-        if (enabled.isEmpty()) enabled << base;
-        if (!enabled.contains(base)) enabled.prepend(base);
+        if (!base.isEmpty() && !enabled.contains(base)) enabled.prepend(base);
         m_base = base;
         m_enabled = enabled;
         scheduleRedraw();

@@ -98,8 +98,8 @@ private:
     bool m_loading = true;
     std::optional<QString> m_loadError; // the last load failed
     bool m_redrawPending = false;
-    QString m_base = QStringLiteral("USD");
-    QStringList m_enabled{QStringLiteral("USD")};
+    QString m_base; // blank until read: the summaries then take the device's last-read base
+    QStringList m_enabled;
     LoadSerial m_loads;
     TilloraTextField *m_search = nullptr;
     TilloraLoadingBar *m_bar = nullptr;

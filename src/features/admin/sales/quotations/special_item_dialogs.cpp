@@ -102,8 +102,8 @@ SpecialItemsFormDialog::SpecialItemsFormDialog(QWidget *context, Kind kind)
         m_currencyBox->setObjectName(QStringLiteral("specialUnitCurrency"));
         // Until the business's currencies arrive, the base currency of the page's display alone.
         QString base = TilloraCurrencyDisplay::of(context).baseCurrency.trimmed().toUpper();
-        if (base.isEmpty()) base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
-        m_currencies = {base};
+        if (base.isEmpty()) base = TilloraCurrencies::cachedBaseCurrency();
+        if (!base.isEmpty()) m_currencies = {base};
         m_unitCurrency = base;
         connect(m_currencyBox, &QComboBox::activated, this,
                 [this](int i) { setUnitCurrency(m_currencyBox->itemData(i).toString()); });

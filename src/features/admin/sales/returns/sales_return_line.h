@@ -18,7 +18,7 @@ struct SalesReturnLine
     qint64 saleItemId = 0;
     QString name = QStringLiteral("Item");
     QString lineType = QStringLiteral("PRODUCT");
-    QString unitCurrency = QStringLiteral("USD");
+    QString unitCurrency; // blank: the base
     Decimal sold;
     Decimal returned;
     // The most this return may take. A server that reports 0 left means nothing is left; only a
