@@ -622,6 +622,23 @@ private Q_SLOTS:
         QCOMPARE(periodRequests(), 1);
     }
 
+    // Opened in light, the review of a period with blockers follows a switch to dark and back.
+    void reviewFollowsThemeSwitch()
+    {
+        QVERIFY(showPage());
+        m_server.on("GET", "accounting-periods/4/pre-close/",
+                    FakeReply::json(200, checklist(true, true, true)));
+        QPointer<PreCloseDialog> seen;
+        DialogResponder::set([&](QDialog *dialog) {
+            if (auto *d = qobject_cast<PreCloseDialog *>(dialog)) seen = d;
+        });
+        click(periodButton(4, "Review"));
+        QTRY_VERIFY(seen && seen->isVisible());
+        checkFollowsTheme(seen, QStringLiteral("accounting_review"));
+        seen->reject();
+        QTRY_VERIFY(!m_page->busyPeriodId());
+    }
+
     void reviewFixesThenClosesWithTheCorrection()
     {
         QVERIFY(showPage());

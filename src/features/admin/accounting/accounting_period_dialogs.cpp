@@ -44,7 +44,7 @@ QVBoxLayout *dialogColumn(TilloraDialogShell *dialog, const QString &title, cons
     titleLabel->setObjectName(QStringLiteral("accountingDialogTitle"));
     titleLabel->setWordWrap(true);
     heading->addWidget(titleLabel);
-    heading->addWidget(ui::label(subtitle, 12, 400, ui::muted(), dialog->card()));
+    heading->addWidget(ui::label(subtitle, 12, 400, ui::muted, dialog->card()));
     column->addLayout(heading);
     return column;
 }

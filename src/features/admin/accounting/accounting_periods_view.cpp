@@ -311,7 +311,7 @@ QWidget *AccountingPeriodsView::periodsCard()
     auto *subtitle =
         ui::label(QStringLiteral("Manage accounting periods, date ranges, status, and period "
                                  "activities."),
-                  13, 400, ui::muted(), heading);
+                  13, 400, ui::muted, heading);
     subtitle->setWordWrap(true);
     headingColumn->addWidget(subtitle);
     top->addWidget(heading);
@@ -375,7 +375,7 @@ QWidget *AccountingPeriodsView::dateRangeBanner()
                               13, 500, {}, banner));
     auto *count = ui::label(
         QStringLiteral("%1 of %2 period(s)").arg(m_data.periods.size()).arg(m_data.totalCount), 13,
-        400, ui::muted(), banner);
+        400, ui::muted, banner);
     count->setObjectName(QStringLiteral("accountingRangeCount"));
     flow->addWidget(count);
     return banner;
@@ -395,7 +395,7 @@ QWidget *AccountingPeriodsView::emptyState()
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *hint = ui::label(QStringLiteral("Change the date range or open a new period to start "
                                           "recording closing history."),
-                           13, 400, ui::muted(), empty);
+                           13, 400, ui::muted, empty);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -417,7 +417,7 @@ QWidget *AccountingPeriodsView::desktopTable()
     headerRow->setContentsMargins(8, 0, 8, 0);
     headerRow->setSpacing(0);
     for (int i = 0; i < columns().size(); ++i) {
-        auto *title = ui::label(columns().at(i).title, 12, 600, ui::muted());
+        auto *title = ui::label(columns().at(i).title, 12, 600, ui::muted);
         addCell(headerRow, i, title, columns().at(i).header);
     }
     column->addWidget(header);
@@ -431,7 +431,7 @@ QWidget *AccountingPeriodsView::desktopTable()
     auto *showing = ui::label(QStringLiteral("Showing 1 to %1 of %2 periods")
                                   .arg(m_data.periods.size())
                                   .arg(m_data.totalCount),
-                              13, 400, ui::muted(), footer);
+                              13, 400, ui::muted, footer);
     showing->setObjectName(QStringLiteral("accountingTableFooterText"));
     footerRow->addWidget(showing, 1);
     const auto pager = [footer](const QString &text, bool current) {
@@ -510,7 +510,7 @@ QWidget *AccountingPeriodsView::mobileCard(const AccountingPeriod &period)
     facts->addWidget(dateRangeCell(period));
     facts->addWidget(ui::statusPill(period.status));
     facts->addWidget(
-        ui::label(QStringLiteral("%1 days").arg(periodDays(period)), 12, 600, ui::muted()));
+        ui::label(QStringLiteral("%1 days").arg(periodDays(period)), 12, 600, ui::muted));
     column->addLayout(facts);
     auto *people = new TilloraFlowLayout(nullptr, 12);
     for (QWidget *cell : {personCell(period.openedByName, period.openedAt),
@@ -538,7 +538,7 @@ QWidget *AccountingPeriodsView::identityCell(const AccountingPeriod &period)
     name->setWordWrap(true);
     texts->addWidget(name);
     auto *length = ui::label(QStringLiteral("%1 day accounting period").arg(periodDays(period)), 12,
-                             400, ui::muted());
+                             400, ui::muted);
     length->setWordWrap(true);
     texts->addWidget(length);
     auto *tags = new TilloraFlowLayout(nullptr, 4);
@@ -565,7 +565,7 @@ QWidget *AccountingPeriodsView::dateRangeCell(const AccountingPeriod &period)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(ui::label(fmt::detailDate(period.startDate), 13, 500));
-    texts->addWidget(ui::label(QStringLiteral("-"), 12, 400, ui::muted()));
+    texts->addWidget(ui::label(QStringLiteral("-"), 12, 400, ui::muted));
     texts->addWidget(ui::label(fmt::detailDate(period.endDate), 13, 500));
     row->addLayout(texts, 1);
     return cell;
@@ -586,10 +586,10 @@ QWidget *AccountingPeriodsView::personCell(const std::optional<QString> &name,
     auto *who = ui::label(label, 13, 600);
     who->setObjectName(QStringLiteral("periodPersonName"));
     texts->addWidget(who);
-    texts->addWidget(ui::label(fmt::detailDate(at), 12, 400, ui::muted()));
+    texts->addWidget(ui::label(fmt::detailDate(at), 12, 400, ui::muted));
     if (at && at->isValid())
         texts->addWidget(ui::label(QLocale::c().toString(at->time(), QStringLiteral("h:mm AP")), 12,
-                                   400, ui::muted()));
+                                   400, ui::muted));
     row->addLayout(texts, 1);
     return cell;
 }
@@ -660,7 +660,7 @@ QWidget *AccountingPeriodsView::openingSnapshot(const AccountingBalancesSnapshot
     auto *heading = new QHBoxLayout;
     heading->addWidget(ui::label(QStringLiteral("Opening Snapshot"), 18, 700, {}, card), 1);
     if (s.capturedAt)
-        heading->addWidget(ui::label(fmt::detailDate(s.capturedAt), 13, 400, ui::muted(), card));
+        heading->addWidget(ui::label(fmt::detailDate(s.capturedAt), 13, 400, ui::muted, card));
     column->addLayout(heading);
 
     struct Metric
@@ -691,12 +691,12 @@ QWidget *AccountingPeriodsView::openingSnapshot(const AccountingBalancesSnapshot
         tileColumn->setContentsMargins(12, 12, 12, 12);
         tileColumn->setSpacing(4);
         tileColumn->addWidget(ui::glyph(m.icon, ui::iconColor(), 20, tile));
-        tileColumn->addWidget(ui::label(m.label, 12, 400, ui::muted(), tile));
+        tileColumn->addWidget(ui::label(m.label, 12, 400, ui::muted, tile));
         auto *value = ui::label(m.value, 17, 700, {}, tile);
         value->setObjectName(QStringLiteral("accountingSnapshotValue"));
         value->setWordWrap(true);
         tileColumn->addWidget(value);
-        tileColumn->addWidget(ui::label(m.caption, 12, 400, ui::muted(), tile));
+        tileColumn->addWidget(ui::label(m.caption, 12, 400, ui::muted, tile));
         gridLayout->addWidget(tile);
     }
     column->addWidget(grid);
@@ -728,7 +728,7 @@ QWidget *AccountingPeriodsView::openingSnapshot(const AccountingBalancesSnapshot
             itemRow->setContentsMargins(0, 0, 0, 0);
             itemRow->setSpacing(4);
             itemRow->addWidget(ui::glyph(note.icon, note.color, 16, item));
-            auto *text = ui::label(note.text, 12, 400, ui::muted(), item);
+            auto *text = ui::label(note.text, 12, 400, ui::muted, item);
             text->setObjectName(QStringLiteral("accountingSnapshotNote"));
             itemRow->addWidget(text);
             flow->addWidget(item);

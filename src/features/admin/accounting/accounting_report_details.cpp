@@ -269,7 +269,7 @@ QWidget *tableSection(const ReportTable &table)
 {
     QWidget *content = nullptr;
     if (table.rows.isEmpty()) {
-        auto *empty = ui::label(table.emptyText, 13, 400, ui::muted());
+        auto *empty = ui::label(table.emptyText, 13, 400, ui::muted);
         empty->setObjectName(QStringLiteral("reportTableEmpty"));
         empty->setContentsMargins(0, 12, 0, 12);
         empty->setWordWrap(true);
@@ -340,7 +340,7 @@ public:
         title->setObjectName(QStringLiteral("accountingDetailTitle"));
         titles->addWidget(title);
         titles->addWidget(ui::label(QStringLiteral("Detailed accounting period records"), 13, 400,
-                                    ui::muted(), card()));
+                                    ui::muted, card()));
         header->addLayout(titles, 1);
         auto *close = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Close details"), [this] { reject(); }, card());

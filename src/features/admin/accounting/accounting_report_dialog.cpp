@@ -76,7 +76,7 @@ void AccountingReportDialog::build()
                                 700, {}, m_body));
     auto *subtitle = ui::label(QStringLiteral("Detailed closing report for ") + m_period.name +
                                    QStringLiteral("."),
-                               13, 400, ui::muted(), m_body);
+                               13, 400, ui::muted, m_body);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);

@@ -57,7 +57,7 @@ QWidget *periodField(const QString &icon, const QString &label, const QString &v
     auto *column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(ui::label(label, 11, 400, ui::muted(), field));
+    column->addWidget(ui::label(label, 11, 400, ui::muted, field));
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(ui::glyph(icon, ui::iconColor(), 14, field));
@@ -104,7 +104,7 @@ QWidget *periodBar(const AccountingPeriod &period, const AccountingClosingReport
     texts->addWidget(name);
     texts->addWidget(ui::label(fmt::detailDate(period.startDate) + QStringLiteral(" - ") +
                                    fmt::detailDate(period.endDate),
-                               12, 400, ui::muted(), bar));
+                               12, 400, ui::muted, bar));
     row->addLayout(texts, 1);
     row->addWidget(ui::statusPill(period.status, bar));
     return bar;
@@ -150,7 +150,7 @@ QWidget *kpiRow(const AccountingClosingReport &report, const QString &base, QWid
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; }")
                                  .arg(ui::withAlpha(k.accent, 0.14).name(QColor::HexArgb)));
         column->addWidget(badge);
-        column->addWidget(ui::label(k.label, 12, 400, ui::muted(), card));
+        column->addWidget(ui::label(k.label, 12, 400, ui::muted, card));
         auto *value = ui::label(k.value, 20, 700, {}, card);
         value->setObjectName(QStringLiteral("reportKpiValue"));
         column->addWidget(value);
@@ -332,7 +332,7 @@ QWidget *dailySalesTrendPanel(const AccountingClosingReport &report, QWidget *pa
     if (report.activity.salesTrend.isEmpty()) {
         auto *empty =
             ui::label(QStringLiteral("Daily sales trend is not available for this period."), 13,
-                      400, ui::muted());
+                      400, ui::muted);
         empty->setObjectName(QStringLiteral("reportTrendEmpty"));
         content = empty;
     } else {
@@ -380,7 +380,7 @@ QWidget *auditPanel(const AccountingPeriod &period, const AccountingClosingRepor
         auto *column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 6);
         column->setSpacing(2);
-        column->addWidget(ui::label(label, 12, 400, ui::muted(), cell));
+        column->addWidget(ui::label(label, 12, 400, ui::muted, cell));
         auto *text = ui::label(value, 14, 600, {}, cell);
         text->setWordWrap(true);
         column->addWidget(text);

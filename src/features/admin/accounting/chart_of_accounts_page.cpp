@@ -188,7 +188,7 @@ QWidget *ChartOfAccountsPage::toolbar()
         row->setContentsMargins(10, 6, 12, 6);
         row->setSpacing(4);
         row->addWidget(ui::glyph(icon, ui::iconColor(), 18, box));
-        row->addWidget(ui::label(label, 12, 400, ui::muted(), box));
+        row->addWidget(ui::label(label, 12, 400, ui::muted, box));
         auto *value = ui::label(QString::number(count), 14, 600, {}, box);
         value->setObjectName(QStringLiteral("ledgerChipCount"));
         row->addWidget(value);
@@ -270,7 +270,7 @@ QWidget *ChartOfAccountsPage::table()
     headerRow->setContentsMargins(16, 0, 16, 0);
     headerRow->setSpacing(0);
     const auto headerLabel = [](const QString &text) {
-        return ui::label(text, 12, 600, ui::muted());
+        return ui::label(text, 12, 600, ui::muted);
     };
     headerRow->addWidget(headerLabel(QStringLiteral("Account")), 1);
     headerRow->addWidget(fixedCell(headerLabel(QStringLiteral("Type")), 132));
@@ -308,7 +308,7 @@ QWidget *ChartOfAccountsPage::table()
         accountColumn->setSpacing(2);
         auto *first = new QHBoxLayout;
         first->setSpacing(8);
-        auto *code = ui::label(account.code, 14, 600, ui::primary(), accountCell);
+        auto *code = ui::label(account.code, 14, 600, ui::primary, accountCell);
         code->setObjectName(QStringLiteral("ledgerCode"));
         code->setFixedWidth(78);
         first->addWidget(code);
@@ -322,7 +322,7 @@ QWidget *ChartOfAccountsPage::table()
         accountColumn->addLayout(first);
         const QString subline = accountSubline(account);
         if (!subline.isEmpty()) {
-            auto *second = ui::label(subline, 12, 400, ui::muted(), accountCell);
+            auto *second = ui::label(subline, 12, 400, ui::muted, accountCell);
             second->setObjectName(QStringLiteral("ledgerSubline"));
             second->setContentsMargins(86, 0, 0, 0);
             second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -349,7 +349,7 @@ QWidget *ChartOfAccountsPage::table()
         statusColumn->addWidget(
             ui::label(account.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), 14,
                       600, account.isActive ? ui::text() : ui::muted(), status));
-        auto *kinds = ui::label(kindsText(account), 12, 400, ui::muted(), status);
+        auto *kinds = ui::label(kindsText(account), 12, 400, ui::muted, status);
         kinds->setObjectName(QStringLiteral("ledgerKinds"));
         statusColumn->addWidget(kinds);
         status->setFixedWidth(154);

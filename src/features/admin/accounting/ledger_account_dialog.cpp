@@ -29,7 +29,7 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(ui::label(label, 12, 500, ui::muted(), holder));
+    column->addWidget(ui::label(label, 12, 500, ui::muted, holder));
     field->setParent(holder);
     column->addWidget(field);
     return holder;
@@ -44,7 +44,7 @@ QWidget *switchRow(const QString &title, const QString &subtitle, TilloraSwitch 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ui::label(title, 14, 600, {}, row));
-    if (!subtitle.isEmpty()) texts->addWidget(ui::label(subtitle, 12, 400, ui::muted(), row));
+    if (!subtitle.isEmpty()) texts->addWidget(ui::label(subtitle, 12, 400, ui::muted, row));
     layout->addLayout(texts, 1);
     toggle->setParent(row);
     layout->addWidget(toggle);

@@ -57,7 +57,7 @@ public:
         column->addLayout(header);
         column->addWidget(
             ui::label(QStringLiteral("%1 record(s) need attention.").arg(check.records.size()), 13,
-                      400, ui::muted(), card()));
+                      400, ui::muted, card()));
         auto *scroll = new QScrollArea(card());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -69,19 +69,24 @@ public:
             const CheckRecordLine line = PreCloseDialog::recordLine(check.code, record);
             auto *row = new QFrame(list);
             row->setObjectName(QStringLiteral("checkRecordRow"));
-            row->setStyleSheet(QStringLiteral("QFrame#checkRecordRow { border: none; "
-                                              "border-bottom: 1px solid %1; }")
-                                   .arg(ui::border().name(QColor::HexArgb)));
+            module_kit::themedSheet(row, [] {
+                return QStringLiteral("QFrame#checkRecordRow { border: none; "
+                                      "border-bottom: 1px solid %1; }")
+                    .arg(ui::border().name(QColor::HexArgb));
+            });
             auto *layout = new QHBoxLayout(row);
             layout->setContentsMargins(4, 8, 4, 8);
             layout->setSpacing(12);
             auto *title = ui::label(line.title, 13, 600, {}, row);
             title->setWordWrap(true);
             layout->addWidget(title, 3);
-            auto *detail = ui::label(line.detail, 12, 400, ui::muted(), row);
+            auto *detail = ui::label(line.detail, 12, 400, ui::muted, row);
             detail->setWordWrap(true);
             layout->addWidget(detail, 2);
-            auto *value = ui::label(line.value, 13, 700, line.nonZero ? ui::kRed : ui::text(), row);
+            auto *value = ui::label(line.value, 13, 700,
+                                    line.nonZero ? module_kit::KitColor(ui::kRed)
+                                                 : module_kit::KitColor(ui::text),
+                                    row);
             value->setObjectName(QStringLiteral("checkRecordValue"));
             layout->addWidget(value);
             rows->addWidget(row);
@@ -164,7 +169,7 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(ui::label(QStringLiteral("Closing Review"), 20, 700, {}, card()));
-    titles->addWidget(ui::label(m_period.name, 12, 400, ui::muted(), card()));
+    titles->addWidget(ui::label(m_period.name, 12, 400, ui::muted, card()));
     header->addLayout(titles, 1);
     auto *closeIcon = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
@@ -220,7 +225,7 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
         *count = ui::label(QString(), 13, 700, color, box);
         top->addWidget(*count);
         boxColumn->addLayout(top);
-        auto *body = ui::label(text, 12, 400, ui::text(), box);
+        auto *body = ui::label(text, 12, 400, ui::text, box);
         body->setObjectName(name + QStringLiteral("Text"));
         body->setWordWrap(true);
         boxColumn->addWidget(body);
@@ -472,7 +477,7 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
     for (const AccountingCloseCheck &check : checks)
         if (includeCleared || !check.cleared) shown.push_back(check);
     if (shown.isEmpty()) {
-        auto *empty = ui::label(emptyText, 13, 400, ui::muted(), group);
+        auto *empty = ui::label(emptyText, 13, 400, ui::muted, group);
         empty->setObjectName(QStringLiteral("checklistGroupEmpty"));
         column->addWidget(empty);
         return group;
@@ -482,10 +487,11 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
         row->setParent(group);
         row->setObjectName(QStringLiteral("checklistRow"));
         row->setProperty("checkCode", check.code);
-        row->setStyleSheet(
-            QStringLiteral("QFrame#checklistRow { background: %1; border: 1px "
-                           "solid %2; border-radius: 8px; }")
-                .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
+        module_kit::themedSheet(row, [] {
+            return QStringLiteral("QFrame#checklistRow { background: %1; border: 1px "
+                                  "solid %2; border-radius: 8px; }")
+                .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb));
+        });
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(8);
