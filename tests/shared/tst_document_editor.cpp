@@ -1566,6 +1566,49 @@ private Q_SLOTS:
         QVERIFY(party);
     }
 
+    // A new control under the same headings takes its block's place: the blocks stay, the
+    // replaced control goes, the others are left as laid out. New headings make new blocks.
+    void sideRailSwapsAControlInItsBlock()
+    {
+        auto *first = new QLabel(QStringLiteral("first"));
+        auto *second = new QLabel(QStringLiteral("second"));
+        QList<TilloraDocumentSideSection> sections{
+            {QString(), QString(), first},
+            {QStringLiteral("Notes"), QStringLiteral("sticky_note_2"), second}};
+        TilloraDocumentSideRail rail(sections);
+        showAt(rail, 320, 400);
+        const QList<TilloraDocumentSection *> blocks = rail.sectionWidgets();
+        QCOMPARE(blocks.size(), 2);
+
+        QPointer<QLabel> replaced = second;
+        auto *third = new QLabel(QStringLiteral("third"));
+        sections[1].child = third;
+        rail.setSections(sections);
+        QCOMPARE(rail.sectionWidgets(), blocks);
+        QCOMPARE(third->parentWidget(), blocks[1]);
+        QVERIFY(third->isVisible());
+        QCOMPARE(blocks[1]->section().child, third);
+        QCOMPARE(first->parentWidget(), blocks[0]);
+        QTRY_VERIFY(!replaced);
+        settle();
+        QVERIFY(third->geometry().top() > 12); // under its heading
+
+        // The controls swap blocks: both are kept.
+        std::swap(sections[0].child, sections[1].child);
+        rail.setSections(sections);
+        QCOMPARE(rail.sectionWidgets(), blocks);
+        QCOMPARE(first->parentWidget(), blocks[1]);
+        QCOMPARE(third->parentWidget(), blocks[0]);
+        QVERIFY(first->isVisible() && third->isVisible());
+
+        sections[1].title = QStringLiteral("Other notes");
+        rail.setSections(sections);
+        const QList<TilloraDocumentSection *> rebuilt = rail.sectionWidgets();
+        QCOMPARE(rebuilt.size(), 2);
+        QVERIFY(rebuilt[0] != blocks[0] && rebuilt[1] != blocks[1]);
+        QCOMPARE(first->parentWidget(), rebuilt[1]);
+    }
+
     void detailsList()
     {
         TilloraDocumentDetail last = balance(QStringLiteral("296.06$"));

@@ -46,6 +46,7 @@ TilloraDocumentSection::TilloraDocumentSection(const TilloraDocumentSideSection 
 {
     setObjectName(QStringLiteral("documentSection"));
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
     if (hasHeading()) {
@@ -64,6 +65,7 @@ TilloraDocumentSection::TilloraDocumentSection(const TilloraDocumentSideSection 
         column->addLayout(heading);
         column->addSpacing(12);
     }
+    m_child = section.child;
     if (section.child) {
         section.child->setParent(this);
         column->addWidget(section.child);
@@ -75,6 +77,25 @@ TilloraDocumentSection::TilloraDocumentSection(const TilloraDocumentSideSection 
 bool TilloraDocumentSection::hasHeading() const
 {
     return !m_section.title.trimmed().isEmpty();
+}
+
+QWidget *TilloraDocumentSection::setChild(QWidget *child)
+{
+    QWidget *previous = m_child;
+    m_section.child = child;
+    m_child = child;
+    if (previous == child) previous = nullptr;
+    if (previous && previous->parentWidget() == this) {
+        m_column->removeWidget(previous);
+        previous->hide();
+    }
+    // Also the same control again, when another rail has had it meanwhile.
+    if (child && child->parentWidget() != this) {
+        child->setParent(this);
+        m_column->addWidget(child);
+        child->show();
+    }
+    return previous;
 }
 
 void TilloraDocumentSection::paintEvent(QPaintEvent *)

@@ -4,7 +4,28 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
+
+namespace {
+
+bool sameHeadings(const QList<TilloraDocumentSideSection> &a,
+                  const QList<TilloraDocumentSideSection> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const TilloraDocumentSideSection &x, const TilloraDocumentSideSection &y) {
+                          return x.title == y.title && x.icon == y.icon;
+                      });
+}
+
+bool holds(const QList<TilloraDocumentSideSection> &sections, const QWidget *child)
+{
+    return std::any_of(sections.cbegin(), sections.cend(),
+                       [child](const TilloraDocumentSideSection &s) { return s.child == child; });
+}
+
+} // namespace
 
 TilloraDocumentSideRail::TilloraDocumentSideRail(const QList<TilloraDocumentSideSection> &sections,
                                                  QWidget *parent)
@@ -19,6 +40,26 @@ TilloraDocumentSideRail::TilloraDocumentSideRail(const QList<TilloraDocumentSide
 
 void TilloraDocumentSideRail::setSections(const QList<TilloraDocumentSideSection> &sections)
 {
+    // The same headings in the same order: each block stays and only swaps its control, so a
+    // change of one section's content lays out that section alone.
+    if (sameHeadings(m_sections, sections) && m_blocks.size() == sections.size() &&
+        std::all_of(
+            m_blocks.cbegin(), m_blocks.cend(),
+            [](const QPointer<TilloraDocumentSection> &block) { return !block.isNull(); })) {
+        m_sections = sections;
+        QList<QPointer<QWidget>> replaced;
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            if (QWidget *previous = m_blocks[i]->setChild(sections[i].child))
+                replaced.append(previous);
+        // A replaced control that no block took back is deleted (later: it may be what was
+        // clicked).
+        for (const QPointer<QWidget> &child : std::as_const(replaced)) {
+            if (!child || holds(sections, child) || !isAncestorOf(child)) continue;
+            child->hide();
+            child->deleteLater();
+        }
+        return;
+    }
     const QList<QPointer<TilloraDocumentSection>> old = m_blocks;
     m_blocks.clear();
     m_sections = sections;

@@ -456,10 +456,15 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
         const bool enabled = !m_state.busy && !m_state.downloading && bool(actions.download);
         const QStringList key{m_state.downloading ? QStringLiteral("downloading") : QString(),
                               enabled ? QStringLiteral("on") : QString()};
-        if (!kept.download || kept.downloadKey != key) {
+        // The button shows a download's progress in place: its block stays as it is laid out.
+        if (!kept.download) {
             kept.download = buildDownloadMenu(actions);
-            kept.downloadKey = key;
+        } else if (kept.downloadKey != key) {
+            if (auto *button = kept.download->findChild<TilloraButton *>(
+                    QStringLiteral("saleEditorDownloadButton")))
+                showDownloadState(button, actions);
         }
+        kept.downloadKey = key;
         sections.append({QString(), QString(), kept.download});
     }
     return sections;
@@ -471,42 +476,47 @@ QWidget *SaleEditorLayout::buildDownloadMenu(const Actions &actions) const
     box->setObjectName(QStringLiteral("saleEditorDownload"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *button = new TilloraButton(m_state.downloading ? QStringLiteral("Downloading...")
-                                                         : QStringLiteral("Download Invoice"),
-                                     box);
+    auto *button = new TilloraButton(QString(), box);
     button->setObjectName(QStringLiteral("saleEditorDownloadButton"));
     button->setVariant(TilloraButtonVariant::outline);
     button->setIconName(QStringLiteral("download"));
     button->setButtonHeight(40);
     button->setToolTip(QStringLiteral("Download invoice"));
-    const bool enabled = !m_state.busy && !m_state.downloading && bool(actions.download);
-    button->setEnabled(enabled);
-    if (enabled) {
-        QPointer<TilloraButton> guard(button);
-        const auto download = actions.download;
-        button->setOnPressed([guard, download] {
-            if (!guard) return;
-            auto *menu = new QMenu(guard);
-            menu->setObjectName(QStringLiteral("saleEditorDownloadMenu"));
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            const std::pair<const char *, const char *> choices[] = {
-                {"PDF", "pdf"},
-                {"PNG", "png"},
-                {"PDF + Images", "pdf_images"},
-                {"PNG + Images", "png_images"}};
-            for (const auto &[label, value] : choices) {
-                QAction *a = menu->addAction(QString::fromLatin1(label));
-                a->setData(QString::fromLatin1(value));
-                const QString choice = QString::fromLatin1(value);
-                QObject::connect(a, &QAction::triggered, menu,
-                                 [download, choice] { download(choice); });
-            }
-            menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
-        });
-    }
+    showDownloadState(button, actions);
     row->addWidget(button);
     row->addStretch(1);
     return box;
+}
+
+void SaleEditorLayout::showDownloadState(TilloraButton *button, const Actions &actions) const
+{
+    button->setLabel(m_state.downloading ? QStringLiteral("Downloading...")
+                                         : QStringLiteral("Download Invoice"));
+    const bool enabled = !m_state.busy && !m_state.downloading && bool(actions.download);
+    if (!enabled) {
+        button->setOnPressed({});
+        return;
+    }
+    QPointer<TilloraButton> guard(button);
+    const auto download = actions.download;
+    button->setOnPressed([guard, download] {
+        if (!guard) return;
+        auto *menu = new QMenu(guard);
+        menu->setObjectName(QStringLiteral("saleEditorDownloadMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const std::pair<const char *, const char *> choices[] = {{"PDF", "pdf"},
+                                                                 {"PNG", "png"},
+                                                                 {"PDF + Images", "pdf_images"},
+                                                                 {"PNG + Images", "png_images"}};
+        for (const auto &[label, value] : choices) {
+            QAction *a = menu->addAction(QString::fromLatin1(label));
+            a->setData(QString::fromLatin1(value));
+            const QString choice = QString::fromLatin1(value);
+            QObject::connect(a, &QAction::triggered, menu,
+                             [download, choice] { download(choice); });
+        }
+        menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
+    });
 }
 
 QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &actions) const

@@ -16,6 +16,7 @@ namespace mirvanto {
 class SaleEditorState;
 class TilloraDocumentDetailsList;
 class TilloraDocumentNotesPanel;
+class TilloraButton;
 class TilloraDocumentPartySummaryPanel;
 
 // What the sale editor shows on the shared document editor, worked out from the editor's state,
@@ -126,6 +127,8 @@ private:
     // Narrower than this the totals bar packs its pairs closer.
     static constexpr int kTotalsBarStackWidth = 600;
     QWidget *buildDownloadMenu(const Actions &actions) const;
+    // The download button's label and whether it opens its menu, from the editor's state.
+    void showDownloadState(TilloraButton *button, const Actions &actions) const;
     TilloraDocumentLine documentLine(const CombinedRow &row, const QString &invoiceCurrency) const;
     QWidget *keptHeaderInfo(Kept &kept) const;
     QWidget *keptItemsFooter(const Actions &actions, Kept &kept) const;
