@@ -1204,9 +1204,18 @@ private Q_SLOTS:
             }(security, action);
             QTRY_VERIFY(security->openDialogWidget());
             if (name == QStringLiteral("two_factor_setup")) waitForTask(security->setupTotp());
-            const bool fits =
+            bool fits =
                 checkFitsAtEveryWidth(security->openDialogWidget(),
                                       QStringLiteral("settings_security_") + name, 860, dark);
+            // In a narrow window as high as this one, what the action shows is seen whole,
+            // without scrolling inside the dialog.
+            if (fits && checkFits(security->openDialogWidget(),
+                                  QStringLiteral("settings_security_") + name, 420, 860, dark)) {
+                const auto *area = security->openDialogWidget()->findChild<QScrollArea *>();
+                fits = area && area->verticalScrollBar()->maximum() == 0 &&
+                       area->horizontalScrollBar()->maximum() == 0;
+                QVERIFY2(fits, qPrintable(name + QStringLiteral(" scrolls inside its dialog")));
+            }
             security->openDialogWidget()->reject();
             QTRY_VERIFY(!security->openDialogWidget());
             if (!fits) return;

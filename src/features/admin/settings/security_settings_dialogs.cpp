@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -135,14 +135,13 @@ QCoro::Task<> SecuritySettingsContent::openDialog(Action action)
         return QSize(std::min(width, window.width() - 40), window.height() - 48);
     });
     close->setOnPressed([dialog] { dialog->reject(); });
-    auto *scroll = new QScrollArea(o.content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(200);
     m_dialogHolder = new QWidget;
     new QVBoxLayout(m_dialogHolder);
     m_dialogHolder->layout()->setContentsMargins(0, 0, 8, 0);
-    scroll->setWidget(m_dialogHolder);
+    // As high as what the action shows at the dialog's width (its blocks stack when narrow);
+    // it scrolls only when the window is lower than that.
+    auto *scroll = new TilloraFitScrollArea(m_dialogHolder, o.content);
+    scroll->setMinimumHeight(200);
     column->addWidget(scroll);
     m_dialog = dialog;
     rebuildDialog();
@@ -293,8 +292,16 @@ QWidget *SecuritySettingsContent::dialogBody(Action action, QWidget *parent)
             side->setMaximumWidth(430);
             auto *sideColumn = new QVBoxLayout(side);
             sideColumn->setContentsMargins(0, 0, 0, 0);
-            auto *key = text(secret, 15, 800, false, side);
+            // The key is one long word: it may break after any group of four characters, so a
+            // narrow window shows it whole on two lines.
+            QString breakable;
+            for (qsizetype i = 0; i < secret.size(); i += 4) {
+                if (i > 0) breakable += QChar(0x200B);
+                breakable += secret.mid(i, 4);
+            }
+            auto *key = text(breakable, 15, 800, false, side);
             key->setObjectName(QStringLiteral("totpSecret"));
+            key->setWordWrap(true);
             key->setTextInteractionFlags(Qt::TextSelectableByMouse);
             sideColumn->addWidget(key);
             auto *copies = new QHBoxLayout;
