@@ -372,6 +372,24 @@ std::optional<QJsonObject> ServicesTabExpenseNew::defaultAccount() const
     return m_accounts.first();
 }
 
+QComboBox *ServicesTabExpenseNew::categoryBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setMinimumHeight(38);
+    connect(box, qOverload<int>(&QComboBox::activated), this, [this, box](int index) {
+        if (m_updatingCategories) return;
+        const qint64 value = box->itemData(index).toLongLong();
+        if (value == -1) {
+            refreshCategories();
+            addExpenseCategory();
+            return;
+        }
+        m_selectedCategoryId = value;
+    });
+    return box;
+}
+
 void ServicesTabExpenseNew::refreshCategories()
 {
     if (!m_category) return;

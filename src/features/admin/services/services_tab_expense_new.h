@@ -197,6 +197,9 @@ private:
     QWidget *documentHeaderInfo() const;
     void refresh();
     void refreshCategories();
+    // The expense category drop-down named `objectName`: picking a category keeps it, the
+    // "add" entry reads the categories again and opens the new category dialog.
+    QComboBox *categoryBox(const QString &objectName, QWidget *parent);
     void refreshPayments();
     ServiceRequestContext svcContext() const;
     // The picker of the business's active service items, the chosen one (`selected`) marked;

@@ -92,19 +92,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     form->addWidget(services_ui::label(m_o.expenseContext ? QStringLiteral("Expense Category *")
                                                           : QStringLiteral("Expense Category"),
                                        12, 600, module_kit::muted, card));
-    m_category = new QComboBox(card);
-    m_category->setObjectName(QStringLiteral("moneyExpenseCategory"));
-    m_category->setMinimumHeight(38);
-    connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (m_updatingCategories) return;
-        const qint64 value = m_category->itemData(index).toLongLong();
-        if (value == -1) {
-            refreshCategories();
-            addExpenseCategory();
-            return;
-        }
-        m_selectedCategoryId = value;
-    });
+    m_category = categoryBox(QStringLiteral("moneyExpenseCategory"), card);
     form->addWidget(m_category);
 
     // Service item.

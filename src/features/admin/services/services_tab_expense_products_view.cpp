@@ -131,19 +131,7 @@ void ServicesTabExpenseNew::buildProductsView()
         return box;
     };
 
-    m_category = new QComboBox;
-    m_category->setObjectName(QStringLiteral("productExpenseCategory"));
-    m_category->setMinimumHeight(38);
-    connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (m_updatingCategories) return;
-        const qint64 value = m_category->itemData(index).toLongLong();
-        if (value == -1) {
-            refreshCategories();
-            addExpenseCategory();
-            return;
-        }
-        m_selectedCategoryId = value;
-    });
+    m_category = categoryBox(QStringLiteral("productExpenseCategory"), nullptr);
     flow->addWidget(labelled(m_o.expenseContext ? QStringLiteral("Expense Category *")
                                                 : QStringLiteral("Expense Category"),
                              m_category, 280));
