@@ -18,6 +18,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -304,6 +305,26 @@ private Q_SLOTS:
         QVERIFY(compact->findChild<QWidget *>(QStringLiteral("exportExcelIcon")));
         saveScreenshot(compact, QStringLiteral("accounting_report_compact_dark"));
         compact->reject();
+    }
+
+    // Opened in light, the period report and its detail follow a switch to dark and back.
+    void reportFollowsThemeSwitch()
+    {
+        QWidget *parent = host({1400, 900});
+        auto *dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        awaitDialog(dialog);
+        QTRY_VERIFY(dialog->isVisible() && dialog->isComplete());
+        if (!checkFollowsTheme(dialog, QStringLiteral("accounting_report"))) return;
+        QPointer<QDialog> detail;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("accountingDetailDialog")) detail = d;
+        });
+        dialog->showDetailedReport(AccountingReportTab::audit);
+        QTRY_VERIFY(detail && detail->isVisible());
+        checkFollowsTheme(detail, QStringLiteral("accounting_report_detail"));
+        detail->reject();
+        dialog->reject();
     }
 
     // The body's panels are made one an event-loop turn, in their order; a rebuild for another

@@ -293,15 +293,17 @@ QWidget *tableSection(const ReportTable &table)
         for (int c = 0; c < table.columns.size(); ++c)
             view->setColumnWidth(c, table.columns.at(c).width);
         view->setFont(tilloraFont(13, 400));
-        view->setStyleSheet(
-            QStringLiteral("QTableView { background: %1; border: 1px solid %2; border-radius: 8px; "
-                           "color: %3; }"
-                           "QTableView::item { border-top: 1px solid %2; padding: 0 8px; }"
-                           "QHeaderView::section { background: %4; color: %5; border: none; "
-                           "padding: 0 8px; font-weight: 600; font-size: 12px; }")
+        module_kit::themedSheet(view, [] {
+            return QStringLiteral(
+                       "QTableView { background: %1; border: 1px solid %2; border-radius: 8px; "
+                       "color: %3; }"
+                       "QTableView::item { border-top: 1px solid %2; padding: 0 8px; }"
+                       "QHeaderView::section { background: %4; color: %5; border: none; "
+                       "padding: 0 8px; font-weight: 600; font-size: 12px; }")
                 .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb),
                      ui::text().name(QColor::HexArgb), ui::tableHeader().name(QColor::HexArgb),
-                     ui::muted().name(QColor::HexArgb)));
+                     ui::muted().name(QColor::HexArgb));
+        });
         // Every row shows: the list grows with its rows and the dialog scrolls.
         const int rows = int(table.rows.size());
         view->setFixedHeight(
@@ -324,6 +326,7 @@ public:
         const bool compact = hostSize().width() < 700;
         setCardRadius(compact ? 0 : 16);
         setCardColor(ui::surface());
+        followTheme(this, [this] { setCardColor(ui::surface()); });
         setFillWidth(true);
         setMaximumCardSize([compact](const QSize &window) {
             if (compact) return window;

@@ -7,6 +7,7 @@
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 
 #include <QBoxLayout>
@@ -36,6 +37,11 @@ AccountingReportDialog::AccountingReportDialog(QWidget *context, AccountingPerio
     m_compact = hostSize().width() < kCompactBelow;
     m_sideBySide = hostSize().width() - 48 >= kSideBySideFrom;
     build();
+    // A report holds nothing typed: a new theme paints it again whole.
+    followTheme(this, [this] {
+        setCardColor(ui::surface());
+        build();
+    });
 }
 
 void AccountingReportDialog::resizeEvent(QResizeEvent *event)
