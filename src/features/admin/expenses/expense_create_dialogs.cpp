@@ -1,12 +1,12 @@
 #include "features/admin/expenses/expense_create_dialogs.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_new_page.h"
 #include "features/admin/expenses/expenses_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -28,13 +28,14 @@ QPushButton *typeTile(const QString &objectName, const QString &icon, const QStr
     tile->setObjectName(objectName);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(64);
-    tile->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { text-align: left; background: %2; "
-                       "border: 1px solid %3; border-radius: 12px; }"
-                       "QPushButton#%1:hover { border-color: %4; }")
-            .arg(objectName, OperationsThemeColors::operationsSurface().name(QColor::HexArgb),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                 tilloraMessageAccent(TilloraMessageType::info).name(QColor::HexArgb)));
+    module_kit::themedSheet(tile, [objectName] {
+        return QStringLiteral("QPushButton#%1 { text-align: left; background: %2; "
+                              "border: 1px solid %3; border-radius: 12px; }"
+                              "QPushButton#%1:hover { border-color: %4; }")
+            .arg(objectName, module_kit::surface().name(QColor::HexArgb),
+                 module_kit::border().name(QColor::HexArgb),
+                 tilloraMessageAccent(TilloraMessageType::info).name(QColor::HexArgb));
+    });
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
@@ -44,7 +45,7 @@ QPushButton *typeTile(const QString &objectName, const QString &icon, const QStr
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *t = expenses_ui::label(title, 14, 700, {}, tile);
-    auto *s = expenses_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(), tile);
+    auto *s = expenses_ui::label(subtitle, 12, 400, module_kit::muted, tile);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);

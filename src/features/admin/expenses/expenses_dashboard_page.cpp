@@ -65,13 +65,12 @@ QString countText(int n)
 
 QLabel *muted(const QString &text, int px, QWidget *parent)
 {
-    return expenses_ui::label(text, px, 400, OperationsThemeColors::operationsMuted(), parent);
+    return expenses_ui::label(text, px, 400, module_kit::muted, parent);
 }
 
 QLabel *centred(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label =
-        expenses_ui::label(text, 13, 500, OperationsThemeColors::operationsMuted(), parent);
+    auto *label = expenses_ui::label(text, 13, 500, module_kit::muted, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -454,7 +453,7 @@ QWidget *ExpensesDashboardPage::buildToolbar(bool compact, QWidget *parent)
     }
     auto *pill = new QFrame(card);
     pill->setObjectName(QStringLiteral("expensesDashboardStatusPill"));
-    expenses_ui::styleBox(pill, 20, OperationsThemeColors::operationsTableHeader(), {});
+    expenses_ui::styleBox(pill, 20, module_kit::tableHeader, {});
     pill->setFixedHeight(40);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 0, 14, 0);

@@ -6,7 +6,6 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/network/limited_wait.h"
-#include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "features/admin/expenses/expenses_nav.h"
@@ -240,7 +239,7 @@ void ExpensesNewPage::buildForm()
         m_accountNote = expenses_ui::label(
             QStringLiteral("The approved amount is deducted from the selected account "
                            "immediately."),
-            12, 400, OperationsThemeColors::operationsMuted(), card);
+            12, 400, module_kit::muted, card);
         m_accountNote->setObjectName(QStringLiteral("expenseAccountNote"));
         m_accountNote->setWordWrap(true);
         m_accountNote->setVisible(false);

@@ -655,9 +655,8 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
     delete m_pager->layout();
     const bool oneRow = m_pager->parentWidget() && m_pager->parentWidget()->width() >= 700;
     if (oneRow) {
-        auto *chip =
-            expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600,
-                               OperationsThemeColors::operationsMuted(), m_pagerButtonsHolder);
+        auto *chip = expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600, module_kit::muted,
+                                        m_pagerButtonsHolder);
         chip->setObjectName(QStringLiteral("expensesPageSize"));
         chip->setStyleSheet(QStringLiteral("QLabel#expensesPageSize { border: 1px solid %1; "
                                            "border-radius: 8px; padding: 4px 8px; color: %2; }")

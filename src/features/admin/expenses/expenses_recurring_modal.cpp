@@ -129,7 +129,7 @@ ExpensesRecurringModal::ExpensesRecurringModal(FormData data, QList<QJsonObject>
 
     auto *hint = expenses_ui::label(
         QStringLiteral("A draft expense is created automatically on the first day of each month."),
-        12, 400, OperationsThemeColors::operationsMuted(), this);
+        12, 400, module_kit::muted, this);
     hint->setObjectName(QStringLiteral("recurringModalHint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -151,7 +151,7 @@ void ExpensesRecurringModal::renderTemplates()
     QWidget *next = nullptr;
     if (m_templates.isEmpty()) {
         next = expenses_ui::label(QStringLiteral("No monthly expenses yet"), 13, 500,
-                                  OperationsThemeColors::operationsMuted(), this);
+                                  module_kit::muted, this);
         next->setObjectName(QStringLiteral("recurringModalEmpty"));
     } else {
         // The server's order; the list scrolls inside its own box, the form stays below it.

@@ -558,7 +558,7 @@ QWidget *RecurringExpensesPage::buildBody(bool wide)
         inner->setContentsMargins(0, 40, 0, 0);
         inner->setSpacing(12);
         auto *text = expenses_ui::label(QStringLiteral("No monthly expenses yet"), 15, 600,
-                                        OperationsThemeColors::operationsMuted(), empty);
+                                        module_kit::muted, empty);
         text->setAlignment(Qt::AlignCenter);
         inner->addWidget(text);
         auto *create = new TilloraButton(
@@ -595,8 +595,8 @@ QWidget *RecurringExpensesPage::buildHeader(bool wide, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(expenses_ui::label(QStringLiteral("Monthly Expenses"), 17, 700, {}, card));
-    auto *count = expenses_ui::label(countText(int(m_templates.size())), 12, 400,
-                                     OperationsThemeColors::operationsMuted(), card);
+    auto *count =
+        expenses_ui::label(countText(int(m_templates.size())), 12, 400, module_kit::muted, card);
     count->setObjectName(QStringLiteral("recurringCount"));
     texts->addWidget(count);
     row->addLayout(texts, 1);
