@@ -438,6 +438,23 @@ private Q_SLOTS:
         checkFollowsTheme(m_nav.get(), QStringLiteral("recovery_identity_error"));
     }
 
+    // Opened in light, the profile page follows a switch to dark and back.
+    void profileFollowsThemeSwitch()
+    {
+        ThemeController::setApplyToApplication(true); // the switch reaches every widget
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame"},
+                                                     {"username", "amina"},
+                                                     {"email", "owner@shop.example"},
+                                                     {"role", "business_owner"},
+                                                     {"business_name", "Amina Shop"},
+                                                     {"is_email_verified", true}}));
+        auto *profile = showPanel(new UserProfileSettingsContent, 1000);
+        QTRY_VERIFY(!profile->isLoading());
+        checkFollowsTheme(m_host.get(), QStringLiteral("profile_page"));
+    }
+
     // The open lists name each entry over a small line: a country's code, a currency's country,
     // with the currency's symbol at the right; the closed field reads the name alone.
     void signupChoiceEntries()

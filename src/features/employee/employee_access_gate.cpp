@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "features/auth/auth_notifier.h"
+#include "features/employee/employee_colors.h"
 #include "features/employee/employee_offline_access.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
@@ -116,7 +117,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF22C55E));
+        p.setBrush(employee_colors::signedInDot());
         p.drawEllipse(rect());
     }
 };
@@ -262,8 +263,12 @@ void EmployeeAccessWaitingPanel::setView(const View &view, bool compact)
             auto *unit = new QWidget(m_countdown);
             unit->setObjectName(QStringLiteral("countdownUnit"));
             unit->setFixedSize(box, box);
+            const QColor tint = employee_colors::countdownTint();
             unit->setStyleSheet(QStringLiteral("#countdownUnit { border-radius: 14px; "
-                                               "background: rgba(99, 102, 241, 0.10); }"));
+                                               "background: rgba(%1, %2, %3, 0.10); }")
+                                    .arg(tint.red())
+                                    .arg(tint.green())
+                                    .arg(tint.blue()));
             unit->setAttribute(Qt::WA_StyledBackground);
             auto *c = new QVBoxLayout(unit);
             c->setContentsMargins(4, 6, 4, 6);
