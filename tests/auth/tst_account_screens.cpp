@@ -6,6 +6,7 @@
 
 #include "features/admin/settings/models/account_readers.h"
 #include "features/admin/settings/security_settings_content.h"
+#include "features/admin/settings/settings_colors.h"
 #include "features/admin/settings/totp_qr_box.h"
 #include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/forgot_password_screen.h"
@@ -443,6 +444,7 @@ private Q_SLOTS:
     {
         ThemeController::setApplyToApplication(true); // the switch reaches every widget
         const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        signedIn();
         m_server.on("GET", "accounts/profile/",
                     FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame"},
                                                      {"username", "amina"},
@@ -452,7 +454,20 @@ private Q_SLOTS:
                                                      {"is_email_verified", true}}));
         auto *profile = showPanel(new UserProfileSettingsContent, 1000);
         QTRY_VERIFY(!profile->isLoading());
-        checkFollowsTheme(m_host.get(), QStringLiteral("profile_page"));
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("profile_page"),
+                               {&settings_colors::rowStateIn}))
+            return;
+        // The contact row's "Verified" reads on its card in either theme.
+        for (const bool dark : {true, false}) {
+            useAppearance(dark);
+            QLabel *state = nullptr;
+            for (QLabel *l : findByName(profile, "profileRow1")->findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("Verified")) state = l;
+            QVERIFY(state);
+            const double contrast = contrastRatio(state->palette().color(QPalette::WindowText),
+                                                  TilloraKitColors::current().surface);
+            QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast, 'f', 2)));
+        }
     }
 
     // The open lists name each entry over a small line: a country's code, a currency's country,

@@ -3,6 +3,7 @@
 #include "core/network/image_cache.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/admin/settings/settings_api.h"
@@ -593,9 +594,12 @@ QWidget *row(const QString &icon, const QString &title, const QString &value,
         dotRow->setContentsMargins(0, 0, 0, 0);
         auto *spot = new QFrame(dot);
         spot->setFixedSize(8, 8);
-        spot->setStyleSheet(QStringLiteral("background:#16A34A;border-radius:4px;"));
+        module_kit::themedSheet(spot, [] {
+            return QStringLiteral("background:%1;border-radius:4px;")
+                .arg(theme_role::success().name().toUpper());
+        });
         dotRow->addWidget(spot);
-        auto *statusLabel = settings_ui::coloured(*status, 12, 600, QColor(0x16, 0xA3, 0x4A), dot);
+        auto *statusLabel = settings_ui::coloured(*status, 12, 600, theme_role::success, dot);
         statusLabel->setObjectName(name + QStringLiteral("Status"));
         dotRow->addWidget(statusLabel);
         line->addWidget(dot);

@@ -5,6 +5,7 @@
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/models/branch_rows.h"
 #include "features/admin/settings/models/create_once.h"
+#include "features/admin/settings/settings_colors.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
@@ -189,7 +190,8 @@ EmployeeCreatorSheet::EmployeeCreatorSheet(QWidget *context, std::optional<qint6
 
     m_roleBox =
         choiceBox(QStringLiteral("Role"), &m_roleChoice, QStringLiteral("creatorRole"), fields);
-    m_roleError = settings_ui::coloured(QString(), 12, 400, QColor(0xC6, 0x28, 0x28), m_roleBox);
+    m_roleError =
+        settings_ui::coloured(QString(), 12, 400, settings_colors::roleError(), m_roleBox);
     m_roleError->setObjectName(QStringLiteral("creatorRoleError"));
     m_roleError->hide();
     m_roleBox->layout()->addWidget(m_roleError);

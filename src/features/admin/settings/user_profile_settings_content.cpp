@@ -3,8 +3,10 @@
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/settings/company_profile_section.h"
 #include "features/admin/settings/models/settings_values.h"
+#include "features/admin/settings/settings_colors.h"
 #include "features/admin/settings/settings_ui.h"
 #include "features/admin/settings/summary_card_parts.h"
 #include "platform/dialogs.h"
@@ -252,7 +254,7 @@ void UserProfileSettingsContent::rebuildForm()
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(8);
     if (m_error) {
-        auto *error = settings_ui::coloured(*m_error, 13, 500, QColor(0xDC, 0x26, 0x26), form);
+        auto *error = settings_ui::coloured(*m_error, 13, 500, theme_role::danger, form);
         error->setObjectName(QStringLiteral("profileFormError"));
         formColumn->addWidget(error);
     }
@@ -408,10 +410,10 @@ void UserProfileSettingsContent::rebuild()
     if (m_error) {
         auto *box = new settings_ui::Panel(m_body, 10);
         box->setObjectName(QStringLiteral("profileError"));
-        const QColor red(0xDC, 0x26, 0x26);
+        const QColor red = theme_role::danger();
         box->setFill(module_kit::fade(red, 0.08));
         box->setBorderColor(red);
-        auto *l = settings_ui::coloured(*m_error, 13, 500, red, box);
+        auto *l = settings_ui::coloured(*m_error, 13, 500, theme_role::danger, box);
         l->setObjectName(QStringLiteral("profileErrorText"));
         box->layout()->addWidget(l);
         column->addWidget(box);
@@ -532,7 +534,7 @@ void UserProfileSettingsContent::rebuild()
         line->addLayout(rowTexts, 1);
         if (row.dot)
             line->addWidget(
-                settings_ui::coloured(*row.dot, 12, 600, QColor(0x16, 0x65, 0x34), rowCard));
+                settings_ui::coloured(*row.dot, 12, 600, settings_colors::rowState, rowCard));
         line->addWidget(new TilloraIcon(QStringLiteral("chevron_right"), 20, true, rowCard));
         static_cast<QVBoxLayout *>(rowCard->layout())->addLayout(line);
         column->addWidget(rowCard);

@@ -1,0 +1,22 @@
+#include "features/admin/settings/settings_colors.h"
+
+#include "core/theme/theme_controller.h"
+
+namespace mirvanto::settings_colors {
+
+QColor rowStateIn(const TilloraTheme &theme)
+{
+    return QColor::fromRgba(theme.isDark() ? 0xFF4ADE80 : 0xFF166534);
+}
+
+QColor rowState()
+{
+    return rowStateIn(ThemeController::theme());
+}
+
+QColor roleError()
+{
+    return QColor::fromRgba(0xFFC62828);
+}
+
+} // namespace mirvanto::settings_colors

@@ -1,0 +1,19 @@
+#pragma once
+
+// The settings screens' own colours, for light and dark.
+
+#include "core/theme/app_theme.h"
+
+#include <QColor>
+
+namespace mirvanto::settings_colors {
+
+// A profile row's state ("Verified", "Strong"): a deep green in light, a light green in dark,
+// where the deep one does not read on the card.
+QColor rowStateIn(const TilloraTheme &theme);
+// The same in the active theme, as a role for settings_ui::coloured().
+QColor rowState();
+// The employee creator's message about the chosen role: a deep red in either theme.
+QColor roleError();
+
+} // namespace mirvanto::settings_colors
