@@ -79,6 +79,14 @@ void settle(benchmark::State &state)
     state.ResumeTiming();
 }
 
+// An open ends with its painted frame: the screen is closed and deleted off the clock.
+void closeOffTheClock(benchmark::State &state, std::unique_ptr<QWidget> screen)
+{
+    state.PauseTiming();
+    screen.reset();
+    state.ResumeTiming();
+}
+
 void BM_AdminHomeOpen(benchmark::State &state)
 {
     bench::LoopCheck check(state);
@@ -92,6 +100,7 @@ void BM_AdminHomeOpen(benchmark::State &state)
         QCoreApplication::processEvents();
         paint(screen.get());
         check.expect(!screen->tileLabels().isEmpty(), "the home has no tiles");
+        closeOffTheClock(state, std::move(screen));
     }
 }
 BENCHMARK(BM_AdminHomeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -121,6 +130,7 @@ void BM_OwnerDashboardOpen(benchmark::State &state)
         const bool loaded = waitUntil([&screen] { return showsItsFigures(screen.get()); });
         paint(screen.get());
         check.expect(loaded, "the dashboard did not load");
+        closeOffTheClock(state, std::move(screen));
     }
 }
 BENCHMARK(BM_OwnerDashboardOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
