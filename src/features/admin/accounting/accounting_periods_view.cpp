@@ -543,8 +543,7 @@ QWidget *AccountingPeriodsView::identityCell(const AccountingPeriod &period)
     texts->addWidget(length);
     auto *tags = new TilloraFlowLayout(nullptr, 4);
     const QString year = yearTagText(period, QDate::currentDate());
-    const QColor yearColor =
-        year == QStringLiteral("Current Year") ? ui::primary() : QColor(0xFF607D8B);
+    const QColor yearColor = year == QStringLiteral("Current Year") ? ui::primary() : ui::kBlueGrey;
     tags->addWidget(tag(year, yearColor, 0.12, 0.0, QStringLiteral("periodYearTag")));
     if (period.showClosingNotice())
         tags->addWidget(tag(closingTagText(period.closingDaysLeft()), ui::primary(), 0.10, 0.18,

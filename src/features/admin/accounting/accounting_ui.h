@@ -26,6 +26,8 @@ inline const QColor kRed{0xFFDC2626};
 inline const QColor kAmber{0xFFF59E0B};
 inline const QColor kBlue{0xFF2563EB};
 inline const QColor kGreen{0xFF16A34A};
+// A period of another year than the current one.
+inline const QColor kBlueGrey{0xFF607D8B};
 
 using module_kit::border;
 using module_kit::box;
