@@ -3,6 +3,7 @@
 #include "features/admin/customers/customer_history_screen.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/desktop.h"
+#include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -101,6 +102,9 @@ protected:
         ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));
+        // A dollar business whose settings the device has read.
+        PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
+                                    R"({"settings":{"base_currency":"USD"}})");
         m_server.on(
             "GET", "customers/mini/",
             FakeReply::json(200, QJsonArray{QJsonObject{{"id", 7}, {"name", "Amina Hassan"}},

@@ -550,9 +550,11 @@ private Q_SLOTS:
         QCOMPARE(count_export::baseCurrency(data.rows), QStringLiteral("USD"));
         // Rows that name no base: the business's as the device last read it, else none.
         QCOMPARE(count_export::baseCurrency({QJsonObject{}}), QString());
+        QCOMPARE(count_rows::baseCurrency({QJsonObject{}}, {}), QString());
         PreferencesStore::setString(QStringLiteral("business_currency_settings_cache"),
                                     R"({"settings":{"base_currency":"kes"}})");
         QCOMPARE(count_export::baseCurrency({QJsonObject{}}), QStringLiteral("KES"));
+        QCOMPARE(count_rows::baseCurrency({}, {QJsonObject{}}), QStringLiteral("KES"));
         QCOMPARE(count_export::combinedTotal(data, "USD"), Decimal::fromMinorUnits(777, 2));
         QCOMPARE(count_export::ratesText(QJsonObject{{"fx_rate_used", 8600}}, "USD"),
                  QStringLiteral("SLSH 8,600 SLSH"));

@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -98,8 +99,9 @@ private:
     bool m_exporting = false;
     bool m_filterOpened = false;
     std::optional<QString> m_error;
-    QString m_baseCode = QStringLiteral("USD");
-    QString m_baseSymbol = QStringLiteral("$");
+    // Until a reply names them: the base the device last read, else none.
+    QString m_baseCode = TilloraCurrencies::cachedBaseCurrency();
+    QString m_baseSymbol = TilloraCurrencies::defaultSymbolFor(m_baseCode);
     LoadSerial m_loads;
 
     QLabel *m_name = nullptr;

@@ -3,6 +3,7 @@
 #include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -275,7 +276,8 @@ QString baseCurrency(const QList<QJsonObject> &filteredRows, const QList<QJsonOb
     if (!present(v) && !allRows.isEmpty())
         v = allRows.first().value(QStringLiteral("base_currency"));
     const QString code = present(v) ? textOf(v).trimmed().toUpper() : QString();
-    return code.isEmpty() ? QStringLiteral("USD") : code;
+    // Rows that name none: the base the device last read for the business, else none.
+    return code.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : code;
 }
 
 QString numberPart(Decimal amount, const QString &code)

@@ -459,7 +459,7 @@ QCoro::Task<> FixedAssetsPage::loadAll()
         m_enabledCurrencies = bundle.settings.enabledCurrencies;
         m_symbols = bundle.settings.currencySymbols;
     } else {
-        // The defaults' "USD" is not the business's base: hold none rather than a wrong one.
+        // Settings not read: hold no base rather than a guessed one.
         m_baseCurrency.clear();
         m_enabledCurrencies.clear();
         m_symbols.clear();

@@ -98,7 +98,7 @@ public:
     // A base amount in the display currency, compact when the user asked for it; a dash for the
     // invalid value.
     static QString baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display);
-    // The display data's base currency, trimmed and upper-cased, "USD" when blank.
+    // The display data's base currency, trimmed and upper-cased; blank while none is known.
     static QString baseCurrencyCode(const TilloraCurrencyDisplayData &display);
 };
 
