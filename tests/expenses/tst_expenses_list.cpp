@@ -1191,6 +1191,21 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
     }
 
+    // Opened in light, the monthly modal with its form and list follows a switch to dark and
+    // back.
+    void monthlyModalFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kModalTemplates)));
+        QPointer<QDialog> dialog = openMonthlyModal();
+        QVERIFY(dialog);
+        QTRY_VERIFY(showsText(modalOf(dialog), QStringLiteral("Generator service")));
+        checkFollowsTheme(m_host.get(), QStringLiteral("expenses_monthly_modal"));
+        useAppearance(false);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
     void monthlyModalChecksThenSavesOnce()
     {
         m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));

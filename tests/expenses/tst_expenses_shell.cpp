@@ -30,6 +30,7 @@
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -911,6 +912,40 @@ private Q_SLOTS:
             !m_server.requestsTo(editor ? "PATCH" : "POST", editor ? "expenses/3/" : "expenses/")
                  .isEmpty());
         pressOutside();
+        Q_EMIT form->closeRequested();
+        QCOMPARE(waitForTask(std::move(opening)), false);
+    }
+
+    // Opened in light, New and Edit Expense follow a switch to dark and back.
+    void expenseDialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("new") << false;
+        QTest::newRow("edit") << true;
+    }
+    void expenseDialogsFollowThemeSwitch()
+    {
+        QFETCH(bool, editor);
+        useAppearance(false);
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
+        auto *screen = host(new QWidget, {1000, 800});
+        const QJsonObject row = obj("{'id':3,'expense_date':'2026-12-02','currency':'USD',"
+                                    "'amount':'40','vendor':'Old vendor','status':'DRAFT',"
+                                    "'category':1}");
+        QCoro::Task<bool> opening =
+            editor ? showExpenseEditorDialog(screen, ExpensesAccess::admin(), row)
+                   : showExpenseCreateDialog(screen, ExpensesAccess::admin());
+        auto *dialog = findInApp<TilloraDialogShell>(
+            editor ? QStringLiteral("expenseEditorDialog") : QStringLiteral("expenseCreateDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *form = dialog->findChild<ExpensesNewPage *>();
+        QTRY_VERIFY(!form->isLoading());
+        checkFollowsTheme(m_host.get(), editor ? QStringLiteral("expenses_edit_dialog")
+                                               : QStringLiteral("expenses_new_dialog"));
+        useAppearance(false);
         Q_EMIT form->closeRequested();
         QCOMPARE(waitForTask(std::move(opening)), false);
     }

@@ -13,6 +13,8 @@
 #include "shared/ui/tillora_panel_shadow_effect.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_wordmark.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -510,6 +512,51 @@ private Q_SLOTS:
                      "hover shows nothing");
         mirvanto::test::saveScreenshot(&sidebar, QStringLiteral("sidebar_hover_light"));
         QVERIFY2(distance(background(1), background(0)) > 120, "hover looks selected");
+    }
+
+    // A light -> dark -> light round trip leaves the brand mark as a window opened in light
+    // draws it.
+    void markAfterARoundTrip_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("sidebar logo") << true;
+        QTest::newRow("wordmark") << false;
+    }
+    void markAfterARoundTrip()
+    {
+        QFETCH(bool, sidebar);
+        test::useAppearance(false);
+        const auto open = [sidebar](QWidget &window) -> QWidget * {
+            window.resize(300, 200);
+            auto *layout = new QVBoxLayout(&window);
+            QWidget *mark = nullptr;
+            if (sidebar) {
+                auto *bar = new TilloraSidebar({}, QStringLiteral("Customers"));
+                layout->addWidget(bar);
+                mark = bar->findChild<QWidget *>(QStringLiteral("sidebarLogo"));
+            } else {
+                mark = tilloraWordmark(QStringLiteral("wordmark"), &window);
+                layout->addWidget(mark);
+            }
+            window.show();
+            return mark;
+        };
+        const auto picture = [](QWidget *window, QWidget *mark) {
+            QCoreApplication::processEvents();
+            return window->grab().toImage().copy(
+                QRect(mark->mapTo(window, QPoint(0, 0)), mark->size()));
+        };
+        QWidget switched;
+        QWidget *switchedMark = open(switched);
+        QVERIFY(switchedMark);
+        QVERIFY(QTest::qWaitForWindowExposed(&switched));
+        test::useAppearance(true);
+        QCoreApplication::processEvents();
+        test::useAppearance(false);
+        QWidget fresh;
+        QWidget *freshMark = open(fresh);
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QTRY_COMPARE(picture(&switched, switchedMark), picture(&fresh, freshMark));
     }
 
     // The shadow blurred once per size paints what the blurring effect paints on every paint.

@@ -128,6 +128,7 @@ class SidebarLogo : public QWidget
 public:
     SidebarLogo()
     {
+        setObjectName(QStringLiteral("sidebarLogo"));
         setFixedSize(132, 28);
         setAccessibleName(QStringLiteral("Mirvanto"));
         initAssetResources();

@@ -169,8 +169,9 @@ void ExpensesRecurringModal::renderTemplates()
         auto *list = new QVBoxLayout(rows);
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(0);
-        const QColor text = OperationsThemeColors::operationsText();
-        const QColor muted = OperationsThemeColors::operationsMuted();
+        // Roles, so the rows take the new theme's colours when it changes.
+        const module_kit::KitColor text = [] { return OperationsThemeColors::operationsText(); };
+        const module_kit::KitColor muted = [] { return OperationsThemeColors::operationsMuted(); };
         for (int i = 0; i < m_templates.size(); ++i) {
             const QJsonObject &t = m_templates.at(i);
             if (i > 0) list->addWidget(module_kit::divider(rows));
