@@ -843,6 +843,47 @@ private Q_SLOTS:
         reg->close();
     }
 
+    // Opened in light, the picker's customize sheet and its picture preview (showing "No image"
+    // for a picture the server does not have) follow a switch to dark and back.
+    void sheetsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("customize") << "customize";
+        QTest::newRow("picture preview") << "preview";
+    }
+    void sheetsFollowThemeSwitch()
+    {
+        QFETCH(QString, sheet);
+        QWidget *shown = nullptr;
+        if (sheet == "customize") {
+            shown = new PickerCustomizeSheet(m_host.get(), PickerTablePrefs{}, true);
+            shown->show();
+        } else {
+            m_server.on("GET", "business-settings/me/",
+                        FakeReply::json(200, QJsonObject{{"business", 1},
+                                                         {"base_currency", "USD"},
+                                                         {"enabled_currencies", QJsonArray{"USD"}},
+                                                         {"product_images_enabled", true}}));
+            QJsonObject pictured = product(1, "Apple Juice");
+            pictured.insert("image_url", "media/missing.png");
+            m_server.on("GET", "products/products/", FakeReply::json(200, page({pictured})));
+            PickItemsOptions options;
+            options.productsOnly = true;
+            auto *dialog = open(options);
+            QTRY_VERIFY(dialog->showImages() && !dialog->isLoadingProducts());
+            auto *table = findByName<QTableView>(dialog, "pickerProductTable");
+            const int column =
+                int(dialog->productModel()->columns().indexOf(PickerTableModel::Column::Image));
+            QVERIFY(column >= 0);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(0, column)).center());
+            QTRY_VERIFY((shown = dialog->findChild<QWidget *>("pickerImagePreview")));
+            QTRY_VERIFY(showsText(shown, "No image"));
+        }
+        checkFollowsTheme(shown, QStringLiteral("sales_picker_%1").arg(sheet));
+        shown->close();
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");

@@ -16,6 +16,7 @@
 #include "features/admin/sales/picker/barcode_lookup.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
 #include "features/admin/sales/picker/picker_customize_sheet.h"
+#include "features/admin/sales/picker/picker_palette.h"
 #include "features/admin/sales/picker/picker_table_model.h"
 #include "features/admin/sales/picker/register_product_dialog.h"
 #include "features/admin/sales/sales_service_api.h"
@@ -70,7 +71,6 @@ QColor pickerAlpha(QColor c, double alpha)
 QWidget *previewCard(QWidget *parent, const QString &url, const QString &name, const QString &price,
                      int width, int imageHeight)
 {
-    const TilloraTheme &theme = ThemeController::theme();
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("pickerPreviewCard"));
     card->setFixedWidth(width);
@@ -80,8 +80,11 @@ QWidget *previewCard(QWidget *parent, const QString &url, const QString &name, c
     auto *picture = new QLabel(card);
     picture->setFixedSize(width, imageHeight);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("background:#f3f3f3;border-top-left-radius:10px;"
-                                          "border-top-right-radius:10px;"));
+    module_kit::themedSheet(picture, [] {
+        return QStringLiteral("background:%1;border-top-left-radius:10px;"
+                              "border-top-right-radius:10px;")
+            .arg(picker_palette::pictureFill().name());
+    });
     const QSize box(width, imageHeight);
     const auto show = [picture, box](const QImage &image) {
         if (image.isNull()) {
@@ -99,13 +102,16 @@ QWidget *previewCard(QWidget *parent, const QString &url, const QString &name, c
     layout->addWidget(picture);
     auto *title = new QLabel(name, card);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:14px;color:%1;padding:0 10px;")
-                             .arg(pickerCss(OperationsThemeColors::operationsText())));
+    module_kit::themedSheet(title, [] {
+        return QStringLiteral("font-weight:bold;font-size:14px;color:%1;padding:0 10px;")
+            .arg(pickerCss(OperationsThemeColors::operationsText()));
+    });
     layout->addWidget(title);
     auto *priceLabel = new QLabel(price, card);
-    priceLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13px;color:%1;"
-                                             "padding:0 10px;")
-                                  .arg(pickerCss(theme.scheme.primary)));
+    module_kit::themedSheet(priceLabel, [] {
+        return QStringLiteral("font-weight:bold;font-size:13px;color:%1;padding:0 10px;")
+            .arg(pickerCss(ThemeController::theme().scheme.primary));
+    });
     layout->addWidget(priceLabel);
     return card;
 }

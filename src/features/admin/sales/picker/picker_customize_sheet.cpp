@@ -4,6 +4,8 @@
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,31 +24,39 @@ PickerCustomizeSheet::PickerCustomizeSheet(QWidget *context, const PickerTablePr
 {
     setObjectName(QStringLiteral("pickerCustomizeSheet"));
     if (!m_allowCostView) m_prefs.showCost = false;
-    setCardColor(OperationsThemeColors::operationsSurface());
+    using C = OperationsThemeColors;
+    setCardColor(C::operationsSurface());
+    followTheme(this, [this] { setCardColor(OperationsThemeColors::operationsSurface()); });
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(window.width() - 24, 520), window.height() - 24);
     });
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor primary = ThemeController::theme().scheme.primary;
-    const QColor border = OperationsThemeColors::operationsBorder();
-    const QString textCss = QStringLiteral("color:%1;").arg(text.name());
+    // The sheets below read the theme when they are set, and again after a switch.
+    const auto textCss = [](const QString &more = {}) {
+        return [more] {
+            return QStringLiteral("color:%1;").arg(OperationsThemeColors::operationsText().name()) +
+                   more;
+        };
+    };
 
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 10, 20, 16);
     column->setSpacing(10);
     auto *handle = new QFrame(card());
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(border.name()));
+    module_kit::themedSheet(handle, [] {
+        return QStringLiteral("background:%1;border-radius:2px;")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("Customize Table"), card());
-    title->setStyleSheet(textCss + QStringLiteral("font-weight:bold;font-size:16px;"));
+    module_kit::themedSheet(title, textCss(QStringLiteral("font-weight:bold;font-size:16px;")));
     column->addWidget(title);
 
     const auto sliderRow = [this, column, &textCss](const QString &label, int min, int max,
                                                     int step, double value, const QString &name) {
         auto *row = new QHBoxLayout;
         auto *caption = new QLabel(label, card());
-        caption->setStyleSheet(textCss);
+        module_kit::themedSheet(caption, textCss());
         caption->setMinimumWidth(90);
         auto *slider = new QSlider(Qt::Horizontal, card());
         slider->setObjectName(name);
@@ -56,7 +66,7 @@ PickerCustomizeSheet::PickerCustomizeSheet(QWidget *context, const PickerTablePr
         slider->setTickInterval(step);
         slider->setValue(int(value));
         auto *shown = new QLabel(QString::number(int(value)), card());
-        shown->setStyleSheet(textCss);
+        module_kit::themedSheet(shown, textCss());
         shown->setMinimumWidth(28);
         connect(slider, &QSlider::valueChanged, shown, [slider, shown, min, step](int v) {
             const int snapped = min + ((v - min + step / 2) / step) * step;
@@ -81,22 +91,28 @@ PickerCustomizeSheet::PickerCustomizeSheet(QWidget *context, const PickerTablePr
 
     auto *divider = new QFrame(card());
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:%1;").arg(border.name()));
+    module_kit::themedSheet(divider, [] {
+        return QStringLiteral("background:%1;")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     column->addWidget(divider);
 
     auto *chips = new QWidget(card());
     auto *flow = new TilloraFlowLayout(chips, 8);
-    const QString chipCss =
-        QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:5px 14px;"
-                       "color:%2;background:transparent;}"
-                       "QPushButton:checked{background:%3;color:white;border-color:%3;}")
-            .arg(border.name(), text.name(), primary.name());
+    const auto chipCss = [] {
+        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:5px 14px;"
+                              "color:%2;background:transparent;}"
+                              "QPushButton:checked{background:%3;color:white;border-color:%3;}")
+            .arg(OperationsThemeColors::operationsBorder().name(),
+                 OperationsThemeColors::operationsText().name(),
+                 ThemeController::theme().scheme.primary.name());
+    };
     const auto chip = [&](const QString &label, const QString &name, bool PickerTablePrefs::*flag) {
         auto *button = new QPushButton(label, chips);
         button->setObjectName(name);
         button->setCheckable(true);
         button->setChecked(m_prefs.*flag);
-        button->setStyleSheet(chipCss);
+        module_kit::themedSheet(button, chipCss);
         connect(button, &QPushButton::toggled, this, [this, flag](bool on) { m_prefs.*flag = on; });
         flow->addWidget(button);
     };
