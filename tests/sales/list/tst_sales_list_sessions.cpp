@@ -9,6 +9,7 @@
 #include "sales/list/sales_list_test_support.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
@@ -193,6 +194,20 @@ private slots:
         saveScreenshot(&dialog, QStringLiteral("sales_session_picker"));
         dialog.pick(2);
         QCOMPARE(SalesListRows::sessionId(*dialog.picked()), 2);
+    }
+
+    // Opened in light, the session picker (a selected row and another) follows a switch to dark
+    // and back.
+    void pickerFollowsThemeSwitch()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        SalesSessionPickerDialog dialog({sessionRow(1, "2024-04-01"), sessionRow(2, "2024-04-02")},
+                                        2, false, &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        checkFollowsTheme(&dialog, QStringLiteral("sales_session_picker"));
     }
 
     // The user's own open session, opened before the range's first day, stays offered and

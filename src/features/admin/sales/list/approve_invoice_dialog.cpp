@@ -203,8 +203,6 @@ void ApproveInvoiceDialog::rebuild()
         }
         delete item;
     }
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor border = OperationsThemeColors::operationsBorder();
     if (m_loading || !m_detail) {
         auto *holder = new QWidget(m_card);
         auto *l = new QVBoxLayout(holder);
@@ -237,17 +235,32 @@ void ApproveInvoiceDialog::rebuild()
     header->setPalette(pal);
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(18, 14, 18, 14);
+    // The header's texts stand on its state colour, the same in every theme.
+    header->setStyleSheet(
+        QStringLiteral("#approveInvoiceTitle { color: %1; font-weight: 700; font-size: 16px; }"
+                       "#approveInvoicePill { color: %1; font-weight: 600; border: 1px solid %1;"
+                       "border-radius: 10px; padding: 2px 10px; }")
+            .arg(sales_list_palette::onHeader().name()));
     auto *title = new QLabel(QStringLiteral("Approve Invoice"), header);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 16px;"));
+    title->setObjectName(QStringLiteral("approveInvoiceTitle"));
     hl->addWidget(title, 1);
     auto *pill = new QLabel(d.headerLabel(), header);
     pill->setObjectName(QStringLiteral("approveInvoicePill"));
-    pill->setStyleSheet(QStringLiteral("color: white; font-weight: 600; border: 1px solid white;"
-                                       "border-radius: 10px; padding: 2px 10px;"));
     hl->addWidget(pill);
     m_cardLayout->addWidget(header);
 
     auto *rows = new QWidget(m_card);
+    rows->setObjectName(QStringLiteral("approveInvoiceRows"));
+    module_kit::themedSheet(rows, [] {
+        return QStringLiteral("QLabel { color: %1; }"
+                              "#approveInvoiceDivider { background: %2; }"
+                              "#approveInvoiceNotice { color: %3; padding: 8px;"
+                              "border: 1px solid %4; border-radius: 6px; }")
+            .arg(OperationsThemeColors::operationsText().name(),
+                 OperationsThemeColors::operationsBorder().name(),
+                 sales_list_palette::noticeText().name(),
+                 sales_list_palette::noticeBorder().name());
+    });
     auto *grid = new QVBoxLayout(rows);
     grid->setContentsMargins(18, 12, 18, 4);
     grid->setSpacing(6);
@@ -259,8 +272,6 @@ void ApproveInvoiceDialog::rebuild()
         auto *v = rowLabel(value, bold, line);
         v->setObjectName(QLatin1String(name));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
-        v->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
         if (m_narrow) {
             v->setWordWrap(true);
             ll->addWidget(l, 4);
@@ -277,8 +288,8 @@ void ApproveInvoiceDialog::rebuild()
     };
     auto addDivider = [&] {
         auto *line = new QFrame(rows);
+        line->setObjectName(QStringLiteral("approveInvoiceDivider"));
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(border.name()));
         grid->addWidget(line);
     };
     addRow(QStringLiteral("Customer"), d.customerName.value_or(QStringLiteral("-")), false,
@@ -306,10 +317,6 @@ void ApproveInvoiceDialog::rebuild()
         auto *note = new QLabel(m_notice, rows);
         note->setObjectName(QStringLiteral("approveInvoiceNotice"));
         note->setWordWrap(true);
-        note->setStyleSheet(
-            QStringLiteral("color: %1; padding: 8px; border: 1px solid %2; border-radius: 6px;")
-                .arg(sales_list_palette::noticeText().name(),
-                     sales_list_palette::noticeBorder().name()));
         grid->addWidget(note);
     }
     addDivider();

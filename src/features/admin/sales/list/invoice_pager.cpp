@@ -70,8 +70,6 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
         }
         delete item;
     }
-    const QColor accent = ThemeController::palette().primary;
-    const QColor text = OperationsThemeColors::operationsText();
     auto go = m_goToPage;
     auto *previous = new TilloraIconButton(QStringLiteral("chevron_left"),
                                            QStringLiteral("Previous"), m_buttons);
@@ -89,15 +87,16 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
         button->setFlat(true);
         button->setFixedSize(32, 32);
         button->setCursor(n == page ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        button->setStyleSheet(
-            n == page
-                ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
-                                 "font-weight: 600; border: none; padding: 0px; min-width: 32px; "
-                                 "min-height: 32px; }")
-                      .arg(accent.name())
-                : QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
-                                 "padding: 0px; min-width: 32px; min-height: 32px; }")
-                      .arg(text.name()));
+        module_kit::themedSheet(button, [current = n == page] {
+            return current ? QStringLiteral("QPushButton { background: %1; color: white; "
+                                            "border-radius: 6px; font-weight: 600; border: none; "
+                                            "padding: 0px; min-width: 32px; min-height: 32px; }")
+                                 .arg(ThemeController::palette().primary.name())
+                           : QStringLiteral("QPushButton { color: %1; background: transparent; "
+                                            "border: none; padding: 0px; min-width: 32px; "
+                                            "min-height: 32px; }")
+                                 .arg(OperationsThemeColors::operationsText().name());
+        });
         if (n != page) connect(button, &QPushButton::clicked, this, [go, n] { go(n); });
         m_buttonRow->addWidget(button);
         button->show();

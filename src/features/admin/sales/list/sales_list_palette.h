@@ -1,7 +1,7 @@
 #pragma once
 
 // The sales list's own colours, the same in light and dark: the text and frame of a notice on
-// the approval dialog.
+// the approval dialog, and the texts on its header's state colour.
 
 #include <QColor>
 
@@ -14,6 +14,11 @@ inline QColor noticeText()
 inline QColor noticeBorder()
 {
     return QColor::fromRgba(0xFFFFB74D);
+}
+
+inline QColor onHeader()
+{
+    return QColor(Qt::white);
 }
 
 } // namespace mirvanto::sales_list_palette

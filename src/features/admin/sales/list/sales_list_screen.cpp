@@ -21,6 +21,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -205,6 +206,28 @@ SalesListScreen::SalesListScreen(QWidget *parent)
         refreshRows();
         refreshView();
     });
+    // The sheets are set again only when the theme changes: restyling on every state change
+    // would re-polish the whole screen.
+    using C = OperationsThemeColors;
+    setAttribute(Qt::WA_StyledBackground, true);
+    module_kit::themedSheet(this, [] {
+        return QStringLiteral(
+                   "#salesListScreen { background: %1; } #invoiceTableCard { background: %2; "
+                   "border: 1px solid %3; border-radius: 10px; } QLabel#invoiceTableMessage, "
+                   "QLabel#invoiceListMessage { color: %4; }")
+            .arg(C::operationsBackground().name(), C::operationsSurface().name(),
+                 C::operationsBorder().name(), C::operationsMuted().name());
+    });
+    module_kit::themedSheet(wideInner, [] {
+        return QStringLiteral("background: %1;").arg(C::operationsBackground().name());
+    });
+    module_kit::themedSheet(m_table, [] {
+        return QStringLiteral(
+                   "QTableView { background: %1; } QHeaderView::section { background: %2; "
+                   "color: %3; font-weight: 700; border: none; padding: 8px 10px; }")
+            .arg(C::operationsSurface().name(), C::operationsTableHeader().name(),
+                 C::operationsMuted().name());
+    });
     buildControls();
     refreshRows();
     refreshView();
@@ -337,32 +360,6 @@ void SalesListScreen::refreshView()
     SalesListState &s = *m_state;
     const QColor accent = ThemeController::palette().primary;
     const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
-    // Colours change only with the theme: restyling on every state change would re-polish the
-    // whole screen.
-    const QString styleKey = OperationsThemeColors::operationsSurface().name() + accent.name();
-    if (property("styledFor").toString() != styleKey) {
-        setProperty("styledFor", styleKey);
-        setStyleSheet(
-            QStringLiteral(
-                "#salesListScreen { background: %1; } #invoiceTableCard { background: %2; "
-                "border: 1px solid %3; border-radius: 10px; } QLabel#invoiceTableMessage, "
-                "QLabel#invoiceListMessage { color: %4; }")
-                .arg(OperationsThemeColors::operationsBackground().name(),
-                     OperationsThemeColors::operationsSurface().name(),
-                     OperationsThemeColors::operationsBorder().name(),
-                     OperationsThemeColors::operationsMuted().name()));
-        setAttribute(Qt::WA_StyledBackground, true);
-        m_wideScroll->widget()->setStyleSheet(
-            QStringLiteral("background: %1;")
-                .arg(OperationsThemeColors::operationsBackground().name()));
-        m_table->setStyleSheet(
-            QStringLiteral("QTableView { background: %1; } QHeaderView::section { background: %2; "
-                           "color: %3; font-weight: 700; border: none; padding: 8px 10px; }")
-                .arg(OperationsThemeColors::operationsSurface().name(),
-                     OperationsThemeColors::operationsTableHeader().name(),
-                     OperationsThemeColors::operationsMuted().name()));
-    }
-
     // The bar.
     if (m_dateField)
         m_dateField->setValue(SalesSessionTexts::selectedDateLabel(s.rangeStart, s.rangeEnd));

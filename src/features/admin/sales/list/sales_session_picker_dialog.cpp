@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace mirvanto {
 
@@ -23,13 +26,23 @@ namespace {
 
 constexpr int kRowHeight = 58;
 
-QLabel *line(const QString &text, double px, int weight, const QColor &color, QWidget *parent)
+// A line of text in the kit's font, in a colour of the theme, read again after a switch.
+QLabel *line(const QString &text, double px, int weight, module_kit::KitColor color,
+             QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(tilloraFont(px, weight));
-    label->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return module_kit::label(text, px, weight, std::move(color), parent);
+}
+
+// An icon that is drawn again in its colour of the theme after a switch.
+QLabel *icon(const QString &name, std::function<QColor()> color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const auto paint = [label, name, color = std::move(color), size] {
+        label->setPixmap(TilloraIcons::pixmap(name, color(), size));
+    };
+    paint();
+    followTheme(label, paint);
+    label->setFixedSize(size, size);
     return label;
 }
 
@@ -50,10 +63,10 @@ SalesSessionPickerDialog::SalesSessionPickerDialog(QList<QJsonObject> sessions,
                      std::min(wanted, int(window.height() * 0.78)));
     });
     setFillWidth(true);
-    const QColor accent = ThemeController::palette().primary;
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor border = OperationsThemeColors::operationsBorder();
+    // The theme's colours, read again after a switch.
+    const auto accent = [] { return ThemeController::palette().primary; };
+    const auto muted = [] { return OperationsThemeColors::operationsMuted(); };
+    const auto text = [] { return OperationsThemeColors::operationsText(); };
 
     auto *layout = new QVBoxLayout(card());
     layout->setContentsMargins(0, 0, 0, 8);
@@ -70,21 +83,20 @@ SalesSessionPickerDialog::SalesSessionPickerDialog(QList<QJsonObject> sessions,
     close->setObjectName(QStringLiteral("sessionPickerClose"));
     header->addWidget(close);
     layout->addLayout(header);
-    auto *divider = new QFrame(card());
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(border.name(QColor::HexArgb)));
-    layout->addWidget(divider);
+    layout->addWidget(module_kit::divider(card()));
 
     m_list = new QListWidget(card());
     m_list->setObjectName(QStringLiteral("sessionPickerList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; }"
-                       "QListWidget::item { border-bottom: 1px solid %1; }"
-                       "QListWidget::item:hover { background: %2; }")
-            .arg(border.name(QColor::HexArgb), withAlpha(accent, 0.06).name(QColor::HexArgb)));
+    module_kit::themedSheet(m_list, [accent] {
+        return QStringLiteral("QListWidget { background: transparent; }"
+                              "QListWidget::item { border-bottom: 1px solid %1; }"
+                              "QListWidget::item:hover { background: %2; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                 withAlpha(accent(), 0.06).name(QColor::HexArgb));
+    });
     for (const QJsonObject &session : std::as_const(m_sessions)) {
         const bool selected = selectedId && SalesListRows::sessionId(session) == *selectedId;
         const QString note = SalesSessionTexts::noteLabel(session);
@@ -100,14 +112,12 @@ SalesSessionPickerDialog::SalesSessionPickerDialog(QList<QJsonObject> sessions,
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(14, 6, 14, 6);
         rowLayout->setSpacing(12);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(
-            TilloraIcons::pixmap(QStringLiteral("groups"), selected ? accent : muted, 22));
-        icon->setFixedSize(22, 22);
-        rowLayout->addWidget(icon);
+        rowLayout->addWidget(icon(QStringLiteral("groups"),
+                                  selected ? std::function<QColor()>(accent) : muted, 22, row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *noteLabel = line(note, 14, selected ? 700 : 600, selected ? accent : text, row);
+        auto *noteLabel = line(note, 14, selected ? 700 : 600,
+                               selected ? module_kit::KitColor(accent) : text, row);
         noteLabel->setObjectName(QStringLiteral("sessionPickerNote"));
         auto *subtitleLabel = line(subtitle, 12, 400, muted, row);
         subtitleLabel->setObjectName(QStringLiteral("sessionPickerSubtitle"));
@@ -115,10 +125,8 @@ SalesSessionPickerDialog::SalesSessionPickerDialog(QList<QJsonObject> sessions,
         texts->addWidget(subtitleLabel);
         rowLayout->addLayout(texts, 1);
         if (selected) {
-            auto *check = new QLabel(row);
+            auto *check = icon(QStringLiteral("check_circle"), accent, 20, row);
             check->setObjectName(QStringLiteral("sessionPickerCheck"));
-            check->setPixmap(TilloraIcons::pixmap(QStringLiteral("check_circle"), accent, 20));
-            check->setFixedSize(20, 20);
             rowLayout->addWidget(check);
         }
         // The widget paints the texts; the item's own text would show through behind it.
