@@ -1,11 +1,14 @@
 #include "core/network/api_client.h"
+#include "core/theme/operations_theme_colors.h"
 #include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QBuffer>
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTest>
 
 using namespace mirvanto;
@@ -90,6 +94,25 @@ private Q_SLOTS:
         QVERIFY(dialog);
         checkFitsAtEveryWidth(dialog, QStringLiteral("fit_customer_payment_add_customer"), 800,
                               dark);
+        delete dialog;
+    }
+
+    // Opened in light, the dialog follows a switch to dark and back; the empty photo's circle
+    // takes the dark table header's colour while dark.
+    void followsThemeSwitch()
+    {
+        AddNewCostumerDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        const auto circle = [dialog] {
+            auto *preview = findByName<QLabel>(dialog, "addCustomerPhotoPreview");
+            return preview ? preview->pixmap().toImage().pixelColor(28, 50) : QColor();
+        };
+        QCOMPARE(circle(), OperationsThemeColors::operationsTableHeader());
+        if (checkFollowsTheme(dialog, QStringLiteral("customer_payments_add_customer"))) {
+            useAppearance(true);
+            QTRY_COMPARE(circle(), OperationsThemeColors::operationsTableHeader());
+            useAppearance(false);
+        }
         delete dialog;
     }
 

@@ -417,6 +417,38 @@ private Q_SLOTS:
         QVERIFY(followed);
     }
 
+    // Opened in light, the payment's customer picker and the history's customer filter, each
+    // with the chosen customer marked, follow a switch to dark and back.
+    void pickSheetsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("picker") << true;
+        QTest::newRow("filter") << false;
+    }
+    void pickSheetsFollowThemeSwitch()
+    {
+        QFETCH(bool, picker);
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        const auto openSheet = [page, picker] {
+            waitForTask(picker ? page->openCustomerPicker() : page->openHistoryCustomerFilter());
+        };
+        DialogResponder::set([](QDialog *d) {
+            if (auto *sheet = qobject_cast<CostumerPickSheet *>(d))
+                sheet->pick(sheet->shownCustomers().first());
+        });
+        openSheet();
+        bool followed = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (!qobject_cast<CostumerPickSheet *>(d)) return;
+            followed = checkFollowsTheme(d, picker ? QStringLiteral("customer_payments_picker")
+                                                   : QStringLiteral("customer_payments_filter"));
+            d->reject();
+        });
+        openSheet();
+        QVERIFY(followed);
+    }
+
     // Wide: a table from 620 px of section; narrow: cards; the details popup lists each line.
     void screens()
     {

@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
@@ -257,6 +258,8 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
 
     m_loadingCategories = true; // the dialog opens with its categories loading
     refreshPhoto();
+    // The empty photo's circle is painted in the theme's table header colour.
+    followTheme(m_photoPreview, [this] { refreshPhoto(); });
     refreshCategories();
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {

@@ -144,9 +144,6 @@ void CostumerPickSheet::rebuildList()
         m_list->addWidget(none, 1);
         return;
     }
-    const QColor primary = palette().color(QPalette::Highlight);
-    QColor tint = primary;
-    tint.setAlphaF(0.10);
     int index = 0;
     for (const QJsonObject &c : shown) {
         QPointer self(this);
@@ -158,11 +155,15 @@ void CostumerPickSheet::rebuildList()
         row->setObjectName(QStringLiteral("pickSheetRow%1").arg(index++));
         const bool current =
             m_currentId && rows::asIntOrNull(c.value(QStringLiteral("id"))) == m_currentId;
-        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                          "border-radius: 10px; }")
-                               .arg(row->objectName(),
-                                    current ? css(tint) : QStringLiteral("transparent"),
-                                    css(OperationsThemeColors::operationsBorder())));
+        // The chosen customer's row is tinted in the theme's primary colour.
+        module_kit::themedSheet(row, [row, current] {
+            return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                  "border-radius: 10px; }")
+                .arg(row->objectName(),
+                     current ? css(module_kit::withAlpha(module_kit::primary(), 0.10))
+                             : QStringLiteral("transparent"),
+                     css(OperationsThemeColors::operationsBorder()));
+        });
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
         line->setSpacing(10);
