@@ -7,6 +7,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -125,6 +126,25 @@ private Q_SLOTS:
         QCOMPARE(o.dialog->totalUsd(), *Decimal::parse(u"12.8"));
         QTest::qWait(50);
         QVERIFY(!saveScreenshot(o.dialog, QStringLiteral("sales_return_create_lines")).isEmpty());
+    }
+
+    // Opened in light, the dialog on its list of invoices and on an invoice's lines follows a
+    // switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("invoices") << false;
+        QTest::newRow("lines") << true;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(bool, lines);
+        Open o = lines ? open(invoiceRow()) : open();
+        QVERIFY(o.dialog);
+        QTRY_VERIFY(lines ? !o.dialog->lines().isEmpty() : !o.dialog->invoices().isEmpty());
+        if (lines) o.dialog->toggleLine(0, true);
+        checkFollowsTheme(o.dialog, lines ? QStringLiteral("sales_return_create_lines")
+                                          : QStringLiteral("sales_return_create_invoices"));
     }
 
     void checksBeforeCreate_data()

@@ -155,6 +155,35 @@ private Q_SLOTS:
         delete approve;
     }
 
+    // Opened in light, a line's dialog (with its refusal shown) and the invoice picker follow a
+    // switch to dark and back.
+    void dialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("line") << false;
+        QTest::newRow("invoice picker") << true;
+    }
+    void dialogsFollowThemeSwitch()
+    {
+        QFETCH(bool, picker);
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow()}));
+        Shown s = show(picker ? std::nullopt : std::optional<qint64>(9));
+        bool followed = false;
+        DialogResponder::set([&followed](QDialog *dialog) {
+            if (auto *line = qobject_cast<SalesReturnLineDialog *>(dialog)) {
+                line->qtyField()->setText(QStringLiteral("25"));
+                line->confirm();
+                followed = checkFollowsTheme(line, QStringLiteral("sales_return_line"));
+            } else if (auto *pick = qobject_cast<PickSaleInvoiceDialog *>(dialog)) {
+                QTRY_VERIFY(!pick->isLoading() && !pick->rows().isEmpty());
+                followed = checkFollowsTheme(pick, QStringLiteral("sales_return_pick_invoice"));
+            }
+            dialog->reject();
+        });
+        waitForTask(picker ? s.widget->pickSale() : s.widget->editLine(0));
+        QVERIFY(followed);
+    }
+
     void approvedReturnIsReadOnly()
     {
         m_server.on("GET", "sale-returns/9/", FakeReply::json(200, savedReturn("APPROVED")));

@@ -234,13 +234,14 @@ void ApproveSalesReturnDialog::rebuild()
     auto *itemsTitle = new QLabel(QStringLiteral("Items"), body);
     itemsTitle->setStyleSheet(QStringLiteral("font-weight: 700; margin-top: 8px;"));
     grid->addWidget(itemsTitle);
-    const QColor border = OperationsThemeColors::operationsBorder();
     for (const QJsonObject &item : lenient::objectsOf(d.value(QStringLiteral("items")).toArray())) {
         auto *box = new QFrame(body);
         box->setObjectName(QStringLiteral("approveReturnItem"));
-        box->setStyleSheet(QStringLiteral("#approveReturnItem { border: 1px solid %1; "
-                                          "border-radius: 6px; }")
-                               .arg(border.name()));
+        module_kit::themedSheet(box, [] {
+            return QStringLiteral(
+                       "#approveReturnItem { border: 1px solid %1; border-radius: 6px; }")
+                .arg(OperationsThemeColors::operationsBorder().name());
+        });
         auto *bl = new QHBoxLayout(box);
         bl->setContentsMargins(10, 6, 10, 6);
         bl->addWidget(
@@ -257,7 +258,10 @@ void ApproveSalesReturnDialog::rebuild()
     }
     auto *divider = new QFrame(body);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(border.name()));
+    module_kit::themedSheet(divider, [] {
+        return QStringLiteral("background: %1;")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     grid->addWidget(divider);
     addRow(QStringLiteral("Total Return"), baseMoney(d.value(QStringLiteral("total_amount_usd"))),
            "approveReturnTotal");
@@ -269,11 +273,13 @@ void ApproveSalesReturnDialog::rebuild()
         auto *box = new QLabel(m_error, body);
         box->setObjectName(QStringLiteral("approveReturnError"));
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 8px;"
-                                          "border: 1px solid %3; border-radius: 6px;")
-                               .arg(sales_returns_palette::errorText().name().toUpper(),
-                                    sales_returns_palette::errorFill().name().toUpper(),
-                                    sales_returns_palette::errorBorder().name().toUpper()));
+        module_kit::themedSheet(box, [] {
+            return QStringLiteral("color: %1; background: %2; padding: 8px;"
+                                  "border: 1px solid %3; border-radius: 6px;")
+                .arg(sales_returns_palette::errorText().name().toUpper(),
+                     sales_returns_palette::errorFill().name().toUpper(),
+                     sales_returns_palette::errorBorder().name().toUpper());
+        });
         grid->addWidget(box);
     }
     grid->addStretch(1);

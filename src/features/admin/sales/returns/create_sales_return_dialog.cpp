@@ -8,6 +8,8 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/ui/tillora_toasts.h"
@@ -83,8 +85,9 @@ QProgressBar *spinner(QWidget *parent)
 QLabel *muted(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(
-        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    module_kit::themedSheet(l, [] {
+        return QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name());
+    });
     return l;
 }
 
@@ -503,11 +506,18 @@ void CreateSalesReturnDialog::rebuildInvoices()
             rl->addWidget(new TilloraTableCell(customer.isEmpty() ? QStringLiteral("-") : customer,
                                                tap, line),
                           4);
-            TilloraTableCell::Options mutedTap = tap;
-            mutedTap.color = OperationsThemeColors::operationsMuted();
-            rl->addWidget(new TilloraTableCell(day.isEmpty() ? QStringLiteral("-") : day.left(10),
-                                               mutedTap, line),
-                          2);
+            // The day in the theme's muted colour, read again on a theme change.
+            auto *dayText = new QLabel(day.isEmpty() ? QStringLiteral("-") : day.left(10));
+            dayText->setObjectName(QStringLiteral("cellText"));
+            dayText->setTextFormat(Qt::PlainText);
+            const auto paintDay = [dayText] {
+                QPalette pal = dayText->palette();
+                pal.setColor(QPalette::WindowText, OperationsThemeColors::operationsMuted());
+                dayText->setPalette(pal);
+            };
+            paintDay();
+            followTheme(dayText, paintDay);
+            rl->addWidget(new TilloraTableCell(dayText, tap, line), 2);
             TilloraTableCell::Options right = tap;
             right.alignment = Qt::AlignRight | Qt::AlignVCenter;
             rl->addWidget(

@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/returns/sales_returns_palette.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -52,8 +53,10 @@ SalesReturnLineDialog::SalesReturnLineDialog(SalesReturnLine line, QWidget *pare
     });
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("returnLineError"));
-    m_error->setStyleSheet(
-        QStringLiteral("color: %1;").arg(sales_returns_palette::lineError().name().toUpper()));
+    module_kit::themedSheet(m_error, [] {
+        return QStringLiteral("color: %1;")
+            .arg(sales_returns_palette::lineError().name().toUpper());
+    });
     m_error->setWordWrap(true);
     m_error->hide();
     col->addWidget(m_error);

@@ -74,8 +74,9 @@ using ElidedLabel = costumer_payments_ui::ElidedLabel;
 QLabel *mutedLabel(const QString &text, QWidget *parent, bool elided = false)
 {
     QLabel *l = elided ? new ElidedLabel(text, parent) : new QLabel(text, parent);
-    l->setStyleSheet(
-        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    module_kit::themedSheet(l, [] {
+        return QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name());
+    });
     return l;
 }
 
@@ -97,21 +98,20 @@ SalesReturnListScreen::SalesReturnListScreen(QWidget *parent)
     m_title = new QLabel(QStringLiteral("Sales Return"), this);
     m_title->setObjectName(QStringLiteral("salesReturnTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(
-        QStringLiteral("font-weight: 700; font-size: 18px; color: qlineargradient(x1:0, y1:0, "
-                       "x2:1, y2:0, stop:0 %1, stop:1 %2);")
+    module_kit::themedSheet(m_title, [] {
+        return QStringLiteral("font-weight: 700; font-size: 18px; color: qlineargradient(x1:0, "
+                              "y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);")
             .arg(sales_returns_palette::titleStart().name().toUpper(),
-                 sales_returns_palette::titleEnd().name().toUpper()));
+                 sales_returns_palette::titleEnd().name().toUpper());
+    });
     column->addWidget(m_title);
 
     auto *toolbar = new QFrame(this);
     toolbar->setObjectName(QStringLiteral("salesReturnToolbar"));
-    const auto paintToolbar = [toolbar] {
-        toolbar->setStyleSheet(
-            QStringLiteral("#salesReturnToolbar { border: 1px solid %1; border-radius: 10px; }")
-                .arg(OperationsThemeColors::operationsBorder().name()));
-    };
-    paintToolbar();
+    module_kit::themedSheet(toolbar, [] {
+        return QStringLiteral("#salesReturnToolbar { border: 1px solid %1; border-radius: 10px; }")
+            .arg(OperationsThemeColors::operationsBorder().name());
+    });
     auto *tl = new QHBoxLayout(toolbar);
     tl->setContentsMargins(12, 8, 12, 8);
     m_range = new TilloraDateRangeField(QStringLiteral("Date Range"),
@@ -146,19 +146,17 @@ SalesReturnListScreen::SalesReturnListScreen(QWidget *parent)
     m_create->setOnPressed([this] { createReturn(); });
 
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
-    // The toolbar, rows and cards are painted in the theme's colours: again after a switch, and
-    // only then (a redraw replaces the whole list).
+    // The table's heading and stripes are painted in the theme's colours: again after a switch,
+    // and only then (a redraw replaces the whole list).
     const auto themeKey = [] {
         return OperationsThemeColors::operationsSurface().name() +
                OperationsThemeColors::operationsText().name();
     };
-    followTheme(this,
-                [this, themeKey, paintToolbar, drawnFor = std::make_shared<QString>(themeKey())] {
-                    if (*drawnFor == themeKey()) return;
-                    *drawnFor = themeKey();
-                    paintToolbar();
-                    redraw();
-                });
+    followTheme(this, [this, themeKey, drawnFor = std::make_shared<QString>(themeKey())] {
+        if (*drawnFor == themeKey()) return;
+        *drawnFor = themeKey();
+        redraw();
+    });
     m_from = monthStart();
     m_to = monthEnd();
     redraw();
@@ -561,9 +559,10 @@ QWidget *SalesReturnListScreen::buildCards()
     for (const QJsonObject &row : pagedRows()) {
         auto *card = new QFrame(list);
         card->setObjectName(QStringLiteral("salesReturnCard"));
-        card->setStyleSheet(QStringLiteral("#salesReturnCard { border: 1px solid %1; "
-                                           "border-radius: 10px; }")
-                                .arg(OperationsThemeColors::operationsBorder().name()));
+        module_kit::themedSheet(card, [] {
+            return QStringLiteral("#salesReturnCard { border: 1px solid %1; border-radius: 10px; }")
+                .arg(OperationsThemeColors::operationsBorder().name());
+        });
         auto *cl = new QHBoxLayout(card);
         cl->setContentsMargins(12, 8, 8, 8);
         auto *left = new QWidget(card);
