@@ -14,6 +14,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -909,6 +911,72 @@ private Q_SLOTS:
         QVERIFY(side);
         saveScreenshot(side, QStringLiteral("plans_report_side_panel"));
         QTRY_VERIFY(report->findChild<QWidget *>("reportOverviewTable"));
+    }
+
+    // Opened in light, each tab of the report, the task and plan forms and a day's sheet (a
+    // task of each state) follow a switch to dark and back.
+    void screensFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen :
+             {"overview", "tasks", "calendar", "reports", "task_form", "plan_form", "day_sheet"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+    void screensFollowThemeSwitch()
+    {
+        QFETCH(QString, screen);
+        useAppearance(false);
+        const QString name = QStringLiteral("plans_report_switch_") + screen;
+        QWidget host;
+        host.resize(1280, 900);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host.show();
+        if (screen.endsWith(QStringLiteral("_form"))) {
+            PlanEditForm::Context context;
+            context.businessId = 1;
+            PlanReportDialog *form =
+                screen == QStringLiteral("task_form")
+                    ? static_cast<PlanReportDialog *>(
+                          new TaskForm(planOf(kMar1, kMar10), 1, taskOf(7, "WEEKLY"), &host))
+                    : new PlanEditForm(planOf(kMar1, kMar10, true, 2), context, &host);
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            checkFollowsTheme(form, name);
+            delete form;
+            return;
+        }
+        if (screen == QStringLiteral("day_sheet")) {
+            QList<TaskItem> tasks;
+            const QList<QString> states{"DONE", "MISSED", "SKIPPED", QString()};
+            for (int i = 0; i < states.size(); ++i) {
+                tasks.push_back(taskOf(i + 1, i == 1 ? "WEEKLY" : "DAILY",
+                                       {{"description", "Before opening"}}));
+                if (!states.at(i).isEmpty())
+                    tasks[i].logs = {TaskLogItem::fromMap(
+                        logs(i + 1, {{kMar10, states.at(i)}}).first().toObject())};
+            }
+            QPointer<QDialog> sheet;
+            DialogResponder::set([&sheet](QDialog *d) { sheet = d; });
+            auto showing = plan_report::showDaySheet(
+                &host, PlanReportStats(planOf(kMar1, kMar10), tasks, kMar10), kMar10);
+            QTRY_VERIFY(sheet && sheet->isVisible());
+            checkFollowsTheme(sheet, name);
+            sheet->reject();
+            waitForTask(std::move(showing));
+            return;
+        }
+        serveReport();
+        auto *report = new PlanReportScreen(1, 9);
+        layout->addWidget(report);
+        QTRY_VERIFY(!report->isLoading());
+        const QMap<QString, plan_report::Tab> tabs{{"overview", plan_report::Tab::Overview},
+                                                   {"tasks", plan_report::Tab::Tasks},
+                                                   {"calendar", plan_report::Tab::Calendar},
+                                                   {"reports", plan_report::Tab::Reports}};
+        report->selectTab(tabs.value(screen));
+        QTest::qWait(50);
+        checkFollowsTheme(&host, name);
     }
 
     // A theme change while the report is open reaches its background too.

@@ -17,6 +17,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCalendarWidget>
@@ -555,6 +556,66 @@ private Q_SLOTS:
         form->setScope(QStringLiteral("SHARED"));
         checkFits(form, QStringLiteral("plans_create_dialog"), width, 820, dark);
         delete form;
+    }
+
+    // Opened in light, the plans list, the tasks board (wide and narrow), the Create Plan form
+    // and the delete confirmation follow a switch to dark and back.
+    void screensFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("width");
+        QTest::newRow("list") << "list" << 1280;
+        QTest::newRow("list narrow") << "list" << 420;
+        QTest::newRow("board") << "board" << 1280;
+        QTest::newRow("board narrow") << "board" << 600;
+        QTest::newRow("create form") << "form" << 900;
+        QTest::newRow("confirm") << "confirm" << 900;
+    }
+    void screensFollowThemeSwitch()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, width);
+        useAppearance(false);
+        const QString name = QStringLiteral("plans_switch_%1_%2").arg(screen).arg(width);
+        const QDate t = QDate::currentDate();
+        servePlans({plan(1, "Shop floor", t.addDays(-20), t.addDays(9), "ACTIVE"),
+                    plan(2, "Back office", t.addDays(-3), t.addDays(9), "COMPLETED")});
+        serveToday({task(1, 1, "Open", "DONE"), task(2, 1, "Sweep"), task(3, 2, "Books", "MISSED"),
+                    task(4, 2, "Shelves", "SKIPPED")});
+        Host host(width);
+        if (screen == QStringLiteral("list")) {
+            auto *list = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+            QTRY_VERIFY(!list->isLoading());
+            checkFollowsTheme(&host.window, name);
+        } else if (screen == QStringLiteral("board")) {
+            auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+            QTRY_VERIFY(!board->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!board->isFading(), TasksDashboardScreen::kChoiceFadeMs * 20);
+            checkFollowsTheme(&host.window, name);
+        } else if (screen == QStringLiteral("form")) {
+            host.window.show();
+            NewPlanForm::Context context;
+            context.businessId = 1;
+            context.canAssign = true;
+            context.users = {PlanUserItem{7, "ann", "Ann", ""}};
+            auto *form = new NewPlanForm(context, &host.window);
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            form->setScope(QStringLiteral("SHARED"));
+            checkFollowsTheme(form, name);
+            delete form;
+        } else {
+            host.window.show();
+            QPointer<QDialog> asked;
+            DialogResponder::set([&asked](QDialog *d) { asked = d; });
+            auto asking = plans_ui::confirmDanger(&host.window, QStringLiteral("Delete plan"),
+                                                  QStringLiteral("This cannot be undone."),
+                                                  QStringLiteral("Delete"));
+            QTRY_VERIFY(asked && asked->isVisible());
+            checkFollowsTheme(asked, name);
+            asked->reject();
+            QVERIFY(!waitForTask(std::move(asking)));
+        }
     }
 
     void formChecks_data()

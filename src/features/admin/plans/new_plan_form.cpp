@@ -225,11 +225,12 @@ void NewPlanForm::build()
     connect(m_cancel, &QPushButton::clicked, this, &NewPlanForm::reject);
     m_create = new QPushButton(QStringLiteral("Create Plan"), body);
     m_create->setObjectName(QStringLiteral("planCreate"));
-    m_create->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: "
-                       "12px; padding: 10px 20px; font-weight: 600; } QPushButton:disabled { "
-                       "background: %2; }")
-            .arg(ui::primary().name(), ui::withAlpha(ui::primary(), 0.45).name(QColor::HexArgb)));
+    ui::themedSheet(m_create, [] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                              "border-radius: 12px; padding: 10px 20px; font-weight: 600; } "
+                              "QPushButton:disabled { background: %2; }")
+            .arg(ui::primary().name(), ui::withAlpha(ui::primary(), 0.45).name(QColor::HexArgb));
+    });
     connect(m_create, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);

@@ -1,5 +1,6 @@
 #include "features/admin/plans/plan_card.h"
 
+#include "features/admin/plans/plans_palette.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
@@ -80,7 +81,7 @@ PlanCard::PlanCard(const PlanItem &plan, bool compact, std::function<void()> onO
     shadow->setColor(ui::withAlpha(Qt::black, ui::darkAppearance() ? 0.30 : 0.06));
     setGraphicsEffect(shadow);
 
-    const QColor green{kGreen};
+    const QColor green = plans_palette::done();
     const bool completed = plan.isCompleted();
     const QString description = plan.description.trimmed();
     const int length = durationDays(plan);

@@ -25,8 +25,6 @@ public:
     // 0..durationDays.
     static int daysLeft(const PlanItem &plan, const QDate &today);
     static QString statusText(const PlanItem &plan);
-
-    static constexpr QRgb kGreen = 0xFF22C55E;
 };
 
 } // namespace mirvanto

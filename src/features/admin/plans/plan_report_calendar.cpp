@@ -1,6 +1,7 @@
 #include "features/admin/plans/plan_report_calendar.h"
 
 #include "features/admin/plans/plan_report_views.h"
+#include "features/admin/plans/plans_palette.h"
 #include "features/admin/plans/plans_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -20,9 +21,6 @@ namespace mirvanto::plan_report {
 namespace ui = plans_ui;
 
 namespace {
-
-const QColor kDone{0xFF22C55E};
-const QColor kMissed{0xFFEF4444};
 
 QString day(const QDate &d, const char *format)
 {
@@ -54,9 +52,9 @@ QWidget *tinyLegend(const QColor &color, const QString &label, QWidget *parent)
 QColor calendarStatusColor(const std::optional<QString> &status, const QColor &fallback)
 {
     const QString s = status.value_or(QString()).toUpper();
-    if (s == QStringLiteral("DONE")) return kDone;
-    if (s == QStringLiteral("MISSED")) return kMissed;
-    if (s == QStringLiteral("SKIPPED")) return QColor(0xFFF59E0B);
+    if (s == QStringLiteral("DONE")) return plans_palette::done();
+    if (s == QStringLiteral("MISSED")) return plans_palette::missed();
+    if (s == QStringLiteral("SKIPPED")) return plans_palette::skipped();
     return fallback;
 }
 
@@ -228,8 +226,8 @@ void CalendarGridView::paintEvent(QPaintEvent *event)
         const double pillHeight = sm.height() + 4;
         double x = inner.left();
         const double footer = inner.bottom() - pillHeight;
-        for (const auto &[color, value] :
-             {std::pair{kDone, doneCount(i)}, std::pair{kMissed, missedCount(i)}}) {
+        for (const auto &[color, value] : {std::pair{plans_palette::done(), doneCount(i)},
+                                           std::pair{plans_palette::missed(), missedCount(i)}}) {
             const QString text = QString::number(value);
             const double w = sm.horizontalAdvance(text) + 14;
             const QRectF pill(x, footer, w, pillHeight);
@@ -273,8 +271,8 @@ QWidget *calendarReport(const PlanReportStats &stats, QWidget *parent)
     auto *legendRow = new QHBoxLayout(legend);
     legendRow->setContentsMargins(0, 2, 0, 2);
     legendRow->setSpacing(14);
-    legendRow->addWidget(tinyLegend(kDone, QStringLiteral("Done"), legend));
-    legendRow->addWidget(tinyLegend(kMissed, QStringLiteral("Missed"), legend));
+    legendRow->addWidget(tinyLegend(plans_palette::done(), QStringLiteral("Done"), legend));
+    legendRow->addWidget(tinyLegend(plans_palette::missed(), QStringLiteral("Missed"), legend));
     legendRow->addWidget(tinyLegend(ui::border(), QStringLiteral("Pending"), legend));
     legendRow->addStretch(1);
     column->addWidget(legend);
@@ -366,12 +364,14 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
                 texts->addWidget(desc);
             }
             r->addLayout(texts, 1);
-            const QColor color = calendarStatusColor(status, ui::muted());
-            auto *pill = ui::label(calendarStatusLabel(status), 12, 600, color, row);
-            pill->setStyleSheet(
-                QStringLiteral("QLabel { color: %1; background: %2; "
-                               "border-radius: 9px; padding: 2px 9px; }")
-                    .arg(color.name(), ui::withAlpha(color, 0.10).name(QColor::HexArgb)));
+            auto *pill = ui::label(calendarStatusLabel(status), 12, 600, {}, row);
+            // A pending task's pill is in the muted text of the theme now.
+            ui::themedSheet(pill, [status] {
+                const QColor color = calendarStatusColor(status, ui::muted());
+                return QStringLiteral("QLabel { color: %1; background: %2; "
+                                      "border-radius: 9px; padding: 2px 9px; }")
+                    .arg(color.name(), ui::withAlpha(color, 0.10).name(QColor::HexArgb));
+            });
             r->addWidget(pill);
             rows->addWidget(row);
         }

@@ -1,5 +1,7 @@
 #include "features/admin/plans/plan_report_charts.h"
 
+#include "features/admin/plans/plans_palette.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,8 +105,9 @@ QList<PlanTypeDonut::Segment> PlanTypeDonut::segments() const
     const int total = std::max(1, m_daily + m_weekly + m_once);
     QList<Segment> out;
     double start = 0;
-    const QList<QPair<int, QColor>> parts{
-        {m_daily, m_dailyColor}, {m_weekly, QColor(0xFF8B5CF6)}, {m_once, QColor(0xFFFF8A1F)}};
+    const QList<QPair<int, QColor>> parts{{m_daily, m_dailyColor},
+                                          {m_weekly, plans_palette::weekly()},
+                                          {m_once, plans_palette::once()}};
     for (const auto &[count, color] : parts) {
         if (count <= 0) continue;
         const double span = 360.0 * count / total;

@@ -128,11 +128,12 @@ void PlanReportDialog::addActions(const QString &primaryLabel, std::function<voi
     m_primary = new QPushButton(primaryLabel, card());
     m_primary->setObjectName(QStringLiteral("planReportDialogSave"));
     m_primary->setCursor(Qt::PointingHandCursor);
-    m_primary->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: "
-                       "10px; padding: 9px 18px; font-weight: 600; } QPushButton:disabled { "
-                       "background: %2; }")
-            .arg(ui::primary().name(), ui::withAlpha(ui::primary(), 0.5).name(QColor::HexArgb)));
+    ui::themedSheet(m_primary, [] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                              "border-radius: 10px; padding: 9px 18px; font-weight: 600; } "
+                              "QPushButton:disabled { background: %2; }")
+            .arg(ui::primary().name(), ui::withAlpha(ui::primary(), 0.5).name(QColor::HexArgb));
+    });
     connect(m_primary, &QPushButton::clicked, this, [primary = std::move(primary)] { primary(); });
     row->addWidget(m_cancel);
     row->addStretch(1);

@@ -1,6 +1,7 @@
 #include "features/admin/plans/plan_report_overview.h"
 
 #include "features/admin/plans/plan_report_views.h"
+#include "features/admin/plans/plans_palette.h"
 #include "features/admin/plans/plans_ui.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -57,8 +58,8 @@ QWidget *legend(QWidget *parent)
     auto *flow = new TilloraFlowLayout(row, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     const QList<QPair<QColor, QString>> items{{ui::primary(), QStringLiteral("Daily")},
-                                              {QColor(0xFF8B5CF6), QStringLiteral("Weekly")},
-                                              {QColor(0xFFFF8A1F), QStringLiteral("Once")},
+                                              {plans_palette::weekly(), QStringLiteral("Weekly")},
+                                              {plans_palette::once(), QStringLiteral("Once")},
                                               {ui::border(), QStringLiteral("Not completed")}};
     for (const auto &[color, text] : items) {
         auto *item = bare(row);

@@ -38,9 +38,6 @@ PlanReportScreen::PlanReportScreen(qint64 businessId, qint64 planId, QWidget *pa
 {
     setObjectName(QStringLiteral("planReportScreen"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, OperationsThemeColors::operationsSurface());
-    setPalette(pal);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -52,6 +49,9 @@ PlanReportScreen::PlanReportScreen(qint64 businessId, qint64 planId, QWidget *pa
     m_layout->addWidget(m_scroll, 1);
     // The background is the theme's now, and again after each change of it.
     const auto paintBackground = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, OperationsThemeColors::operationsSurface());
+        setPalette(pal);
         ui::themedSheet(m_scroll, [=] {
             return QStringLiteral("QScrollArea { background: %1; }")
                 .arg(OperationsThemeColors::operationsBackground().name());

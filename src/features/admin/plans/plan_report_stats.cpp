@@ -1,5 +1,7 @@
 #include "features/admin/plans/plan_report_stats.h"
 
+#include "features/admin/plans/plans_palette.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -269,9 +271,9 @@ QString PlanReportStats::typeLabel(const QString &type)
 QColor PlanReportStats::typeColor(const QString &type, std::optional<QColor> dailyColor)
 {
     const QString upper = type.toUpper();
-    if (upper == QStringLiteral("WEEKLY")) return QColor(0xFF8B5CF6);
-    if (upper == QStringLiteral("ONE_TIME")) return QColor(0xFFFF8A1F);
-    return dailyColor.value_or(QColor(0xFF2F7DF6));
+    if (upper == QStringLiteral("WEEKLY")) return plans_palette::weekly();
+    if (upper == QStringLiteral("ONE_TIME")) return plans_palette::once();
+    return dailyColor.value_or(plans_palette::daily());
 }
 
 } // namespace mirvanto

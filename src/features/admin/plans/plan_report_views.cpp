@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_roles.h"
 #include "features/admin/plans/plan_report_charts.h"
+#include "features/admin/plans/plans_palette.h"
 #include "features/admin/plans/plans_ui.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -112,9 +113,12 @@ QWidget *iconCircleButton(const QString &objectName, const QString &tooltip, con
     b->setIcon(QIcon(TilloraIcons::pixmap(icon, color, 15)));
     b->setIconSize(QSize(15, 15));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
-                                    "border-radius: 14px; }")
-                         .arg(hex(ui::withAlpha(color, 0.08)), hex(ui::withAlpha(color, 0.16))));
+    ui::themedSheet(b, [danger] {
+        const QColor color = danger ? theme_role::danger() : ui::primary();
+        return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                              "border-radius: 14px; }")
+            .arg(hex(ui::withAlpha(color, 0.08)), hex(ui::withAlpha(color, 0.16)));
+    });
     QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] { action(); });
     return b;
 }
@@ -127,35 +131,42 @@ QWidget *miniActionButton(const QString &label, std::function<void()> action, QW
     b->setIcon(QIcon(TilloraIcons::pixmap(QStringLiteral("add"), accent, 16)));
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(tilloraFont(12.5, 600));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
-                                    "%3; border-radius: 8px; padding: 4px 10px; }")
-                         .arg(accent.name(), hex(ui::withAlpha(accent, 0.08)),
-                              hex(ui::withAlpha(accent, 0.22))));
+    ui::themedSheet(b, [] {
+        const QColor c = ui::primary();
+        return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
+                              "%3; border-radius: 8px; padding: 4px 10px; }")
+            .arg(c.name(), hex(ui::withAlpha(c, 0.08)), hex(ui::withAlpha(c, 0.22)));
+    });
     QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
     return b;
 }
 
-QLabel *frequencyPill(const QString &label, const QColor &color, QWidget *parent)
+QLabel *frequencyPill(const QString &label, const module_kit::KitColor &color, QWidget *parent)
 {
     auto *l = ui::label(label, 11.5, 600, color, parent);
     l->setObjectName(QStringLiteral("reportFrequencyPill"));
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; "
-                                    "padding: 2px 8px; }")
-                         .arg(color.name(), hex(ui::withAlpha(color, 0.10))));
+    ui::themedSheet(l, [color] {
+        const QColor c = color.resolve(&ui::text);
+        return QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; "
+                              "padding: 2px 8px; }")
+            .arg(c.name(), hex(ui::withAlpha(c, 0.10)));
+    });
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
 
-QLabel *percentBox(double percent, const QColor &color, QWidget *parent)
+QLabel *percentBox(double percent, const module_kit::KitColor &color, QWidget *parent)
 {
     auto *l = ui::label(percentText(percent), 12, 700, color, parent);
     l->setObjectName(QStringLiteral("reportPercentBox"));
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
-                       "border-radius: 7px; padding: 2px 7px; }")
-            .arg(color.name(), hex(ui::withAlpha(color, 0.08)), hex(ui::withAlpha(color, 0.26))));
+    ui::themedSheet(l, [color] {
+        const QColor c = color.resolve(&ui::text);
+        return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
+                              "border-radius: 7px; padding: 2px 7px; }")
+            .arg(c.name(), hex(ui::withAlpha(c, 0.08)), hex(ui::withAlpha(c, 0.26)));
+    });
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -217,14 +228,15 @@ QWidget *mobileToolbar(const PlanItem &plan, std::function<void()> edit, QWidget
     }
     row->addLayout(texts, 1);
     if (edit) {
-        const QColor accent = ui::primary();
         auto *b = new QPushButton(QStringLiteral("Edit Plan"), bar);
         b->setObjectName(QStringLiteral("reportEditPlan"));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
-                                        "border-radius: 8px; padding: 6px 12px; font-weight: "
-                                        "600; }")
-                             .arg(accent.name(), hex(ui::withAlpha(accent, 0.08))));
+        ui::themedSheet(b, [] {
+            const QColor accent = ui::primary();
+            return QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
+                                  "border-radius: 8px; padding: 6px 12px; font-weight: 600; }")
+                .arg(accent.name(), hex(ui::withAlpha(accent, 0.08)));
+        });
         QObject::connect(b, &QPushButton::clicked, b, [edit = std::move(edit)] { edit(); });
         row->addWidget(b);
     }
@@ -242,12 +254,14 @@ QList<MetricSpec> metricSpecs(const PlanReportStats &s)
         {QStringLiteral("Tasks"), QString::number(s.totalTasks()), QStringLiteral("Total Tasks"),
          QStringLiteral("assignment_turned_in"), accent, std::nullopt},
         {QStringLiteral("Completed"), percentText(s.progress()), QString(), QStringLiteral("check"),
-         QColor(0xFF32B66A), s.progress() / 100.0},
+         plans_palette::reportCompleted(), s.progress() / 100.0},
         {QStringLiteral("Days Elapsed"),
          QString::number(s.daysElapsed()) + QStringLiteral(" / ") + duration,
-         QStringLiteral("Days"), QStringLiteral("schedule"), QColor(0xFFFF8A1F), std::nullopt},
+         QStringLiteral("Days"), QStringLiteral("schedule"), plans_palette::reportElapsed(),
+         std::nullopt},
         {QStringLiteral("Days Remaining"), QString::number(s.daysRemaining()),
-         QStringLiteral("Days"), QStringLiteral("flag"), QColor(0xFF7C5CFF), std::nullopt},
+         QStringLiteral("Days"), QStringLiteral("flag"), plans_palette::reportRemaining(),
+         std::nullopt},
     };
 }
 
@@ -473,8 +487,9 @@ QWidget *sidePanel(const PlanReportStats &s, std::function<void()> edit, QWidget
     legend->setSpacing(6);
     legend->addWidget(legendLine(ui::primary(), s.dailyTasks(), QStringLiteral("Daily"), band));
     legend->addWidget(
-        legendLine(QColor(0xFF8B5CF6), s.weeklyTasks(), QStringLiteral("Weekly"), band));
-    legend->addWidget(legendLine(QColor(0xFFFF8A1F), s.onceTasks(), QStringLiteral("Once"), band));
+        legendLine(plans_palette::weekly(), s.weeklyTasks(), QStringLiteral("Weekly"), band));
+    legend->addWidget(
+        legendLine(plans_palette::once(), s.onceTasks(), QStringLiteral("Once"), band));
     bandRow->addLayout(legend);
     summary->addWidget(band);
     QWidget *divider = module_kit::divider(summaryCard);

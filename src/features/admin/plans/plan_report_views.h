@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/plans/plan_report_stats.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,8 +36,11 @@ QWidget *iconCircleButton(const QString &objectName, const QString &tooltip, con
 // The small "+ Task" button.
 QWidget *miniActionButton(const QString &label, std::function<void()> action,
                           QWidget *parent = nullptr);
-QLabel *frequencyPill(const QString &label, const QColor &color, QWidget *parent = nullptr);
-QLabel *percentBox(double percent, const QColor &color, QWidget *parent = nullptr);
+// A type's name and a task's percent in `color` on a tint of it, each reading `color` again on a
+// theme change.
+QLabel *frequencyPill(const QString &label, const module_kit::KitColor &color,
+                      QWidget *parent = nullptr);
+QLabel *percentBox(double percent, const module_kit::KitColor &color, QWidget *parent = nullptr);
 // The percentage without decimals, halves away from zero.
 QString percentText(double percent);
 

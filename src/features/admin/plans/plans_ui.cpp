@@ -46,7 +46,7 @@ QString percentText(double fraction)
     return QString::number(percentOf(fraction)) + QLatin1Char('%');
 }
 
-QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *parent)
+QFrame *shareBar(double fraction, const module_kit::KitColor &color, int height, QWidget *parent)
 {
     auto *track = new QFrame(parent);
     track->setFixedHeight(height);
@@ -55,8 +55,11 @@ QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *pare
     bar->setSpacing(0);
     const int share = int(std::round(std::clamp(fraction, 0.0, 1.0) * 1000));
     auto *fill = new QFrame(track);
-    fill->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(height / 2));
+    themedSheet(fill, [color, height] {
+        return QStringLiteral("background: %1; border-radius: %2px;")
+            .arg(color.resolve(&primary).name())
+            .arg(height / 2);
+    });
     auto *rest = new QFrame(track);
     themedSheet(rest, [height] {
         return QStringLiteral("background: %1; border-radius: %2px;")
@@ -348,15 +351,17 @@ QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog->card());
     cancel->setObjectName(QStringLiteral("plansConfirmCancel"));
     cancel->setFlat(true);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px "
-                                         "14px; }")
-                              .arg(primary().name()));
+    themedSheet(cancel, [] {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
+            .arg(primary().name());
+    });
     auto *ok = new QPushButton(confirmLabel, dialog->card());
     ok->setObjectName(QStringLiteral("plansConfirmOk"));
-    ok->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
-                                     "none; border-radius: 10px; padding: 8px 18px; font-weight: "
-                                     "600; }")
-                          .arg(theme_role::danger().name()));
+    themedSheet(ok, [] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                              "border-radius: 10px; padding: 8px 18px; font-weight: 600; }")
+            .arg(theme_role::danger().name());
+    });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(cancel);

@@ -41,9 +41,10 @@ int percentOf(double fraction);
 // percentOf followed by "%".
 QString percentText(double fraction);
 
-// A bar `height` px tall, `color` over `fraction` of its width (held in 0..1) and the border
-// colour over the rest, both parts with rounded ends.
-QFrame *shareBar(double fraction, const QColor &color, int height, QWidget *parent = nullptr);
+// A bar `height` px tall, `color` (the accent when none) over `fraction` of its width (held in
+// 0..1) and the border colour over the rest, both parts with rounded ends.
+QFrame *shareBar(double fraction, const module_kit::KitColor &color, int height,
+                 QWidget *parent = nullptr);
 
 // Shows the snack bar at the bottom of `context`'s window.
 void snack(QWidget *context, const QString &text, bool error = true);

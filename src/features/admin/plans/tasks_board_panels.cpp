@@ -1,5 +1,6 @@
 #include "features/admin/plans/tasks_board_panels.h"
 
+#include "features/admin/plans/plans_palette.h"
 #include "features/admin/plans/plans_ui.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -27,8 +28,6 @@ namespace mirvanto::tasks_board {
 namespace ui = plans_ui;
 
 namespace {
-
-const QColor kDoneGreen{0xFF34B86B};
 
 QString dayText(const QDate &d, const char *format)
 {
@@ -60,17 +59,20 @@ QToolButton *iconButton(const QString &name, const QString &icon, const QString 
     return b;
 }
 
-QPushButton *textButton(const QString &name, const QString &label, const QColor &color,
-                        std::function<void()> action, QWidget *parent)
+QPushButton *textButton(const QString &name, const QString &label,
+                        const module_kit::KitColor &color, std::function<void()> action,
+                        QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(tilloraFont(13, 600));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; "
-                                    "background: transparent; }")
-                         .arg(color.name()));
+    ui::themedSheet(b, [color] {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; "
+                              "background: transparent; }")
+            .arg(color.resolve(&ui::primary).name());
+    });
     QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
     return b;
 }
@@ -96,8 +98,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
         if (m_done) {
-            p.setPen(QPen(kDoneGreen, 1.4));
-            p.setBrush(kDoneGreen);
+            p.setPen(QPen(plans_palette::boardGreen(), 1.4));
+            p.setBrush(plans_palette::boardGreen());
             p.drawRoundedRect(r, 4, 4);
             QPainterPath tick;
             tick.moveTo(4.5, 9.2);
@@ -121,7 +123,8 @@ private:
 // keep the status plain).
 QLabel *statusWord(const std::optional<QString> &status, bool compact, QWidget *parent)
 {
-    auto *pill = ui::label(statusLabel(status), 12, 600, statusColor(status), parent);
+    auto *pill = ui::label(
+        statusLabel(status), 12, 600, [status] { return statusColor(status); }, parent);
     pill->setObjectName(QStringLiteral("boardTaskStatus"));
     const int widest = compact ? 58 : 86;
     pill->setText(pill->fontMetrics().elidedText(pill->text(), Qt::ElideRight, widest));
@@ -240,9 +243,8 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    const QColor accent = ui::primary();
     if (wide) {
-        auto *badge = ui::box(QStringLiteral("boardGroupBadge"), 8, accent, accent, bar);
+        auto *badge = ui::box(QStringLiteral("boardGroupBadge"), 8, ui::primary, ui::primary, bar);
         badge->setFixedSize(26, 26);
         auto *badgeLayout = new QVBoxLayout(badge);
         badgeLayout->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +258,7 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
     layout->addWidget(name, 1);
     if (wide) {
         layout->addWidget(ui::label(QStringLiteral("Progress"), 12, 400, ui::muted, bar));
-        auto *value = ui::label(ui::percentText(fraction), 13, 700, accent, bar);
+        auto *value = ui::label(ui::percentText(fraction), 13, 700, ui::primary, bar);
         value->setObjectName(QStringLiteral("boardGroupPercent"));
         layout->addWidget(value);
         auto *track = new QFrame(bar);
@@ -266,17 +268,20 @@ QWidget *groupHeader(const QString &title, double fraction, bool collapsed, bool
         });
         auto *fill = new QFrame(track);
         fill->setGeometry(0, 0, int(96 * std::clamp(fraction, 0.0, 1.0)), 6);
-        fill->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 3px;").arg(accent.name()));
+        ui::themedSheet(fill, [] {
+            return QStringLiteral("background: %1; border-radius: 3px;").arg(ui::primary().name());
+        });
         layout->addWidget(track);
     } else {
-        auto *pill = ui::label(ui::percentText(fraction), 12, 700, accent, bar);
+        auto *pill = ui::label(ui::percentText(fraction), 12, 700, ui::primary, bar);
         pill->setObjectName(QStringLiteral("boardGroupPercent"));
-        pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid "
-                                           "%3; border-radius: 10px; padding: 2px 8px; }")
-                                .arg(accent.name(),
-                                     ui::withAlpha(accent, 0.08).name(QColor::HexArgb),
-                                     ui::withAlpha(accent, 0.22).name(QColor::HexArgb)));
+        ui::themedSheet(pill, [] {
+            const QColor c = ui::primary();
+            return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid "
+                                  "%3; border-radius: 10px; padding: 2px 8px; }")
+                .arg(c.name(), ui::withAlpha(c, 0.08).name(QColor::HexArgb),
+                     ui::withAlpha(c, 0.22).name(QColor::HexArgb));
+        });
         layout->addWidget(pill);
     }
     layout->addWidget(ui::glyph(collapsed ? QStringLiteral("keyboard_arrow_down")
@@ -331,8 +336,9 @@ QFrame *progressTrack(double fraction)
         return QStringLiteral("background: %1; border-radius: 2px;").arg(ui::border().name());
     });
     auto *fill = new QFrame(track);
-    fill->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(ui::primary().name()));
+    ui::themedSheet(fill, [] {
+        return QStringLiteral("background: %1; border-radius: 2px;").arg(ui::primary().name());
+    });
     fill->setGeometry(0, 0, 0, 5);
     track->installEventFilter(new FollowWidth(fill, std::clamp(fraction, 0.0, 1.0), track));
     return track;
@@ -351,7 +357,7 @@ QWidget *metricCard(const QString &objectName, const QString &title, const QStri
     spec.radius = 14;
     spec.lineSpacing = compact ? 3 : 6;
     spec.margins = compact ? QMargins(10, 8, 10, 8) : QMargins(16, 14, 16, 14);
-    spec.labelLine = {compact ? 11.0 : 12.0, 500, ui::muted(), false, {}, 0, true};
+    spec.labelLine = {compact ? 11.0 : 12.0, 500, ui::muted, false, {}, 0, true};
     spec.valueLine = {compact ? 17.0 : 22.0, 800, {}, false, QStringLiteral("boardMetricValue")};
     spec.detailLine = {
         compact ? 11.0 : 12.0, 600, color, false, QStringLiteral("boardMetricSubtitle"), 0, true};
@@ -378,9 +384,9 @@ QString statusLabel(const std::optional<QString> &status)
 
 QColor statusColor(const std::optional<QString> &status)
 {
-    if (status == QStringLiteral("DONE")) return QColor(0xFF159447);
-    if (status == QStringLiteral("MISSED")) return QColor(0xFFD45050);
-    if (status == QStringLiteral("SKIPPED")) return QColor(0xFFC7871A);
+    if (status == QStringLiteral("DONE")) return plans_palette::boardCompleted();
+    if (status == QStringLiteral("MISSED")) return plans_palette::boardMissed();
+    if (status == QStringLiteral("SKIPPED")) return plans_palette::boardSkipped();
     return ui::muted();
 }
 
@@ -390,11 +396,11 @@ QColor planColor(int position)
     case 0:
         return ui::primary();
     case 1:
-        return QColor(0xFF34B86B);
+        return plans_palette::boardGreen();
     case 2:
-        return QColor(0xFF7B61FF);
+        return plans_palette::boardViolet();
     default:
-        return QColor(0xFFFFA534);
+        return plans_palette::boardAmber();
     }
 }
 
@@ -440,7 +446,7 @@ QWidget *dateSelector(const QDate &date, std::function<void()> previous, std::fu
             dateLayout->addWidget(text, 1);
             row->addWidget(dateButton, 1);
             auto *todayButton = textButton(QStringLiteral("boardToday"), QStringLiteral("Today"),
-                                           ui::primary(), today, content);
+                                           ui::primary, today, content);
             if (wide) row->addWidget(todayButton);
             row->addWidget(iconButton(QStringLiteral("boardNextDay"),
                                       QStringLiteral("chevron_right"), QStringLiteral("Next day"),
@@ -465,17 +471,19 @@ QWidget *metricGrid(bool compact, const Figures &f, QWidget *parent)
             << metricCard(QStringLiteral("boardMetricPending"), QStringLiteral("Pending Tasks"),
                           QString::number(f.pending),
                           QString::number(f.pending) + QStringLiteral(" remaining"),
-                          QStringLiteral("schedule"), QColor(0xFFFFA534), std::nullopt, small, host)
+                          QStringLiteral("schedule"), plans_palette::boardAmber(), std::nullopt,
+                          small, host)
             << metricCard(QStringLiteral("boardMetricDone"), QStringLiteral("Completed Today"),
                           QString::number(f.done),
                           f.done > 0 ? QStringLiteral("Great job!") : QStringLiteral("Start today"),
-                          QStringLiteral("check"), QColor(0xFF34B86B), std::nullopt, small, host)
+                          QStringLiteral("check"), plans_palette::boardGreen(), std::nullopt, small,
+                          host)
             << metricCard(QStringLiteral("boardMetricProgress"), QStringLiteral("Overall Progress"),
                           ui::percentText(f.fraction),
                           QString::number(f.done) + QStringLiteral(" of ") +
                               QString::number(f.total) + QStringLiteral(" done"),
-                          QStringLiteral("trending_up"), QColor(0xFF7B61FF), f.fraction, small,
-                          host);
+                          QStringLiteral("trending_up"), plans_palette::boardViolet(), f.fraction,
+                          small, host);
         return out;
     };
     if (!compact) {
@@ -521,7 +529,7 @@ QWidget *plansPanel(const QList<Group> &groups, bool compact,
     auto *head = new QHBoxLayout;
     head->addWidget(ui::label(QStringLiteral("Plans"), 15, 700, {}, panel), 1);
     auto *allButton = textButton(QStringLiteral("boardPlansAll"), QStringLiteral("All"),
-                                 ui::primary(), std::move(all), panel);
+                                 ui::primary, std::move(all), panel);
     allButton->setIcon(QIcon(TilloraIcons::pixmap(QStringLiteral("layers"), ui::primary(), 16)));
     head->addWidget(allButton);
     column->addLayout(head);
@@ -557,7 +565,7 @@ QWidget *plansPanel(const QList<Group> &groups, bool compact,
         ui::elide(name);
         texts->addWidget(name);
         texts->addWidget(ui::label(QString::number(tasks.size()) + QStringLiteral(" tasks"), 12,
-                                   400, ui::muted(), card));
+                                   400, ui::muted, card));
         row->addLayout(texts, 1);
         row->addWidget(new ui::ProgressRing(fraction, color, compact ? 38 : 44,
                                             ui::ProgressRing::Look::Flat, card));
@@ -596,8 +604,8 @@ QWidget *tasksWorkspace(const QList<Group> &groups, const QDate &date, const QSt
                 b->setCursor(Qt::PointingHandCursor);
                 b->setFixedHeight(28);
                 b->setProperty("selected", key == filter);
-                const QColor accent = ui::primary();
-                ui::themedSheet(b, [accent, selected = key == filter] {
+                ui::themedSheet(b, [selected = key == filter] {
+                    const QColor accent = ui::primary();
                     return selected ? QStringLiteral(
                                           "QPushButton { color: %1; background: %2; border: 1px "
                                           "solid %1; border-radius: 14px; padding: 0 12px; }")
@@ -706,10 +714,11 @@ QWidget *emptyState(std::function<void()> openSettings, QWidget *parent)
     auto *button = new QPushButton(QStringLiteral("Open settings"), box);
     button->setObjectName(QStringLiteral("boardOpenSettings"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
-                                         "none; border-radius: 10px; padding: 9px 18px; "
-                                         "font-weight: 600; }")
-                              .arg(ui::primary().name()));
+    ui::themedSheet(button, [] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                              "border-radius: 10px; padding: 9px 18px; font-weight: 600; }")
+            .arg(ui::primary().name());
+    });
     QObject::connect(button, &QPushButton::clicked, button,
                      [openSettings = std::move(openSettings)] { openSettings(); });
     layout->addWidget(button, 0, Qt::AlignHCenter);

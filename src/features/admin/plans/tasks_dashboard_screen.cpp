@@ -52,6 +52,7 @@ TasksDashboardScreen::TasksDashboardScreen(PlansLinks links, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     applyOperationsModuleTheme(m_scroll);
+    applyOperationsModuleTheme(m_scroll->viewport());
     m_frame->setContent(m_scroll);
     connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] { rebuildHeader(); });
     rebuildSidebar();
