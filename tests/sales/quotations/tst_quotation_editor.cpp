@@ -14,6 +14,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -420,6 +421,29 @@ private Q_SLOTS:
         QTRY_COMPARE(s.screen->state().lines.size(), 2);
         s.screen->redrawNow();
         checkFitsAtEveryWidth(s.scope.get(), QStringLiteral("fit_quotation_editor"), 900, dark);
+    }
+
+    // Opened in light, the header dialog of a new quotation and the editor of a saved one
+    // follow a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        bool headerFollowed = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            auto *header = qobject_cast<QuotationHeaderDialog *>(dialog);
+            if (!header) return;
+            headerFollowed = checkFollowsTheme(header, QStringLiteral("quotation_header"));
+            dialog->reject();
+        });
+        Shown fresh = show(std::nullopt, 1200);
+        QTRY_VERIFY(headerFollowed);
+        QTRY_VERIFY(!fresh.screen->isHeaderDialogOpen());
+        fresh.scope.reset();
+        m_server.on("GET", "sales/quotations/7/", FakeReply::json(200, savedQuotation(7)));
+        Shown s = show(7, 1400);
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_COMPARE(s.screen->state().lines.size(), 2);
+        s.screen->redrawNow();
+        checkFollowsTheme(s.scope.get(), QStringLiteral("quotation_editor"));
     }
 
     void linesAddEditRemoveAndSaveAcrossCurrencies()

@@ -10,6 +10,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
@@ -155,6 +156,16 @@ private Q_SLOTS:
         line.name = QStringLiteral("Portland cement, 50 kg bag, grade 42.5 R");
         QuotationLineDialog *d = open(line);
         checkFitsAtEveryWidth(d, QStringLiteral("fit_quotation_line_dialog"), 800, dark);
+        d->reject();
+    }
+
+    // Opened in light, the dialog with its item card and totals follows a switch to dark and
+    // back.
+    void followsThemeSwitch()
+    {
+        QuotationLineDialog *d = open(baseLine());
+        QTRY_VERIFY(d->isVisible());
+        checkFollowsTheme(d, QStringLiteral("quotation_line_dialog"));
         d->reject();
     }
 

@@ -136,6 +136,30 @@ private Q_SLOTS:
         useAppearance(false);
     }
 
+    // Opened in light, the new quotation and the new special item forms follow a switch to
+    // dark and back.
+    void formsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("quotation");
+        QTest::newRow("quotation") << true;
+        QTest::newRow("special item") << false;
+    }
+    void formsFollowThemeSwitch()
+    {
+        QFETCH(bool, quotation);
+        QWidget host;
+        host.resize(900, 760);
+        host.show();
+        auto *dialog = new SpecialItemsFormDialog(
+            &host, quotation ? SpecialItemsFormDialog::Kind::quotation
+                             : SpecialItemsFormDialog::Kind::specialItem);
+        dialog->show();
+        QTRY_VERIFY(dialog->isVisible());
+        checkFollowsTheme(dialog, quotation ? QStringLiteral("quotation_special_new_quote")
+                                            : QStringLiteral("quotation_special_new_item"));
+        delete dialog;
+    }
+
     void statusChangeSendsAndReloadsItemsOnly()
     {
         m_server.on("PATCH", "sales/special-order-items/1/",

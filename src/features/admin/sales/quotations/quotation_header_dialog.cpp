@@ -2,10 +2,12 @@
 
 #include "core/theme/app_text_styles.h"
 #include "features/admin/sales/quotations/quotation_editor_screen.h"
+#include "features/admin/sales/quotations/quotation_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -53,7 +55,13 @@ QuotationHeaderDialog::QuotationHeaderDialog(QuotationEditorScreen *editor)
     auto *badge = new QLabel(card());
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: rgba(25,118,210,0.12); border-radius: 10px;"));
+    module_kit::themedSheet(badge, [] {
+        const QColor blue = quotation_palette::kBadgeBlue;
+        return QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px;")
+            .arg(blue.red())
+            .arg(blue.green())
+            .arg(blue.blue());
+    });
     auto *badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(new TilloraIcon(QStringLiteral("request_quote"), 22, {}, badge), 0,

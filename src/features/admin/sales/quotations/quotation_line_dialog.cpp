@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "features/admin/sales/quotations/quotation_editor_screen.h"
+#include "features/admin/sales/quotations/quotation_palette.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
@@ -39,7 +40,6 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
     const QuotationEditorState &s = m_editor->state();
     m_currency = m_line.currency.trimmed().toUpper();
     if (m_currency.isEmpty()) m_currency = s.normalizeCurrency(s.baseCurrency);
-    const DocumentTheme theme = DocumentTheme::current();
 
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 16, 20, 16);
@@ -86,27 +86,35 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
 
     auto *metrics = new QHBoxLayout;
     const auto metric = [this, metrics](const QString &label, QLabel *&value, const QString &name,
-                                        const QColor &color) {
+                                        QColor (*color)()) {
         auto *box = new QWidget(card());
         box->setObjectName(name + QStringLiteral("Box"));
-        box->setStyleSheet(
-            QStringLiteral("#%1Box { background: rgba(0,0,0,0.04); border-radius: 10px; }")
-                .arg(name));
+        module_kit::themedSheet(box, [name] {
+            const QColor shade = quotation_palette::kFigureShade;
+            return QStringLiteral(
+                       "#%1Box { background: rgba(%2,%3,%4,0.04); border-radius: 10px; }")
+                .arg(name)
+                .arg(shade.red())
+                .arg(shade.green())
+                .arg(shade.blue());
+        });
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(12, 8, 12, 8);
         v->addWidget(new TilloraLabel(label, AppTextStyles::caption(),
                                       TilloraLabel::onSurfaceVariant(), box));
         value = new QLabel(box);
         value->setObjectName(name);
-        value->setStyleSheet(
-            QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(color.name()));
+        module_kit::themedSheet(value, [color] {
+            return QStringLiteral("font-weight: 700; font-size: 16px; color: %1;")
+                .arg(color().name());
+        });
         v->addWidget(value);
         metrics->addWidget(box, 1);
     };
     metric(QStringLiteral("Line Total"), m_lineTotal, QStringLiteral("quotationLineTotal"),
-           theme.text);
+           [] { return DocumentTheme::current().text; });
     metric(QStringLiteral("Base Total"), m_baseTotal, QStringLiteral("quotationLineBaseTotal"),
-           theme.primary);
+           [] { return DocumentTheme::current().primary; });
     column->addLayout(metrics);
     m_fx = new QLabel(card());
     m_fx->setObjectName(QStringLiteral("quotationLineFx"));

@@ -503,16 +503,17 @@ void QuotationListScreen::redraw()
 
 QWidget *QuotationListScreen::statusBadge(const QString &status, QWidget *parent)
 {
-    const QColor tone = statusTone(status, DocumentTheme::current().primary);
     auto *badge = new QLabel(statusLabel(status), parent);
     badge->setObjectName(QStringLiteral("quotationStatusBadge"));
     const bool exactDraft =
         status.trimmed().toUpper() == QStringLiteral("DRAFT") || status.trimmed().isEmpty();
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 11px; padding: 2px 10px; font-size: 12px;"
-                       " font-weight: 600; }")
-            .arg(tone.name(), rgba(tone, exactDraft ? 0.14 : 0.09), rgba(tone, 0.30)));
+    module_kit::themedSheet(badge, [status, exactDraft] {
+        const QColor tone = statusTone(status, DocumentTheme::current().primary);
+        return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                              " border-radius: 11px; padding: 2px 10px; font-size: 12px;"
+                              " font-weight: 600; }")
+            .arg(tone.name(), rgba(tone, exactDraft ? 0.14 : 0.09), rgba(tone, 0.30));
+    });
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return badge;
 }
@@ -560,13 +561,15 @@ QWidget *QuotationListScreen::actionsMenu(const QJsonObject &row, QWidget *paren
 
 QWidget *QuotationListScreen::buildTable()
 {
-    const DocumentTheme theme = DocumentTheme::current();
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("quotationTable"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#quotationTable { background: %1; border: 1px solid %2;"
-                                        " border-radius: 12px; }")
-                             .arg(theme.surface.name(), theme.border.name(QColor::HexArgb)));
+    module_kit::themedSheet(panel, [] {
+        const DocumentTheme theme = DocumentTheme::current();
+        return QStringLiteral("#quotationTable { background: %1; border: 1px solid %2;"
+                              " border-radius: 12px; }")
+            .arg(theme.surface.name(), theme.border.name(QColor::HexArgb));
+    });
     panel->setMinimumHeight(190);
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -606,10 +609,11 @@ QWidget *QuotationListScreen::buildTable()
     head->setObjectName(QStringLiteral("quotationTableHead"));
     head->setAttribute(Qt::WA_StyledBackground);
     head->setFixedHeight(62);
-    head->setStyleSheet(
-        QStringLiteral("#quotationTableHead { background: %1; border-top-left-radius: 12px;"
-                       " border-top-right-radius: 12px; }")
-            .arg(theme.header.name(QColor::HexArgb)));
+    module_kit::themedSheet(head, [] {
+        return QStringLiteral("#quotationTableHead { background: %1; border-top-left-radius: 12px;"
+                              " border-top-right-radius: 12px; }")
+            .arg(DocumentTheme::current().header.name(QColor::HexArgb));
+    });
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(0);
@@ -637,9 +641,11 @@ QWidget *QuotationListScreen::buildTable()
         line->setObjectName(QStringLiteral("quotationRow"));
         line->setFixedHeight(84);
         line->setToolTip(QStringLiteral("Double click to open quotation"));
-        line->setStyleSheet(
-            QStringLiteral("#quotationRow { background: %1; border-bottom: 1px solid %2; }")
-                .arg(theme.surface.name(), theme.border.name(QColor::HexArgb)));
+        module_kit::themedSheet(line, [] {
+            const DocumentTheme theme = DocumentTheme::current();
+            return QStringLiteral("#quotationRow { background: %1; border-bottom: 1px solid %2; }")
+                .arg(theme.surface.name(), theme.border.name(QColor::HexArgb));
+        });
         auto *cells = new QHBoxLayout(line);
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
@@ -708,7 +714,6 @@ QWidget *QuotationListScreen::buildTable()
 
 QWidget *QuotationListScreen::buildList()
 {
-    const DocumentTheme theme = DocumentTheme::current();
     auto *holder = new QWidget;
     auto *outer = new QVBoxLayout(holder);
     outer->setContentsMargins(16, 0, 16, 0);
@@ -728,10 +733,13 @@ QWidget *QuotationListScreen::buildList()
     auto *card = new QWidget(holder);
     card->setObjectName(QStringLiteral("quotationListCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral(
-            "#quotationListCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(theme.surface.name(), theme.border.name(QColor::HexArgb)));
+    module_kit::themedSheet(card, [] {
+        const DocumentTheme theme = DocumentTheme::current();
+        return QStringLiteral(
+                   "#quotationListCard { background: %1; border: 1px solid %2; border-radius: "
+                   "12px; }")
+            .arg(theme.surface.name(), theme.border.name(QColor::HexArgb));
+    });
     auto *list = new QVBoxLayout(card);
     list->setContentsMargins(0, 4, 0, 4);
     list->setSpacing(0);
@@ -760,9 +768,10 @@ QWidget *QuotationListScreen::buildList()
             return label;
         };
         addText(cellLabel(customerName(row), line, true));
-        addText(cellLabel(text(row.value(QStringLiteral("quote_no")), QStringLiteral("Quotation")),
-                          line))
-            ->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.name()));
+        module_kit::themedSheet(
+            addText(cellLabel(
+                text(row.value(QStringLiteral("quote_no")), QStringLiteral("Quotation")), line)),
+            [] { return QStringLiteral("color: %1;").arg(DocumentTheme::current().muted.name()); });
         addText(cellLabel(
             text(row.value(QStringLiteral("issue_date"))) + QStringLiteral("  |  ") +
                 QString::number(itemCount(row)) +
@@ -785,8 +794,10 @@ QWidget *QuotationListScreen::buildList()
         if (r + 1 < page.size()) {
             auto *divider = new QFrame(card);
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: %1; margin-left: 60px;")
-                                       .arg(theme.border.name(QColor::HexArgb)));
+            module_kit::themedSheet(divider, [] {
+                return QStringLiteral("color: %1; margin-left: 60px;")
+                    .arg(DocumentTheme::current().border.name(QColor::HexArgb));
+            });
             list->addWidget(divider);
         }
     }
@@ -797,7 +808,6 @@ QWidget *QuotationListScreen::buildList()
 QWidget *QuotationListScreen::buildPager()
 {
     if (totalPages() <= 1) return nullptr;
-    const DocumentTheme theme = DocumentTheme::current();
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("quotationPager"));
     bar->setMinimumHeight(52);
@@ -807,7 +817,9 @@ QWidget *QuotationListScreen::buildPager()
     layout->setContentsMargins(24, 8, 24, 8);
     auto *label = new QLabel(pagerText(), bar);
     label->setObjectName(QStringLiteral("quotationPagerText"));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.name()));
+    module_kit::themedSheet(label, [] {
+        return QStringLiteral("color: %1;").arg(DocumentTheme::current().muted.name());
+    });
     layout->addWidget(label, stacked ? 0 : 1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
@@ -829,11 +841,13 @@ QWidget *QuotationListScreen::buildPager()
         b->setText(QString::number(n));
         b->setMinimumSize(34, 34);
         if (n == m_page) {
-            b->setStyleSheet(
-                QStringLiteral(
-                    "QToolButton { background: %1; border: 1px solid %2; border-radius: 8px;"
-                    " font-weight: 600; color: %2; }")
-                    .arg(rgba(theme.primary, 0.12), theme.primary.name()));
+            module_kit::themedSheet(b, [] {
+                const QColor primary = DocumentTheme::current().primary;
+                return QStringLiteral(
+                           "QToolButton { background: %1; border: 1px solid %2; border-radius: "
+                           "8px; font-weight: 600; color: %2; }")
+                    .arg(rgba(primary, 0.12), primary.name());
+            });
         } else {
             QObject::connect(b, &QToolButton::clicked, bar, [self, n] {
                 if (self) self->goToPage(n);
@@ -859,7 +873,9 @@ QWidget *QuotationListScreen::buildPager()
 
 QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
 {
-    const DocumentTheme theme = DocumentTheme::current();
+    // The theme's figures read again on a theme change; the quotations' own colours are fixed.
+    const module_kit::KitColor primary = [] { return DocumentTheme::current().primary; };
+    const module_kit::KitColor ink = [] { return DocumentTheme::current().text; };
     const QuotationListSummaries sums = summaries();
     const QuotationListSummary summary = sums.summaryForRows(m_rows);
     const TilloraCurrencyDisplayData &display = sums.display();
@@ -867,17 +883,21 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("quotationSummary"));
     auto *outer = new QVBoxLayout(holder);
-    const auto tile = [&theme](QWidget *parent, const QString &name, const QString &label,
-                               const QString &val, const QColor &color, int height, int valueSize) {
+    const auto tile = [](QWidget *parent, const QString &name, const QString &label,
+                         const QString &val, const module_kit::KitColor &color, int height,
+                         int valueSize) {
         auto *card = new QWidget(parent);
         card->setObjectName(name);
         card->setAttribute(Qt::WA_StyledBackground);
         card->setFixedHeight(height);
-        card->setStyleSheet(
-            QStringLiteral(
-                "#%1 { background: qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %2, stop:1 %3);"
-                " border: 1px solid %4; border-radius: 8px; }")
-                .arg(name, rgba(color, 0.055), theme.surface.name(), rgba(color, 0.22)));
+        module_kit::themedSheet(card, [name, color] {
+            const QColor tone = color.resolve(module_kit::text);
+            return QStringLiteral(
+                       "#%1 { background: qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %2, stop:1 "
+                       "%3); border: 1px solid %4; border-radius: 8px; }")
+                .arg(name, rgba(tone, 0.055), DocumentTheme::current().surface.name(),
+                     rgba(tone, 0.22));
+        });
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(14, 8, 14, 8);
         auto *l = new QLabel(label, card);
@@ -886,9 +906,11 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
         v->addWidget(l);
         auto *n = new QLabel(val, card);
         n->setObjectName(name + QStringLiteral("Value"));
-        n->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;")
-                             .arg(valueSize)
-                             .arg(color.name()));
+        module_kit::themedSheet(n, [valueSize, color] {
+            return QStringLiteral("font-weight: 700; font-size: %1px; color: %2;")
+                .arg(valueSize)
+                .arg(color.resolve(module_kit::text).name());
+        });
         v->addWidget(n);
         return card;
     };
@@ -897,7 +919,7 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
         auto *strip = new QHBoxLayout;
         strip->setSpacing(4);
         strip->addWidget(tile(holder, QStringLiteral("quotationStripTotal"),
-                              QStringLiteral("Total"), value, theme.primary, 58, 13));
+                              QStringLiteral("Total"), value, primary, 58, 13));
         strip->addWidget(tile(holder, QStringLiteral("quotationStripAccepted"),
                               QStringLiteral("Accepted"), QString::number(summary.accepted), kGreen,
                               58, 13));
@@ -905,8 +927,8 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
                               QStringLiteral("Draft"), QString::number(summary.drafts), kOrange, 58,
                               13));
         strip->addWidget(tile(holder, QStringLiteral("quotationStripQuotes"),
-                              QStringLiteral("Quotes"), QString::number(summary.quotations),
-                              theme.text, 58, 13));
+                              QStringLiteral("Quotes"), QString::number(summary.quotations), ink,
+                              58, 13));
         outer->addLayout(strip);
     } else {
         const bool compact = (window() ? window()->width() : width()) < 1280 ||
@@ -929,7 +951,7 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
         const int bigValue = compact ? 25 : 30;
         grid(
             {tile(holder, QStringLiteral("quotationCardValue"),
-                  display.columnLabel(QStringLiteral("Quotation Value")), value, theme.primary, big,
+                  display.columnLabel(QStringLiteral("Quotation Value")), value, primary, big,
                   bigValue),
              tile(holder, QStringLiteral("quotationCardAccepted"),
                   QStringLiteral("Accepted Quotations"), QString::number(summary.accepted), kGreen,
@@ -941,7 +963,7 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
         const int miniValue = compact ? 17 : 20;
         QList<QWidget *> minis = {
             tile(holder, QStringLiteral("quotationCardCount"), QStringLiteral("Quotations"),
-                 QString::number(summary.quotations), theme.primary, mini, miniValue),
+                 QString::number(summary.quotations), primary, mini, miniValue),
             tile(holder, QStringLiteral("quotationCardSent"), QStringLiteral("Sent"),
                  QString::number(summary.sent), kIndigo, mini, miniValue)};
         QuotationCurrencyTotals totals = sums.sortedCurrencyTotals(summary.totals);
@@ -961,7 +983,8 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
                                     QStringLiteral(": no exchange rate."),
                                 holder);
         note->setObjectName(QStringLiteral("quotationMissingRates"));
-        note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kOrange.name()));
+        module_kit::themedSheet(
+            note, [] { return QStringLiteral("color: %1; font-size: 12px;").arg(kOrange.name()); });
         outer->addWidget(note);
     }
     return holder;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The quotations' own colours: the states and figures of the list and its summary, the same in
-// light and dark; the detail line of a special item's row, a lighter grey in dark, where the
-// light theme's grey is too dim on the dark card.
+// The quotations' own colours: the states and figures of the list and its summary, the header
+// dialog's badge blue and the line dialog's figure shade, the same in light and dark; the detail
+// line of a special item's row, a lighter grey in dark, where the light theme's grey is too dim on
+// the dark card.
 
 #include "core/theme/theme_controller.h"
 
@@ -16,6 +17,9 @@ inline const QColor kOrange{0xFFEF6C00};
 inline const QColor kIndigo{0xFF3949AB};
 inline const QColor kPurple{0xFF673AB7};
 inline const QColor kTeal{0xFF00796B};
+// Laid over the card at a small share: the header dialog's badge, the line dialog's figures.
+inline const QColor kBadgeBlue{0xFF1976D2};
+inline const QColor kFigureShade{0xFF000000};
 
 inline QColor specialRowDetail()
 {
