@@ -7,6 +7,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QWidgetAction>
 
 using namespace mirvanto;
+using mirvanto::test::checkFollowsTheme;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
 using mirvanto::test::waitForTask;
@@ -349,6 +351,23 @@ private Q_SLOTS:
         QCOMPARE(lateCalls, 0);
         select(2);
         QTRY_COMPARE(lateCalls, 1);
+    }
+
+    // Opened in light, the branch menu follows a switch to dark and back.
+    void menuFollowsThemeSwitch()
+    {
+        ThemeController::resetForTests();
+        QWidget window;
+        window.resize(420, 360);
+        auto *selector = new TilloraBranchSelector(false, 220, false, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        load();
+        QMenu *menu = selector->openMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        checkFollowsTheme(menu, QStringLiteral("branch_selector_menu"));
+        menu->close();
     }
 
     void selectorShowsStates()

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
 
 #include <QAbstractItemView>
@@ -192,9 +193,11 @@ QCoro::Task<std::optional<int>> selectAccount(QWidget *context, QList<AccountLin
     list->setFrameShape(QFrame::NoFrame);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Thin dividers between the lines.
-    list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                       "QListWidget::item { border-bottom: 1px solid %1; }")
-                            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(list, [] {
+        return QStringLiteral("QListWidget { background: transparent; }"
+                              "QListWidget::item { border-bottom: 1px solid %1; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+    });
     showAccountRows(list);
     for (const AccountLine &line : lines) {
         auto *item = new QListWidgetItem(entryText(line.name, line.balanceLine));

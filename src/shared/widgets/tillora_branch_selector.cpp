@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QCoroTask>
 #include <QEvent>
@@ -419,7 +420,6 @@ QMenu *TilloraBranchSelector::openMenu()
     if (m_menu && m_menu->isVisible()) return m_menu;
     if (!m_interactive) return nullptr;
     const BranchState &s = BranchController::instance()->state();
-    const TilloraKitColors c = TilloraKitColors::current();
 
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("branchSelectorMenu"));
@@ -429,11 +429,14 @@ QMenu *TilloraBranchSelector::openMenu()
     if (translucent) menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint |
                          Qt::NoDropShadowWindowHint);
-    menu->setStyleSheet(QStringLiteral("QMenu#branchSelectorMenu { background-color: %1;"
-                                       " border: 1px solid %2; border-radius: %3px;"
-                                       " padding: 0px 0px 6px 0px; }")
-                            .arg(cssColor(c.surface), cssColor(c.divider))
-                            .arg(translucent ? 12 : 0));
+    module_kit::themedSheet(menu, [translucent] {
+        const TilloraKitColors now = TilloraKitColors::current();
+        return QStringLiteral("QMenu#branchSelectorMenu { background-color: %1;"
+                              " border: 1px solid %2; border-radius: %3px;"
+                              " padding: 0px 0px 6px 0px; }")
+            .arg(cssColor(now.surface), cssColor(now.divider))
+            .arg(translucent ? 12 : 0);
+    });
     const int menuWidth = std::clamp(width(), kMenuMinWidth, kMenuMaxWidth);
     menu->setMinimumWidth(menuWidth);
     menu->setMaximumWidth(kMenuMaxWidth);

@@ -4,6 +4,7 @@
 #include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_sidebar.h"
 
 #include <QAbstractScrollArea>
@@ -102,11 +103,7 @@ QWidget *TilloraModuleFrame::menuButton()
         const QString cardName = m_options.name + QStringLiteral("Menu");
         card->setObjectName(cardName);
         card->setFixedSize(40, 40);
-        card->setStyleSheet(
-            QStringLiteral(
-                "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                .arg(cardName, OperationsThemeColors::operationsSurface().name(),
-                     OperationsThemeColors::operationsBorder().name()));
+        module_kit::styleBox(card, 8, module_kit::surface, module_kit::border);
         auto *shadow = new TilloraDropShadowEffect(card);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);

@@ -1,6 +1,7 @@
 #include "shared/widgets/document_editor/document_desktop_lines.h"
 
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"
 #include "shared/widgets/document_editor/document_highlight_fades.h"
@@ -685,16 +686,17 @@ void DocumentDesktopLines::openCurrencyMenu(int row)
     if (m_menu) m_menu->close();
     const TilloraDocumentLine line = m_model->line(row);
     const DocumentLineActions actions = m_model->actions();
-    const DocumentTheme theme = DocumentTheme::current();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("lineCurrencyMenu"));
     menu->setToolTip(QStringLiteral("Select line currency"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(
-        QStringLiteral("QMenu#lineCurrencyMenu { background-color: %1; color: %2;"
-                       " border: 1px solid %3; padding: 4px 0px; }"
-                       " QMenu#lineCurrencyMenu::item { padding: 14px 24px; }")
-            .arg(cssColor(theme.surface), cssColor(theme.text), cssColor(theme.border)));
+    module_kit::themedSheet(menu, [] {
+        const DocumentTheme now = DocumentTheme::current();
+        return QStringLiteral("QMenu#lineCurrencyMenu { background-color: %1; color: %2;"
+                              " border: 1px solid %3; padding: 4px 0px; }"
+                              " QMenu#lineCurrencyMenu::item { padding: 14px 24px; }")
+            .arg(cssColor(now.surface), cssColor(now.text), cssColor(now.border));
+    });
     menu->setFont(bodyFont());
     for (const QString &code :
          normalizedCurrencyOptions(actions.lineCurrencyOptions, line.currency)) {
