@@ -29,6 +29,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -664,6 +665,25 @@ private Q_SLOTS:
         QCOMPARE(values.at(6), QStringLiteral("Active"));
         QCOMPARE(values.at(7), QStringLiteral("Disabled"));
         QCOMPARE(values.at(8), QStringLiteral("Edit permissions (2)"));
+    }
+
+    // Opened in light, "Employee Details" follows a switch to dark and back.
+    void employeeDetailsFollowThemeSwitch()
+    {
+        useAppearance(false);
+        auto *section = open();
+        bool seen = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != "employeeDetailsDialog") return;
+            seen = true;
+            checkFollowsTheme(d, QStringLiteral("settings_employee_details"));
+            useAppearance(false);
+            click(findByName(d, "employeeDetailsClose"));
+        });
+        waitForTask(section->openEmployeeDetails(
+            QJsonObject{{"id", 7}, {"full_name", "Hodan"}, {"is_active", true}}));
+        DialogResponder::clear();
+        QVERIFY(seen);
     }
 
     // "Access Rules" names whose rules they are under its title; a row without an id gets the

@@ -429,11 +429,13 @@ QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
         tile->setObjectName(QStringLiteral("employeeDetailTile"));
         tile->setProperty("label", t.label);
         tile->setProperty("value", t.value);
-        QColor wash = OperationsThemeColors::operationsMuted();
-        wash.setAlphaF(0.08);
-        tile->setStyleSheet(QStringLiteral("QFrame#employeeDetailTile { background: %1; "
-                                           "border-radius: 8px; }")
-                                .arg(wash.name(QColor::HexArgb)));
+        module_kit::themedSheet(tile, [] {
+            QColor wash = OperationsThemeColors::operationsMuted();
+            wash.setAlphaF(0.08);
+            return QStringLiteral("QFrame#employeeDetailTile { background: %1; "
+                                  "border-radius: 8px; }")
+                .arg(wash.name(QColor::HexArgb));
+        });
         tile->setFixedWidth(t.wide ? 688 : 330);
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(12, 10, 12, 10);
@@ -442,8 +444,10 @@ QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
         auto *value = new QLabel(tile);
         value->setObjectName(QStringLiteral("employeeDetailValue"));
         value->setFont(tilloraFont(13, 600));
-        value->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg(OperationsThemeColors::operationsText().name()));
+        module_kit::themedSheet(value, [] {
+            return QStringLiteral("color: %1; background: transparent;")
+                .arg(OperationsThemeColors::operationsText().name());
+        });
         const int inner = (t.wide ? 688 : 330) - 24;
         const QFontMetrics metrics(value->font());
         if (t.wide) {

@@ -741,12 +741,13 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
             b->setFixedHeight(30);
             b->setToolTip(label);
             b->setCursor(Qt::PointingHandCursor);
-            b->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 12px; "
-                               "border: none; padding: 2px 6px; text-align: left; }"
-                               "QPushButton:disabled { color: %2; }")
+            module_kit::themedSheet(b, [] {
+                return QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 12px; "
+                                      "border: none; padding: 2px 6px; text-align: left; }"
+                                      "QPushButton:disabled { color: %2; }")
                     .arg(settings_ui::primary().name(),
-                         OperationsThemeColors::operationsMuted().name()));
+                         OperationsThemeColors::operationsMuted().name());
+            });
             QFont font = b->font();
             font.setPixelSize(12);
             font.setWeight(QFont::DemiBold);

@@ -4,6 +4,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/settings/security_settings_parts.h"
+#include "features/admin/settings/settings_colors.h"
 #include "features/admin/settings/settings_ui.h"
 #include "features/admin/settings/summary_card_parts.h"
 #include "platform/dialogs.h"
@@ -34,9 +35,6 @@ using security_settings_ui::errorBox;
 using security_settings_ui::infoLine;
 
 namespace {
-
-const QColor kGreen(0x22, 0xC5, 0x5E);
-const QColor kGrey(0x9C, 0xA3, 0xAF);
 
 QString kSupportEmail()
 {
@@ -82,8 +80,10 @@ QWidget *statusDot(const QString &label, bool on, QWidget *parent)
     row->setSpacing(5);
     auto *dot = new QFrame(box);
     dot->setFixedSize(7, 7);
-    dot->setStyleSheet(
-        QStringLiteral("background:%1;border-radius:3px;").arg((on ? kGreen : kGrey).name()));
+    module_kit::themedSheet(dot, [on] {
+        return QStringLiteral("background:%1;border-radius:3px;")
+            .arg((on ? settings_colors::statusOn() : settings_colors::statusOff()).name());
+    });
     row->addWidget(dot);
     auto *l = text(label, 12, 500, true, box);
     l->setWordWrap(false);

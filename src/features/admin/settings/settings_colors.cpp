@@ -19,4 +19,14 @@ QColor roleError()
     return QColor::fromRgba(0xFFC62828);
 }
 
+QColor statusOn()
+{
+    return QColor::fromRgba(0xFF22C55E);
+}
+
+QColor statusOff()
+{
+    return QColor::fromRgba(0xFF9CA3AF);
+}
+
 } // namespace mirvanto::settings_colors

@@ -15,5 +15,9 @@ QColor rowStateIn(const TilloraTheme &theme);
 QColor rowState();
 // The employee creator's message about the chosen role: a deep red in either theme.
 QColor roleError();
+// A security row's status dot: green when the setting is on, grey when it is off, in either
+// theme.
+QColor statusOn();
+QColor statusOff();
 
 } // namespace mirvanto::settings_colors
