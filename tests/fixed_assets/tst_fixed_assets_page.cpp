@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/network_watch.h"
@@ -652,6 +653,52 @@ private Q_SLOTS:
                                    QStringLiteral("fixed_assets_section%1").arg(int(section))))
                 return;
         }
+    }
+
+    // Opened in light, each dialog of the module follows a switch to dark and back.
+    void dialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *name :
+             {"assetFormDialog", "assetDetailsDialog", "assetActionSheet", "maintenanceFormDialog",
+              "depreciationDialog", "categoryFormDialog"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void dialogsFollowThemeSwitch()
+    {
+        QFETCH(QString, dialog);
+        m_server.on("POST", "asset-depreciation-runs/preview/",
+                    FakeReply::json(200, j("{'rows':[1,2],'total_amount':'1250.5'}")));
+        test::useAppearance(false);
+        openPage();
+        bool seen = false;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != dialog) return;
+            seen = true;
+            if (dialog == QStringLiteral("depreciationDialog")) {
+                press(d, "depreciationPreview");
+                QVERIFY(waitFor([d] {
+                    return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) !=
+                           nullptr;
+                }));
+            }
+            checkFollowsTheme(d, QStringLiteral("fixed_assets_") + dialog);
+            test::useAppearance(false);
+            d->reject();
+        });
+        const QJsonObject asset = m_page->assets().first();
+        if (dialog == QStringLiteral("assetFormDialog")) waitForTask(m_page->openAssetForm(asset));
+        if (dialog == QStringLiteral("assetDetailsDialog"))
+            waitForTask(m_page->openAssetDetails(asset));
+        if (dialog == QStringLiteral("assetActionSheet"))
+            waitForTask(m_page->openAssetActions(asset));
+        if (dialog == QStringLiteral("maintenanceFormDialog"))
+            waitForTask(m_page->openMaintenanceForm(asset));
+        if (dialog == QStringLiteral("depreciationDialog"))
+            waitForTask(m_page->openDepreciationDialog());
+        if (dialog == QStringLiteral("categoryFormDialog"))
+            waitForTask(m_page->openCategoryForm(m_page->categories().first()));
+        QVERIFY(seen);
     }
 
     void screens_data()

@@ -62,11 +62,12 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(entry.subtitle.isEmpty() ? 44 : 56);
-    row->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; border-radius: "
-                       "8px; background: transparent; } QPushButton:hover { "
-                       "background: %1; }")
-            .arg(ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb)));
+    module_kit::themedSheet(row, [] {
+        return QStringLiteral("QPushButton { text-align: left; border: none; border-radius: "
+                              "8px; background: transparent; } QPushButton:hover { "
+                              "background: %1; }")
+            .arg(ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb));
+    });
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(12);
@@ -316,7 +317,7 @@ QCoro::Task<> FixedAssetsPage::deleteAsset(QJsonObject asset)
     dialog->body()->addWidget(
         ui::label(name.isEmpty() ? number : number + QStringLiteral(" - ") + name, 14, 700));
     dialog->body()->addWidget(ui::label(
-        QStringLiteral("Type ") + number + QStringLiteral(" to confirm."), 12, 400, ui::muted()));
+        QStringLiteral("Type ") + number + QStringLiteral(" to confirm."), 12, 400, ui::muted));
     auto *typed =
         ui::field(QStringLiteral("deleteConfirmField"), QStringLiteral("Asset number"), {});
     dialog->body()->addWidget(typed);

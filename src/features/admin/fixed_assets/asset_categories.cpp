@@ -162,7 +162,7 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
     activeTexts->setSpacing(2);
     activeTexts->addWidget(ui::label(QStringLiteral("Active category"), 13, 600));
     auto *activeSub = ui::label(
-        QStringLiteral("Inactive categories cannot be used for new assets."), 12, 400, ui::muted());
+        QStringLiteral("Inactive categories cannot be used for new assets."), 12, 400, ui::muted);
     activeSub->setWordWrap(true);
     activeTexts->addWidget(activeSub);
     activeRow->addLayout(activeTexts, 1);

@@ -251,7 +251,7 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
             title->setObjectName(QStringLiteral("assetDocumentTitle"));
             texts->addWidget(title);
             texts->addWidget(ui::label(lenient::toString(doc.value(QStringLiteral("uploaded_at"))),
-                                       12, 400, ui::muted(), row));
+                                       12, 400, ui::muted, row));
             h->addLayout(texts, 1);
             if (manage) {
                 const qint64 docId = fa::asInt(doc.value(QStringLiteral("id")));

@@ -28,9 +28,7 @@ public:
     PictureBlock()
     {
         setObjectName(QStringLiteral("assetImagePicker"));
-        setStyleSheet(QStringLiteral("QFrame#assetImagePicker { background: %1; border: 1px solid "
-                                     "%2; border-radius: 8px; }")
-                          .arg(ui::surface().name(), ui::border().name()));
+        module_kit::styleBox(this, 8, ui::surface, ui::border);
         m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_box->setContentsMargins(10, 10, 10, 10);
         m_box->setSpacing(12);

@@ -118,7 +118,7 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
         }
         if (state->preview) {
             auto *box =
-                ui::box(QStringLiteral("depreciationSummary"), 8, ui::tableHeader(), ui::border());
+                ui::box(QStringLiteral("depreciationSummary"), 8, ui::tableHeader, ui::border);
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(12, 10, 12, 10);
             auto *texts = new QVBoxLayout;

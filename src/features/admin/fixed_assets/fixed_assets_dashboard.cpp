@@ -87,8 +87,9 @@ QWidget *breakdown(const QList<fa::Slice> &slices, qint64 total, const QString &
         row->setSpacing(8);
         auto *dot = new QFrame;
         dot->setFixedSize(9, 9);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 4px;").arg(s.color.name()));
+        module_kit::themedSheet(dot, [color = s.color] {
+            return QStringLiteral("background: %1; border-radius: 4px;").arg(color.name());
+        });
         row->addWidget(dot);
         auto *label = ui::label(s.label, 13, 500);
         label->setObjectName(QStringLiteral("faSliceLabel"));
@@ -179,8 +180,7 @@ QWidget *mobileCards(const QString &name, const QString &title, const QList<fa::
     const int inner = width - 24;
     const int cardWidth = inner >= 430 ? (inner - 8) / 2 : inner;
     for (const fa::Slice &s : slices) {
-        auto *card =
-            ui::box(QStringLiteral("faMobileCard"), 8, ui::tableHeader(), ui::tableHeader());
+        auto *card = ui::box(QStringLiteral("faMobileCard"), 8, ui::tableHeader, ui::tableHeader);
         card->setFixedWidth(std::max(120, cardWidth));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(10, 10, 10, 10);
@@ -189,8 +189,10 @@ QWidget *mobileCards(const QString &name, const QString &title, const QList<fa::
         square->setFixedSize(38, 38);
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(TilloraIcons::pixmap(icon, s.color, 21));
-        square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                                  .arg(ui::withAlpha(s.color, 0.12).name(QColor::HexArgb)));
+        module_kit::themedSheet(square, [color = s.color] {
+            return QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb));
+        });
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -229,7 +231,7 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             {QStringLiteral("Status"), 2},   {QStringLiteral("Acquired"), 2},
             {QStringLiteral("Value"), 2}};
         auto *header =
-            ui::box(QStringLiteral("faRecentHeader"), 0, ui::tableHeader(), ui::tableHeader());
+            ui::box(QStringLiteral("faRecentHeader"), 0, ui::tableHeader, ui::tableHeader);
         header->setFixedHeight(36);
         auto *hr = new QHBoxLayout(header);
         hr->setContentsMargins(8, 0, 8, 0);
@@ -243,9 +245,10 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             auto *line = new QWidget;
             line->setObjectName(QStringLiteral("faRecentRow"));
             line->setFixedHeight(43);
-            line->setStyleSheet(
-                QStringLiteral("QWidget#faRecentRow { border-bottom: 1px solid %1; }")
-                    .arg(ui::border().name()));
+            module_kit::themedSheet(line, [] {
+                return QStringLiteral("QWidget#faRecentRow { border-bottom: 1px solid %1; }")
+                    .arg(ui::border().name());
+            });
             auto *r = new QHBoxLayout(line);
             r->setContentsMargins(8, 0, 8, 0);
             auto cell = [&](const QString &text, int flex, bool strong = false, bool end = false) {

@@ -472,9 +472,10 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
     auto *circle = ui::label(number, 13, 700, Qt::white);
     circle->setFixedSize(30, 30);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: "
-                                         "15px; }")
-                              .arg(ui::primary().name()));
+    module_kit::themedSheet(circle, [] {
+        return QStringLiteral("QLabel { color: white; background: %1; border-radius: 15px; }")
+            .arg(ui::primary().name());
+    });
     left->addWidget(circle, 0, Qt::AlignHCenter);
     if (!last) {
         QWidget *line = module_kit::verticalDivider(46, 2);

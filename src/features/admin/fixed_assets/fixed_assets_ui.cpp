@@ -113,8 +113,10 @@ QWidget *statusIcon(const QString &status)
     circle->setFixedSize(40, 40);
     circle->setAlignment(Qt::AlignCenter);
     circle->setPixmap(TilloraIcons::pixmap(fa::statusIcon(status), color, 22));
-    circle->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 20px; }")
-                              .arg(withAlpha(color, 0.10).name(QColor::HexArgb)));
+    module_kit::themedSheet(circle, [status] {
+        return QStringLiteral("QLabel { background: %1; border-radius: 20px; }")
+            .arg(withAlpha(fa::statusColor(status), 0.10).name(QColor::HexArgb));
+    });
     return circle;
 }
 
@@ -124,7 +126,8 @@ QFrame *miniValue(const QString &name, const QString &value, bool highlight)
     spec.objectName = QStringLiteral("faMiniValue");
     spec.label = name;
     spec.value = value;
-    spec.valueLine = {16, 700, highlight ? primary() : text(), false,
+    spec.valueLine = {16, 700,
+                      highlight ? module_kit::KitColor(primary) : module_kit::KitColor(text), false,
                       QStringLiteral("faMiniValueText")};
     spec.withDetail = false;
     spec.margins = QMargins(12, 10, 12, 10);
@@ -132,6 +135,11 @@ QFrame *miniValue(const QString &name, const QString &value, bool highlight)
     spec.fill = highlight ? withAlpha(primary(), 0.08) : tableHeader();
     spec.border = border();
     QFrame *tile = module_kit::metricTile(spec);
+    if (highlight)
+        module_kit::styleBox(
+            tile, spec.radius, [] { return withAlpha(primary(), 0.08); }, border);
+    else
+        module_kit::styleBox(tile, spec.radius, tableHeader, border);
     tile->setMinimumWidth(190);
     return tile;
 }
@@ -147,8 +155,10 @@ QFrame *sectionActionBar(const QString &title, const QString &subtitle, const QS
     square->setFixedSize(44, 44);
     square->setAlignment(Qt::AlignCenter);
     square->setPixmap(TilloraIcons::pixmap(icon, primary(), 24));
-    square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                              .arg(withAlpha(primary(), 0.10).name(QColor::HexArgb)));
+    module_kit::themedSheet(square, [] {
+        return QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+            .arg(withAlpha(primary(), 0.10).name(QColor::HexArgb));
+    });
     row->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -175,7 +185,7 @@ QLabel *formSectionLabel(const QString &value)
 
 QFrame *formInfo(const QString &icon, const QString &value)
 {
-    auto *frame = box(QStringLiteral("faFormInfo"), 8, tableHeader(), border());
+    auto *frame = box(QStringLiteral("faFormInfo"), 8, tableHeader, border);
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -511,8 +521,12 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
 {
     setObjectName(objectName);
     setCardRadius(16);
-    setCardColor(surface());
-    setCardBorder(border(), 1);
+    const auto paintCard = [this] {
+        setCardColor(surface());
+        setCardBorder(border(), 1);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setFollowContent(true);
     setMaximumCardSize([width](const QSize &window) {

@@ -94,8 +94,10 @@ QFrame *maintenanceMetric(const QString &name, const QString &value, const QStri
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(TilloraIcons::pixmap(icon, color, 20));
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 18px; }")
-                             .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
+    module_kit::themedSheet(badge, [color] {
+        return QStringLiteral("QLabel { background: %1; border-radius: 18px; }")
+            .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb));
+    });
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -179,14 +181,15 @@ QWidget *FixedAssetsPage::maintenanceView()
         table->setWordWrap(true);
         table->setFrameShape(QFrame::NoFrame);
         table->setShowGrid(false);
-        table->setStyleSheet(
-            QStringLiteral("QTableWidget { background: %1; color: %2; } "
-                           "QTableWidget::item { border-bottom: 1px solid %3; "
-                           "padding: 4px; } QHeaderView::section { background: "
-                           "%4; color: %2; border: none; padding: 8px; font-weight: "
-                           "600; }")
+        module_kit::themedSheet(table, [] {
+            return QStringLiteral("QTableWidget { background: %1; color: %2; } "
+                                  "QTableWidget::item { border-bottom: 1px solid %3; "
+                                  "padding: 4px; } QHeaderView::section { background: "
+                                  "%4; color: %2; border: none; padding: 8px; font-weight: "
+                                  "600; }")
                 .arg(ui::surface().name(), ui::text().name(), ui::border().name(),
-                     ui::tableHeader().name()));
+                     ui::tableHeader().name());
+        });
         const QList<double> weights{1.25, 1.6, 2.2, 1.35, 1.2, 1.2, 1.1, 1.05};
         double total = 0;
         for (double w : weights)
@@ -241,9 +244,7 @@ QWidget *FixedAssetsPage::maintenanceView()
         for (const QJsonObject &record : m_maintenance) {
             auto *card = new TapCard;
             card->setObjectName(QStringLiteral("maintenanceCard"));
-            card->setStyleSheet(QStringLiteral("QFrame#maintenanceCard { background: %1; border: "
-                                               "1px solid %2; border-radius: 8px; }")
-                                    .arg(ui::surface().name(), ui::border().name()));
+            module_kit::styleBox(card, 8, ui::surface, ui::border);
             if (manage) card->onTap = [open, record] { open(record); };
             auto *v = new QVBoxLayout(card);
             v->setContentsMargins(12, 10, 12, 10);
@@ -255,8 +256,10 @@ QWidget *FixedAssetsPage::maintenanceView()
             badge->setFixedSize(32, 32);
             badge->setAlignment(Qt::AlignCenter);
             badge->setPixmap(TilloraIcons::pixmap(QStringLiteral("build"), color, 18));
-            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; }")
-                                     .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
+            module_kit::themedSheet(badge, [color] {
+                return QStringLiteral("QLabel { background: %1; border-radius: 16px; }")
+                    .arg(ui::withAlpha(color, 0.12).name(QColor::HexArgb));
+            });
             top->addWidget(badge);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(1);
@@ -266,13 +269,14 @@ QWidget *FixedAssetsPage::maintenanceView()
             texts->addWidget(
                 ui::label(orDash(record, "scheduled_date") + QStringLiteral(" | ") +
                               fa::textOr(record, "vendor", QStringLiteral("No vendor")),
-                          12, 400, ui::muted(), card));
+                          12, 400, ui::muted, card));
             top->addLayout(texts, 1);
             auto *pill = ui::label(status, 11, 700, color, card);
-            pill->setStyleSheet(
-                QStringLiteral("QLabel { color: %1; background: %2; border-radius: "
-                               "9px; padding: 2px 8px; }")
-                    .arg(color.name(), ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
+            module_kit::themedSheet(pill, [color] {
+                return QStringLiteral("QLabel { color: %1; background: %2; border-radius: "
+                                      "9px; padding: 2px 8px; }")
+                    .arg(color.name(), ui::withAlpha(color, 0.12).name(QColor::HexArgb));
+            });
             top->addWidget(pill, 0, Qt::AlignTop);
             v->addLayout(top);
             auto *desc = ui::label(orDash(record, "description"), 13, 400, {}, card);
