@@ -928,6 +928,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!summary->isVisible());
     }
 
+    // Opened in light, a statement line's summary and the section it opens follow a switch to
+    // dark and back.
+    void statementPopupsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("summary") << QStringLiteral("Total current assets")
+                                 << QStringLiteral("statementLineSummary");
+        QTest::newRow("section") << QStringLiteral("Inventory")
+                                 << QStringLiteral("reportSectionPopup");
+    }
+    void statementPopupsFollowThemeSwitch()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, popup);
+        useAppearance(false);
+        const QJsonObject reply = financialPositionReply();
+        const QList<QJsonObject> sections = asRows(reply.value("sections"));
+        std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
+            asRows(reply.value("summary")), sections.first(), sections.mid(1), QDate(2026, 3, 31),
+            QStringLiteral("Main"), loadedData()));
+        fp->resize(1300, 1400);
+        fp->show();
+        for (QWidget *l : fp->findChildren<QWidget *>("reportStatementLine"))
+            if (l->property("caption").toString() == line) click(l);
+        auto *shown = findInApp<QWidget>(popup);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        checkFollowsTheme(shown, QStringLiteral("reports_") + popup);
+        useAppearance(false);
+        click(findByName(shown, popup == QStringLiteral("statementLineSummary")
+                                    ? "lineSummaryClose"
+                                    : "reportPopupClose"));
+        QTRY_VERIFY(!shown->isVisible());
+    }
+
     // ---- The page ------------------------------------------------------------------------
 
     void firstLoadPicksTheReport_data()

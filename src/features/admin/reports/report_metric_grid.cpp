@@ -158,11 +158,12 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
     setObjectName(QStringLiteral("reportMetricGrid"));
     // The cards' look as the kit's boxes are styled, in one sheet for all of them: a sheet of
     // each card's own would be parsed and set up for each.
-    setStyleSheet(
-        QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
-                       "border-radius: %3px; }")
+    module_kit::themedSheet(this, [] {
+        return QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
+                              "border-radius: %3px; }")
             .arg(module_kit::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb))
-            .arg(kCardRadius));
+            .arg(kCardRadius);
+    });
     auto *grid = new ui::RatioGridLayout(&ReportMetricGrid::columnsFor,
                                          &ReportMetricGrid::cardRatio, 12, this);
     for (const ReportMetric &metric : metrics) {

@@ -63,8 +63,10 @@ Frame panelFrame(const QString &objectName, const QString &title, const QString 
     if (ruled) {
         auto *rule = new QFrame(f.card);
         rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(ui::border().name(QColor::HexArgb)));
+        module_kit::themedSheet(rule, [] {
+            return QStringLiteral("background: %1; border: none;")
+                .arg(ui::border().name(QColor::HexArgb));
+        });
         layout->addWidget(rule);
     }
     f.body = new QVBoxLayout;
@@ -90,9 +92,11 @@ QWidget *ruledRow(QFrame *card, QWidget *icon, const QString &name, const QStrin
 {
     auto *row = new QFrame(card);
     row->setObjectName(QStringLiteral("reportPanelRow"));
-    row->setStyleSheet(QStringLiteral("QFrame#reportPanelRow { background: transparent; border: "
-                                      "none; border-bottom: 1px solid %1; }")
-                           .arg(ui::fade(ui::border(), 0.65).name(QColor::HexArgb)));
+    module_kit::themedSheet(row, [] {
+        return QStringLiteral("QFrame#reportPanelRow { background: transparent; border: "
+                              "none; border-bottom: 1px solid %1; }")
+            .arg(ui::fade(ui::border(), 0.65).name(QColor::HexArgb));
+    });
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 12, 16, 12);
     h->setSpacing(12);
@@ -204,8 +208,10 @@ QWidget *cashBankBalances(const QJsonObject &section, const QDate &asAt, const Q
         tile->setAlignment(Qt::AlignCenter);
         tile->setProperty("glyph", accountTypeIcon(type));
         tile->setPixmap(TilloraIcons::pixmap(accountTypeIcon(type), ui::primary(), 19));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
-                                .arg(ui::fade(ui::primary(), 0.09).name(QColor::HexArgb)));
+        module_kit::themedSheet(tile, [] {
+            return QStringLiteral("background: %1; border-radius: 8px; border: none;")
+                .arg(ui::fade(ui::primary(), 0.09).name(QColor::HexArgb));
+        });
         const QString closing = text(row, "currency") + QLatin1Char(' ') +
                                 plainAmount(row.value(QLatin1String("closing_balance")));
         f.body->addWidget(

@@ -185,20 +185,22 @@ QWidget *statementLine(int index, const QList<QJsonObject> &rows,
         line->setCursor(Qt::ArrowCursor);
         line->setFocusPolicy(Qt::NoFocus);
     }
-    const QColor strong = ui::fade(ui::text(), 0.35);
-    const QColor faint = ui::fade(ui::border(), 0.55);
-    const QString above = QStringLiteral("%1px solid %2")
-                              .arg(look.ruleAbove >= 1 ? 1.2 : 0.6)
-                              .arg((look.strongRule ? strong : faint).name(QColor::HexArgb));
-    line->setStyleSheet(
-        QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; border-top: %2; "
-                       "%3 }")
+    module_kit::themedSheet(line, [look] {
+        const QColor strong = ui::fade(ui::text(), 0.35);
+        const QColor faint = ui::fade(ui::border(), 0.55);
+        const QString above = QStringLiteral("%1px solid %2")
+                                  .arg(look.ruleAbove >= 1 ? 1.2 : 0.6)
+                                  .arg((look.strongRule ? strong : faint).name(QColor::HexArgb));
+        return QStringLiteral(
+                   "QFrame#reportStatementLine { background: %1; border: none; border-top: %2; "
+                   "%3 }")
             .arg(look.tinted ? ui::fade(ui::primary(), 0.08).name(QColor::HexArgb)
                              : QStringLiteral("transparent"),
                  above,
                  look.ruleBelow ? QStringLiteral("border-bottom: 1.2px solid %1;")
                                       .arg(strong.name(QColor::HexArgb))
-                                : QString()));
+                                : QString());
+    });
     auto *h = new QHBoxLayout(line);
     h->setContentsMargins(16, look.inset, 16, look.inset);
     h->setSpacing(8);
@@ -259,9 +261,11 @@ QWidget *statement(const QString &objectName, const QJsonObject &section, const 
     layout->addSpacing(12);
     auto *head = new QFrame(card);
     head->setObjectName(QStringLiteral("reportStatementHead"));
-    head->setStyleSheet(QStringLiteral("QFrame#reportStatementHead { border: none; border-top: 1px "
-                                       "solid %1; border-bottom: 1px solid %1; }")
-                            .arg(ui::border().name(QColor::HexArgb)));
+    module_kit::themedSheet(head, [] {
+        return QStringLiteral("QFrame#reportStatementHead { border: none; border-top: 1px "
+                              "solid %1; border-bottom: 1px solid %1; }")
+            .arg(ui::border().name(QColor::HexArgb));
+    });
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 8, 16, 8);
     headRow->addWidget(ui::label(QStringLiteral("Account"), 12, 700, ui::muted, head), 1);
@@ -487,6 +491,7 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     shell->setObjectName(QStringLiteral("statementLineSummary"));
     shell->setCardRadius(16);
     shell->setCardBorder(ui::border(), 1);
+    followTheme(shell, [shell] { shell->setCardBorder(ui::border(), 1); });
     shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([](const QSize &window) {
@@ -498,8 +503,10 @@ QCoro::Task<> showStatementLineSummary(QWidget *context, int index, QList<QJsonO
     layout->setSpacing(10);
     auto *grab = new QFrame(card);
     grab->setFixedSize(46, 5);
-    grab->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ui::fade(ui::muted(), 0.35).name(QColor::HexArgb)));
+    module_kit::themedSheet(grab, [] {
+        return QStringLiteral("background: %1; border-radius: 2px;")
+            .arg(ui::fade(ui::muted(), 0.35).name(QColor::HexArgb));
+    });
     layout->addWidget(grab, 0, Qt::AlignHCenter);
     auto *top = new QHBoxLayout;
     QString caption = textOf(row.value(QLatin1String("account")));

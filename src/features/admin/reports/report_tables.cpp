@@ -284,19 +284,21 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     // rows' rules are written for an item view as well as for the rows' own table, which
     // draws its cells and header labels as the style draws an item view's; its labels take
     // the weight the application gives header sections.
-    setStyleSheet(
-        QStringLiteral("QFrame#reportSectionTable { background: %1; border: 1px solid "
-                       "%2; border-radius: 16px; } "
-                       "QTableView, #reportSectionRows { background: transparent; color: %3; "
-                       "border: none; } "
-                       "QTableView::item, #reportSectionRows::item { padding: 0 10px; "
-                       "border-bottom: 1px solid %2; } "
-                       "QHeaderView::section, #reportSectionRows::section { background: %4; "
-                       "color: %5; border: none; border-bottom: 1px solid %2; padding: 0 10px; } "
-                       "#reportSectionRows::section { font-weight: 600; }")
+    module_kit::themedSheet(this, [] {
+        return QStringLiteral(
+                   "QFrame#reportSectionTable { background: %1; border: 1px solid "
+                   "%2; border-radius: 16px; } "
+                   "QTableView, #reportSectionRows { background: transparent; color: %3; "
+                   "border: none; } "
+                   "QTableView::item, #reportSectionRows::item { padding: 0 10px; "
+                   "border-bottom: 1px solid %2; } "
+                   "QHeaderView::section, #reportSectionRows::section { background: %4; "
+                   "color: %5; border: none; border-bottom: 1px solid %2; padding: 0 10px; } "
+                   "#reportSectionRows::section { font-weight: 600; }")
             .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb),
                  ui::text().name(QColor::HexArgb), ui::tableHeader().name(QColor::HexArgb),
-                 ui::muted().name(QColor::HexArgb)));
+                 ui::muted().name(QColor::HexArgb));
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -467,10 +469,7 @@ CompactReportSection::CompactReportSection(const QJsonObject &section,
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("compactReportSection"));
-    setStyleSheet(
-        QStringLiteral("QFrame#compactReportSection { background: %1; border: 1px "
-                       "solid %2; border-radius: 16px; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
+    module_kit::styleBox(this, 16, ui::surface, ui::border);
     const QStringList labels = asStringList(section.value(QLatin1String("columns")));
     m_shown = compactReportColumns(section);
     for (const QString &label : labels)
@@ -571,10 +570,7 @@ ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
         hide();
         return;
     }
-    setStyleSheet(
-        QStringLiteral("QFrame#reportDetailsPanel { background: %1; border: 1px solid "
-                       "%2; border-radius: 16px; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
+    module_kit::styleBox(this, 16, ui::surface, ui::border);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
@@ -631,8 +627,13 @@ QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
     shell->setObjectName(QStringLiteral("reportSectionPopup"));
     shell->setProperty("sectionTitle", title);
     shell->setCardRadius(16);
-    shell->setCardBorder(ui::border(), 1);
-    shell->setCardShadow(ui::fade(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18), 28);
+    const auto paintCard = [shell] {
+        shell->setCardBorder(ui::border(), 1);
+        shell->setCardShadow(ui::fade(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18),
+                             28);
+    };
+    paintCard();
+    followTheme(shell, paintCard);
     shell->setBarrierColor(ui::fade(Qt::black, 0.42));
     shell->setFillWidth(true);
     shell->setMaximumCardSize([columns](const QSize &window) {

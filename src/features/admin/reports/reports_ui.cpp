@@ -191,9 +191,11 @@ QWidget *badge(const QString &icon, const QColor &color, int diameter, double al
     box->setAlignment(Qt::AlignCenter);
     box->setPixmap(TilloraIcons::pixmap(icon, color, glyphSize));
     box->setProperty("glyph", icon);
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
-                           .arg(fade(color, alpha).name(QColor::HexArgb))
-                           .arg(diameter / 2));
+    module_kit::themedSheet(box, [color, alpha, diameter] {
+        return QStringLiteral("background: %1; border-radius: %2px; border: none;")
+            .arg(fade(color, alpha).name(QColor::HexArgb))
+            .arg(diameter / 2);
+    });
     return box;
 }
 
