@@ -4,6 +4,8 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QEvent>
 #include <QHash>
@@ -310,7 +312,16 @@ InventoryRowsView::InventoryRowsView(InventoryRowsModel *model, Options options,
     connect(model, &QAbstractItemModel::rowsInserted, this, refit);
     connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
     connect(model, &QAbstractItemModel::dataChanged, this, refit);
-    connect(ThemeController::instance(), &ThemeController::changed, this, [this] { applyLook(); });
+    module_kit::themedSheet(m_table, [] {
+        return QStringLiteral(
+                   "QTableView { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                   "QHeaderView::section { background: %3; color: %4; border: none;"
+                   " border-bottom: 1px solid %2; padding: 0 10px; font-size: 13px;"
+                   " font-weight: 600; }")
+            .arg(inventorySurface().name(), inventoryBorder().name(), inventoryTableHeader().name(),
+                 inventoryText().name());
+    });
+    followTheme(this, [this] { applyLook(); });
     applyLook();
     relayout();
 }
@@ -380,15 +391,6 @@ void InventoryRowsView::changeEvent(QEvent *event)
 
 void InventoryRowsView::applyLook()
 {
-    const QString header = inventoryTableHeader().name();
-    const QString border = inventoryBorder().name();
-    const QString text = inventoryText().name();
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                       "QHeaderView::section { background: %3; color: %4; border: none;"
-                       " border-bottom: 1px solid %2; padding: 0 10px; font-size: 13px;"
-                       " font-weight: 600; }")
-            .arg(inventorySurface().name(), border, header, text));
     QFont headerFont = AppTextStyles::body().withSize(13).font();
     headerFont.setWeight(QFont::DemiBold);
     m_table->horizontalHeader()->setFont(headerFont);
