@@ -365,6 +365,32 @@ private Q_SLOTS:
         checkFollowsTheme(m_host.get(), QStringLiteral("sales_dashboard_compact"));
     }
 
+    // Opened in light, a top product's and a top customer's details follow a switch to dark and
+    // back.
+    void salesTopDetailFollowsThemeSwitch_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("product") << 2;
+        QTest::newRow("customer") << 12;
+    }
+    void salesTopDetailFollowsThemeSwitch()
+    {
+        QFETCH(int, row);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        SalesDashboardPage *page = openSales(QSize(1400, 1400));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        const auto rows = page->findChildren<QWidget *>("salesDashboardTopRow");
+        QCOMPARE(rows.size(), 20);
+        click(rows[row]);
+        auto *detail = findInApp<QWidget>("salesDashboardTopDetail");
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible());
+        checkFollowsTheme(detail, row < 10 ? QStringLiteral("sales_dashboard_top_product")
+                                           : QStringLiteral("sales_dashboard_top_customer"));
+        click(findByName(detail, "salesDashboardTopDetailClose"));
+        QTRY_VERIFY(!detail->isVisible());
+    }
+
     void failureKeepsWhatWasShown()
     {
         m_server.on("GET", "sales/dashboard/", FakeReply::json(500, j("{}")));

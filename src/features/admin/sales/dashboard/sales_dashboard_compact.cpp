@@ -206,14 +206,17 @@ QWidget *SalesDashboardPage::buildTasksCard(bool narrow)
                 .arg(OperationsThemeColors::operationsBorder().name());
         });
     else
-        bar->setStyleSheet(
-            QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 %1, stop:%3 "
-                           "%2, stop:%4 %5, stop:1 %5); border-radius: 16px; border: none;")
+        module_kit::themedSheet(bar, [progress] {
+            const QColor ok = success();
+            return QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 %1, "
+                                  "stop:%3 %2, stop:%4 %5, stop:1 %5); border-radius: 16px; "
+                                  "border: none;")
                 .arg(module_kit::withAlpha(ok, 0.48).name(QColor::HexArgb),
                      module_kit::withAlpha(ok, 0.82).name(QColor::HexArgb))
                 .arg(std::max(0.0, progress - 0.0001))
                 .arg(std::min(1.0, progress + 0.0001))
-                .arg(module_kit::withAlpha(ok, 0.10).name(QColor::HexArgb)));
+                .arg(module_kit::withAlpha(ok, 0.10).name(QColor::HexArgb));
+        });
     v->addWidget(bar);
     v->addSpacing(10);
     auto *pct = text(QString::number(percent) + QLatin1Char('%'), narrow ? 16 : 18, 600,

@@ -165,7 +165,7 @@ QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &ic
             foot->addWidget(pct);
             foot->addSpacing(10);
         }
-        auto *cap = fitText(caption, 12, 12, 400, OperationsThemeColors::operationsMuted(), tile);
+        auto *cap = fitText(caption, 12, 12, 400, module_kit::muted, tile);
         cap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         foot->addWidget(cap, 1);
         lines->addLayout(foot);
@@ -193,22 +193,33 @@ QString thumbnailInitial(const QString &name)
     return t.left(1).toUpper();
 }
 
-// A square picture, or the name's initial (the icon without one) on the accent's tint.
-QLabel *thumbnail(const QColor &accent, const QString &icon, const std::optional<QUrl> &url,
-                  const QString &name, int size, int radius, QWidget *parent)
+// A square picture, or the name's initial (the icon without one) on the accent's tint; the
+// accent is read again on a theme change.
+QLabel *thumbnail(const module_kit::KitColor &accent, const QString &icon,
+                  const std::optional<QUrl> &url, const QString &name, int size, int radius,
+                  QWidget *parent)
 {
     auto *box = new QLabel(parent);
     box->setObjectName(QStringLiteral("salesDashboardThumb"));
     box->setFixedSize(size, size);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px; border: none; color: %3;")
-            .arg(module_kit::withAlpha(accent, 0.10).name(QColor::HexArgb))
+    module_kit::themedSheet(box, [accent, radius] {
+        const QColor tone = accent.resolve(primary);
+        return QStringLiteral("background: %1; border-radius: %2px; border: none; color: %3;")
+            .arg(module_kit::withAlpha(tone, 0.10).name(QColor::HexArgb))
             .arg(radius)
-            .arg(accent.name()));
+            .arg(tone.name());
+    });
     const QString initial = thumbnailInitial(name);
     if (initial.isEmpty()) {
-        box->setPixmap(TilloraIcons::pixmap(icon, accent, size > 40 ? 32 : 16));
+        // Until a picture replaces it.
+        const auto paintIcon = [box, accent, icon, size] {
+            if (box->property("pictured").toBool()) return;
+            box->setPixmap(
+                TilloraIcons::pixmap(icon, accent.resolve(primary), size > 40 ? 32 : 16));
+        };
+        paintIcon();
+        followTheme(box, paintIcon);
     } else {
         box->setText(initial);
         box->setFont(tilloraFont(size > 40 ? 30 : 12, 700));
@@ -233,14 +244,16 @@ QLabel *thumbnail(const QColor &accent, const QString &icon, const std::optional
                                          Qt::SmoothTransformation));
                 p.end();
                 guard->setText(QString());
+                guard->setProperty("pictured", true);
                 guard->setPixmap(rounded);
             });
     }
     return box;
 }
 
-QCoro::Task<> showTopDetail(QWidget *context, QColor accent, QString icon, std::optional<QUrl> url,
-                            QString kind, QString name, QList<QPair<QString, QString>> rows)
+QCoro::Task<> showTopDetail(QWidget *context, module_kit::KitColor accent, QString icon,
+                            std::optional<QUrl> url, QString kind, QString name,
+                            QList<QPair<QString, QString>> rows)
 {
     auto *shell = new TilloraDialogShell(context);
     shell->setObjectName(QStringLiteral("salesDashboardTopDetail"));
@@ -292,7 +305,7 @@ struct TopTable
 {
     QString title;
     QString icon;
-    QColor accent;
+    module_kit::KitColor accent;
     QString nameHeading;
     QString countHeading;
     QString nameKey;
@@ -377,10 +390,11 @@ QWidget *topTable(QWidget *context, const TopTable &t, const QList<QJsonObject> 
         }
         v->addStretch();
     }
-    return panel(QStringLiteral("salesDashboardTopTable"), t.title, t.icon, t.accent, 430, body);
+    return panel(QStringLiteral("salesDashboardTopTable"), t.title, t.icon,
+                 t.accent.resolve(primary), 430, body);
 }
 
-QWidget *breakdownRow(const QColor &accent, const QString &icon, const QString &label,
+QWidget *breakdownRow(const module_kit::KitColor &accent, const QString &icon, const QString &label,
                       Decimal percent, Decimal amount, Decimal scale, bool subtle,
                       const TilloraCurrencyDisplayData &data, QWidget *parent)
 {
@@ -391,11 +405,11 @@ QWidget *breakdownRow(const QColor &accent, const QString &icon, const QString &
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, subtle ? 2 : 3, 0, subtle ? 2 : 3);
     h->setSpacing(10);
-    h->addWidget(
-        iconTile(icon, accent, subtle ? 24 : 28, subtle ? 14 : 16, subtle ? 0.07 : 0.11, 8, row));
+    h->addWidget(iconTile(icon, accent.resolve(primary), subtle ? 24 : 28, subtle ? 14 : 16,
+                          subtle ? 0.07 : 0.11, 8, row));
     h->addSpacing(1);
     // The label takes its whole width first; the bar gives way (and the label is cut last).
-    auto *l = subtle ? fitText(label, 12, 12, 400, OperationsThemeColors::operationsMuted(), row)
+    auto *l = subtle ? fitText(label, 12, 12, 400, module_kit::muted, row)
                      : fitText(label, 13, 13, 400, {}, row);
     h->addWidget(l, 5);
     auto *bar = new QWidget(row);
@@ -403,14 +417,15 @@ QWidget *breakdownRow(const QColor &accent, const QString &icon, const QString &
     bar->setMinimumWidth(12);
     const double progress = safeProgress(amount, scale);
     bar->setProperty("progress", progress);
-    bar->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 %1, "
-                       "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 2px;")
-            .arg(accent.name())
+    module_kit::themedSheet(bar, [accent, progress] {
+        return QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 %1, "
+                              "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 2px;")
+            .arg(accent.resolve(primary).name())
             .arg(std::max(0.0, progress - 0.0001))
             .arg(std::min(1.0, progress + 0.0001))
             .arg(module_kit::withAlpha(OperationsThemeColors::operationsBorder(), 0.55)
-                     .name(QColor::HexArgb)));
+                     .name(QColor::HexArgb));
+    });
     h->addWidget(bar, 4);
     auto *p = muted(fmtPercent(percent), 12, 400, row);
     p->setFixedWidth(48);
@@ -592,10 +607,10 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     const Decimal scale = std::max(sales, collected);
     const Decimal products = asNum(f.productVsService.value(QLatin1String("product_revenue_usd")));
     const Decimal services = asNum(f.productVsService.value(QLatin1String("service_revenue_usd")));
-    bl->addWidget(breakdownRow(primary(), QStringLiteral("storefront"), QStringLiteral("Sales"),
+    bl->addWidget(breakdownRow(primary, QStringLiteral("storefront"), QStringLiteral("Sales"),
                                sales.isPositive() ? Decimal::fromInt(100) : Decimal(), sales, scale,
                                false, data, breakdown));
-    bl->addWidget(breakdownRow(theme_role::info(), QStringLiteral("inventory_2"),
+    bl->addWidget(breakdownRow(theme_role::info, QStringLiteral("inventory_2"),
                                QStringLiteral("Products"), safePercent(products, sales), products,
                                scale, false, data, breakdown));
     bl->addWidget(breakdownRow(kOrange, QStringLiteral("design_services"),
@@ -604,17 +619,17 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     bl->addSpacing(4);
     bl->addWidget(rule(breakdown));
     bl->addSpacing(4);
-    bl->addWidget(breakdownRow(success(), QStringLiteral("check_circle"),
-                               QStringLiteral("Collected"), safePercent(collected, sales),
-                               collected, scale, false, data, breakdown));
-    bl->addWidget(breakdownRow(success(), QStringLiteral("receipt_long"),
+    bl->addWidget(breakdownRow(success, QStringLiteral("check_circle"), QStringLiteral("Collected"),
+                               safePercent(collected, sales), collected, scale, false, data,
+                               breakdown));
+    bl->addWidget(breakdownRow(success, QStringLiteral("receipt_long"),
                                QStringLiteral("Invoice payments"),
                                safePercent(f.invoicePayments(), collected), f.invoicePayments(),
                                scale, true, data, breakdown));
-    bl->addWidget(breakdownRow(
-        warning(), QStringLiteral("history"), QStringLiteral("Debt payments"),
-        safePercent(f.debtPayments(), collected), f.debtPayments(), scale, true, data, breakdown));
-    bl->addWidget(breakdownRow(secondary(), QStringLiteral("account_balance_wallet"),
+    bl->addWidget(breakdownRow(warning, QStringLiteral("history"), QStringLiteral("Debt payments"),
+                               safePercent(f.debtPayments(), collected), f.debtPayments(), scale,
+                               true, data, breakdown));
+    bl->addWidget(breakdownRow(secondary, QStringLiteral("account_balance_wallet"),
                                QStringLiteral("Outstanding"), safePercent(f.outstanding(), sales),
                                f.outstanding(), scale, false, data, breakdown));
     bl->addStretch();
@@ -675,7 +690,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     tables->addWidget(topTable(this,
                                {QStringLiteral("Top 10 Products"),
                                 QStringLiteral("inventory_2"),
-                                primary(),
+                                primary,
                                 QStringLiteral("Product"),
                                 QStringLiteral("Sold"),
                                 QStringLiteral("product"),
@@ -694,7 +709,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
         topTable(this,
                  {QStringLiteral("Top 10 Customers"),
                   QStringLiteral("group"),
-                  secondary(),
+                  secondary,
                   QStringLiteral("Customer"),
                   QStringLiteral("Invoices"),
                   QStringLiteral("customer"),

@@ -17,26 +17,38 @@
 
 namespace mirvanto::sales_dashboard_parts {
 
-QLabel *text(const QString &value, int px, int weight, const QColor &color, QWidget *parent)
+namespace {
+
+void paintText(QLabel *label, const module_kit::KitColor &color)
+{
+    const auto paint = [label, color] { setTextColor(label, color.resolve(module_kit::text)); };
+    paint();
+    if (color.followsTheme()) followTheme(label, paint);
+}
+
+} // namespace
+
+QLabel *text(const QString &value, int px, int weight, const module_kit::KitColor &color,
+             QWidget *parent)
 {
     auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
-    setTextColor(l, color);
+    paintText(l, color);
     return l;
 }
 
 QLabel *muted(const QString &value, int px, int weight, QWidget *parent)
 {
-    return text(value, px, weight, OperationsThemeColors::operationsMuted(), parent);
+    return text(value, px, weight, module_kit::muted, parent);
 }
 
 // `text` as a TilloraFitLabel.
-QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
-                QWidget *parent)
+QLabel *fitText(const QString &value, int largest, int smallest, int weight,
+                const module_kit::KitColor &color, QWidget *parent)
 {
     auto *l = new TilloraFitLabel(value, largest, smallest, weight, parent);
-    setTextColor(l, color);
+    paintText(l, color);
     return l;
 }
 

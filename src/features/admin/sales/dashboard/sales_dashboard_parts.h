@@ -35,12 +35,14 @@ using dashboard_accents::success;
 using dashboard_accents::warning;
 inline const QColor kOrange{0xFFF97316};
 
-QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
+// A label in `color`, the theme's text colour by default; a role (or the default) is read again
+// on a theme change.
+QLabel *text(const QString &value, int px, int weight = 400, const module_kit::KitColor &color = {},
              QWidget *parent = nullptr);
 QLabel *muted(const QString &value, int px, int weight = 400, QWidget *parent = nullptr);
 // `text` as a TilloraFitLabel.
-QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
-                QWidget *parent);
+QLabel *fitText(const QString &value, int largest, int smallest, int weight,
+                const module_kit::KitColor &color, QWidget *parent);
 QFrame *card(const QString &name, int radius, QWidget *parent = nullptr);
 QLabel *iconTile(const QString &icon, const QColor &accent, int size, int glyph, double alpha,
                  int radius, QWidget *parent = nullptr);
