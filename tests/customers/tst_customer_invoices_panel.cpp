@@ -4,6 +4,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -89,6 +90,17 @@ private Q_SLOTS:
         QCOMPARE(panel->rows().size(), 20);
         QCOMPARE(panel->count(), 21);
         saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_panel"));
+    }
+
+    // Opened in light, the panel (its toolbar, table, chips and pager) follows a switch to dark
+    // and back.
+    void followsThemeSwitch()
+    {
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 21}, {"results", rows(20)}}));
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        QTRY_COMPARE(panel->rows().size(), 20);
+        checkFollowsTheme(m_scope.get(), QStringLiteral("customer_invoices_panel"));
     }
 
     // The toolbar by the panel's width: from 620 px one row, the heading first; narrower, the
