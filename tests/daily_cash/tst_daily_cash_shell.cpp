@@ -269,6 +269,33 @@ private Q_SLOTS:
         QVERIFY(followed);
     }
 
+    // Opened in light, the new session sheet (showing the open session) and the history's table
+    // settings follow a switch to dark and back.
+    void dialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("new session") << "daily_cash_new_session";
+        QTest::newRow("table settings") << "daily_cash_table_settings";
+    }
+    void dialogsFollowThemeSwitch()
+    {
+        QFETCH(QString, dialog);
+        serveAnOpenSession();
+        Scoped<SessionScreen> screen(withCodes({QStringLiteral("dailycash.sessions.create")}));
+        bool followed = false;
+        DialogResponder::Scope respond([&](QDialog *d) {
+            if (auto *tab = d->findChild<NewSessionTab *>())
+                QTRY_VERIFY(!tab->isLoading() && tab->findChild<QWidget *>("newSessionStatus"));
+            followed = checkFollowsTheme(d, dialog);
+            d->reject();
+        });
+        if (dialog == QStringLiteral("daily_cash_new_session"))
+            waitForTask(screen.page->openNewSession());
+        else
+            waitForTask(screen.page->history()->showColumnSettings());
+        QVERIFY(followed);
+    }
+
     // "New Session" shows only with the right to open sessions; its sheet holds the open-session
     // tab. A press without the right warns and opens nothing.
     void sessionScreenNewSession()

@@ -64,6 +64,8 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
     auto *scroll = new QScrollArea(card());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The card shows through: the view's own ground is the page's, darker than a dark card.
+    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *col = new QVBoxLayout(body);
@@ -99,20 +101,23 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
     col->addWidget(label(QStringLiteral("Visible columns (desktop)"), 13, 600, {}, body));
     auto *chipBox = new QWidget(body);
     auto *flow = new TilloraFlowLayout(chipBox, 6);
-    const QColor primary = ThemeController::palette().primary;
+    // The chips' sheet reads the theme when it is set, and again after a switch.
+    const auto chipSheet = [] {
+        const QColor primary = ThemeController::palette().primary;
+        return QStringLiteral(
+                   "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px "
+                   "12px; background: transparent; color: %2; }"
+                   "QPushButton:checked { background: %3; border-color: %4; }")
+            .arg(css(OperationsThemeColors::operationsBorder()),
+                 css(OperationsThemeColors::operationsText()),
+                 css(QColor(primary.red(), primary.green(), primary.blue(), 40)), css(primary));
+    };
     for (const Chip &chip : m_chips) {
         auto *b = new QPushButton(chip.label, chipBox);
         b->setObjectName(QStringLiteral("tableViewChip_") + chip.key);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px "
-                           "12px; background: transparent; color: %2; }"
-                           "QPushButton:checked { background: %3; border-color: %4; }")
-                .arg(css(OperationsThemeColors::operationsBorder()),
-                     css(OperationsThemeColors::operationsText()),
-                     css(QColor(primary.red(), primary.green(), primary.blue(), 40)),
-                     css(primary)));
+        module_kit::themedSheet(b, chipSheet);
         connect(b, &QPushButton::clicked, this, [this, key = chip.key] { toggle(key); });
         flow->addWidget(b);
         m_chipButtons << b;
