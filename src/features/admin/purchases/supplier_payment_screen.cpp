@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_choice_dialog.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
@@ -541,51 +542,42 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     return o;
 }
 
-// Built like the customer payments' account chooser, but its own on purpose: these rows are the
-// money accounts with their balances, those the buckets with a check on the chosen one.
+// These rows are the money accounts with their balances; the customer payments' chooser lists
+// its buckets with a check on the chosen one.
 QCoro::Task<std::optional<PurchaseMoneyAccount>> SupplierPaymentScreen::chooseAnyPaymentAccount()
 {
     if (m_accounts.isEmpty()) {
         showTilloraWarning(this, QStringLiteral("Create a money account first."));
         co_return std::nullopt;
     }
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("supplierPaymentAccountList"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     TilloraTitledDialog::Options o;
     o.title = QStringLiteral("Select Account");
     o.icon = QStringLiteral("account_balance_wallet");
     o.maxWidth = 460;
-    o.content = content;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("supplierPaymentAccountChooser"));
-    auto chosen = std::make_shared<std::optional<PurchaseMoneyAccount>>();
-    QPointer<QDialog> guard(dialog);
-    int index = 0;
-    for (const PurchaseMoneyAccount &a : m_accounts) {
-        if (index > 0) {
-            column->addWidget(module_kit::divider(content));
-        }
+    const QList<PurchaseMoneyAccount> accounts = m_accounts;
+    const auto rates = m_rates;
+    TilloraChoiceRow makeRow = [&accounts, &rates](int index, QWidget *list,
+                                                   const std::function<void()> &pick) {
+        const PurchaseMoneyAccount &a = accounts.at(index);
         const QString name = !a.label.isEmpty()  ? a.label
                              : !a.name.isEmpty() ? a.name
                                                  : QStringLiteral("Account");
         auto *row = new QPushButton(
             name + QLatin1Char('\n') +
-                supplier_payment::moneyText(supplier_payment::balanceOf(a), a.currency, m_rates),
-            content);
-        row->setObjectName(QStringLiteral("supplierPaymentAccount%1").arg(index++));
+                supplier_payment::moneyText(supplier_payment::balanceOf(a), a.currency, rates),
+            list);
+        row->setObjectName(QStringLiteral("supplierPaymentAccount%1").arg(index));
         styleTilloraListRow(row);
-        connect(row, &QPushButton::clicked, dialog, [guard, chosen, a] {
-            *chosen = a;
-            if (guard) guard->accept();
-        });
-        column->addWidget(row);
-    }
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    co_await std::move(closing);
-    co_return *chosen;
+        QObject::connect(row, &QPushButton::clicked, row, pick);
+        return row;
+    };
+    QCoro::Task<std::optional<int>> choosing =
+        chooseInTitledDialog(this, o, QStringLiteral("supplierPaymentAccountChooser"),
+                             QStringLiteral("supplierPaymentAccountList"), int(accounts.size()),
+                             std::move(makeRow), TilloraChoiceDividers::Between);
+    const std::optional<int> chosen = co_await std::move(choosing);
+    if (!chosen) co_return std::nullopt;
+    co_return accounts.at(*chosen);
 }
 
 QCoro::Task<> SupplierPaymentScreen::openPaymentDialog()

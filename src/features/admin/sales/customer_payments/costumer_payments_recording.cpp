@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_choice_dialog.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -326,29 +327,16 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
         snack(QStringLiteral("No active account is available."));
         co_return QVariant();
     }
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("accountChooserList"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     TilloraTitledDialog::Options o;
     o.title = QStringLiteral("Select account");
     o.icon = QStringLiteral("account_balance_wallet");
     o.maxWidth = 380;
-    o.content = content;
-    auto *dialog = new TilloraTitledDialog(this, o);
-    dialog->setObjectName(QStringLiteral("accountChooser"));
-    auto chosen = std::make_shared<std::optional<QJsonObject>>();
-    QPointer<QDialog> guard(dialog);
-    int index = 0;
-    for (const QJsonObject &b : active) {
-        auto *row = new TilloraTapFrame(
-            [guard, chosen, b] {
-                *chosen = b;
-                if (guard) guard->accept();
-            },
-            content);
-        row->setObjectName(QStringLiteral("accountChoice%1").arg(index++));
+    const std::optional<qint64> selectedId = m_selectedBucketId;
+    TilloraChoiceRow makeRow = [&active, selectedId](int index, QWidget *list,
+                                                     const std::function<void()> &pick) {
+        const QJsonObject &b = active.at(index);
+        auto *row = new TilloraTapFrame(pick, list);
+        row->setObjectName(QStringLiteral("accountChoice%1").arg(index));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 8, 4, 8);
         line->addWidget(new TilloraIcon(QStringLiteral("payments"), 20, true, row));
@@ -356,16 +344,16 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
             twoLines(elided(rows::bucketName(b), row, 13, 600),
                      muted(rows::normalizeCurrencyCode(rows::bucketCurrency(b)), row, 11), row),
             1);
-        if (rows::asIntOrNull(b.value(QStringLiteral("id"))) == m_selectedBucketId)
+        if (rows::asIntOrNull(b.value(QStringLiteral("id"))) == selectedId)
             line->addWidget(new TilloraIcon(QStringLiteral("check"), 20, false, row));
-        column->addWidget(row);
-        QWidget *divider = module_kit::divider(content);
-        column->addWidget(divider);
-    }
-    auto showing = awaitDialog(dialog);
-    co_await showing;
-    if (!self || !*chosen) co_return QVariant();
-    co_return QVariant(**chosen);
+        return row;
+    };
+    QCoro::Task<std::optional<int>> choosing = chooseInTitledDialog(
+        this, o, QStringLiteral("accountChooser"), QStringLiteral("accountChooserList"),
+        int(active.size()), std::move(makeRow), TilloraChoiceDividers::AfterEach);
+    const std::optional<int> chosen = co_await std::move(choosing);
+    if (!self || !chosen) co_return QVariant();
+    co_return QVariant(active.at(*chosen));
 }
 
 QCoro::Task<> CostumerPaymentsPage::reloadAfterWrite(QString *failure)
