@@ -760,15 +760,16 @@ QWidget *BusinessSettingsPage::wizardFooter(QWidget *parent)
     return footer;
 }
 
-QWidget *BusinessSettingsPage::saveButton(const QString &name, std::function<void()> onSave,
-                                          QWidget *parent, bool enabled)
+void BusinessSettingsPage::addSaveButton(QVBoxLayout *column, const QString &name,
+                                         std::function<void()> onSave, QWidget *parent,
+                                         bool enabled)
 {
     auto *button = new TilloraButton(
         m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Changes"), parent);
     button->setObjectName(name);
     button->setIconName(QStringLiteral("save"));
     if (!m_saving && enabled) button->setOnPressed(std::move(onSave));
-    return button;
+    column->addWidget(button, 0, Qt::AlignRight);
 }
 
 QWidget *BusinessSettingsPage::notice(const QString &title, const QString &body, QWidget *parent)

@@ -16,6 +16,7 @@
 
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace mirvanto {
 
@@ -119,8 +120,9 @@ private:
     QWidget *branchesSection();
     void rebuildChrome();
     QWidget *sectionBody(int index, QWidget *parent);
-    QWidget *saveButton(const QString &name, std::function<void()> onSave, QWidget *parent,
-                        bool enabled = true);
+    // A section's "Save Changes" button, added at the right end of its column.
+    void addSaveButton(QVBoxLayout *column, const QString &name, std::function<void()> onSave,
+                       QWidget *parent, bool enabled = true);
     QWidget *moneySection(QWidget *parent);
     QWidget *currencyPanel(QWidget *parent);
     QWidget *operationsSection(QWidget *parent);

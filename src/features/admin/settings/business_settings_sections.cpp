@@ -390,10 +390,9 @@ QWidget *BusinessSettingsPage::currencyPanel(QWidget *parent)
     column->addWidget(add, 0, Qt::AlignLeft);
     if (m_values.currencyOptions.isEmpty() && !m_currenciesFailed)
         column->addWidget(new TilloraLoadingBar(2, std::nullopt, panel));
-    column->addWidget(saveButton(QStringLiteral("saveCurrencies"),
-                                 saving(self, &BusinessSettingsValues::currenciesBody), panel,
-                                 !m_currenciesFailed && !m_values.currencyOptions.isEmpty()),
-                      0, Qt::AlignRight);
+    addSaveButton(column, QStringLiteral("saveCurrencies"),
+                  saving(self, &BusinessSettingsValues::currenciesBody), panel,
+                  !m_currenciesFailed && !m_values.currencyOptions.isEmpty());
     return panel;
 }
 
@@ -423,9 +422,8 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
                        "top header."),
         &BusinessSettingsValues::autoCurrencyExchangeEnabled, QStringLiteral("autoExchange"),
         modules));
-    c1->addWidget(saveButton(QStringLiteral("saveModules"),
-                             saving(self, &BusinessSettingsValues::modulesBody), modules),
-                  0, Qt::AlignRight);
+    addSaveButton(c1, QStringLiteral("saveModules"),
+                  saving(self, &BusinessSettingsValues::modulesBody), modules);
     column->addWidget(modules);
 
     QVBoxLayout *c2 = nullptr;
@@ -447,9 +445,8 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
         self, QStringLiteral("Use Product Images"),
         QStringLiteral("Show product images in product lists and supported pickers."),
         &BusinessSettingsValues::productImagesEnabled, QStringLiteral("productImages"), inventory));
-    c2->addWidget(saveButton(QStringLiteral("saveInventory"),
-                             saving(self, &BusinessSettingsValues::inventoryBody), inventory),
-                  0, Qt::AlignRight);
+    addSaveButton(c2, QStringLiteral("saveInventory"),
+                  saving(self, &BusinessSettingsValues::inventoryBody), inventory);
     column->addWidget(inventory);
 
     QVBoxLayout *c3 = nullptr;
@@ -479,9 +476,8 @@ QWidget *BusinessSettingsPage::operationsSection(QWidget *parent)
                     QStringLiteral("Require an open cash session before recording POS sales."),
                     &BusinessSettingsValues::requireCashSessionForPos,
                     QStringLiteral("requireSession"), sales));
-    c3->addWidget(saveButton(QStringLiteral("saveSalesRules"),
-                             saving(self, &BusinessSettingsValues::salesRulesBody), sales),
-                  0, Qt::AlignRight);
+    addSaveButton(c3, QStringLiteral("saveSalesRules"),
+                  saving(self, &BusinessSettingsValues::salesRulesBody), sales);
     column->addWidget(sales);
     return box;
 }
@@ -545,13 +541,12 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
             rerender();
         },
         QStringLiteral("accentTheme_"), appearance));
-    c1->addWidget(saveButton(
-                      QStringLiteral("saveAppearance"),
-                      [self] {
-                          if (self) self->saveAppearance();
-                      },
-                      appearance),
-                  0, Qt::AlignRight);
+    addSaveButton(
+        c1, QStringLiteral("saveAppearance"),
+        [self] {
+            if (self) self->saveAppearance();
+        },
+        appearance);
     column->addWidget(appearance);
 
     QVBoxLayout *c2 = nullptr;
@@ -651,9 +646,8 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
     picker(QStringLiteral("Purchase Order / Invoice"), &v.purchaseOrderTheme,
            QStringLiteral("documentPurchaseOrder"));
     c2->addWidget(pickers);
-    c2->addWidget(saveButton(QStringLiteral("saveDocuments"),
-                             saving(self, &BusinessSettingsValues::documentsBody), documents),
-                  0, Qt::AlignRight);
+    addSaveButton(c2, QStringLiteral("saveDocuments"),
+                  saving(self, &BusinessSettingsValues::documentsBody), documents);
     column->addWidget(documents);
     return box;
 }
