@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include <utility>
+#include <vector>
 
 namespace mirvanto {
 
@@ -44,6 +45,25 @@ QCoro::Task<std::optional<Decimal>> TilloraFxRates::latestExactRate(QString base
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<QHash<QString, Decimal>> TilloraFxRates::latestExactRates(QString base,
+                                                                      QStringList codes)
+{
+    QHash<QString, Decimal> rates;
+    rates.insert(base, Decimal::fromInt(1));
+    QStringList quotes;
+    std::vector<QCoro::Task<std::optional<Decimal>>> requests;
+    for (const QString &code : codes) {
+        if (code == base) continue;
+        quotes.push_back(code);
+        requests.push_back(latestExactRate(base, code));
+    }
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        std::optional<Decimal> rate = co_await requests[size_t(i)];
+        if (rate) rates.insert(quotes[i], *rate);
+    }
+    co_return rates;
 }
 
 } // namespace mirvanto

@@ -10,31 +10,10 @@
 #include "shared/data/tillora_currency_context.h"
 
 #include <optional>
-#include <vector>
 
 namespace mirvanto {
 
 namespace {
-
-// The base at 1 and the latest rate of every other code, all asked at the same time; a code
-// whose rate cannot be read is left out.
-QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
-{
-    QHash<QString, Decimal> rates;
-    rates.insert(base, Decimal::fromInt(1));
-    QStringList quotes;
-    std::vector<QCoro::Task<std::optional<Decimal>>> requests;
-    for (const QString &code : codes) {
-        if (code == base) continue;
-        quotes.push_back(code);
-        requests.push_back(TilloraFxRates::latestExactRate(base, code));
-    }
-    for (qsizetype i = 0; i < quotes.size(); ++i) {
-        std::optional<Decimal> rate = co_await requests[size_t(i)];
-        if (rate && rate->isPositive()) rates.insert(quotes[i], *rate);
-    }
-    co_return rates;
-}
 
 // The rates the last load of this session asked for. The next load asks for them at once,
 // beside the settings read that says which rates are wanted, instead of after it: the settings
@@ -123,7 +102,7 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         std::optional<RatesAsked> guess = ratesAskedLast();
         if (guess && guess->session != session) guess.reset();
         std::optional<QCoro::Task<QHash<QString, Decimal>>> early;
-        if (guess) early.emplace(loadRates(guess->base, guess->codes));
+        if (guess) early.emplace(TilloraFxRates::latestExactRates(guess->base, guess->codes));
         // The first load takes a read of the settings already running (the header's currency
         // selector made with the screen, say); a reload asks anew.
         const bool joinRunning = ticket == 1;
@@ -138,7 +117,8 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         if (guessed) {
             rates = co_await *early;
         } else {
-            QCoro::Task<QHash<QString, Decimal>> wanted = loadRates(base, codes);
+            QCoro::Task<QHash<QString, Decimal>> wanted =
+                TilloraFxRates::latestExactRates(base, codes);
             rates = co_await wanted;
         }
         ratesAskedLast() = RatesAsked{session, base, codes};

@@ -10,29 +10,10 @@
 #include <QStringList>
 
 #include <utility>
-#include <vector>
 
 namespace mirvanto {
 
 namespace {
-
-QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
-{
-    QHash<QString, Decimal> rates;
-    rates.insert(base, Decimal::fromInt(1));
-    QStringList quotes;
-    std::vector<QCoro::Task<std::optional<Decimal>>> requests;
-    for (const QString &code : codes) {
-        if (code == base) continue;
-        quotes.push_back(code);
-        requests.push_back(TilloraFxRates::latestExactRate(base, code));
-    }
-    for (qsizetype i = 0; i < quotes.size(); ++i) {
-        std::optional<Decimal> rate = co_await requests[size_t(i)];
-        if (rate) rates.insert(quotes[i], *rate);
-    }
-    co_return rates;
-}
 
 QString groupDigits(const QString &plain)
 {
@@ -232,9 +213,8 @@ QCoro::Task<> ServicesCurrencyScope::load()
         QCoro::Task<TilloraCurrencyContext> reading = TilloraCurrencyContextReader::readAll();
         TilloraCurrencyContext context = co_await std::move(reading);
         const TilloraUserSettingsSnapshot &user = context.user;
-        // Rates as the server wrote them (Decimal); the shared display scope keeps doubles for
-        // its painted amounts.
-        QCoro::Task<QHash<QString, Decimal>> loading = loadRates(context.base, context.codes);
+        QCoro::Task<QHash<QString, Decimal>> loading =
+            TilloraFxRates::latestExactRates(context.base, context.codes);
         QHash<QString, Decimal> rates = co_await std::move(loading);
 
         if (!self || ticket != m_loads) co_return;

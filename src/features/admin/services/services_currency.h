@@ -86,8 +86,7 @@ private:
 // the base currency for the services screens inside it, and again whenever the display currency,
 // the business settings or the user settings change; the latest load wins. Screens read the data
 // with ServicesCurrency::of(this) and follow it with ServicesCurrencyScope::watch.
-// It keeps its own load beside the shared currency display scope on purpose: its rates are
-// Decimals as the server wrote them.
+// Its rates are read as the shared currency display scope reads them, as the server wrote them.
 class ServicesCurrencyScope : public TilloraScopeFrame
 {
     Q_OBJECT
