@@ -571,12 +571,8 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
             line(name, bucketAmount(amountOf(l.value(QStringLiteral("amount_native"))), ccy, true));
         }
     }
-    auto *close = new TilloraButton(
-        QStringLiteral("Close"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
-        QString(), c);
-    dialog->column()->addWidget(close, 0, Qt::AlignRight);
-    QCoro::Task<int> shown = awaitDialog(dialog);
-    co_await shown;
+    QCoro::Task<> shown = showDetails(dialog);
+    co_await std::move(shown);
 }
 
 QCoro::Task<> DailyCashCountListPage::newCountPressed()

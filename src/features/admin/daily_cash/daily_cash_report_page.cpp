@@ -2,6 +2,7 @@
 
 #include "features/admin/daily_cash/daily_cash_tables.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
+#include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_label.h"
 
@@ -216,6 +217,16 @@ void DailyCashReportPage::addFilterActions(TitledCard *dialog, TilloraButton *re
     apply->setObjectName(applyName);
     actions->addWidget(apply);
     dialog->column()->addLayout(actions);
+}
+
+QCoro::Task<> DailyCashReportPage::showDetails(TitledCard *dialog)
+{
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
+        QString(), dialog->card());
+    dialog->column()->addWidget(close, 0, Qt::AlignRight);
+    QCoro::Task<int> shown = awaitDialog(dialog);
+    co_await shown;
 }
 
 } // namespace mirvanto

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <functional>
 
 class QComboBox;
@@ -97,6 +99,8 @@ protected:
     // A filter dialog's last row: "Cancel", then `reset` and "Apply" on the right.
     static void addFilterActions(daily_cash_ui::TitledCard *dialog, TilloraButton *reset,
                                  const QString &applyName);
+    // A details dialog's last row, "Close" on the right; shows the dialog until it is closed.
+    static QCoro::Task<> showDetails(daily_cash_ui::TitledCard *dialog);
 
 private:
     QVBoxLayout *m_column = nullptr;

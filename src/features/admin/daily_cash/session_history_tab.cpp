@@ -552,12 +552,8 @@ QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistor
     line(QStringLiteral("Closing note"), note(s.closingNote));
     dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
     line(QStringLiteral("Status"), s.status);
-    auto *close = new TilloraButton(
-        QStringLiteral("Close"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
-        QString(), c);
-    dialog->column()->addWidget(close, 0, Qt::AlignRight);
-    QCoro::Task<int> shown = awaitDialog(dialog);
-    co_await shown;
+    QCoro::Task<> shown = showDetails(dialog);
+    co_await std::move(shown);
 }
 
 QCoro::Task<> SessionHistoryTab::exportPdf()
