@@ -282,15 +282,7 @@ void EmployeePermissionsTab::render()
     column->addWidget(controls(body));
     if (m_error) column->addWidget(failure());
     if (m_employees.isEmpty()) {
-        auto *empty = new employees_ui::Panel(body, 24);
-        empty->setObjectName(QStringLiteral("permissionsEmpty"));
-        auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);
-        empty->layout()->addWidget(icon);
-        empty->layout()->setAlignment(icon, Qt::AlignHCenter);
-        auto *text = employees_ui::muted(QStringLiteral("No employees found."), 14, empty);
-        text->setAlignment(Qt::AlignCenter);
-        empty->layout()->addWidget(text);
-        column->addWidget(empty);
+        column->addWidget(employees_ui::noEmployeesPanel(QStringLiteral("permissionsEmpty"), body));
     } else if (isSelectedLoading() || m_pageLoading) {
         column->addWidget(new TilloraLoadingPanel(
             QStringLiteral("Loading selected employee permissions..."), 160, body));

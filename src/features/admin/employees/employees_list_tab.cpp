@@ -8,7 +8,6 @@
 #include "features/admin/employees/models/employee_rows.h"
 #include "platform/gui_turns.h"
 #include "shared/ui/tillora_confirm_dialog.h"
-#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -184,15 +183,8 @@ void EmployeesListTab::render()
             employees_ui::replaceBody(m_scroll, body);
             return;
         }
-        auto *empty = new employees_ui::Panel(body, 24);
-        empty->setObjectName(QStringLiteral("employeesListEmpty"));
-        auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);
-        empty->layout()->addWidget(icon);
-        empty->layout()->setAlignment(icon, Qt::AlignHCenter);
-        auto *text = employees_ui::muted(QStringLiteral("No employees found."), 14, empty);
-        text->setAlignment(Qt::AlignCenter);
-        empty->layout()->addWidget(text);
-        column->addWidget(empty);
+        column->addWidget(
+            employees_ui::noEmployeesPanel(QStringLiteral("employeesListEmpty"), body));
     } else {
         const int first = m_page * kPageSize;
         const int end = std::min<int>(int(m_rows.size()), first + kPageSize);

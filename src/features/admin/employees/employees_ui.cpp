@@ -1,5 +1,6 @@
 #include "features/admin/employees/employees_ui.h"
 
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -83,6 +84,19 @@ QComboBox *employeeDropdown(const QString &objectName, QWidget *parent)
     QComboBox *box = dropdown(objectName, parent);
     setTilloraInputLeadingIcon(box, QStringLiteral("person"));
     return box;
+}
+
+QWidget *noEmployeesPanel(const QString &objectName, QWidget *parent)
+{
+    auto *empty = new Panel(parent, 24);
+    empty->setObjectName(objectName);
+    auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);
+    empty->layout()->addWidget(icon);
+    empty->layout()->setAlignment(icon, Qt::AlignHCenter);
+    auto *text = muted(QStringLiteral("No employees found."), 14, empty);
+    text->setAlignment(Qt::AlignCenter);
+    empty->layout()->addWidget(text);
+    return empty;
 }
 
 void replaceBody(QScrollArea *area, QWidget *body)

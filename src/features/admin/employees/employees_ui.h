@@ -34,6 +34,8 @@ QComboBox *dropdown(const QString &objectName, QWidget *parent = nullptr);
 void showChoices(QComboBox *box, QAbstractItemModel *model);
 // The "Employee" selector of the workspace tabs: a drop-down with a person icon in front.
 QComboBox *employeeDropdown(const QString &objectName, QWidget *parent = nullptr);
+// The panel of an empty employee list: a group icon over "No employees found.", centred.
+QWidget *noEmployeesPanel(const QString &objectName, QWidget *parent);
 // Puts `body` into the scroll area in place of its current widget (kept scroll position); the
 // old one leaves the widget tree at once and is deleted later, so a control that asked for the
 // change may still be running.
