@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace mirvanto {
 
 namespace {
@@ -113,20 +115,27 @@ QCoro::Task<std::optional<bool>> showExpenseCreateTypeDialog(QWidget *context,
     co_return saved;
 }
 
-QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess access)
+namespace {
+
+// The expense form in a dialog with corners of 12, as wide as `width` gives for the window's
+// width (never closer than 16 px to its sides) and at most 90% of its height; it grows with the
+// form once its lists have loaded. Only the form's own Close leaves it, and not while it saves:
+// a stray press keeps the edits. Gives whether the form saved.
+QCoro::Task<bool> showExpenseForm(QWidget *context, QString name, std::function<int(int)> width,
+                                  std::function<ExpensesNewPage *(QWidget *card)> makePage)
 {
     auto *dialog = new TilloraDialogShell(context);
-    dialog->setObjectName(QStringLiteral("expenseCreateDialog"));
-    dialog->setDismissible(false); // the form has no cancel of its own but its Close
+    dialog->setObjectName(name);
+    dialog->setDismissible(false);
     dialog->setCardRadius(12);
-    dialog->setFollowContent(true); // the form grows once its lists have loaded
-    dialog->setMaximumCardSize([](const QSize &window) {
-        return QSize(qMin(700, window.width() - 32), int(window.height() * 0.9));
+    dialog->setFollowContent(true);
+    dialog->setMaximumCardSize([width](const QSize &window) {
+        return QSize(qMin(width(window.width()), window.width() - 32), int(window.height() * 0.9));
     });
     dialog->setFillWidth(true);
     auto *layout = new QVBoxLayout(dialog->card());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ExpensesNewPage(std::move(access), dialog->card());
+    ExpensesNewPage *page = makePage(dialog->card());
     layout->addWidget(page);
     bool saved = false;
     QObject::connect(page, &ExpensesNewPage::saved, dialog, [dialog, &saved](bool) {
@@ -143,34 +152,28 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
     co_return saved;
 }
 
+} // namespace
+
+QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess access)
+{
+    QCoro::Task<bool> form = showExpenseForm(
+        context, QStringLiteral("expenseCreateDialog"), [](int) { return 700; },
+        [access = std::move(access)](QWidget *card) mutable {
+            return new ExpensesNewPage(std::move(access), card);
+        });
+    const bool saved = co_await std::move(form);
+    co_return saved;
+}
+
 QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess access, QJsonObject row)
 {
-    auto *dialog = new TilloraDialogShell(context);
-    dialog->setObjectName(QStringLiteral("expenseEditorDialog"));
-    dialog->setCardRadius(12);
-    dialog->setFollowContent(true); // the form grows once its lists have loaded
-    dialog->setMaximumCardSize([](const QSize &window) {
-        return QSize(qMin(window.width() >= 760 ? 560 : 460, window.width() - 32),
-                     int(window.height() * 0.9));
-    });
-    dialog->setFillWidth(true);
-    dialog->setDismissible(false); // only its own Close leaves it: a stray press keeps the edits
-    auto *layout = new QVBoxLayout(dialog->card());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ExpensesNewPage(std::move(access), std::move(row), dialog->card());
-    layout->addWidget(page);
-    bool saved = false;
-    QObject::connect(page, &ExpensesNewPage::saved, dialog, [dialog, &saved](bool) {
-        saved = true;
-        dialog->accept();
-    });
-    QObject::connect(page, &ExpensesNewPage::savingChanged, dialog,
-                     [dialog](bool saving) { dialog->setBusy(saving); });
-    QObject::connect(page, &ExpensesNewPage::closeRequested, dialog, [dialog, page] {
-        if (!page->isSaving()) dialog->reject();
-    });
-    QCoro::Task<int> closing = awaitDialog(dialog);
-    co_await std::move(closing);
+    QCoro::Task<bool> form = showExpenseForm(
+        context, QStringLiteral("expenseEditorDialog"),
+        [](int window) { return window >= 760 ? 560 : 460; },
+        [access = std::move(access), row = std::move(row)](QWidget *card) mutable {
+            return new ExpensesNewPage(std::move(access), std::move(row), card);
+        });
+    const bool saved = co_await std::move(form);
     co_return saved;
 }
 
