@@ -202,18 +202,10 @@ ExpensesDashboardPage::ExpensesDashboardPage(ExpensesAccess access, QWidget *par
         m_floating->setButtonHeight(44);
     }
 
-    QPointer self(this);
     connect(&expensesRefreshSignal(), &ChangeCounter::changed, this,
             [this] { handleExpensesChanged(); });
-    expenses_ui::followChanges(
-        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
-
-    if (!m_access.canViewDashboard()) m_loading = false;
-    render();
-    if (m_access.canViewDashboard())
-        QTimer::singleShot(0, this, [self] {
-            if (self) self->load();
-        });
+    expenses_ui::startPage(
+        this, m_access.canViewDashboard(), &m_loading, [this] { render(); }, [this] { load(); });
 }
 
 KeyFigures ExpensesDashboardPage::keyFigures() const

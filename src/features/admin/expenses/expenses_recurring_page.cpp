@@ -397,16 +397,8 @@ RecurringExpensesPage::RecurringExpensesPage(ExpensesAccess access, QWidget *par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QPointer self(this);
-    expenses_ui::followChanges(
-        this, [this] { return m_loading; }, [this] { render(); }, [this] { load(); });
-
-    if (!m_access.canRecurring()) m_loading = false;
-    render();
-    if (m_access.canRecurring())
-        QTimer::singleShot(0, this, [self] {
-            if (self) self->load();
-        });
+    expenses_ui::startPage(
+        this, m_access.canRecurring(), &m_loading, [this] { render(); }, [this] { load(); });
 }
 
 bool RecurringExpensesPage::isWide() const

@@ -23,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mirvanto::expenses_ui {
@@ -71,6 +72,16 @@ void followChanges(QWidget *page, std::function<bool()> loading, std::function<v
     auto *refresh = new QShortcut(QKeySequence::Refresh, page);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(refresh, &QShortcut::activated, page, [reload] { reload(); });
+}
+
+void startPage(QWidget *page, bool allowed, bool *loading, std::function<void()> render,
+               std::function<void()> load)
+{
+    followChanges(
+        page, [loading] { return *loading; }, render, load);
+    if (!allowed) *loading = false;
+    render();
+    if (allowed) QTimer::singleShot(0, page, std::move(load));
 }
 
 QCoro::Task<bool> runMonthlyDialog(QWidget *context, TilloraTitledDialog::Options options,

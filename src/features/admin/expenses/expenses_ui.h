@@ -64,6 +64,10 @@ using tillora_accounts::showAccountRows;
 // and reloads it on F5 (the pull-down of a touch screen).
 void followChanges(QWidget *page, std::function<bool()> loading, std::function<void()> render,
                    std::function<void()> reload);
+// Follows the changes as above and renders `page` at once; when `allowed` it loads on the next
+// turn of the event loop, else `*loading` (the page's own flag) is cleared first.
+void startPage(QWidget *page, bool allowed, bool *loading, std::function<void()> render,
+               std::function<void()> load);
 
 // A monthly expense dialog's buttons, for its save.
 struct MonthlyDialog
