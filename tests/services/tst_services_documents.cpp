@@ -24,6 +24,7 @@
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QGraphicsItem>
@@ -806,6 +807,23 @@ private Q_SLOTS:
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         checkFits(dialog, QStringLiteral("services_usage_line_dialog"), width, 800, dark);
+        delete dialog;
+    }
+
+    // Opened in light, the line dialog with its keypad, its pickers (one missing its product)
+    // and its currency choice follows a switch to dark and back.
+    void lineDialogFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {800, 800});
+        QVERIFY(e);
+        auto row = pendingRow(e, "1", "2.00");
+        row->product.reset();
+        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        checkFollowsTheme(dialog, QStringLiteral("services_usage_line_dialog"));
+        useAppearance(false);
         delete dialog;
     }
 

@@ -5,6 +5,7 @@
 #include "core/network/image_cache.h"
 #include "core/utils/json_text.h"
 #include "features/admin/services/api/service_items_api.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_ui.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
@@ -100,12 +101,21 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
 
-    m_errorBox = services_ui::label(QString(), 12, 400, QColor(0xC6, 0x28, 0x28), form);
+    m_errorBox = services_ui::label(QString(), 12, 400, services_colors::errorText, form);
     m_errorBox->setObjectName(QStringLiteral("createServiceError"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(QStringLiteral("QLabel#createServiceError { color: #C62828; "
-                                             "background: rgba(244, 67, 54, 15); border: 1px "
-                                             "solid #E57373; border-radius: 6px; padding: 8px; }"));
+    module_kit::themedSheet(m_errorBox, [] {
+        const QColor fill = services_colors::errorFill();
+        return QStringLiteral("QLabel#createServiceError { color: %1; "
+                              "background: rgba(%2, %3, %4, %5); border: 1px "
+                              "solid %6; border-radius: 6px; padding: 8px; }")
+            .arg(services_colors::errorText().name())
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alpha())
+            .arg(services_colors::errorBorder().name());
+    });
     m_errorBox->hide();
     column->addWidget(m_errorBox);
 

@@ -6,7 +6,9 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_nav.h"
 #include "features/admin/services/services_ui.h"
@@ -43,10 +45,6 @@ using namespace services_dashboard;
 
 namespace {
 
-const QColor kAmber{0xF5, 0x9E, 0x0B};
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kBlue{0x25, 0x63, 0xEB};
 constexpr int kAnimationMs = 150;
 
 const ChartsApi *charts()
@@ -274,11 +272,11 @@ QWidget *ServicesDashboardTab::buildContent(Band b)
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
         auto *box = services_ui::box(QStringLiteral("servicesDashboardError"), 10,
-                                     services_ui::withAlpha(kRed, 0.08), {}, page);
+                                     services_ui::withAlpha(theme_role::danger(), 0.08), {}, page);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->addWidget(new TilloraIcon(QStringLiteral("error_outline"), 20, false, box));
-        auto *text = services_ui::label(*m_error, 13, 500, QColor(0x99, 0x1B, 0x1B), box);
+        auto *text = services_ui::label(*m_error, 13, 500, services_colors::loadErrorText, box);
         text->setObjectName(QStringLiteral("servicesDashboardErrorText"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
@@ -349,16 +347,18 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
          QStringLiteral("trending_up"), ThemeController::palette().primary},
         {QStringLiteral("Expenses"), QStringLiteral("Expenses"),
          moneyText(kpis.value(QStringLiteral("expenses_usd")), true),
-         QStringLiteral("Product and money costs"), QStringLiteral("money_off"), kAmber},
+         QStringLiteral("Product and money costs"), QStringLiteral("money_off"),
+         theme_role::warning()},
         {QStringLiteral("Profit"), QStringLiteral("Profit"),
          moneyText(kpis.value(QStringLiteral("profit_usd")), true),
          num(kpis.value(QStringLiteral("profit_margin_pct"))).fixed(2) + QStringLiteral("% margin"),
-         QStringLiteral("account_balance_wallet"), profit.isNegative() ? kRed : kGreen},
+         QStringLiteral("account_balance_wallet"),
+         profit.isNegative() ? theme_role::danger() : theme_role::success()},
         {QStringLiteral("Usages"), QStringLiteral("Usages"),
          countText(num(kpis.value(QStringLiteral("usages")))),
          countText(num(summary.value(QStringLiteral("active_services")))) +
              QStringLiteral(" active services"),
-         QStringLiteral("build"), kBlue},
+         QStringLiteral("build"), theme_role::info()},
     };
     auto *grid = new QWidget(parent);
     grid->setObjectName(QStringLiteral("servicesDashboardKpis"));
@@ -457,7 +457,7 @@ QWidget *ServicesDashboardTab::trendChart(QWidget *parent)
     };
     const Series series[] = {{"revenue_usd", primary},
                              {"expenses_usd", secondary},
-                             {"profit_usd", services_ui::withAlpha(kGreen, 0.9)}};
+                             {"profit_usd", services_ui::withAlpha(theme_role::success(), 0.9)}};
     ChartLines lines;
     QList<double> all;
     for (const Series &s : series) {
@@ -562,8 +562,8 @@ QWidget *ServicesDashboardTab::serviceBars(QWidget *parent)
     ChartBarSeries revenue{{},
                            services_ui::withAlpha(ThemeController::palette().primary, 0.7),
                            services_ui::withAlpha(ThemeController::palette().secondary, 0.7)};
-    ChartBarSeries expenses{{}, services_ui::withAlpha(kAmber, 0.62), {}};
-    ChartBarSeries profit{{}, services_ui::withAlpha(kGreen, 0.62), {}};
+    ChartBarSeries expenses{{}, services_ui::withAlpha(theme_role::warning(), 0.62), {}};
+    ChartBarSeries profit{{}, services_ui::withAlpha(theme_role::success(), 0.62), {}};
     QList<double> all;
     for (const QJsonObject &s : services) {
         revenue.values << currency.chartValueFromUsd(num(s.value(QStringLiteral("revenue_usd"))));
@@ -645,7 +645,9 @@ QWidget *ServicesDashboardTab::serviceTable(Band b, QWidget *parent)
                 f.setWeight(QFont::Medium);
                 item->setFont(f);
             }
-            if (c == profitColumn) item->setForeground(profit.isNegative() ? kRed : kGreen);
+            if (c == profitColumn)
+                item->setForeground(profit.isNegative() ? theme_role::danger()
+                                                        : theme_role::success());
             model->setItem(r, c, item);
         }
     }
@@ -668,12 +670,13 @@ QWidget *ServicesDashboardTab::serviceTable(Band b, QWidget *parent)
     for (int c = 0; c < widths.size(); ++c)
         header->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Stretch);
     header->resizeSection(0, widths.first());
-    table->setStyleSheet(
-        QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"
-                       "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
-                       "QHeaderView::section { border: none; padding: 6px 8px;"
-                       " font-size: 11px; font-weight: 500; }")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(table, [] {
+        return QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"
+                              "QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }"
+                              "QHeaderView::section { border: none; padding: 6px 8px;"
+                              " font-size: 11px; font-weight: 500; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+    });
     table->setFixedHeight(34 + int(services.size()) * 38 + 4);
     return table;
 }

@@ -6,6 +6,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/services/api/service_items_api.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_ui.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -72,7 +73,7 @@ void ServicesTabExpenseNew::buildMoneyView()
     header->addStretch(1);
     if (!m_o.businessId) {
         auto *missing = services_ui::label(QStringLiteral("Business could not be resolved"), 13,
-                                           600, QColor(0xE6, 0x51, 0x00), page);
+                                           600, services_colors::businessMissing, page);
         missing->setObjectName(QStringLiteral("moneyExpenseBusinessMissing"));
         header->addWidget(missing);
     }
@@ -272,11 +273,12 @@ void ServicesTabExpenseNew::refreshPayments()
                                             12, 400, module_kit::muted, rowWidget));
         row->addLayout(texts, 1);
         auto *badge = services_ui::label(e.currency, 11, 700, {}, rowWidget);
-        badge->setStyleSheet(
-            QStringLiteral("border: 1px solid %1; border-radius: 8px; "
-                           "padding: 1px 8px; color: %2;")
+        module_kit::themedSheet(badge, [] {
+            return QStringLiteral("border: 1px solid %1; border-radius: 8px; "
+                                  "padding: 1px 8px; color: %2;")
                 .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                     OperationsThemeColors::operationsText().name()));
+                     OperationsThemeColors::operationsText().name());
+        });
         row->addWidget(badge);
         auto *remove = new TilloraIconButton(
             QStringLiteral("delete"), QStringLiteral("Remove payment"),

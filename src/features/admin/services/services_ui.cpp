@@ -3,10 +3,12 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/services/services_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 
@@ -31,7 +33,7 @@ QWidget *businessMissing(QWidget *parent)
     layout->setContentsMargins(16, 16, 16, 16);
     auto *text =
         label(QStringLiteral("Business could not be resolved. Select a business and try again."),
-              14, 500, QColor(0xE6, 0x51, 0x00), holder);
+              14, 500, services_colors::businessMissing, holder);
     text->setObjectName(QStringLiteral("servicesBusinessMissing"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -55,10 +57,9 @@ void styleTable(QTableView *table, TableLook look)
         if (look.columnLines) sheet += QStringLiteral(" border-right: 1px solid %1;").arg(border);
         sheet += QStringLiteral(" border-bottom: 1px solid %1; padding: %2; }")
                      .arg(border, look.headerPadding);
-        table->setStyleSheet(sheet);
+        return sheet;
     };
-    apply();
-    followTheme(table, apply);
+    module_kit::themedSheet(table, apply);
 }
 
 QTableView *listTable(QWidget *parent, const QString &objectName, QAbstractItemModel *model,

@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/services/services_ui.h"
 #include "shared/data/tillora_currencies.h"
@@ -9,6 +10,7 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
@@ -28,8 +30,6 @@ namespace mirvanto {
 using namespace services_usage_rules;
 
 namespace {
-
-const QColor kRed{0xDC, 0x26, 0x26};
 
 QString segmentStyle(bool selected)
 {
@@ -73,6 +73,8 @@ UsageLineDialog::UsageLineDialog(ServicesTabExpenseNew *editor, std::shared_ptr<
     build();
     syncNativeControllers();
     rebuild();
+    // The pickers' and the active field's icons are drawn in the theme's colours.
+    followTheme(this, [this] { rebuild(); });
 }
 
 bool UsageLineDialog::isEditable() const
@@ -278,7 +280,7 @@ void UsageLineDialog::build()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);
-    const QColor muted = OperationsThemeColors::operationsMuted();
+    const module_kit::KitColor muted = module_kit::muted;
 
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
@@ -471,21 +473,26 @@ void UsageLineDialog::build()
         if (key == QStringLiteral("done")) icon = QStringLiteral("check");
         auto *button = new QPushButton(icon.isEmpty() ? text : QString(), m_keypadBox);
         if (!icon.isEmpty()) {
-            button->setIcon(TilloraIcons::icon(icon, OperationsThemeColors::operationsText(), 22));
+            const auto paintIcon = [button, icon] {
+                button->setIcon(
+                    TilloraIcons::icon(icon, OperationsThemeColors::operationsText(), 22));
+            };
+            paintIcon();
+            followTheme(button, paintIcon);
             button->setIconSize(QSize(22, 22));
         }
         button->setObjectName(QStringLiteral("usageLineKey_") + key);
         button->setMinimumHeight(46);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QString style =
-            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
-                           " font-size: 16px; font-weight: 600; %2 }"
-                           "QPushButton:disabled { color: %3; }")
+        module_kit::themedSheet(button, [clear = key == QStringLiteral("clear")] {
+            return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
+                                  " font-size: 16px; font-weight: 600; %2 }"
+                                  "QPushButton:disabled { color: %3; }")
                 .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
-                     key == QStringLiteral("clear") ? QStringLiteral("color: %1;").arg(kRed.name())
-                                                    : QString(),
+                     clear ? QStringLiteral("color: %1;").arg(theme_role::danger().name())
+                           : QString(),
                      OperationsThemeColors::operationsBorder().name());
-        button->setStyleSheet(style);
+        });
         if (key == QStringLiteral(".")) m_pointKey = button;
         connect(button, &QPushButton::clicked, this, [this, key] { pressKey(key); });
         grid->addWidget(button, i / 4, i % 4);
@@ -510,7 +517,7 @@ void UsageLineDialog::build()
     auto *figureRow = new QHBoxLayout(figures);
     figureRow->setContentsMargins(12, 8, 12, 8);
     const auto figure = [figures, muted](const QString &caption, QLabel *&value,
-                                         const QColor &colour) {
+                                         const module_kit::KitColor &colour) {
         auto *box = new QWidget(figures);
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
@@ -523,9 +530,10 @@ void UsageLineDialog::build()
     figureRow->addWidget(figure(QStringLiteral("Registered"), m_registered, {}), 1);
     auto *divider = new QFrame(figures);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;")
-            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::themedSheet(divider, [] {
+        return QStringLiteral("background: %1;")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+    });
     figureRow->addWidget(divider);
     QLabel *discount = nullptr;
     figureRow->addWidget(figure(QStringLiteral("Discount"), discount, muted), 1);
@@ -533,7 +541,7 @@ void UsageLineDialog::build()
     m_registered->setObjectName(QStringLiteral("usageLineRegistered"));
     column->addWidget(figures);
 
-    m_notice = services_ui::label(QString(), 12, 400, kRed, content);
+    m_notice = services_ui::label(QString(), 12, 400, theme_role::danger, content);
     m_notice->setObjectName(QStringLiteral("usageLineNotice"));
     m_notice->setWordWrap(true);
     column->addWidget(m_notice);
@@ -574,20 +582,24 @@ void UsageLineDialog::rebuild()
     m_subtitle->setText(sub.join(QStringLiteral("  |  ")));
 
     for (QPushButton *segment : m_currencyRow->findChildren<QPushButton *>()) {
-        segment->setStyleSheet(segmentStyle(segment->text() == m_currency));
+        module_kit::themedSheet(
+            segment, [selected = segment->text() == m_currency] { return segmentStyle(selected); });
         segment->setEnabled(editable);
     }
     // Icon, value and border in red while the choice is missing.
     const auto pickerStyle = [muted = OperationsThemeColors::operationsMuted()](
                                  PickerParts &parts, const QString &value, bool missing) {
-        parts.button->setStyleSheet(
-            QStringLiteral("QPushButton { border-radius: 8px; border: 1px solid %1; }")
-                .arg(missing ? kRed.name()
-                             : OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
-        parts.glyph->setPixmap(TilloraIcons::pixmap(parts.icon, missing ? kRed : muted, 20));
+        module_kit::themedSheet(parts.button, [missing] {
+            return QStringLiteral("QPushButton { border-radius: 8px; border: 1px solid %1; }")
+                .arg(missing ? theme_role::danger().name()
+                             : OperationsThemeColors::operationsBorder().name(QColor::HexArgb));
+        });
+        parts.glyph->setPixmap(
+            TilloraIcons::pixmap(parts.icon, missing ? theme_role::danger() : muted, 20));
         parts.chevron->setPixmap(TilloraIcons::pixmap(QStringLiteral("chevron_right"), muted, 20));
-        module_kit::dressLabel(parts.caption, 11, 500, muted);
-        parts.value->setColorRole(missing ? TilloraLabel::fixed(kRed) : TilloraLabel::onSurface());
+        module_kit::dressLabel(parts.caption, 11, 500, module_kit::muted);
+        parts.value->setColorRole(missing ? TilloraLabel::fixed(theme_role::danger())
+                                          : TilloraLabel::onSurface());
         parts.value->setPlainText(value);
         parts.value->setToolTip(value);
     };
@@ -622,7 +634,9 @@ void UsageLineDialog::rebuild()
     m_keypadBox->setVisible(editable);
     const UsageField fields[] = {UsageField::qty, UsageField::unit, UsageField::total};
     for (int i = 0; i < m_fieldButtons.size(); ++i)
-        m_fieldButtons.at(i)->setStyleSheet(segmentStyle(fields[i] == m_keypad.field));
+        module_kit::themedSheet(m_fieldButtons.at(i), [selected = fields[i] == m_keypad.field] {
+            return segmentStyle(selected);
+        });
     const int decimals = m_keypad.field == UsageField::qty ? 4 : moneyDecimals();
     m_pointKey->setEnabled(decimals != 0);
     m_note->setReadOnly(!editable);
