@@ -388,6 +388,47 @@ private Q_SLOTS:
         QTRY_VERIFY(findByName<QWidget>(page, "balancesError")->isVisible());
     }
 
+    // A list read page by page gives the view its rows anew at every page: only a column that
+    // must show its widest cell whole (a status) is measured, never the others, so 15 pages of
+    // 200 rows cost what one page does (each page had measured every cell of every row so far).
+    void pagedRowsMeasureOnlyWhatMustShowWhole()
+    {
+        auto asked = std::make_shared<int>(0);
+        InventoryColumn name(QStringLiteral("Product"), 2);
+        name.text = [asked](const QJsonObject &row, int) {
+            ++*asked;
+            return row.value(QStringLiteral("name")).toString();
+        };
+        InventoryColumn status(QStringLiteral("Status"));
+        status.look = InventoryColumn::Look::Pill;
+        status.text = [](const QJsonObject &row, int) {
+            return row.value(QStringLiteral("status")).toString();
+        };
+        status.color = [](const QJsonObject &) { return QColor(Qt::darkGreen); };
+        InventoryRowsModel model;
+        model.setColumns({name, status});
+        InventoryRowsView::Options options;
+        options.fitHeight = false;
+        InventoryRowsView view(&model, options);
+        view.resize(1000, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QList<QJsonObject> rows;
+        for (int page = 0; page < 15; ++page) {
+            for (int i = 0; i < 200; ++i)
+                rows.append(QJsonObject{{"name", QStringLiteral("Product %1").arg(rows.size())},
+                                        {"status", i % 2 ? "In stock" : "Near expiry"}});
+            model.setRows(rows);
+            QCoreApplication::processEvents();
+        }
+        // What the table paints of the rows in sight, not a measure of all 3,000.
+        QVERIFY2(*asked < 3000, qPrintable(QString::number(*asked)));
+        // The status column is still as wide as its widest tag.
+        const int tag = view.table()->columnWidth(1);
+        QFont font = model.data(model.index(0, 1), Qt::FontRole).value<QFont>();
+        QVERIFY(tag >= QFontMetrics(font).horizontalAdvance(QStringLiteral("Near expiry")) + 20);
+    }
+
     void newestLoadWins()
     {
         BalancesPage *page = open();

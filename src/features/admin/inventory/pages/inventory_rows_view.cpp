@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QListView>
@@ -20,6 +21,8 @@
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <optional>
 
 namespace mirvanto {
 
@@ -99,15 +102,6 @@ QString drawnText(const QModelIndex &index, int width)
         return fm.elidedText(text, Qt::ElideRight, pill - 12);
     }
     return fm.elidedText(text, Qt::ElideRight, inner);
-}
-
-// The width a cell needs to be drawn whole.
-int wholeWidth(const QModelIndex &index)
-{
-    if (index.data(InventoryRowsModel::AvatarRole).toBool()) return kAvatarSize + 2 * kCellInset;
-    const QFontMetrics fm(index.data(Qt::FontRole).value<QFont>());
-    const int text = fm.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    return text + 2 * kCellInset + (isColouredPill(index) ? 20 : 1);
 }
 
 // The cells of the wide table: stripes by position, a bottom border, one-line texts.
@@ -305,7 +299,7 @@ InventoryRowsView::InventoryRowsView(InventoryRowsModel *model, Options options,
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     const auto refit = [this] {
-        m_measured = false;
+        m_contentWidths.clear();
         relayout();
     };
     connect(model, &QAbstractItemModel::modelReset, this, refit);
@@ -359,17 +353,35 @@ QString InventoryRowsView::shownText(int row, int column) const
     return drawnText(m_model->index(row, column), m_table->columnWidth(column));
 }
 
-const QList<int> &InventoryRowsView::contentWidths()
+int InventoryRowsView::contentWidth(int column)
 {
-    if (m_measured) return m_contentWidths;
     const int columns = m_model->columnCount();
-    m_contentWidths = QList<int>(columns, 0);
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        for (int column = 0; column < columns; ++column)
-            m_contentWidths[column] =
-                std::max(m_contentWidths.at(column), wholeWidth(m_model->index(row, column)));
-    m_measured = true;
-    return m_contentWidths;
+    if (column < 0 || column >= columns) return 0;
+    if (m_contentWidths.size() != columns) m_contentWidths = QList<int>(columns, -1);
+    if (m_contentWidths.at(column) >= 0) return m_contentWidths.at(column);
+    // A column draws every cell in one font; a text measured once in that font is not shaped
+    // again when the rows come anew (a list read page by page resets them at every page).
+    std::optional<QFontMetrics> metrics;
+    QHash<QString, int> *known = nullptr;
+    int widest = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, column);
+        if (index.data(InventoryRowsModel::AvatarRole).toBool()) {
+            widest = std::max(widest, kAvatarSize + 2 * kCellInset);
+            continue;
+        }
+        if (!metrics) {
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            metrics.emplace(font);
+            known = &m_textWidths[font.key()];
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        auto found = known->constFind(text);
+        if (found == known->cend()) found = known->insert(text, metrics->horizontalAdvance(text));
+        widest = std::max(widest, *found + 2 * kCellInset + (isColouredPill(index) ? 20 : 1));
+    }
+    m_contentWidths[column] = widest;
+    return widest;
 }
 
 QSize InventoryRowsView::sizeHint() const
@@ -396,7 +408,8 @@ void InventoryRowsView::applyLook()
     m_table->horizontalHeader()->setFont(headerFont);
     m_table->viewport()->update();
     m_cards->viewport()->update();
-    m_measured = false;
+    m_contentWidths.clear();
+    m_textWidths.clear();
     relayout();
 }
 
@@ -431,12 +444,11 @@ void InventoryRowsView::relayout()
     if (m_options.contentWidths) {
         // Each column takes what its heading and its widest cell ask for (up to its maximum);
         // room left over goes to the stretching columns, a shortfall scrolls sideways.
-        const QList<int> &wanted = contentWidths();
         int room = available - fixed;
         int pool = 0;
         for (const int i : std::as_const(stretching)) {
             const InventoryColumn &c = columns.at(i);
-            int width = i < wanted.size() ? wanted.at(i) : 0;
+            int width = contentWidth(i);
             if (c.maxWidth > 0) width = std::min(width, c.maxWidth);
             width = std::max(width, headingWidth(i));
             widths.insert(i, width);
@@ -468,7 +480,7 @@ void InventoryRowsView::relayout()
             // nor than its widest tag: a status is read whole.
             int least = std::max(m_options.minStretchWidth, headingWidth(i));
             if (columns.at(i).look == InventoryColumn::Look::Pill)
-                least = std::max(least, int(contentWidths().value(i)));
+                least = std::max(least, contentWidth(i));
             if (share < least) {
                 widths.insert(i, least);
                 settled = false;

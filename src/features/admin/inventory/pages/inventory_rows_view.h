@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -64,8 +66,9 @@ private:
     void fitToRows();
     // The width a column's heading needs to show its whole title.
     int headingWidth(int column) const;
-    // The width each column's heading and cells ask for, measured once per change of rows.
-    const QList<int> &contentWidths();
+    // The width a column's widest cell asks for, measured when first asked after a change of
+    // rows or look.
+    int contentWidth(int column);
 
     InventoryRowsModel *m_model = nullptr;
     Options m_options;
@@ -73,8 +76,9 @@ private:
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
     bool m_laying = false;
-    QList<int> m_contentWidths;
-    bool m_measured = false;
+    QList<int> m_contentWidths;                       // -1: not measured yet
+    QHash<QString, QHash<QString, int>> m_textWidths; // font key -> text -> advance
+
     std::optional<bool> m_narrow;
 };
 
