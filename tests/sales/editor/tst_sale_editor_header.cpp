@@ -29,6 +29,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -519,6 +520,20 @@ private Q_SLOTS:
             new SaleEditorInvoiceInfoDialog(o.screen, state));
         dialog->show();
         checkFitsAtEveryWidth(dialog.get(), QStringLiteral("fit_sale_invoice_info"), 800, dark);
+    }
+
+    // Opened in light, the invoice info dialog follows a switch to dark and back.
+    void invoiceInfoFollowsThemeSwitch()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        Opened o = openEditor(1200);
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
+            new SaleEditorInvoiceInfoDialog(o.screen, state));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        checkFollowsTheme(dialog.get(), QStringLiteral("sale_invoice_info"));
     }
 
     void invoiceInfoFitsItsCard()

@@ -19,6 +19,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -409,6 +410,23 @@ private Q_SLOTS:
             if (dialog->objectName() != "saleEditorApproveSummary") return;
             checked = true;
             checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sale_approve_summary"), 800, dark);
+            click(findByName<QWidget>(dialog, "approveSummaryCancel"));
+        });
+        waitForTask(shown.screen->approval()->approve());
+        QVERIFY(checked);
+    }
+
+    // Opened in light, the approval's summary follows a switch to dark and back.
+    void approveSummaryFollowsThemeSwitch()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
+        auto shown = show(server(5));
+        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorApproveSummary") return;
+            checked = checkFollowsTheme(dialog, QStringLiteral("sale_approve_summary"));
             click(findByName<QWidget>(dialog, "approveSummaryCancel"));
         });
         waitForTask(shown.screen->approval()->approve());

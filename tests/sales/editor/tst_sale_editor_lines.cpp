@@ -26,6 +26,7 @@
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -1353,6 +1354,22 @@ private Q_SLOTS:
     }
 
     // The card grows and shrinks with the notice of an invalid line.
+    // Opened in light, the line editor (with its discount and its invalid-line note shown)
+    // follows a switch to dark and back.
+    void lineEditorFollowsThemeSwitch()
+    {
+        auto s = openServer(1200);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        typeText(findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>(), "0");
+        QTRY_VERIFY(findByName<QWidget>(editor.get(), "lineInvalid")->isVisible());
+        checkFollowsTheme(editor.get(), QStringLiteral("sale_line_editor"));
+    }
+
     void lineEditorFollowsInvalidNotice()
     {
         auto s = openServer(1200);

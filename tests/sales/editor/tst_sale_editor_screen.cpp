@@ -492,6 +492,16 @@ private Q_SLOTS:
         checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor"));
     }
 
+    // Opened in light at a phone's width, the editor's cards follow a switch to dark and back.
+    void narrowFollowsThemeSwitch()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5), 420);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
+        checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor_narrow"));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");

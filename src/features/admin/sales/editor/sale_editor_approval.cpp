@@ -7,6 +7,7 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_palette.h"
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
@@ -127,7 +128,7 @@ public:
             const Decimal discount = state.editorDiscountUsd();
             addRow(column, QStringLiteral("Discount"),
                    SaleEditorText::fmtPercent(f.discountPercent),
-                   discount.isPositive() ? QColor(0xF5, 0x9E, 0x0B) : QColor());
+                   discount.isPositive() ? sale_editor_palette::summaryDiscount() : QColor());
         }
         column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
         heading(QStringLiteral("Payment"));
@@ -147,15 +148,16 @@ public:
             if (!state.currencies.isBaseCurrency(code))
                 value +=
                     QStringLiteral(" | ") + (usd ? money(*usd) : QStringLiteral("not convertible"));
-            addRow(column, label, value, usd ? QColor() : QColor(0xDC, 0x26, 0x26));
+            addRow(column, label, value, usd ? QColor() : sale_editor_palette::summaryOwed());
         }
         if (payments == 0) addRow(column, QStringLiteral("Draft payment"), money(Decimal()));
         const Decimal paidAfter = f.paid + f.draftPaid;
         const Decimal balanceAfter = std::max(Decimal(), f.grand - paidAfter);
         addRow(column, QStringLiteral("Amount paid after approve"), money(paidAfter),
-               paidAfter.isPositive() ? QColor(0x16, 0xA3, 0x4A) : QColor(), true);
+               paidAfter.isPositive() ? sale_editor_palette::summaryPaid() : QColor(), true);
         addRow(column, QStringLiteral("Balance after approve"), money(balanceAfter),
-               balanceAfter.isPositive() ? QColor(0xDC, 0x26, 0x26) : QColor(0x16, 0xA3, 0x4A),
+               balanceAfter.isPositive() ? sale_editor_palette::summaryOwed()
+                                         : sale_editor_palette::summaryPaid(),
                true);
         const QString reference = state.draftPaymentReference.trimmed();
         if (!reference.isEmpty())
