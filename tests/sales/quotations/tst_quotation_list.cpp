@@ -6,6 +6,7 @@
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -325,6 +326,39 @@ private Q_SLOTS:
         s.scope->resize(420, 900);
         QTRY_VERIFY(s.screen->findChild<QWidget *>("quotationListCard"));
         checkFollowsTheme(s.scope.get(), QStringLiteral("quotation_list_cards"));
+    }
+
+    // In dark the summary's figures in the quotations' own colours (the sent count, each
+    // currency's total) read on their cards.
+    void summaryFiguresReadInDark()
+    {
+        QList<QJsonObject> list = rows(6);
+        int id = 100;
+        for (const QString currency : {"SLSH", "KES", "EUR"})
+            list << QJsonObject{{"id", ++id},
+                                {"status", "DRAFT"},
+                                {"items", QJsonArray{line("5", "1", "5", currency)}}};
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(list)));
+        const InAppearance appearance(true);
+        Shown s = show();
+        QTRY_VERIFY(!s.screen->isLoading());
+        QTRY_VERIFY(s.screen->findChild<QWidget *>("quotationCardTotal_EURValue"));
+        int checked = 0;
+        for (auto *figure : s.screen->findChildren<QLabel *>()) {
+            const QString name = figure->objectName();
+            if ((name != QStringLiteral("quotationCardSentValue") &&
+                 !name.startsWith(QStringLiteral("quotationCardTotal_"))) ||
+                !figure->isVisible())
+                continue;
+            QWidget *card = figure->parentWidget();
+            const QColor fill = card->grab().toImage().pixelColor(card->width() / 2, 4);
+            const QColor ink = figure->palette().color(QPalette::WindowText);
+            QVERIFY2(contrastRatio(ink, fill) >= 3,
+                     qPrintable(name + QStringLiteral(": ") + ink.name() + QStringLiteral(" on ") +
+                                fill.name()));
+            ++checked;
+        }
+        QCOMPARE(checked, 5);
     }
 
     void latestSearchWinsAndBlankSendsNoSearch()

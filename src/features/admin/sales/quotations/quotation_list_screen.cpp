@@ -44,11 +44,8 @@ namespace mirvanto {
 namespace {
 
 using quotation_palette::kGreen;
-using quotation_palette::kIndigo;
 using quotation_palette::kOrange;
-using quotation_palette::kPurple;
 using quotation_palette::kRed;
-using quotation_palette::kTeal;
 
 QString text(const QJsonValue &v, const QString &fallback = QStringLiteral("-"))
 {
@@ -965,11 +962,12 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
             tile(holder, QStringLiteral("quotationCardCount"), QStringLiteral("Quotations"),
                  QString::number(summary.quotations), primary, mini, miniValue),
             tile(holder, QStringLiteral("quotationCardSent"), QStringLiteral("Sent"),
-                 QString::number(summary.sent), kIndigo, mini, miniValue)};
+                 QString::number(summary.sent), quotation_palette::indigo, mini, miniValue)};
         QuotationCurrencyTotals totals = sums.sortedCurrencyTotals(summary.totals);
         if (totals.isEmpty())
             totals.append({display.normalizeCode(display.baseCurrency), Decimal()});
-        const QList<QColor> tones = {kGreen, kPurple, kTeal, kIndigo};
+        const QList<module_kit::KitColor> tones = {
+            kGreen, quotation_palette::purple, quotation_palette::teal, quotation_palette::indigo};
         for (int i = 0; i < totals.size(); ++i)
             minis << tile(holder, QStringLiteral("quotationCardTotal_") + totals[i].first,
                           totals[i].first + QStringLiteral(" Total"),
