@@ -7,6 +7,7 @@
 #include "features/admin/sales/returns/sales_return_editor_screen.h"
 #include "features/admin/sales/returns/sales_return_line_dialog.h"
 #include "sales/returns/sales_returns_fixture.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "support/fit_check.h"
 #include "support/task_wait.h"
@@ -182,6 +183,24 @@ private Q_SLOTS:
         });
         waitForTask(picker ? s.widget->pickSale() : s.widget->editLine(0));
         QVERIFY(followed);
+    }
+
+    // A line's refusal reads on the dialog in dark.
+    void lineRefusalReadsInDark()
+    {
+        const InAppearance appearance(true);
+        Shown s = show();
+        SalesReturnLineDialog line(s.widget->lines().first(), s.widget);
+        line.show();
+        line.qtyField()->setText(QStringLiteral("25"));
+        line.confirm();
+        auto *error = findByName<QLabel>(&line, "returnLineError");
+        QVERIFY(error);
+        QTRY_VERIFY(error->isVisible());
+        const QColor ink = error->palette().color(QPalette::WindowText);
+        const QColor ground = line.grab().toImage().pixelColor(2, line.height() / 2);
+        QVERIFY2(contrastRatio(ink, ground) >= 4.5,
+                 qPrintable(ink.name() + QStringLiteral(" on ") + ground.name()));
     }
 
     void approvedReturnIsReadOnly()

@@ -185,11 +185,17 @@ void ApproveSalesReturnDialog::rebuild()
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(18, 14, 18, 14);
     auto *title = new QLabel(QStringLiteral("Approve Sales Return"), header);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 16px;"));
+    module_kit::themedSheet(title, [] {
+        return QStringLiteral("color: %1; font-weight: 700; font-size: 16px;")
+            .arg(sales_returns_palette::onHeader().name());
+    });
     hl->addWidget(title, 1);
     auto *pill = new QLabel(st, header);
     pill->setObjectName(QStringLiteral("approveSalesReturnStatus"));
-    pill->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    module_kit::themedSheet(pill, [] {
+        return QStringLiteral("color: %1; font-weight: 600;")
+            .arg(sales_returns_palette::onHeader().name());
+    });
     hl->addWidget(pill);
     m_cardLayout->addWidget(header);
 

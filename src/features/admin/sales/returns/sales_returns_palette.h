@@ -1,8 +1,11 @@
 #pragma once
 
 // The sales returns' own colours, the same in light and dark: the approval header of an approved
-// or a pending return, the title's two ends, a line left out of the return, and an error's text,
-// fill and frame.
+// or a pending return and the text on it, the title's two ends, a line left out of the return, and
+// an error's text, fill and frame; a line's refusal, a light red in dark, where the deep red of
+// light does not read on the dark dialog.
+
+#include "core/theme/theme_controller.h"
 
 #include <QColor>
 
@@ -15,6 +18,10 @@ inline QColor approvedHeader()
 inline QColor pendingHeader()
 {
     return QColor::fromRgba(0xFFEF6C00);
+}
+inline QColor onHeader()
+{
+    return QColor::fromRgba(0xFFFFFFFF);
 }
 inline QColor titleStart()
 {
@@ -42,7 +49,7 @@ inline QColor errorBorder()
 }
 inline QColor lineError()
 {
-    return QColor::fromRgba(0xFFC62828);
+    return QColor::fromRgba(ThemeController::theme().isDark() ? 0xFFEF9A9A : 0xFFC62828);
 }
 
 } // namespace mirvanto::sales_returns_palette
