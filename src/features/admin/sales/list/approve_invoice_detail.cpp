@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 
 #include <cmath>
 
@@ -126,9 +127,9 @@ QString ApproveInvoiceDetail::headerLabel() const
 QColor ApproveInvoiceDetail::headerColor() const
 {
     const QString label = headerLabel();
-    if (label == QStringLiteral("Paid")) return QColor(0x4C, 0xAF, 0x50);
-    if (label == QStringLiteral("Partial")) return QColor(0xFF, 0x98, 0x00);
-    return QColor(0xF4, 0x43, 0x36);
+    if (label == QStringLiteral("Paid")) return sales_list_palette::paidHeader();
+    if (label == QStringLiteral("Partial")) return sales_list_palette::partialHeader();
+    return sales_list_palette::unpaidHeader();
 }
 
 QString ApproveInvoiceDetail::amountText(Decimal amount, bool compact)

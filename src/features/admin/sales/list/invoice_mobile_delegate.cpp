@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/sales/list/invoice_row_texts.h"
 #include "features/admin/sales/list/invoice_table_delegate.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "shared/ui/tillora_icons.h"
 
@@ -138,7 +139,8 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const int labelWidth = sm.horizontalAdvance(label);
     const QRect statusBox(right.left(), right.top() + 2 * third, right.width(), third);
     painter->drawText(statusBox, Qt::AlignRight | Qt::AlignVCenter, label);
-    const QColor iconColor = status == QStringLiteral("APPROVED") ? QColor(0x4C, 0xAF, 0x50) : text;
+    const QColor iconColor =
+        status == QStringLiteral("APPROVED") ? sales_list_palette::approvedIcon() : text;
     painter->drawPixmap(
         QRect(statusBox.right() - labelWidth - 18, statusBox.center().y() - 7, 14, 14),
         TilloraIcons::pixmap(InvoiceRowTexts::statusIcon(status), iconColor, 14));

@@ -1,6 +1,7 @@
 #include "features/admin/sales/list/invoice_row_texts.h"
 
 #include "core/utils/lenient.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 #include "features/admin/sales/list/sales_list_rows.h"
 #include "shared/ui/tillora_initials_avatar.h"
 
@@ -98,10 +99,10 @@ QString InvoiceRowTexts::statusLabel(const QString &status)
 QColor InvoiceRowTexts::statusTone(const QString &status, const QColor &accent)
 {
     const QString s = status.toUpper();
-    if (s == QStringLiteral("APPROVED")) return QColor(0x38, 0x8E, 0x3C);
+    if (s == QStringLiteral("APPROVED")) return sales_list_palette::approved();
     if (s == QStringLiteral("DRAFT")) return accent;
-    if (s == QStringLiteral("CANCELLED")) return QColor(0xD3, 0x2F, 0x2F);
-    return QColor(0xEF, 0x6C, 0x00);
+    if (s == QStringLiteral("CANCELLED")) return sales_list_palette::cancelled();
+    return sales_list_palette::notApproved();
 }
 
 QString InvoiceRowTexts::statusIcon(const QString &status)

@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/sales/list/invoice_sparkline.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QGridLayout>
@@ -14,9 +15,6 @@
 namespace mirvanto {
 
 namespace {
-
-const QColor kGreen(0x38, 0x8E, 0x3C);
-const QColor kOrange(0xF5, 0x7C, 0x00);
 
 // One card: an icon bubble, the label above the value, a faint watermark or the sparkline.
 class SummaryCard : public QWidget
@@ -208,20 +206,21 @@ void InvoiceSummaryCards::setData(const Data &data)
     const InvoiceListSummary &s = data.summary;
     const TilloraCurrencyDisplayData &d = data.display;
     const QColor text = OperationsThemeColors::operationsText();
-    const QColor balanceColor = s.balanceUsd.isPositive() ? kOrange : text;
+    const QColor balanceColor =
+        s.balanceUsd.isPositive() ? sales_list_palette::outstanding() : text;
     m_metric = {
         {d.columnLabel(QStringLiteral("Total Sales")), SalesListFigures::baseMoney(s.totalUsd, d),
          QStringLiteral("shopping_bag"), data.accent, QString(), true},
         {d.columnLabel(QStringLiteral("Amount Paid")), SalesListFigures::baseMoney(s.paidUsd, d),
-         QStringLiteral("account_balance_wallet"), kGreen, QStringLiteral("payments"), false},
+         QStringLiteral("account_balance_wallet"), sales_list_palette::paid(),
+         QStringLiteral("payments"), false},
         {d.columnLabel(QStringLiteral("Outstanding Balance")),
          SalesListFigures::baseMoney(s.balanceUsd, d), QStringLiteral("account_balance"),
          balanceColor, QStringLiteral("receipt_long"), false},
     };
     m_mini = {{QStringLiteral("Invoices"), QString::number(s.count), QStringLiteral("receipt"),
                data.accent, QStringLiteral("description"), false}};
-    static const QList<QColor> cycle = {kGreen, QColor(0x67, 0x3A, 0xB7), QColor(0x00, 0x79, 0x6B),
-                                        QColor(0x39, 0x49, 0xAB)};
+    const QList<QColor> cycle = sales_list_palette::currencyTotals();
     const QString base = SalesListFigures::baseCurrencyCode(d);
     CurrencyTotals totals = SalesListFigures::sortedCurrencyTotals(s.nativeTotals, base);
     if (totals.isEmpty()) totals.push_back({base, Decimal()});
@@ -232,7 +231,7 @@ void InvoiceSummaryCards::setData(const Data &data)
                           cycle[i % cycle.size()], QStringLiteral("storage"), false});
     }
     m_mini.push_back({QStringLiteral("Session"), data.sessionLabel, QStringLiteral("groups"),
-                      kOrange, QStringLiteral("groups"), false});
+                      sales_list_palette::outstanding(), QStringLiteral("groups"), false});
     m_mini.push_back({QStringLiteral("Last Updated"), data.lastUpdatedLabel,
                       QStringLiteral("schedule"), data.accent, QStringLiteral("schedule"), false});
     rebuild();
@@ -266,13 +265,13 @@ void InvoiceSummaryCards::rebuild()
             {QStringLiteral("Paid"),
              SalesListFigures::baseMoney(s.paidUsd, m_data.display),
              QStringLiteral("account_balance_wallet"),
-             kGreen,
+             sales_list_palette::paid(),
              {},
              false},
             {QStringLiteral("Balance"),
              SalesListFigures::baseMoney(s.balanceUsd, m_data.display),
              QStringLiteral("account_balance"),
-             s.balanceUsd.isPositive() ? kOrange : text,
+             s.balanceUsd.isPositive() ? sales_list_palette::outstanding() : text,
              {},
              false},
             {QStringLiteral("Invoices"),

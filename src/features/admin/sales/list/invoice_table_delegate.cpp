@@ -1,6 +1,7 @@
 #include "features/admin/sales/list/invoice_table_delegate.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/sales/list/sales_list_palette.h"
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
@@ -126,7 +127,7 @@ void InvoiceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             painter->drawText(r.adjusted(0, 0, 0, -r.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
                               display);
             painter->setFont(small);
-            painter->setPen(QColor(0x19, 0x76, 0xD2));
+            painter->setPen(sales_list_palette::draftPaid());
             painter->drawText(r.adjusted(0, r.height() / 2 + 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                               second);
         }
