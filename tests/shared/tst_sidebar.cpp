@@ -559,6 +559,73 @@ private Q_SLOTS:
         QTRY_COMPARE(picture(&switched, switchedMark), picture(&fresh, freshMark));
     }
 
+    // The dark sidebar writes the name as an outline; where a letter's strokes overlap (the
+    // crossing of the "t") the outline is ink, not a hole: the only closed spaces are the
+    // counters of "a" and "o".
+    void darkNameHasNoHolesWhereStrokesCross()
+    {
+        test::useAppearance(true);
+        QWidget window;
+        window.resize(300, 200);
+        auto *layout = new QVBoxLayout(&window);
+        auto *bar = new TilloraSidebar({}, QStringLiteral("Customers"));
+        layout->addWidget(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *mark = bar->findChild<QWidget *>(QStringLiteral("sidebarLogo"));
+        QVERIFY(mark);
+        QImage image(mark->size() * 4, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(4);
+        image.fill(Qt::transparent);
+        mark->render(&image, {}, {}, QWidget::RenderFlags());
+        // Ink: what the name's colour covers more than half; the mark's tile at the left is left
+        // out (from its right edge plus the gap).
+        const int from = 4 * (mark->height() + 6);
+        const int w = image.width(), h = image.height();
+        QList<char> state(w * h, 0); // 0 open, 1 ink, 2 reached from outside
+        for (int y = 0; y < h; ++y)
+            for (int x = from; x < w; ++x)
+                state[y * w + x] = qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        QList<int> todo;
+        const auto reach = [&](int x, int y) {
+            if (x < from || y < 0 || x >= w || y >= h || state[y * w + x] != 0) return;
+            state[y * w + x] = 2;
+            todo.append(y * w + x);
+        };
+        for (int x = from; x < w; ++x) {
+            reach(x, 0);
+            reach(x, h - 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            reach(from, y);
+            reach(w - 1, y);
+        }
+        while (!todo.isEmpty()) {
+            const int at = todo.takeLast();
+            reach(at % w + 1, at / w);
+            reach(at % w - 1, at / w);
+            reach(at % w, at / w + 1);
+            reach(at % w, at / w - 1);
+        }
+        int holes = 0;
+        for (int i = 0; i < w * h; ++i) {
+            if (i % w < from || state[i] != 0) continue;
+            ++holes;
+            todo = {i};
+            state[i] = 2;
+            while (!todo.isEmpty()) {
+                const int at = todo.takeLast();
+                for (const int next : {at + 1, at - 1, at + w, at - w}) {
+                    if (next < 0 || next >= w * h || next % w < from || state[next] != 0) continue;
+                    state[next] = 2;
+                    todo.append(next);
+                }
+            }
+        }
+        test::useAppearance(false);
+        QCOMPARE(holes, 2);
+    }
+
     // The shadow blurred once per size paints what the blurring effect paints on every paint.
     void shadowIsTheDropShadow_data()
     {

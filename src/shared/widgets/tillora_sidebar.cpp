@@ -169,6 +169,9 @@ protected:
         p.setFont(font);
         QPainterPath text;
         text.addText(left, QFontMetricsF(font).ascent() + 2, font, QStringLiteral("Mirvanto"));
+        // A glyph's contours may overlap (the font's strokes cross in "t"): filled even-odd,
+        // each crossing would be a hole.
+        text.setFillRule(Qt::WindingFill);
         if (left > 0)
             p.fillPath(text, colors.onSurface);
         else
