@@ -235,9 +235,7 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
                           });
     m_emptyLabel = addEmptyState(states, QStringLiteral("No transactions found"),
                                  QStringLiteral("accountTxns"));
-    m_stack = states.stack;
-    m_loadingView = states.loading;
-    m_errorLabel = states.failure;
+    m_states = states;
 
     const ListHolder holder = listHolder(0);
     m_listHolder = holder.widget;
@@ -262,8 +260,8 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
         if (self) self->loadMore();
     });
     listColumn->addSpacing(8);
-    m_stack->addWidget(m_listHolder);
-    column->addWidget(m_stack, 1);
+    m_states.stack->addWidget(m_listHolder);
+    column->addWidget(m_states.stack, 1);
 
     render();
     QTimer::singleShot(0, this, [self] {
@@ -414,16 +412,8 @@ void AccountTxnsPage::render()
     m_pdf->setEnabled(!m_rows.isEmpty());
     m_rangeButton->setLabel(rangeLabel());
     m_clearButton->setVisible(m_rangeStart || m_rangeEnd);
-    if (m_loading && m_rows.isEmpty()) {
-        m_stack->setCurrentWidget(m_loadingView);
-    } else if (!m_errorText.isEmpty()) {
-        m_errorLabel->setMessage(m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else if (m_rows.isEmpty()) {
-        m_stack->setCurrentWidget(m_emptyLabel);
-    } else {
-        m_stack->setCurrentWidget(m_listHolder);
-    }
+    showPaymentsListState(m_states, m_listHolder, m_emptyLabel, m_loading, !m_rows.isEmpty(),
+                          m_errorText.isEmpty() ? std::nullopt : std::optional(m_errorText));
     m_endLabel->setVisible(!m_paging.next);
     m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setLoading(m_loading);

@@ -3,6 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
+#include "shared/ui/tillora_list_states.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -17,14 +18,12 @@
 
 class QLabel;
 class QListView;
-class QStackedWidget;
 class QTabBar;
 
 namespace mirvanto {
 
 class TilloraButton;
 class TilloraIconButton;
-class TilloraLoadFailurePanel;
 
 // The transactions of one account as the list shows them.
 class AccountTxnsModel : public QAbstractListModel
@@ -109,9 +108,7 @@ private:
     TilloraIconButton *m_pdf = nullptr;
     TilloraButton *m_rangeButton = nullptr;
     TilloraButton *m_clearButton = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    TilloraLoadFailurePanel *m_errorLabel = nullptr;
+    TilloraListStates m_states;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;

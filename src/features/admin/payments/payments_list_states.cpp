@@ -7,6 +7,8 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_list_states.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_loading_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,21 @@ QLabel *addEmptyState(const TilloraListStates &states, const QString &emptyText,
     empty->setAlignment(Qt::AlignCenter);
     states.stack->addWidget(empty);
     return empty;
+}
+
+void showPaymentsListState(const TilloraListStates &states, QWidget *list, QWidget *empty,
+                           bool loading, bool hasRows, const std::optional<QString> &error)
+{
+    if (loading && !hasRows) {
+        states.stack->setCurrentWidget(states.loading);
+    } else if (error) {
+        states.failure->setMessage(*error);
+        states.stack->setCurrentWidget(states.failure);
+    } else if (!hasRows && empty) {
+        states.stack->setCurrentWidget(empty);
+    } else {
+        states.stack->setCurrentWidget(list);
+    }
 }
 
 QWidget *paymentsToolbar(QWidget *parent, const QMargins &margins, QWidget *action,

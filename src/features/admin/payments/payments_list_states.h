@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
 class QLabel;
@@ -22,6 +23,12 @@ struct TilloraListStates;
 // Adds the empty text (centred, muted) named `name` + "Empty" to the stack of `states`.
 QLabel *addEmptyState(const TilloraListStates &states, const QString &emptyText,
                       const QString &name);
+
+// Shows in the stack of `states` the loading panel while the list loads without rows, else the
+// failure with `error` when there is one (an empty reason too), else `empty` (none: the list)
+// without rows, else `list`.
+void showPaymentsListState(const TilloraListStates &states, QWidget *list, QWidget *empty,
+                           bool loading, bool hasRows, const std::optional<QString> &error);
 
 // The toolbar over a payments list: `action` (none for none) at the start and the "Refresh" icon
 // button named `refreshName` at the end.

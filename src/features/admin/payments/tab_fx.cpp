@@ -175,9 +175,7 @@ FxTab::FxTab(QWidget *parent)
                           });
     m_emptyLabel =
         addEmptyState(states, QStringLiteral("No FX rates found."), QStringLiteral("fx"));
-    m_stack = states.stack;
-    m_loadingView = states.loading;
-    m_errorLabel = states.failure;
+    m_states = states;
 
     const ListHolder holder = listHolder(6);
     m_listHolder = holder.widget;
@@ -218,8 +216,8 @@ FxTab::FxTab(QWidget *parent)
     m_loadMore = addLoadMore(listColumn, QStringLiteral("fxLoadMore"), [self] {
         if (self) self->loadMore();
     });
-    m_stack->addWidget(m_listHolder);
-    column->addWidget(m_stack, 1);
+    m_states.stack->addWidget(m_listHolder);
+    column->addWidget(m_states.stack, 1);
 
     m_fab = floatingButton(QStringLiteral("New Exchange"), QStringLiteral("add"), 56, create, this,
                            QStringLiteral("fxFabAdd"));
@@ -286,15 +284,9 @@ void FxTab::render()
     m_fab->setVisible(compact);
     m_model->setCompact(compact);
     const bool empty = m_model->rowCount() == 0;
-    if (m_loading && empty)
-        m_stack->setCurrentWidget(m_loadingView);
-    else if (empty && m_error) {
-        m_errorLabel->setMessage(*m_error);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else if (empty)
-        m_stack->setCurrentWidget(m_emptyLabel);
-    else
-        m_stack->setCurrentWidget(m_listHolder);
+    // A further page that fails keeps the rows in view.
+    showPaymentsListState(m_states, m_listHolder, m_emptyLabel, m_loading, !empty,
+                          empty ? m_error : std::nullopt);
     m_bar->setVisible(m_loading);
     m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setEnabled(!m_loading);

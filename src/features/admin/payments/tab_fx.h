@@ -6,6 +6,7 @@
 #include "features/admin/payments/payments_rows_model.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_list_states.h"
 
 #include <QAbstractTableModel>
 #include <QJsonObject>
@@ -19,7 +20,6 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 class QTableView;
 
 namespace mirvanto {
@@ -27,7 +27,6 @@ namespace mirvanto {
 class TilloraButton;
 class TilloraCurrencyPicker;
 class TilloraFloatingButton;
-class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraTextField;
 
@@ -94,9 +93,7 @@ private:
     payments::PageCursor m_paging;
 
     QWidget *m_toolbar = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    TilloraLoadFailurePanel *m_errorLabel = nullptr;
+    TilloraListStates m_states;
     QLabel *m_emptyLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     TilloraLoadingBar *m_bar = nullptr;

@@ -201,9 +201,7 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     const TilloraListStates states = tilloraListStates(
         this, QStringLiteral("Loading transactions..."),
         QStringLiteral("Could not load transactions"), QStringLiteral("transactions"), refreshNow);
-    m_stack = states.stack;
-    m_loadingView = states.loading;
-    m_errorLabel = states.failure;
+    m_states = states;
 
     const ListHolder holder = listHolder(0);
     m_listHolder = holder.widget;
@@ -228,8 +226,8 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_moreBar->setObjectName(QStringLiteral("transactionsMoreBar"));
     barRow->addWidget(m_moreBar);
     listColumn->addWidget(barHolder);
-    m_stack->addWidget(m_listHolder);
-    column->addWidget(m_stack, 1);
+    m_states.stack->addWidget(m_listHolder);
+    column->addWidget(m_states.stack, 1);
 
     m_fabRefresh = floatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), 40,
                                   refreshNow, this, QStringLiteral("transactionsFabRefresh"));
@@ -380,14 +378,8 @@ void TransactionsTab::render()
     m_toolbar->setVisible(!compact);
     m_fabRefresh->setVisible(compact);
     m_fabAdd->setVisible(compact);
-    if (m_loading && m_model->rowCount() == 0) {
-        m_stack->setCurrentWidget(m_loadingView);
-    } else if (!m_error.isEmpty()) {
-        m_errorLabel->setMessage(m_error);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
-        m_stack->setCurrentWidget(m_listHolder);
-    }
+    showPaymentsListState(m_states, m_listHolder, nullptr, m_loading, m_model->rowCount() > 0,
+                          m_error.isEmpty() ? std::nullopt : std::optional(m_error));
     m_moreBar->parentWidget()->setVisible(m_nextPage.has_value());
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/payments_api.h"
 #include "features/admin/payments/payments_rows_model.h"
+#include "shared/ui/tillora_list_states.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>
@@ -16,12 +17,10 @@
 
 class QLabel;
 class QListView;
-class QStackedWidget;
 
 namespace mirvanto {
 
 class TilloraFloatingButton;
-class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraButton;
 
@@ -94,9 +93,7 @@ private:
     QList<QJsonObject> m_accounts;
 
     QWidget *m_toolbar = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    TilloraLoadFailurePanel *m_errorLabel = nullptr;
+    TilloraListStates m_states;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;
     TransactionsModel *m_model = nullptr;
