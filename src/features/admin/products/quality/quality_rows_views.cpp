@@ -18,17 +18,26 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include <functional>
+
 namespace mirvanto {
 
 namespace {
 
-// Shows `tip` for the tooltip event `help` over `viewport`; an empty tip hides the tooltip.
-void showTip(const QHelpEvent *help, const QString &tip, QWidget *viewport)
+// Answers a tooltip event over the viewport of `view` with the tip `tipFor` gives for the index
+// under the pointer (invalid off the rows) and the pointer; an empty tip hides the tooltip. False
+// for any other event.
+bool answerToolTip(QAbstractItemView *view, QEvent *event,
+                   const std::function<QString(const QModelIndex &, const QPoint &)> &tipFor)
 {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QString tip = tipFor(view->indexAt(help->pos()), help->pos());
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, viewport);
+        QToolTip::showText(help->globalPos(), tip, view->viewport());
+    return true;
 }
 
 constexpr int kAvatar = 54;
@@ -128,6 +137,14 @@ public:
             view->viewport()->update();
         });
         return {};
+    }
+
+    // The avatar of the row at `index` in `box`: its picture once loaded, else its initials.
+    void paintAvatar(QPainter &p, const QRectF &box, const QModelIndex &index)
+    {
+        paintProductAvatar(p, box, index.data(QualityRowsModel::InitialsRole).toString(),
+                           index.data(QualityRowsModel::AvatarColorRole).value<QColor>(),
+                           pictureFor(index.data(QualityRowsModel::ImageUrlRole).toString()));
     }
 
 private:
@@ -278,25 +295,21 @@ protected:
     }
     bool viewportEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::ToolTip) {
-            auto *help = static_cast<QHelpEvent *>(event);
-            const QModelIndex index = indexAt(help->pos());
+        const auto tipFor = [this](const QModelIndex &index, const QPoint &pos) {
             QString tip;
-            if (index.isValid()) {
-                const auto col = m_model->columnAt(index.column());
-                if (col == QualityRowsModel::Issues) {
-                    for (const Chip &c : chipsFor(index, visualRect(index)))
-                        if (c.rect.contains(help->pos())) tip = c.tooltip;
-                } else if (col == QualityRowsModel::Edit) {
-                    tip = QStringLiteral("Edit product");
-                } else if (col == QualityRowsModel::Name) {
-                    tip = index.data().toString();
-                }
+            if (!index.isValid()) return tip;
+            const auto col = m_model->columnAt(index.column());
+            if (col == QualityRowsModel::Issues) {
+                for (const Chip &c : chipsFor(index, visualRect(index)))
+                    if (c.rect.contains(pos)) tip = c.tooltip;
+            } else if (col == QualityRowsModel::Edit) {
+                tip = QStringLiteral("Edit product");
+            } else if (col == QualityRowsModel::Name) {
+                tip = index.data().toString();
             }
-            showTip(help, tip, viewport());
-            return true;
-        }
-        return QTableView::viewportEvent(event);
+            return tip;
+        };
+        return answerToolTip(this, event, tipFor) || QTableView::viewportEvent(event);
     }
 
 private:
@@ -325,11 +338,7 @@ private:
             if (col == QualityRowsModel::Image) {
                 const QRectF box(r.center().x() - kAvatar / 2.0, r.center().y() - kAvatar / 2.0,
                                  kAvatar, kAvatar);
-                const QImage picture = m_view->m_pictures.pictureFor(
-                    index.data(QualityRowsModel::ImageUrlRole).toString());
-                paintProductAvatar(*p, box, index.data(QualityRowsModel::InitialsRole).toString(),
-                                   index.data(QualityRowsModel::AvatarColorRole).value<QColor>(),
-                                   picture);
+                m_view->m_pictures.paintAvatar(*p, box, index);
             } else if (col == QualityRowsModel::Issues) {
                 paintChips(*p, m_view->chipsFor(index, r));
             } else if (col == QualityRowsModel::Edit) {
@@ -430,20 +439,16 @@ public:
 protected:
     bool viewportEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::ToolTip) {
-            auto *help = static_cast<QHelpEvent *>(event);
-            const QModelIndex index = indexAt(help->pos());
+        const auto tipFor = [this](const QModelIndex &index, const QPoint &pos) {
             QString tip;
-            if (index.isValid()) {
-                const Layout l = layoutFor(index, visualRect(index));
-                for (const Chip &c : l.chips)
-                    if (c.rect.contains(help->pos())) tip = c.tooltip;
-                if (l.pencil.contains(help->pos())) tip = QStringLiteral("Edit product");
-            }
-            showTip(help, tip, viewport());
-            return true;
-        }
-        return QListView::viewportEvent(event);
+            if (!index.isValid()) return tip;
+            const Layout l = layoutFor(index, visualRect(index));
+            for (const Chip &c : l.chips)
+                if (c.rect.contains(pos)) tip = c.tooltip;
+            if (l.pencil.contains(pos)) tip = QStringLiteral("Edit product");
+            return tip;
+        };
+        return answerToolTip(this, event, tipFor) || QListView::viewportEvent(event);
     }
 
 private:
@@ -472,13 +477,8 @@ private:
             p->setBrush(ProductsThemeColors::surface());
             p->drawRoundedRect(l.card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
             const QModelIndex nameIndex = index.siblingAtColumn(QualityRowsModel::Name);
-            if (m_view->m_model->imagesEnabled()) {
-                const QImage picture = m_view->m_pictures.pictureFor(
-                    index.data(QualityRowsModel::ImageUrlRole).toString());
-                paintProductAvatar(
-                    *p, l.avatar, index.data(QualityRowsModel::InitialsRole).toString(),
-                    index.data(QualityRowsModel::AvatarColorRole).value<QColor>(), picture);
-            }
+            if (m_view->m_model->imagesEnabled())
+                m_view->m_pictures.paintAvatar(*p, l.avatar, index);
             p->setFont(tilloraFont(14, 700));
             p->setPen(ProductsThemeColors::text());
             p->drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
