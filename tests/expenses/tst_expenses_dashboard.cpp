@@ -505,6 +505,23 @@ private Q_SLOTS:
                  QStringLiteral("DRAFT"));
     }
 
+    // Opened in light, the filter sheet with its choices follows a switch to dark and back.
+    void filterSheetFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        auto *page = loadedDashboard({1280, 800});
+        bool checked = false;
+        DialogResponder::set([&](QDialog *sheet) {
+            checked = true;
+            checkFollowsTheme(sheet, QStringLiteral("expenses_dashboard_filter_sheet"));
+            useAppearance(false);
+            click(findByName(sheet, "expensesFilterClose"));
+        });
+        waitForTask(page->openFilters());
+        DialogResponder::clear();
+        QVERIFY(checked);
+    }
+
     void reloadsOnTheChangeSignalOnlyWhileShown()
     {
         auto *page = loadedDashboard();

@@ -754,6 +754,26 @@ private Q_SLOTS:
         checkFollowsTheme(m_host.get(), QStringLiteral("expenses_list_cards"));
     }
 
+    // Opened in light, the list's filter dialog with its status chips follows a switch to dark
+    // and back.
+    void filterSheetFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {820, 900});
+        QVERIFY(page);
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("expensesFilterDialog")) return;
+            shown = true;
+            checkFollowsTheme(dialog, QStringLiteral("expenses_filter_sheet"));
+            useAppearance(false);
+            dialog->reject();
+        });
+        waitForTask(page->openFilters());
+        DialogResponder::clear();
+        QVERIFY(shown);
+    }
+
     void viewerSeesNoFigures()
     {
         ExpensesPage *page =

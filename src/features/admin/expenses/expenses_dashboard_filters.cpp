@@ -94,17 +94,18 @@ QPushButton *chip(const QString &objectName, const QString &text, QWidget *paren
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(34);
-    const QColor primary = ThemeController::palette().primary;
-    button->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { padding: 4px 14px; border-radius: 8px; "
-                       "border: 1px solid %2; background: %3; color: %4; }"
-                       "QPushButton#%1:checked { border-color: %5; background: %6; color: %5; "
-                       "font-weight: 700; }")
+    module_kit::themedSheet(button, [objectName] {
+        const QColor primary = ThemeController::palette().primary;
+        return QStringLiteral("QPushButton#%1 { padding: 4px 14px; border-radius: 8px; "
+                              "border: 1px solid %2; background: %3; color: %4; }"
+                              "QPushButton#%1:checked { border-color: %5; background: %6; "
+                              "color: %5; font-weight: 700; }")
             .arg(objectName, OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
                  OperationsThemeColors::operationsSurface().name(QColor::HexArgb),
                  OperationsThemeColors::operationsText().name(QColor::HexArgb),
                  primary.name(QColor::HexArgb),
-                 expenses_ui::withAlpha(primary, 0.10).name(QColor::HexArgb)));
+                 expenses_ui::withAlpha(primary, 0.10).name(QColor::HexArgb));
+    });
     return button;
 }
 

@@ -701,8 +701,10 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
         line->setSpacing(6);
         auto *dot = new QLabel(entry);
         dot->setFixedSize(9, 9);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                               .arg(colours.at(i).name(QColor::HexArgb)));
+        module_kit::themedSheet(dot, [colour = colours.at(i)] {
+            return QStringLiteral("background: %1; border-radius: 4px;")
+                .arg(colour.name(QColor::HexArgb));
+        });
         line->addWidget(dot, 0, Qt::AlignVCenter);
         line->addWidget(new expenses_ui::ElidedLabel(sections.at(i).label, 12, 500,
                                                      OperationsThemeColors::operationsText(),
@@ -747,10 +749,11 @@ QWidget *ExpensesDashboardPage::buildRanking(bool compact, QWidget *parent)
         auto *head = new QFrame(card);
         head->setObjectName(QStringLiteral("expensesRankingHead"));
         head->setFixedHeight(36);
-        head->setStyleSheet(
-            QStringLiteral("QFrame#expensesRankingHead { background: %1; border: none; "
-                           "border-top-left-radius: 11px; border-top-right-radius: 11px; }")
-                .arg(OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb)));
+        module_kit::themedSheet(head, [] {
+            return QStringLiteral("QFrame#expensesRankingHead { background: %1; border: none; "
+                                  "border-top-left-radius: 11px; border-top-right-radius: 11px; }")
+                .arg(OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb));
+        });
         auto *row = new QHBoxLayout(head);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(0);

@@ -471,9 +471,10 @@ void ExpensesPage::refreshToolbar()
         // The filter's icon before its value.
         auto *pill = new QFrame(m_pills);
         pill->setObjectName(QStringLiteral("expensesPill"));
-        pill->setStyleSheet(QStringLiteral("QFrame#expensesPill { background: %1; border-radius: "
-                                           "12px; }")
-                                .arg(OperationsThemeColors::operationsTableHeader().name()));
+        module_kit::themedSheet(pill, [] {
+            return QStringLiteral("QFrame#expensesPill { background: %1; border-radius: 12px; }")
+                .arg(OperationsThemeColors::operationsTableHeader().name());
+        });
         auto *row = new QHBoxLayout(pill);
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(5);
@@ -560,14 +561,16 @@ void ExpensesPage::refreshList()
         return;
     }
     if (m_rows.isEmpty()) {
-        const QColor accent = ThemeController::palette().primary;
         m_message->setText(QStringLiteral("No expenses for this month"));
-        m_message->setStyleSheet(
-            QStringLiteral("QLabel#expensesListMessage { color: %1; background: %2; border: 1px "
-                           "solid %3; border-radius: 12px; padding: 16px 22px; }")
+        module_kit::themedSheet(m_message, [] {
+            const QColor accent = ThemeController::palette().primary;
+            return QStringLiteral("QLabel#expensesListMessage { color: %1; background: %2; "
+                                  "border: 1px solid %3; border-radius: 12px; "
+                                  "padding: 16px 22px; }")
                 .arg(OperationsThemeColors::operationsText().name(),
                      expenses_ui::withAlpha(accent, 0.06).name(QColor::HexArgb),
-                     expenses_ui::withAlpha(accent, 0.22).name(QColor::HexArgb)));
+                     expenses_ui::withAlpha(accent, 0.22).name(QColor::HexArgb));
+        });
         m_area->setCurrentWidget(m_messageView);
         m_pager->hide();
         return;
@@ -628,23 +631,24 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
     };
     arrow(QStringLiteral("chevron_left"), QStringLiteral("Previous"), slice.page - 1,
           slice.page >= 2);
-    const QColor accent = ThemeController::palette().primary;
     for (int p : m_pagerPages) {
         auto *b = new QPushButton(QString::number(p), m_pagerButtonsHolder);
         b->setObjectName(QStringLiteral("expensesPageButton"));
         b->setFixedSize(32, 32);
         b->setCursor(p == slice.page ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const bool current = p == slice.page;
-        b->setStyleSheet(
-            current
-                ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
-                                 "border: none; border-radius: 8px; padding: 0; }")
-                      .arg(expenses_ui::withAlpha(accent, 0.72).name(QColor::HexArgb))
-                : QStringLiteral("QPushButton { background: transparent; color: %1; border: "
-                                 "none; border-radius: 8px; padding: 0; } QPushButton:hover { "
-                                 "background: %2; }")
-                      .arg(OperationsThemeColors::operationsText().name(),
-                           expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+        module_kit::themedSheet(b, [current] {
+            const QColor accent = ThemeController::palette().primary;
+            return current ? QStringLiteral("QPushButton { background: %1; color: white; "
+                                            "font-weight: 700; border: none; border-radius: 8px; "
+                                            "padding: 0; }")
+                                 .arg(expenses_ui::withAlpha(accent, 0.72).name(QColor::HexArgb))
+                           : QStringLiteral("QPushButton { background: transparent; color: %1; "
+                                            "border: none; border-radius: 8px; padding: 0; } "
+                                            "QPushButton:hover { background: %2; }")
+                                 .arg(OperationsThemeColors::operationsText().name(),
+                                      expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb));
+        });
         if (!current) connect(b, &QPushButton::clicked, this, [this, p] { goToPage(p); });
         m_pagerButtons->addWidget(b);
     }
@@ -658,10 +662,12 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
         auto *chip = expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600, module_kit::muted,
                                         m_pagerButtonsHolder);
         chip->setObjectName(QStringLiteral("expensesPageSize"));
-        chip->setStyleSheet(QStringLiteral("QLabel#expensesPageSize { border: 1px solid %1; "
-                                           "border-radius: 8px; padding: 4px 8px; color: %2; }")
-                                .arg(OperationsThemeColors::operationsBorder().name(),
-                                     OperationsThemeColors::operationsMuted().name()));
+        module_kit::themedSheet(chip, [] {
+            return QStringLiteral("QLabel#expensesPageSize { border: 1px solid %1; "
+                                  "border-radius: 8px; padding: 4px 8px; color: %2; }")
+                .arg(OperationsThemeColors::operationsBorder().name(),
+                     OperationsThemeColors::operationsMuted().name());
+        });
         m_pagerButtons->addSpacing(8);
         m_pagerButtons->addWidget(chip);
         auto *row = new QHBoxLayout(m_pager);

@@ -158,19 +158,21 @@ QCoro::Task<> ExpensesPage::openFilters()
         {QStringLiteral("Void"), QStringLiteral("VOID")}};
     const auto paintChips = [self, chips]() {
         if (!self) return;
-        const QColor primary = ThemeController::palette().primary;
         for (auto *chip : chips->findChildren<QPushButton *>()) {
             const bool on = chip->property("status").toString() == self->m_status;
-            chip->setStyleSheet(
-                on ? QStringLiteral(
-                         "QPushButton { color: %1; border: 1px solid %1; background: %2; "
-                         "border-radius: 16px; padding: 5px 14px; font-weight: 600; }")
-                         .arg(primary.name(),
-                              expenses_ui::withAlpha(primary, 0.12).name(QColor::HexArgb))
-                   : QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: "
-                                    "transparent; border-radius: 16px; padding: 5px 14px; }")
-                         .arg(OperationsThemeColors::operationsText().name(),
-                              OperationsThemeColors::operationsBorder().name()));
+            module_kit::themedSheet(chip, [on] {
+                const QColor primary = ThemeController::palette().primary;
+                return on ? QStringLiteral("QPushButton { color: %1; border: 1px solid %1; "
+                                           "background: %2; border-radius: 16px; "
+                                           "padding: 5px 14px; font-weight: 600; }")
+                                .arg(primary.name(),
+                                     expenses_ui::withAlpha(primary, 0.12).name(QColor::HexArgb))
+                          : QStringLiteral("QPushButton { color: %1; border: 1px solid %2; "
+                                           "background: transparent; border-radius: 16px; "
+                                           "padding: 5px 14px; }")
+                                .arg(OperationsThemeColors::operationsText().name(),
+                                     OperationsThemeColors::operationsBorder().name());
+            });
         }
     };
     for (const auto &[label, value] : statuses) {

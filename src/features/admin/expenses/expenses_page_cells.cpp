@@ -51,8 +51,10 @@ QWidget *kpiCard(const QString &title, const QString &icon, const QColor &accent
     dot->setFixedSize(38, 38);
     dot->setAlignment(Qt::AlignCenter);
     dot->setPixmap(TilloraIcons::icon(icon, accent, 20).pixmap(20, 20));
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 19px;")
-                           .arg(expenses_ui::withAlpha(accent, 0.14).name(QColor::HexArgb)));
+    module_kit::themedSheet(dot, [accent] {
+        return QStringLiteral("background: %1; border-radius: 19px;")
+            .arg(expenses_ui::withAlpha(accent, 0.14).name(QColor::HexArgb));
+    });
     row->addWidget(dot, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -176,9 +178,15 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     auto *circle = expenses_ui::label(QString::number(number), 13, 700, accent, card);
     circle->setFixedSize(34, 34);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 17px;")
-            .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+    // A status without its own colour takes the muted one, read from the theme.
+    const auto accentNow = [status] {
+        return statusAccent(status, OperationsThemeColors::operationsMuted());
+    };
+    module_kit::themedSheet(circle, [accentNow] {
+        const QColor a = accentNow();
+        return QStringLiteral("color: %1; background: %2; border-radius: 17px;")
+            .arg(a.name(), expenses_ui::withAlpha(a, 0.1).name(QColor::HexArgb));
+    });
     head->addWidget(circle);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -198,9 +206,11 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     head->addLayout(titles, 1);
     auto *badge = expenses_ui::label(status, 12, 600, accent, card);
     badge->setObjectName(QStringLiteral("expenseStatusBadge"));
-    badge->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px;")
-            .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+    module_kit::themedSheet(badge, [accentNow] {
+        const QColor a = accentNow();
+        return QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px;")
+            .arg(a.name(), expenses_ui::withAlpha(a, 0.1).name(QColor::HexArgb));
+    });
     head->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(head);
     column->addSpacing(4);

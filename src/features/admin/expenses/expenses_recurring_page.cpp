@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_new_page.h"
@@ -37,15 +38,12 @@ using namespace recurring_templates;
 
 namespace {
 
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kRed{0xDC, 0x26, 0x26};
-
 // A label on one line, cut with an ellipsis when the room is short (its tool tip keeps it all).
 class CellText : public QLabel
 {
 public:
-    CellText(const QString &text, double px, int weight, const QColor &colour, Qt::Alignment align,
-             QWidget *parent)
+    CellText(const QString &text, double px, int weight, const module_kit::KitColor &colour,
+             Qt::Alignment align, QWidget *parent)
         : QLabel(parent)
         , m_full(text)
     {
@@ -53,8 +51,10 @@ public:
         f.setPixelSize(int(px + 0.5));
         f.setWeight(QFont::Weight(weight));
         setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                          .arg(colour.name(QColor::HexArgb)));
+        module_kit::themedSheet(this, [colour] {
+            return QStringLiteral("color: %1; background: transparent; border: none;")
+                .arg(colour.resolve(&module_kit::text).name(QColor::HexArgb));
+        });
         setAlignment(align | Qt::AlignVCenter);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(12);
@@ -626,8 +626,8 @@ QWidget *RecurringExpensesPage::buildTable(const QList<QJsonObject> &rows, QWidg
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor muted = OperationsThemeColors::operationsMuted();
+    const module_kit::KitColor text = [] { return OperationsThemeColors::operationsText(); };
+    const module_kit::KitColor muted = [] { return OperationsThemeColors::operationsMuted(); };
 
     auto *head = new TableRow(OperationsThemeColors::operationsTableHeader(), table);
     head->setFixedHeight(34);
@@ -663,8 +663,9 @@ QWidget *RecurringExpensesPage::buildTable(const QList<QJsonObject> &rows, QWidg
             cell->setObjectName(QStringLiteral("recurringCell%1_%2").arg(i).arg(k));
             addCell(line, c.at(k), cell);
         }
-        auto *status = new CellText(active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"),
-                                    12.5, 700, active ? kGreen : muted, c.at(6).align, nullptr);
+        auto *status = new CellText(
+            active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), 12.5, 700,
+            active ? module_kit::KitColor(theme_role::success) : muted, c.at(6).align, nullptr);
         status->setObjectName(QStringLiteral("recurringStatus%1").arg(i));
         addCell(line, c.at(6), status);
         addCell(line, c.at(7), activeSwitch(t, i, nullptr));
@@ -681,8 +682,8 @@ QWidget *RecurringExpensesPage::buildCards(const QList<QJsonObject> &rows, QWidg
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QColor text = OperationsThemeColors::operationsText();
-    const QColor muted = OperationsThemeColors::operationsMuted();
+    const module_kit::KitColor text = [] { return OperationsThemeColors::operationsText(); };
+    const module_kit::KitColor muted = [] { return OperationsThemeColors::operationsMuted(); };
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject &t = rows.at(i);
         auto *card = expenses_ui::box(QStringLiteral("recurringCard%1").arg(i), 10, {}, {}, list);
