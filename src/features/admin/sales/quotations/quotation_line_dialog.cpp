@@ -90,7 +90,7 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
         auto *box = new QWidget(card());
         box->setObjectName(name + QStringLiteral("Box"));
         module_kit::themedSheet(box, [name] {
-            const QColor shade = quotation_palette::kFigureShade;
+            const QColor shade = quotation_palette::kShade;
             return QStringLiteral(
                        "#%1Box { background: rgba(%2,%3,%4,0.04); border-radius: 10px; }")
                 .arg(name)

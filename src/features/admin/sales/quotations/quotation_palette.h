@@ -14,9 +14,10 @@ namespace mirvanto::quotation_palette {
 inline const QColor kGreen{0xFF388E3C};
 inline const QColor kRed{0xFFD32F2F};
 inline const QColor kOrange{0xFFEF6C00};
-// Laid over the card at a small share: the header dialog's badge, the line dialog's figures.
+// Laid over the card at a small share: the header dialog's badge; the line dialog's figures and a
+// special item row's frame.
 inline const QColor kBadgeBlue{0xFF1976D2};
-inline const QColor kFigureShade{0xFF000000};
+inline const QColor kShade{0xFF000000};
 
 inline QColor indigo()
 {

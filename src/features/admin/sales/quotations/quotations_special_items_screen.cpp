@@ -55,9 +55,13 @@ QWidget *rowShell(const QString &first, const QString &second, const QString &ri
     card->setObjectName(QStringLiteral("specialRow"));
     card->setAttribute(Qt::WA_StyledBackground);
     module_kit::themedSheet(card, [] {
-        return QStringLiteral("#specialRow { background: %1; border: 1px solid rgba(0,0,0,0.08);"
+        const QColor shade = quotation_palette::kShade;
+        return QStringLiteral("#specialRow { background: %1; border: 1px solid rgba(%2,%3,%4,0.08);"
                               " border-radius: 8px; }")
-            .arg(DocumentTheme::current().surface.name());
+            .arg(DocumentTheme::current().surface.name())
+            .arg(shade.red())
+            .arg(shade.green())
+            .arg(shade.blue());
     });
     auto *h = new QHBoxLayout(card);
     h->setContentsMargins(12, 10, 12, 10);
