@@ -155,13 +155,18 @@ private slots:
         saveScreenshot(page, QStringLiteral("daily_buckets_narrow"));
     }
 
-    // Opened in light, the bucket list (wide and narrow) and the bucket dialog follow a switch
-    // to dark and back.
+    // Opened in light, the bucket list (wide, with an inactive bucket, and narrow) and the bucket
+    // dialog follow a switch to dark and back.
     void followsThemeSwitch()
     {
         auto *page = showPage();
         QVERIFY(page);
         if (!checkFollowsTheme(page, QStringLiteral("daily_buckets"))) return;
+        // An inactive bucket's pill too.
+        page->setStatusFilter(QStringLiteral("INACTIVE"));
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_3")->isVisible());
+        if (!checkFollowsTheme(page, QStringLiteral("daily_buckets_inactive"))) return;
+        page->setStatusFilter(QStringLiteral("ACTIVE"));
         page->resize(420, 760);
         QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_1")->isVisible());
         if (!checkFollowsTheme(page, QStringLiteral("daily_buckets_narrow"))) return;

@@ -11,6 +11,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
@@ -455,6 +456,18 @@ private slots:
         QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
                     findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_light"));
+    }
+
+    // Opened in light with a balanced count, the count page follows a switch to dark and back,
+    // its variance pill in the muted colour of each theme.
+    void followsThemeSwitch()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        typeText(page->amountInput(1), QStringLiteral("200"));
+        QTRY_VERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
+                        .contains(QStringLiteral("Balanced")));
+        checkFollowsTheme(m_scope.get(), QStringLiteral("daily_count_balanced"));
     }
 
     void darkScreens()

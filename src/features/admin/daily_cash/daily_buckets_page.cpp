@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace mirvanto {
 
@@ -47,14 +48,17 @@ using daily_cash_ui::label;
 constexpr int kNarrowWidth = 700;
 const QString kDash = QString(QChar(0x2014));
 
-QLabel *pill(const QString &value, const QColor &color, QWidget *parent)
+// A pill in a colour of the theme (read again after a switch) on a faint ground of it.
+QLabel *pill(const QString &value, std::function<QColor()> color, QWidget *parent)
 {
     auto *l = label(value, 11, 600, color, parent);
-    QColor bg = color;
-    bg.setAlphaF(0.12);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
-            .arg(css(color), css(bg)));
+    module_kit::themedSheet(l, [color] {
+        const QColor c = color();
+        QColor bg = c;
+        bg.setAlphaF(0.12);
+        return QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
+            .arg(css(c), css(bg));
+    });
     return l;
 }
 
@@ -462,11 +466,12 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
     auto *pills = new QHBoxLayout;
     const QString ccy = lenient::toString(bucket.value(QStringLiteral("currency_kind")));
     pills->addWidget(
-        pill(ccy.isEmpty() ? QStringLiteral("-") : ccy, daily_cash_ui::accentBlue(), card));
-    const MirvantoSemantic &semantic = ThemeController::semantic();
-    pills->addWidget(pill(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
-                          active ? semantic.success : OperationsThemeColors::operationsMuted(),
-                          card));
+        pill(ccy.isEmpty() ? QStringLiteral("-") : ccy, daily_cash_ui::accentBlue, card));
+    pills->addWidget(
+        pill(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
+             active ? std::function<QColor()>([] { return ThemeController::semantic().success; })
+                    : module_kit::muted,
+             card));
     pills->addStretch(1);
     col->addLayout(pills);
     const QString account = accountName(bucket).trimmed();

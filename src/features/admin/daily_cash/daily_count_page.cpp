@@ -507,10 +507,11 @@ QCoro::Task<> DailyCountPage::approve()
         label(QStringLiteral("Variance (Counted - Expected)"), 12, 400, {}, dialog->card()));
     varianceRow->addStretch(1);
     auto *chip = pill(dialog->card(), QStringLiteral("dailyCountApproveVariance"));
-    paintPill(chip,
-              varianceArrow(varianceLabel) + QLatin1Char(' ') + varianceText +
-                  QStringLiteral(" | ") + varianceLabel,
-              varianceColor(varianceLabel), 0.12);
+    paintPill(
+        chip,
+        varianceArrow(varianceLabel) + QLatin1Char(' ') + varianceText + QStringLiteral(" | ") +
+            varianceLabel,
+        [varianceLabel] { return varianceColor(varianceLabel); }, 0.12);
     varianceRow->addWidget(chip);
     dialog->column()->addLayout(varianceRow);
     dialog->column()->addWidget(

@@ -447,12 +447,16 @@ void DailyCountPage::refreshSessionBar()
 
 void DailyCountPage::refreshSummary()
 {
-    const MirvantoSemantic &semantic = ThemeController::semantic();
     const QString status = m_count ? lenient::toString(m_count->value(QStringLiteral("status")),
                                                        QStringLiteral("DRAFT"))
                                    : QStringLiteral("DRAFT");
-    paintPill(m_statusPill, status.isEmpty() ? QStringLiteral("DRAFT") : status,
-              isApproved() ? semantic.success : semantic.warning, 0.10);
+    paintPill(
+        m_statusPill, status.isEmpty() ? QStringLiteral("DRAFT") : status,
+        [approved = isApproved()] {
+            const MirvantoSemantic &semantic = ThemeController::semantic();
+            return approved ? semantic.success : semantic.warning;
+        },
+        0.10);
     m_countedTitle->setText(QStringLiteral("Counted - ") + m_base);
     QFont big = m_countedValue->font();
     big.setPixelSize(m_narrow ? 20 : 24);
@@ -485,10 +489,11 @@ void DailyCountPage::refreshSummary()
         m_expectedRows->addLayout(row);
     }
     const QString varianceLabel = DailyCountFigures::varianceLabel(variance());
-    paintPill(m_variancePill,
-              varianceArrow(varianceLabel) + QLatin1Char(' ') + formatMoney(m_base, variance()) +
-                  QStringLiteral(" | ") + varianceLabel,
-              varianceColor(varianceLabel), 0.12);
+    paintPill(
+        m_variancePill,
+        varianceArrow(varianceLabel) + QLatin1Char(' ') + formatMoney(m_base, variance()) +
+            QStringLiteral(" | ") + varianceLabel,
+        [varianceLabel] { return varianceColor(varianceLabel); }, 0.12);
     const bool mayCreate = can(QStringLiteral("dailycash.count.create"));
     const bool mayApprove = can(QStringLiteral("dailycash.count.approve"));
     m_saveButton->setVisible(mayCreate);

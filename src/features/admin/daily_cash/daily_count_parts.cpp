@@ -20,14 +20,17 @@ QLabel *pill(QWidget *parent, const QString &name)
     return l;
 }
 
-void paintPill(QLabel *l, const QString &text, const QColor &color, double alpha)
+void paintPill(QLabel *l, const QString &text, std::function<QColor()> color, double alpha)
 {
-    QColor bg = color;
-    bg.setAlphaF(alpha);
     l->setText(text);
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; "
-                                    "padding: 3px 10px; border: none;")
-                         .arg(daily_cash_ui::css(color), daily_cash_ui::css(bg)));
+    module_kit::themedSheet(l, [color = std::move(color), alpha] {
+        const QColor c = color();
+        QColor bg = c;
+        bg.setAlphaF(alpha);
+        return QStringLiteral("color: %1; background: %2; border-radius: 10px; "
+                              "padding: 3px 10px; border: none;")
+            .arg(daily_cash_ui::css(c), daily_cash_ui::css(bg));
+    });
 }
 
 qint64 bucketIdOf(const QJsonObject &bucket)

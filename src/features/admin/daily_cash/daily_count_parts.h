@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QColor;
 class QJsonObject;
 class QLabel;
@@ -14,7 +16,9 @@ namespace mirvanto::daily_count_ui {
 inline constexpr const char *kBucketProperty = "bucketId";
 
 QLabel *pill(QWidget *parent, const QString &name);
-void paintPill(QLabel *l, const QString &text, const QColor &color, double alpha);
+// Gives a pill its text in `color` (a colour of the theme, read again after a switch) on a ground
+// of the same colour at `alpha`.
+void paintPill(QLabel *l, const QString &text, std::function<QColor()> color, double alpha);
 qint64 bucketIdOf(const QJsonObject &bucket);
 QColor varianceColor(const QString &label);
 QString varianceArrow(const QString &label);
