@@ -395,8 +395,8 @@ private Q_SLOTS:
         QCOMPARE(checked.size(), 3);
     }
 
-    // Opened in light, the history (table and cards) and a payment's details follow a switch to
-    // dark and back.
+    // Opened in light, the history (table and cards), a payment's details and the approval's
+    // confirmation follow a switch to dark and back.
     void followsThemeSwitch()
     {
         CostumerPaymentsPage *page = m_f.open({}, SalesAccess::admin(), {1200, 720});
@@ -414,6 +414,14 @@ private Q_SLOTS:
             d->reject();
         });
         waitForTask(page->openPaymentDetailsPopup(page->historyGroups().first()));
+        QVERIFY(followed);
+        followed = false;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("confirmApprovalDialog")) return;
+            followed = checkFollowsTheme(d, QStringLiteral("customer_payments_confirm_approval"));
+            d->reject();
+        });
+        waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
         QVERIFY(followed);
     }
 
