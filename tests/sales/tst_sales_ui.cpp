@@ -721,6 +721,11 @@ private Q_SLOTS:
         const QRect onHost(card->mapTo(dialog, QPoint(0, 0)), card->size());
         QVERIFY2(onHost.left() >= 0 && onHost.right() < width,
                  qPrintable(QStringLiteral("%1..%2").arg(onHost.left()).arg(onHost.right())));
+        // The whole card is drawn: the dialog is as wide as the card it holds.
+        QVERIFY2(
+            onHost.right() < dialog->width(),
+            qPrintable(
+                QStringLiteral("card to %1, dialog %2").arg(onHost.right()).arg(dialog->width())));
         // A short window scrolls the fields; the buttons stay in the card.
         QVERIFY(onHost.bottom() < height);
         auto *create = findByName<QWidget>(dialog, "salesCreateSubmit");

@@ -205,6 +205,9 @@ void TilloraDialogShell::refit()
     QSize hint = m_card->layout() ? m_card->layout()->totalSizeHint() : m_card->sizeHint();
     const int minHeight = m_card->layout() ? m_card->layout()->totalMinimumSize().height() : 0;
     int width = m_fillWidth ? maxCard.width() : std::min(hint.width(), maxCard.width());
+    // A card that asks for a least width of its own (its layout's hint does not count it) gets
+    // it, up to the most the window allows: a narrower shell would cut the card's right side.
+    width = std::max(width, std::min(m_card->minimumWidth(), maxCard.width()));
     if (m_card->layout() && m_card->layout()->hasHeightForWidth())
         hint.setHeight(m_card->layout()->totalHeightForWidth(width));
     const int height =
