@@ -24,6 +24,8 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSlider>
@@ -503,6 +505,42 @@ private Q_SLOTS:
             compact ? QList<C>{C::Name, C::Selling, C::OnHand}
                     : QList<C>{C::Name, C::OnHand, C::Sku, C::Barcode, C::Category, C::Selling};
         QCOMPARE(dialog->productModel()->columns(), expected);
+        dialog->close();
+    }
+
+    // On a narrow till the names take the room the prices leave: two products that differ
+    // only at the end of their names read apart.
+    void compactNamesTakeTheRoomLeft()
+    {
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(200, page({product(1, "Battery Pack Family"),
+                                               product(2, "Battery Pack Value")})));
+        m_host->resize(420, 800);
+        PickItemsOptions options;
+        options.productsOnly = true;
+        options.allowCostView = false;
+        options.allowInventoryView = false;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingProducts());
+        QVERIFY(dialog->isCompact());
+        auto *table = findByName<QTableView>(dialog, "pickerProductTable");
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        using C = PickerTableModel::Column;
+        const QList<C> columns = dialog->productModel()->columns();
+        const int name = int(columns.indexOf(C::Name));
+        const int price = int(columns.indexOf(C::Selling));
+        QVERIFY(name >= 0 && price >= 0);
+        QTRY_VERIFY(table->columnWidth(price) > 0);
+        // The price is as wide as it needs, the name has the rest of the row.
+        QCOMPARE(table->columnWidth(price), table->horizontalHeader()->sectionSizeHint(price));
+        int used = 0;
+        for (int i = 0; i < columns.size(); ++i)
+            used += table->columnWidth(i);
+        QCOMPARE(used, table->viewport()->width());
+        const QFont font =
+            table->model()->data(table->model()->index(0, name), Qt::FontRole).value<QFont>();
+        QVERIFY(table->columnWidth(name) >
+                QFontMetrics(font).horizontalAdvance(QStringLiteral("Battery Pack Family")));
         dialog->close();
     }
 

@@ -490,17 +490,15 @@ void PickItemsDialog::rebuildColumns()
                 head->setSectionResizeMode(i, QHeaderView::Fixed);
                 view->setColumnWidth(i, 64);
             } else if (c == C::Name || c == C::ServiceName) {
-                if (compact) {
-                    head->setSectionResizeMode(i, QHeaderView::Fixed);
-                    view->setColumnWidth(i, c == C::ServiceName ? 170 : (m_showImages ? 118 : 140));
-                } else {
-                    head->setSectionResizeMode(i, QHeaderView::Stretch);
-                }
+                // The name takes the room the figures leave, narrow or wide: a fixed name
+                // column beside a price stretched to the edge cut "Battery Pack Family" and
+                // "Battery Pack Value" to one "Battery Pa..." on a narrow till.
+                head->setSectionResizeMode(i, QHeaderView::Stretch);
             } else {
                 head->setSectionResizeMode(i, QHeaderView::ResizeToContents);
             }
         }
-        if (compact) head->setStretchLastSection(true);
+        head->setStretchLastSection(false);
     }
 }
 
