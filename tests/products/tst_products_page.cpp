@@ -14,6 +14,7 @@
 #include "features/admin/products/products_mobile_list.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/app_folders.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -1005,7 +1006,10 @@ private Q_SLOTS:
         DialogResponder::Scope answer([&](QDialog *dialog) {
             if (dialog->objectName() != "productEditorDialog") return;
             QTest::qWait(50);
-            followed = checkFollowsTheme(dialog, QStringLiteral("product_editor"));
+            // The barcode stamp is white paper in either theme.
+            followed = checkFollowsTheme(
+                dialog, QStringLiteral("product_editor"),
+                {[](const TilloraTheme &) { return ProductsThemeColors::barcodePaper(); }});
             dialog->reject();
         });
         Q_EMIT page->editProductRequested(Product::fromJson(json));

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_dialog.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QAbstractTableModel>
@@ -42,6 +43,16 @@
 namespace mirvanto {
 
 namespace {
+
+// `color` at a share of opacity given as the sheet writes it ("0.08").
+QString rgbaText(const QColor &color, const QString &alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(alpha);
+}
 
 QLabel *glyphLabel(const QString &name, const QColor &color, int size)
 {
@@ -202,9 +213,12 @@ void ProductsExcelUploader::build()
 
     auto *notice = new QFrame;
     notice->setObjectName(QStringLiteral("uploaderNotice"));
-    notice->setStyleSheet(
-        QStringLiteral("#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
-                       "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"));
+    module_kit::themedSheet(notice, [] {
+        const QColor info = theme_role::info();
+        return QStringLiteral("#uploaderNotice { background: %1; border: 1px solid %2; "
+                              "border-radius: 10px; }")
+            .arg(rgbaText(info, QStringLiteral("0.08")), rgbaText(info, QStringLiteral("0.35")));
+    });
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 10, 12, 10);
     noticeRow->addWidget(glyphLabel(QStringLiteral("info"), theme_role::info(), 18));
@@ -297,9 +311,13 @@ void ProductsExcelUploader::build()
     previewColumn->setSpacing(8);
     m_issuesBox = new QFrame;
     m_issuesBox->setObjectName(QStringLiteral("uploaderIssues"));
-    m_issuesBox->setStyleSheet(
-        QStringLiteral("#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
-                       "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"));
+    module_kit::themedSheet(m_issuesBox, [] {
+        const QColor caution = theme_role::caution();
+        return QStringLiteral("#uploaderIssues { background: %1; border: 1px solid %2; "
+                              "border-radius: 10px; }")
+            .arg(rgbaText(caution, QStringLiteral("0.10")),
+                 rgbaText(caution, QStringLiteral("0.55")));
+    });
     m_issuesLayout = new QVBoxLayout(m_issuesBox);
     m_issuesLayout->setContentsMargins(12, 10, 12, 10);
     previewColumn->addWidget(m_issuesBox);
@@ -309,10 +327,10 @@ void ProductsExcelUploader::build()
     auto chip = [](const QString &name, QLabel *icon, TilloraLabel **label) {
         auto *box = new QFrame;
         box->setObjectName(name);
-        box->setStyleSheet(
-            QStringLiteral("#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
-                           "14px; }")
-                .arg(name));
+        module_kit::themedSheet(box, [name] {
+            return QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; }")
+                .arg(name, rgbaText(theme_role::neutral(), QStringLiteral("0.35")));
+        });
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 12, 4);
         row->setSpacing(6);
@@ -376,9 +394,13 @@ void ProductsExcelUploader::build()
     // The server's reply.
     m_resultCard = new QFrame;
     m_resultCard->setObjectName(QStringLiteral("uploaderResult"));
-    m_resultCard->setStyleSheet(
-        QStringLiteral("#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
-                       "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"));
+    module_kit::themedSheet(m_resultCard, [] {
+        const QColor success = theme_role::success();
+        return QStringLiteral("#uploaderResult { border: 1px solid %1; border-radius: 10px; "
+                              "background: %2; }")
+            .arg(rgbaText(success, QStringLiteral("0.45")),
+                 rgbaText(success, QStringLiteral("0.06")));
+    });
     auto *resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(12, 10, 12, 10);
     resultRow->addWidget(glyphLabel(QStringLiteral("check_circle"), theme_role::success(), 20));

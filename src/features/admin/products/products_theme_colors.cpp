@@ -79,6 +79,18 @@ QColor ProductsThemeColors::activeText()
 {
     return activeText(ThemeController::theme());
 }
+QColor ProductsThemeColors::barcodePaper()
+{
+    return QColor(0xFFFFFFFF);
+}
+QColor ProductsThemeColors::barcodeInk()
+{
+    return QColor(0xFF111827);
+}
+QColor ProductsThemeColors::barcodeMissing()
+{
+    return QColor(0xFF6B7280);
+}
 QColor ProductsThemeColors::tableHeader()
 {
     return tableHeader(ThemeController::theme());

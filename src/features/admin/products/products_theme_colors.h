@@ -30,6 +30,11 @@ public:
     // The word "Active" on an active product's green pill.
     static QColor activeText(const TilloraTheme &theme);
     static QColor activeText();
+    // The barcode stamp: dark bars and digits on white paper in either theme, as printed.
+    static QColor barcodePaper();
+    static QColor barcodeInk();
+    // "No barcode" on the empty stamp.
+    static QColor barcodeMissing();
 
     static QColor text();
     static QColor mutedText();

@@ -3,6 +3,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 
 #include <QHBoxLayout>
@@ -85,8 +86,9 @@ ProductBarcodeCard::ProductBarcodeCard(QWidget *parent)
     headerRow->addWidget(new TilloraIcon(QStringLiteral("view_week"), 18, false, this));
     auto *header = new QLabel(QStringLiteral("Barcode (1D)"), this);
     header->setObjectName(QStringLiteral("barcodeCardTitle"));
-    header->setStyleSheet(
-        QStringLiteral("font-weight:600;color:%1;").arg(tilloraPalette().primary.name()));
+    module_kit::themedSheet(header, [] {
+        return QStringLiteral("font-weight:600;color:%1;").arg(tilloraPalette().primary.name());
+    });
     headerRow->addWidget(header, 1);
     headerRow->addWidget(new TilloraIcon(QStringLiteral("qr_code_scanner"), 18, true, this));
     layout->addLayout(headerRow);
@@ -103,13 +105,16 @@ ProductBarcodeCard::ProductBarcodeCard(QWidget *parent)
 
     m_stamp = new QWidget(this);
     m_stamp->setObjectName(QStringLiteral("barcodeStamp"));
-    m_stamp->setStyleSheet(QStringLiteral("#barcodeStamp{background:white;}"));
+    m_stamp->setStyleSheet(QStringLiteral("#barcodeStamp{background:%1;}")
+                               .arg(ProductsThemeColors::barcodePaper().name()));
     auto *stamp = new QVBoxLayout(m_stamp);
     stamp->setContentsMargins(8, 8, 8, 6);
     m_bars = new ProductBarcodeBars(m_stamp);
     m_code = new QLabel(m_stamp);
     m_code->setAlignment(Qt::AlignCenter);
-    m_code->setStyleSheet(QStringLiteral("color:#111827;background:white;"));
+    m_code->setStyleSheet(QStringLiteral("color:%1;background:%2;")
+                              .arg(ProductsThemeColors::barcodeInk().name(),
+                                   ProductsThemeColors::barcodePaper().name()));
     stamp->addWidget(m_bars);
     stamp->addWidget(m_code);
     layout->addWidget(m_stamp);
@@ -118,7 +123,9 @@ ProductBarcodeCard::ProductBarcodeCard(QWidget *parent)
     m_empty->setObjectName(QStringLiteral("emptyBarcodePreview"));
     static_cast<QLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
     m_empty->setFixedHeight(kBarsHeight + 36);
-    m_empty->setStyleSheet(QStringLiteral("background:white;color:#6b7280;"));
+    m_empty->setStyleSheet(QStringLiteral("background:%1;color:%2;")
+                               .arg(ProductsThemeColors::barcodePaper().name(),
+                                    ProductsThemeColors::barcodeMissing().name()));
     layout->addWidget(m_empty);
     refresh();
 }

@@ -209,8 +209,10 @@ QLabel *ProductEditorDialog::errorLabel(const QString &key, QWidget *parent, QWi
     m_errorInputs.insert(key, input);
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("error_") + key);
-    label->setStyleSheet(
-        QStringLiteral("color:%1;font-size:11px;border:none;").arg(theme_role::danger().name()));
+    paintThemed(label, [] {
+        return QStringLiteral("color:%1;font-size:11px;border:none;")
+            .arg(theme_role::danger().name());
+    });
     label->hide();
     m_errors.insert(key, label);
     return label;
@@ -399,20 +401,22 @@ void ProductEditorDialog::buildContent()
     m_active->setChecked(m_values.active);
     m_active->setToolTip(QStringLiteral("Active"));
     auto paintStatus = [status, statusText](bool on) {
-        const QColor fg =
-            on ? ProductsThemeColors::activeText() : ThemeController::theme().scheme.error;
-        QColor bg = on ? theme_role::success() : ThemeController::theme().scheme.error;
-        bg.setAlphaF(0.14);
         statusText->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
-        statusText->setStyleSheet(
-            QStringLiteral("color:%1;font-weight:600;border:none;background:transparent;")
-                .arg(argbText(fg)));
-        status->setStyleSheet(
-            QStringLiteral("#editorStatus{background:%1;border-radius:10px;}").arg(argbText(bg)));
+        paintThemed(statusText, [on] {
+            const QColor fg =
+                on ? ProductsThemeColors::activeText() : ThemeController::theme().scheme.error;
+            return QStringLiteral("color:%1;font-weight:600;border:none;background:transparent;")
+                .arg(argbText(fg));
+        });
+        paintThemed(status, [on] {
+            QColor bg = on ? theme_role::success() : ThemeController::theme().scheme.error;
+            bg.setAlphaF(0.14);
+            return QStringLiteral("#editorStatus{background:%1;border-radius:10px;}")
+                .arg(argbText(bg));
+        });
     };
     paintStatus(m_values.active);
     connect(m_active, &QAbstractButton::toggled, this, paintStatus);
-    followTheme(status, [paintStatus, active = m_active] { paintStatus(active->isChecked()); });
     statusRow->addWidget(statusText);
     statusRow->addWidget(m_active);
 

@@ -3,6 +3,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QColor>
 #include <QLabel>
@@ -23,12 +24,7 @@ QString argbText(const QColor &c)
 
 void paintThemed(QWidget *widget, std::function<QString()> sheet)
 {
-    auto apply = [widget, sheet] {
-        const QString text = sheet();
-        if (widget->styleSheet() != text) widget->setStyleSheet(text);
-    };
-    apply();
-    followTheme(widget, apply);
+    module_kit::themedSheet(widget, std::move(sheet));
 }
 
 QLabel *caption(const QString &text, QWidget *parent)

@@ -567,8 +567,9 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         col->addWidget(input);
         auto *message = new QLabel(box);
         message->setObjectName(QStringLiteral("fixError_") + name);
-        message->setStyleSheet(
-            QStringLiteral("color:%1;font-size:11px;").arg(theme_role::danger().name()));
+        module_kit::themedSheet(message, [] {
+            return QStringLiteral("color:%1;font-size:11px;").arg(theme_role::danger().name());
+        });
         message->hide();
         col->addWidget(message);
         col->addStretch();

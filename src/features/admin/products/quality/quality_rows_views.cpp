@@ -7,6 +7,7 @@
 #include "features/admin/products/products_theme_colors.h"
 #include "features/admin/products/quality/quality_rows_model.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -185,8 +186,16 @@ public:
         setItemDelegate(new Delegate(this));
         connect(model, &QAbstractItemModel::modelReset, this, [this] { layoutColumns(); });
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { layoutColumns(); });
-        applyTheme();
-        followTheme(this, [this] { applyTheme(); });
+        module_kit::themedSheet(this, [] {
+            return QStringLiteral(
+                       "QTableView { background: %1; border: none; }"
+                       "QHeaderView::section { background: %2; color: %3; border: none;"
+                       " border-bottom: 1px solid %4; padding-left: 8px; font-weight: 600; }")
+                .arg(argbText(ProductsThemeColors::surface()),
+                     argbText(ProductsThemeColors::tableHeader()),
+                     argbText(ProductsThemeColors::text()),
+                     argbText(ProductsThemeColors::border()));
+        });
     }
 
     int hoveredRow() const { return m_hovered; }
@@ -362,18 +371,6 @@ private:
     private:
         QualityTableView *m_view;
     };
-
-    void applyTheme()
-    {
-        setStyleSheet(
-            QStringLiteral("QTableView { background: %1; border: none; }"
-                           "QHeaderView::section { background: %2; color: %3; border: none;"
-                           " border-bottom: 1px solid %4; padding-left: 8px; font-weight: 600; }")
-                .arg(argbText(ProductsThemeColors::surface()),
-                     argbText(ProductsThemeColors::tableHeader()),
-                     argbText(ProductsThemeColors::text()),
-                     argbText(ProductsThemeColors::border())));
-    }
 
     QualityRowsModel *m_model;
     mutable PictureSource m_pictures;
