@@ -622,16 +622,18 @@ void AccountsTab::paintSharedToggle()
         m_showShared ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), color, 18));
     // A pill: the radius is half the fixed height (a larger one the style sheet would ignore,
     // drawing square corners). Tinted with the colour when on, outlined in it when off.
-    m_sharedToggle->setStyleSheet(
-        QStringLiteral("QPushButton#sharedAccountsToggle { color: %1; background: %2; "
-                       "border: 1px solid %3; border-radius: %4px; padding: 0 12px 0 10px; }"
-                       "QPushButton#sharedAccountsToggle:hover { background: %5; }")
+    module_kit::themedSheet(m_sharedToggle, [shown = m_showShared] {
+        const QColor color = shown ? module_kit::primary() : module_kit::muted();
+        return QStringLiteral("QPushButton#sharedAccountsToggle { color: %1; background: %2; "
+                              "border: 1px solid %3; border-radius: %4px; padding: 0 12px 0 10px; }"
+                              "QPushButton#sharedAccountsToggle:hover { background: %5; }")
             .arg(color.name(),
-                 m_showShared ? module_kit::withAlpha(color, 0.12).name(QColor::HexArgb)
-                              : QStringLiteral("transparent"),
-                 module_kit::withAlpha(color, m_showShared ? 0.6 : 0.45).name(QColor::HexArgb))
+                 shown ? module_kit::withAlpha(color, 0.12).name(QColor::HexArgb)
+                       : QStringLiteral("transparent"),
+                 module_kit::withAlpha(color, shown ? 0.6 : 0.45).name(QColor::HexArgb))
             .arg(kSharedToggleHeight / 2)
-            .arg(module_kit::withAlpha(color, m_showShared ? 0.18 : 0.08).name(QColor::HexArgb)));
+            .arg(module_kit::withAlpha(color, shown ? 0.18 : 0.08).name(QColor::HexArgb));
+    });
 }
 
 void AccountsTab::render()
