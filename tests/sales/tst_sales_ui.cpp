@@ -824,6 +824,47 @@ private Q_SLOTS:
         delete picker;
     }
 
+    // The picker's list stays inside its card at every width: at 420 px its rows end where its
+    // search field ends, with the card's margin after them.
+    void pickerFitsItsWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void pickerFitsItsWindow()
+    {
+        QFETCH(int, width);
+        TilloraAsyncSearchPicker::Options options;
+        options.title = "Select Warehouse";
+        options.icon = "storefront";
+        options.itemTitle = [](const QJsonObject &row) { return row.value("name").toString(); };
+        options.loader = [](std::optional<QString>) -> QCoro::Task<QList<QJsonObject>> {
+            co_return QList<QJsonObject>{QJsonObject{{"id", 3}, {"name", "Harbour Warehouse"}}};
+        };
+        QWidget host;
+        host.resize(width, 800);
+        host.show();
+        auto *picker = new TilloraAsyncSearchPicker(&host, options);
+        picker->open();
+        QVERIFY(waitFor([&] { return !picker->isLoading(); }));
+        auto *row = picker->findChild<QPushButton *>("asyncPickerRow_0");
+        QTRY_VERIFY(row && row->isVisible());
+        QWidget *card = picker->card();
+        const QRect search(picker->searchField()->mapTo(card, QPoint(0, 0)),
+                           picker->searchField()->size());
+        const QRect rowBox(row->mapTo(card, QPoint(0, 0)), row->size());
+        QVERIFY2(rowBox.right() <= search.right() && search.right() < card->width(),
+                 qPrintable(QStringLiteral("row to %1, search to %2, card %3")
+                                .arg(rowBox.right())
+                                .arg(search.right())
+                                .arg(card->width())));
+        QVERIFY(QRect(card->mapTo(picker, QPoint(0, 0)), card->size()).right() < picker->width());
+        saveScreenshot(picker, QStringLiteral("async_picker_%1").arg(width));
+        delete picker;
+    }
+
     // The row already chosen carries the check mark in place of its icon; the others do not.
     void pickerMarksTheChosenRow()
     {

@@ -19,6 +19,8 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -92,7 +94,12 @@ TilloraAsyncSearchPicker::TilloraAsyncSearchPicker(QWidget *context, Options opt
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
 
     m_bodyWidget = new QWidget(card());
-    m_bodyWidget->setMinimumSize(560, 360);
+    // 560 x 360 where the window has the room; a narrower window narrows the list to the card.
+    const auto fitBody = [this](const QSize &window) {
+        m_bodyWidget->setMinimumSize(std::clamp(window.width() - 48 - 32, 0, 560), 360);
+    };
+    fitBody(hostSize());
+    connect(this, &TilloraDialogShell::hostResized, this, fitBody);
     m_body = new QVBoxLayout(m_bodyWidget);
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_bodyWidget, 1);
