@@ -4,6 +4,7 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
@@ -571,6 +572,49 @@ private Q_SLOTS:
         QWidget *done = findByName<QWidget>(dialog.get(), "invoiceInfoDone");
         const int gap = card->height() - done->mapTo(card, QPoint(0, done->height())).y();
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
+    }
+
+    // Opened in light, the account chooser, the unit chooser and the number keypad follow a
+    // switch to dark and back.
+    void choosersFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("chooser");
+        QTest::newRow("account") << "sale_account_chooser";
+        QTest::newRow("unit") << "sale_unit_chooser";
+        QTest::newRow("keypad") << "sale_quick_keypad";
+    }
+    void choosersFollowThemeSwitch()
+    {
+        QFETCH(QString, chooser);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        if (chooser == QStringLiteral("sale_account_chooser")) {
+            bool checked = false;
+            DialogResponder::Scope responder([&](QDialog *dialog) {
+                checked = checkFollowsTheme(dialog, chooser);
+                dialog->reject();
+            });
+            const QList<QJsonObject> buckets{QJsonObject{{"id", 1}, {"name", "Main till"}},
+                                             QJsonObject{{"id", 2}, {"name", "Shilling till"}}};
+            waitForTask(SaleEditorHeaderPickers::chooseBucket(&host, buckets, buckets.last(),
+                                                              QStringLiteral("Default Account")));
+            QVERIFY(checked);
+            return;
+        }
+        std::unique_ptr<TilloraDialogShell> dialog;
+        if (chooser == QStringLiteral("sale_unit_chooser"))
+            dialog = std::make_unique<QuickUnitChooser>(
+                &host, "UOM", "Product 10",
+                QList<QuickUnitChooser::Option>{{"pcs", "Pieces", "factor 1"},
+                                                {"box", "Box", "factor 12"}},
+                "pcs");
+        else
+            dialog = std::make_unique<QuickNumberKeypad>(&host, "Qty", "Product 10", "1", 4);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        checkFollowsTheme(dialog.get(), chooser);
     }
 
     // The account and unit choosers show the card's colour behind their rows in either
