@@ -4,18 +4,21 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/widgets/tillora_account_entries.h"
+#include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_calendar.h"
 #include "shared/widgets/tillora_currency_picker.h"
 #include "shared/widgets/tillora_date_dialog.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_sidebar_item.h"
+#include "shared/widgets/tillora_time_picker.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 
@@ -63,6 +66,9 @@ private Q_SLOTS:
         QTest::newRow("currency picker") << "currency_picker";
         QTest::newRow("date range dialog") << "date_range_dialog";
         QTest::newRow("date dialog") << "date_dialog";
+        QTest::newRow("time dialog") << "time_dialog";
+        QTest::newRow("search picker") << "search_picker";
+        QTest::newRow("search picker, nothing found") << "search_picker_empty";
     }
     void followsThemeSwitch()
     {
@@ -105,6 +111,36 @@ private Q_SLOTS:
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             checkFollowsTheme(&dialog, name);
+        } else if (piece == "time_dialog") {
+            TilloraTimeDialog dialog(window, QTime(9, 30), QStringLiteral("Choose time"));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            checkFollowsTheme(&dialog, name);
+        } else if (piece.startsWith("search_picker")) {
+            const bool empty = piece.endsWith("empty");
+            const auto loader = [empty](std::optional<QString>) -> QCoro::Task<QList<QJsonObject>> {
+                if (empty) co_return QList<QJsonObject>{};
+                co_return QList<QJsonObject>{QJsonObject{{"name", "Amina Yusuf"},
+                                                         {"phone", "+252 63 456 7890"},
+                                                         {"initials", "AY"}},
+                                             QJsonObject{{"name", "Bile Trading"},
+                                                         {"phone", "+252 63 000 1006"},
+                                                         {"initials", "BT"}}};
+            };
+            const auto field = [](const char *key) {
+                return [key](const QJsonObject &row) { return row.value(key).toString(); };
+            };
+            bool checked = false;
+            DialogResponder::Scope responder([&](QDialog *dialog) {
+                auto *picker = static_cast<TilloraAsyncSearchPicker *>(dialog);
+                QTRY_VERIFY(!picker->isLoading());
+                checked = checkFollowsTheme(dialog, name);
+                dialog->reject();
+            });
+            waitForTask(showAsyncSearchPicker(window, QStringLiteral("person"), field("name"),
+                                              loader, QStringLiteral("Select Customer"),
+                                              field("phone"), field("initials")));
+            QVERIFY(checked);
         } else {
             TilloraDateDialog dialog(window, QDate(2025, 3, 12), QDate(2020, 1, 1),
                                      QDate(2030, 12, 31));

@@ -166,8 +166,12 @@ void TilloraAsyncSearchPicker::pickRow(int index)
 
 void TilloraAsyncSearchPicker::render()
 {
+    // What the body showed goes at once: nothing of it shows through the new list.
     while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_bodyMessage.clear();
@@ -178,11 +182,12 @@ void TilloraAsyncSearchPicker::render()
     if (m_hasError || m_items.isEmpty()) {
         m_bodyMessage = m_hasError ? QStringLiteral("Unable to load results. Please try again.")
                                    : QStringLiteral("No results found.");
-        const QColor color = m_hasError ? ThemeController::theme().scheme.error
-                                        : ThemeController::theme().scheme.onSurfaceVariant.value_or(
-                                              ThemeController::theme().scheme.onSurface);
         auto *label = new TilloraLabel(m_bodyMessage, AppTextStyles::body(),
-                                       TilloraLabel::fixed(color), m_bodyWidget);
+                                       m_hasError ? TilloraLabel::ColorRole([] {
+                                           return ThemeController::theme().scheme.error;
+                                       })
+                                                  : TilloraLabel::onSurfaceVariant(),
+                                       m_bodyWidget);
         label->setObjectName(QStringLiteral("asyncPickerMessage"));
         label->setAlignment(Qt::AlignCenter);
         m_body->addWidget(label);
@@ -247,6 +252,9 @@ void TilloraAsyncSearchPicker::render()
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // setWidget() turns the list's background on; the card shows through instead, in dark too.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     m_body->addWidget(scroll);
 }
 
