@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -491,6 +492,19 @@ private Q_SLOTS:
         QTRY_VERIFY(card->height() < before - 30);
         QTRY_VERIFY2(qAbs(gapBelowButtons() - margin) <= 2,
                      qPrintable(QStringLiteral("%1 px below the buttons").arg(gapBelowButtons())));
+    }
+
+    // Opened in light with rows over the limit, the dialog follows a switch to dark and back.
+    void followsThemeSwitch()
+    {
+        auto o = options("100");
+        o.initialEntries = {
+            PaymentNoteDraftEntry{account(2, "USD", "Main till"), QString(), Decimal::fromInt(100)},
+            PaymentNoteDraftEntry{account(3, "SLSH", "Mobile money"), QString(),
+                                  Decimal::fromInt(250000)}};
+        auto *d = open(o);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        checkFollowsTheme(d, QStringLiteral("payment_note_editor_dialog"));
     }
 
     void screenshot()
