@@ -42,6 +42,22 @@ requires std::derived_from<Dialog, QDialog> && std::invocable<Read &, Dialog *>
     co_return value;
 }
 
+// awaitDialogResult() for a dialog whose result is optional itself (a saved record, a pick): the
+// value read on accept, none when the dialog was rejected or closed or read none.
+//   std::optional<Row> saved = co_await awaitDialogValue(dialog, [](EditDialog *d) {
+//       return d->saved(); });
+template <class Dialog, class Read>
+requires std::derived_from<Dialog, QDialog> && std::invocable<Read &, Dialog *>
+    QCoro::Task<std::invoke_result_t<Read &, Dialog *>> awaitDialogValue(Dialog *dialog,
+                                                                         Read readResult)
+{
+    QCoro::Task<std::optional<std::invoke_result_t<Read &, Dialog *>>> closing =
+        awaitDialogResult(dialog, std::move(readResult));
+    std::optional<std::invoke_result_t<Read &, Dialog *>> value = co_await std::move(closing);
+    if (!value) co_return std::invoke_result_t<Read &, Dialog *>{};
+    co_return std::move(*value);
+}
+
 // Asks for one existing file with a file dialog parented to `parent`; the chosen path, or none
 // when the user cancels. `nameFilter` as QFileDialog takes it ("Images (*.png *.jpg)").
 QCoro::Task<std::optional<QString>> pickExistingFile(QWidget *parent, QString title,

@@ -108,6 +108,36 @@ private Q_SLOTS:
         QVERIFY(!read);
     }
 
+    // An optional result comes back flat: the value read on accept, none for a cancel or a
+    // read that gave none.
+    void optionalResultIsFlattened_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("accepted") << true << "Amina" << std::optional<QString>("Amina");
+        QTest::newRow("accepted, read none") << true << "" << std::optional<QString>();
+        QTest::newRow("cancelled") << false << "Amina" << std::optional<QString>();
+    }
+    void optionalResultIsFlattened()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, typed);
+        QFETCH(std::optional<QString>, expected);
+        QWidget parent;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            QTest::keyClicks(d->findChild<QLineEdit *>("nameField"), typed);
+            auto *box = d->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        const std::optional<QString> name =
+            test::waitForTask(awaitDialogValue(new NameDialog(&parent), [](NameDialog *d) {
+                return d->name().isEmpty() ? std::nullopt : std::optional<QString>(d->name());
+            }));
+        QCOMPARE(name, expected);
+    }
+
     void dialogDestroyedWhileOpenCompletesRejected()
     {
         auto parent = std::make_unique<QWidget>();

@@ -336,11 +336,10 @@ PurchaseInvoiceCreateScreen::chooseAnyPaymentAccount()
                         : QString();
         });
     auto reading = [](PurchaseAccountChooserDialog *d) { return d->chosen(); };
-    QCoro::Task<std::optional<std::optional<PurchaseMoneyAccount>>> choosing =
-        awaitDialogResult(dialog, reading);
-    const auto chosen = co_await std::move(choosing);
-    if (!self || !chosen) co_return std::nullopt;
-    co_return *chosen;
+    QCoro::Task<std::optional<PurchaseMoneyAccount>> choosing = awaitDialogValue(dialog, reading);
+    std::optional<PurchaseMoneyAccount> chosen = co_await std::move(choosing);
+    if (!self) co_return std::nullopt;
+    co_return chosen;
 }
 
 PaymentNoteEditorOptions

@@ -494,10 +494,9 @@ QCoro::Task<std::optional<QJsonObject>> showCreateServiceDialog(QWidget *context
 {
     auto *dialog = new CreateServiceDialog(context, businessId, std::move(initial));
     const auto read = [](CreateServiceDialog *d) { return d->saved(); };
-    auto closing = awaitDialogResult(dialog, read);
-    std::optional<std::optional<QJsonObject>> result = co_await std::move(closing);
-    if (!result) co_return std::nullopt;
-    co_return *result;
+    QCoro::Task<std::optional<QJsonObject>> closing = awaitDialogValue(dialog, read);
+    std::optional<QJsonObject> saved = co_await std::move(closing);
+    co_return saved;
 }
 
 } // namespace mirvanto

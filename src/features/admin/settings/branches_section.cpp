@@ -375,13 +375,13 @@ QCoro::Task<> BranchesSettingsSection::openEmployeePermissions(QJsonObject row)
 {
     QPointer<BranchesSettingsSection> self(this);
     auto *dialog = new EmployeePermissionsDialog(this, row);
-    QCoro::Task<std::optional<std::optional<QJsonObject>>> asking =
-        awaitDialogResult(dialog, [](EmployeePermissionsDialog *d) { return d->saved(); });
-    const std::optional<std::optional<QJsonObject>> saved = co_await asking;
-    if (!self || !saved || !*saved) co_return;
+    QCoro::Task<std::optional<QJsonObject>> asking =
+        awaitDialogValue(dialog, [](EmployeePermissionsDialog *d) { return d->saved(); });
+    const std::optional<QJsonObject> saved = co_await asking;
+    if (!self || !saved) co_return;
     const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
     if (!id) co_return;
-    branch_rows::merge(m_employees, *id, staff_forms::permissionChanges(**saved));
+    branch_rows::merge(m_employees, *id, staff_forms::permissionChanges(*saved));
     toast(QStringLiteral("Employee permissions saved."));
     rebuild();
 }

@@ -303,10 +303,9 @@ QCoro::Task<std::optional<Supplier>> showSupplierFormSheet(QWidget *context,
 {
     auto *sheet = new SupplierFormSheet(context, std::move(supplier));
     const auto read = [](SupplierFormSheet *s) { return s->saved(); };
-    auto closing = awaitDialogResult(sheet, read);
-    std::optional<std::optional<Supplier>> result = co_await std::move(closing);
-    if (!result) co_return std::nullopt;
-    co_return *result;
+    QCoro::Task<std::optional<Supplier>> closing = awaitDialogValue(sheet, read);
+    std::optional<Supplier> saved = co_await std::move(closing);
+    co_return saved;
 }
 
 } // namespace mirvanto

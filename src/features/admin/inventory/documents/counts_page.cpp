@@ -166,15 +166,15 @@ QCoro::Task<> CountsPage::openNewCount()
     QPointer<CountsPage> self(this);
     m_creating = true;
     auto *sheet = new NewCountSheet(this);
-    QCoro::Task<std::optional<std::optional<QJsonObject>>> asking =
-        awaitDialogResult(sheet, [](NewCountSheet *s) { return s->created(); });
-    const std::optional<std::optional<QJsonObject>> answer = co_await std::move(asking);
+    QCoro::Task<std::optional<QJsonObject>> asking =
+        awaitDialogValue(sheet, [](NewCountSheet *s) { return s->created(); });
+    const std::optional<QJsonObject> answer = co_await std::move(asking);
     if (!self) co_return;
     m_creating = false;
-    if (!answer || !*answer) co_return;
-    const auto id = lenient::toInt64OrNull((*answer)->value(QStringLiteral("id")));
+    if (!answer) co_return;
+    const auto id = lenient::toInt64OrNull(answer->value(QStringLiteral("id")));
     if (!id) co_return;
-    m_counts.prepend(**answer);
+    m_counts.prepend(*answer);
     showBody();
     openCount(*id);
 }

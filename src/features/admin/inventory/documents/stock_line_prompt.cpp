@@ -151,11 +151,10 @@ promptStockLine(QWidget *context, QJsonObject picked, StockLinePrompt::Options o
 {
     auto *prompt = new StockLinePrompt(context, picked, options);
     prompt->setSubmit(std::move(submit));
-    QCoro::Task<std::optional<std::optional<StockDocumentLine>>> asking =
-        awaitDialogResult(prompt, [](StockLinePrompt *p) { return p->line(); });
-    const std::optional<std::optional<StockDocumentLine>> answer = co_await std::move(asking);
-    if (!answer) co_return std::nullopt;
-    co_return *answer;
+    QCoro::Task<std::optional<StockDocumentLine>> asking =
+        awaitDialogValue(prompt, [](StockLinePrompt *p) { return p->line(); });
+    std::optional<StockDocumentLine> line = co_await std::move(asking);
+    co_return line;
 }
 
 } // namespace mirvanto

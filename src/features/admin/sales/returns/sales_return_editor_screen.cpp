@@ -347,10 +347,10 @@ QCoro::Task<> SalesReturnEditorScreen::pickSale()
     if (!isDraft() || m_saving) co_return;
     QPointer<SalesReturnEditorScreen> self(this);
     auto *dialog = new PickSaleInvoiceDialog(this);
-    auto picking = awaitDialogResult(dialog, [](PickSaleInvoiceDialog *d) { return d->picked(); });
-    const std::optional<std::optional<QJsonObject>> picked = co_await picking;
-    if (!self || !picked || !*picked) co_return;
-    const QJsonObject row = **picked;
+    auto picking = awaitDialogValue(dialog, [](PickSaleInvoiceDialog *d) { return d->picked(); });
+    const std::optional<QJsonObject> picked = co_await picking;
+    if (!self || !picked) co_return;
+    const QJsonObject row = *picked;
     m_invoice = row;
     m_customer =
         present(row.value(QStringLiteral("customer")))
