@@ -269,19 +269,38 @@ private Q_SLOTS:
         QVERIFY(followed);
     }
 
-    // Opened in light, the new session sheet (showing the open session) and the history's table
-    // settings follow a switch to dark and back.
+    // Opened in light, the new session sheet (showing the open session), the history's table
+    // settings, filters and a session's details, and the counts' filters and a count's details
+    // follow a switch to dark and back.
     void dialogsFollowThemeSwitch_data()
     {
         QTest::addColumn<QString>("dialog");
         QTest::newRow("new session") << "daily_cash_new_session";
         QTest::newRow("table settings") << "daily_cash_table_settings";
+        QTest::newRow("history filters") << "daily_cash_history_filters";
+        QTest::newRow("session details") << "daily_cash_session_details";
+        QTest::newRow("count filters") << "daily_cash_count_filters";
+        QTest::newRow("count details") << "daily_cash_count_details";
     }
     void dialogsFollowThemeSwitch()
     {
         QFETCH(QString, dialog);
         serveAnOpenSession();
-        Scoped<SessionScreen> screen(withCodes({QStringLiteral("dailycash.sessions.create")}));
+        DailyCashModule module(SalesAccess::admin(), QString());
+        module.resize(1200, 800);
+        module.show();
+        QTRY_VERIFY(module.findChild<SessionScreen *>());
+        SessionScreen *screen = module.findChild<SessionScreen *>();
+        SessionHistoryTab *history = screen->history();
+        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
+                    history->inView().size() == 2);
+        DailyCashCountListPage *counts = nullptr;
+        if (dialog.startsWith(QStringLiteral("daily_cash_count"))) {
+            module.go(DailyCashNav::kClosing);
+            QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>() &&
+                        (counts = module.findChild<DailyCashSessionClosingPage *>()->countList()));
+            QTRY_VERIFY(!counts->isLoading() && !counts->rows().isEmpty());
+        }
         bool followed = false;
         DialogResponder::Scope respond([&](QDialog *d) {
             if (auto *tab = d->findChild<NewSessionTab *>())
@@ -290,9 +309,17 @@ private Q_SLOTS:
             d->reject();
         });
         if (dialog == QStringLiteral("daily_cash_new_session"))
-            waitForTask(screen.page->openNewSession());
+            waitForTask(screen->openNewSession());
+        else if (dialog == QStringLiteral("daily_cash_table_settings"))
+            waitForTask(history->showColumnSettings());
+        else if (dialog == QStringLiteral("daily_cash_history_filters"))
+            waitForTask(history->showFilterDialog());
+        else if (dialog == QStringLiteral("daily_cash_session_details"))
+            waitForTask(history->showSessionDetailsDialog(history->inView().first()));
+        else if (dialog == QStringLiteral("daily_cash_count_filters"))
+            waitForTask(counts->showFilterDialog());
         else
-            waitForTask(screen.page->history()->showColumnSettings());
+            waitForTask(counts->showCountDetailsDialog(counts->rows().first()));
         QVERIFY(followed);
     }
 

@@ -539,8 +539,9 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
         return QSize(qMin(520, w.width() - 32), qMin(620, w.height() - 48));
     });
     QWidget *c = dialog->card();
+    // The values take their colours from the theme, again after a switch.
     auto line = [&](const QString &name, const QString &value,
-                    const QColor &color = OperationsThemeColors::operationsText()) {
+                    const module_kit::KitColor &color = module_kit::text) {
         auto *r = new QHBoxLayout;
         r->addWidget(label(name, 13, 500, module_kit::muted, c), 1);
         QLabel *v = label(value, 13, 600, color, c);
@@ -554,11 +555,12 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
         line(QStringLiteral("Expected"),
              baseFigure(amountOf(row.value(QStringLiteral("expected_usd"))), b));
         const Decimal d = amountOf(row.value(QStringLiteral("difference_usd")));
-        line(QStringLiteral("Difference"), signedBaseFigure(d, b), rowDiffColor(d));
+        line(QStringLiteral("Difference"), signedBaseFigure(d, b), [d] { return rowDiffColor(d); });
         line(QStringLiteral("FX"), fxDisplay(row));
     }
     const QString status = statusShown(row);
-    line(QStringLiteral("Status"), statusBadgeText(status), statusColor(status));
+    line(QStringLiteral("Status"), statusBadgeText(status),
+         [status] { return statusColor(status); });
     const QList<QJsonObject> lines = linesOf(row);
     if (report && !lines.isEmpty()) {
         dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));

@@ -520,8 +520,9 @@ QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistor
     const int px = qRound(13 * m_view.fontScale);
     dialog->column()->addWidget(label(QStringLiteral("Full details for this daily cash session."),
                                       px, 400, module_kit::muted, c));
+    // The values take their colours from the theme, again after a switch.
     auto line = [&](const QString &name, const QString &value,
-                    const QColor &color = OperationsThemeColors::operationsText()) {
+                    const module_kit::KitColor &color = module_kit::text) {
         auto *row = new QHBoxLayout;
         QLabel *l = label(name, px, 500, module_kit::muted, c);
         l->setFixedWidth(130);
@@ -546,7 +547,7 @@ QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistor
     line(QStringLiteral("Closing counted"), formatAmount(s.closingCounted));
     line(QStringLiteral("Closing expected"), formatAmount(s.closingExpected));
     line(QStringLiteral("Difference"), formatAmount(s.closingDifference, true),
-         diffColor(s.closingDifference));
+         [d = s.closingDifference] { return diffColor(d); });
     dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
     line(QStringLiteral("Opening note"), note(s.openingNote));
     line(QStringLiteral("Closing note"), note(s.closingNote));
