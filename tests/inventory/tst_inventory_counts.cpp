@@ -1183,6 +1183,34 @@ private Q_SLOTS:
         delete popup;
     }
 
+    // Opened in light, the new count sheet and the count upload with a preview follow a switch
+    // to dark and back.
+    void countSheetsFollowThemeSwitch()
+    {
+        useAppearance(false);
+        m_harness.server().on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main"}}}));
+        m_harness.show(new QWidget, 1200, 900);
+        auto *sheet = new NewCountSheet(m_harness.scope());
+        sheet->show();
+        QTRY_VERIFY(sheet->warehouseSelect()->itemTexts().size() > 1);
+        const bool sheetFollows = checkFollowsTheme(sheet, QStringLiteral("inventory_new_count"));
+        useAppearance(false);
+        delete sheet;
+        if (!sheetFollows) return;
+        auto *popup = new CountUploadExcelPopup(m_harness.scope(), 6);
+        popup->show();
+        waitForTask(popup->selectFile(
+            "count.xlsx",
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-1"), 4.0}}})));
+        const bool followed = checkFollowsTheme(popup, QStringLiteral("inventory_count_upload"));
+        const bool cardFollowed = followed && cardTakesTheSurfaceInDark(popup);
+        useAppearance(false);
+        delete popup;
+        QVERIFY(!followed || cardFollowed);
+    }
+
     // Opened in light, the counts list with a count of each status and a count's detail follow a
     // switch to dark and back.
     void followsThemeSwitch()

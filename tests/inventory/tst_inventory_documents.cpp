@@ -23,6 +23,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -809,6 +810,43 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(adjustmentDialog, "adjustment_detail" + suffix).isEmpty());
         delete adjustmentDialog;
         useAppearance(false);
+    }
+
+    // Opened in light, a transfer's and an adjustment's detail follow a switch to dark and back.
+    void detailDialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("isTransfer");
+        QTest::newRow("transfer") << true;
+        QTest::newRow("adjustment") << false;
+    }
+    void detailDialogsFollowThemeSwitch()
+    {
+        QFETCH(bool, isTransfer);
+        useAppearance(false);
+        m_harness.server().on("GET", "inventory/transfers/7/",
+                              FakeReply::json(200, transfer("DRAFT", manyLines(4))));
+        m_harness.server().on("GET", "inventory/adjustments/4/",
+                              FakeReply::json(200, adjustment("DRAFT", manyLines(4))));
+        QWidget window;
+        window.resize(1200, 760);
+        window.show();
+        auto *scope = new InventoryCurrencyScope(nullptr, &window);
+        scope->resize(window.size());
+        scope->show();
+        StockDocumentDialog *dialog =
+            isTransfer
+                ? static_cast<StockDocumentDialog *>(new TransferDetailPage(scope, 7, true, true))
+                : new AdjustmentDetailPage(scope, 4, true, true);
+        dialog->show();
+        QTRY_VERIFY(dialog->record().has_value());
+        InventoryPagesHarness::settle();
+        const bool followed =
+            checkFollowsTheme(dialog, isTransfer ? QStringLiteral("inventory_transfer_detail")
+                                                 : QStringLiteral("inventory_adjustment_detail"));
+        const bool cardFollowed = followed && cardTakesTheSurfaceInDark(dialog);
+        useAppearance(false);
+        delete dialog;
+        QVERIFY(!followed || cardFollowed);
     }
 
     void dialogSizeFollowsTheWindow()

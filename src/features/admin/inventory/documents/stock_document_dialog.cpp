@@ -81,8 +81,12 @@ StockDocumentDialog::StockDocumentDialog(QWidget *context, qint64 id, bool mayEd
     // Only the close button ends it: no tap outside, no Escape.
     setDismissible(false);
     setCardRadius(16);
-    setCardColor(inventorySurface());
-    setCardBorder(inventoryBorder(), 1);
+    const auto paintCard = [this] {
+        setCardColor(inventorySurface());
+        setCardBorder(inventoryBorder(), 1);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setMaximumCardSize([](const QSize &window) { return sizeFor(window); });
 
@@ -94,8 +98,12 @@ StockDocumentDialog::StockDocumentDialog(QWidget *context, qint64 id, bool mayEd
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *icon = new QLabel(card());
-    icon->setPixmap(TilloraIcons::pixmap(m_kind.icon, ThemeController::theme().iconColor, 24,
-                                         devicePixelRatioF()));
+    const auto paintIcon = [this, icon] {
+        icon->setPixmap(TilloraIcons::pixmap(m_kind.icon, ThemeController::theme().iconColor, 24,
+                                             devicePixelRatioF()));
+    };
+    paintIcon();
+    followTheme(icon, paintIcon);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_toasts.h"
@@ -93,8 +94,12 @@ CountUploadExcelPopup::CountUploadExcelPopup(QWidget *context, qint64 countId)
     setObjectName(QStringLiteral("countUploadExcelPopup"));
     setDismissible(false);
     setCardRadius(16);
-    setCardColor(inventorySurface());
-    setCardBorder(inventoryBorder(), 1);
+    const auto paintCard = [this] {
+        setCardColor(inventorySurface());
+        setCardBorder(inventoryBorder(), 1);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(820, window.width() - 48), qMin(700, window.height() - 48));
