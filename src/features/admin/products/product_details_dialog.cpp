@@ -30,6 +30,7 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     setWindowTitle(product.name);
     setCardRadius(16);
     setCardBorder(ProductsThemeColors::border(), 1);
+    followTheme(this, [this] { setCardBorder(ProductsThemeColors::border(), 1); });
     setFillWidth(true);
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(560, window.width() - 16), window.height() - 32);
