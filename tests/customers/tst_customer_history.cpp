@@ -305,8 +305,8 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
-    // Opened in light with a customer's invoices, the history (table and narrow list) follows
-    // a switch to dark and back.
+    // Opened in light with a customer's invoices, the history (table and narrow list) and its
+    // filter follow a switch to dark and back.
     void followsThemeSwitch()
     {
         m_server.on("GET", "customers/7/invoices/",
@@ -319,7 +319,12 @@ private Q_SLOTS:
         if (!checkFollowsTheme(m_host.get(), QStringLiteral("customer_history"))) return;
         m_host->resize(420, 760);
         QTRY_VERIFY(findByName<QWidget>(screen, "customerHistoryList")->isVisible());
-        checkFollowsTheme(m_host.get(), QStringLiteral("customer_history_list"));
+        if (!checkFollowsTheme(m_host.get(), QStringLiteral("customer_history_list"))) return;
+        screen->openFilter();
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = openDialog("customerHistoryFilterDialog")));
+        checkFollowsTheme(filter, QStringLiteral("customer_history_filter"));
+        filter->close();
     }
 
     // Below 640 px of body the invoices are a list of entries with their position, number,

@@ -743,8 +743,8 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     head->addWidget(closeIcon);
     column->addLayout(head);
 
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    column->addWidget(module_kit::label(QStringLiteral("Customer"), 12, 600, muted, card));
+    column->addWidget(
+        module_kit::label(QStringLiteral("Customer"), 12, 600, module_kit::muted, card));
     TilloraSelectField::Options select;
     select.prefixIcon = new TilloraIcon(QStringLiteral("person"), 18);
     auto *customer = new TilloraSelectField(select, card);
@@ -760,7 +760,8 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     showCustomer();
     column->addWidget(customer);
 
-    column->addWidget(module_kit::label(QStringLiteral("Date Range"), 12, 600, muted, card));
+    column->addWidget(
+        module_kit::label(QStringLiteral("Date Range"), 12, 600, module_kit::muted, card));
     auto pending = std::make_shared<TilloraDateRange>(TilloraDateRange{m_start, m_end});
     auto *range =
         new TilloraDateRangeField(QString(), QStringLiteral("Select date range"), *pending, card);
