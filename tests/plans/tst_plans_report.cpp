@@ -8,6 +8,7 @@
 #include "features/admin/plans/plan_report_stats.h"
 #include "features/admin/plans/task_form.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
@@ -942,7 +943,7 @@ private Q_SLOTS:
                     : new PlanEditForm(planOf(kMar1, kMar10, true, 2), context, &host);
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form));
-            checkFollowsTheme(form, name);
+            if (checkFollowsTheme(form, name)) checkCardFollowsTheme(form);
             delete form;
             return;
         }
@@ -961,7 +962,8 @@ private Q_SLOTS:
             auto showing = plan_report::showDaySheet(
                 &host, PlanReportStats(planOf(kMar1, kMar10), tasks, kMar10), kMar10);
             QTRY_VERIFY(sheet && sheet->isVisible());
-            checkFollowsTheme(sheet, name);
+            if (checkFollowsTheme(sheet, name))
+                checkCardFollowsTheme(qobject_cast<TilloraDialogShell *>(sheet.data()));
             sheet->reject();
             waitForTask(std::move(showing));
             return;

@@ -10,6 +10,7 @@
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/auth/session_hooks.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
@@ -602,7 +603,7 @@ private Q_SLOTS:
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form));
             form->setScope(QStringLiteral("SHARED"));
-            checkFollowsTheme(form, name);
+            if (checkFollowsTheme(form, name)) checkCardFollowsTheme(form);
             delete form;
         } else {
             host.window.show();
@@ -612,7 +613,8 @@ private Q_SLOTS:
                                                   QStringLiteral("This cannot be undone."),
                                                   QStringLiteral("Delete"));
             QTRY_VERIFY(asked && asked->isVisible());
-            checkFollowsTheme(asked, name);
+            if (checkFollowsTheme(asked, name))
+                checkCardFollowsTheme(qobject_cast<TilloraDialogShell *>(asked.data()));
             asked->reject();
             QVERIFY(!waitForTask(std::move(asking)));
         }

@@ -3,10 +3,12 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_roles.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "support/appearance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -213,6 +215,42 @@ bool checkFollowsTheme(QWidget *window, const QString &name, const QList<ThemeRo
     if (failures.isEmpty()) return true;
     QTest::qFail(qPrintable(QStringLiteral("%1 keeps the other theme's colours:\n  %2")
                                 .arg(name, failures.join(QStringLiteral("\n  ")))),
+                 where.file, where.line);
+    return false;
+}
+
+bool checkCardFollowsTheme(TilloraDialogShell *dialog, CallSite where)
+{
+    if (ThemeController::isDark()) {
+        QTest::qFail("checkCardFollowsTheme: open the dialog in the light appearance first",
+                     where.file, where.line);
+        return false;
+    }
+    // The card's own fill: inside its left edge, half way down, where no content lies.
+    const auto cardFill = [dialog] {
+        const QImage shot = dialog->grab().toImage();
+        const QWidget *card = dialog->card();
+        const QPoint at = card->mapTo(dialog, QPoint(4, card->height() / 2));
+        return shot.pixelColor((QPointF(at) * shot.devicePixelRatio()).toPoint());
+    };
+    QStringList failures;
+    for (const bool dark : {true, false}) {
+        useAppearance(dark);
+        QColor fill;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents();
+            fill = cardFill();
+        } while ((fill.lightness() < 128) != dark && clock.elapsed() < 1000);
+        if ((fill.lightness() < 128) != dark)
+            failures << QStringLiteral("after the switch to %1 the card is %2")
+                            .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                 fill.name(QColor::HexArgb));
+    }
+    if (failures.isEmpty()) return true;
+    QTest::qFail(qPrintable(QStringLiteral("%1 keeps its card in the other theme:\n  %2")
+                                .arg(dialog->objectName(), failures.join(QStringLiteral("\n  ")))),
                  where.file, where.line);
     return false;
 }

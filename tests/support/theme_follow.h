@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace mirvanto {
+class TilloraDialogShell;
+}
+
 namespace mirvanto::test {
 
 // A colour role of a module's own palette, as each theme fills it.
@@ -32,5 +36,13 @@ QStringList themeLeftovers(const QWidget *window, bool dark,
 bool checkFollowsTheme(QWidget *window, const QString &name,
                        const QList<ThemeRoleOf> &moduleRoles = {},
                        CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+// Switches the application from light to dark and back with the kit dialog `dialog` shown (open
+// in the light appearance), and fails the test (at the caller's line) when the card the dialog
+// paints is not dark in dark and light in light: a card colour given once stays in the
+// appearance the dialog was opened in, which no style sheet or palette shows. True when both
+// switches repaint it.
+bool checkCardFollowsTheme(TilloraDialogShell *dialog,
+                           CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
 } // namespace mirvanto::test

@@ -82,6 +82,7 @@ NewPlanForm::NewPlanForm(Context context, QWidget *parent)
     m_draft.end = m_draft.start.addDays(30);
     setCardRadius(26);
     setCardColor(ui::withAlpha(ui::surface(), 0.96));
+    followTheme(this, [this] { setCardColor(ui::withAlpha(ui::surface(), 0.96)); });
     setFillWidth(true);
     setMaximumCardSize([](const QSize &window) {
         const int side = window.width() < 640 ? 14 : 24;

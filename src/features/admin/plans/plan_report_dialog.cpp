@@ -39,9 +39,12 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     : TilloraDialogShell(context)
 {
     setCardRadius(12);
-    setCardBorder(ui::border(), 1);
-    followTheme(this, [this] { setCardBorder(ui::border(), 1); });
-    setCardShadow(ui::withAlpha(ui::text(), 0.08), QPointF(0, 18), 28);
+    const auto paintCard = [this] {
+        setCardBorder(ui::border(), 1);
+        setCardShadow(ui::withAlpha(ui::text(), 0.08), QPointF(0, 18), 28);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setMaximumCardSize([maxWidth](const QSize &window) {
         const int side = window.width() < 640 ? 12 : 24;
