@@ -634,7 +634,8 @@ private Q_SLOTS:
         });
         click(periodButton(4, "Review"));
         QTRY_VERIFY(seen && seen->isVisible());
-        checkFollowsTheme(seen, QStringLiteral("accounting_review"));
+        if (checkFollowsTheme(seen, QStringLiteral("accounting_review")))
+            checkCardFollowsTheme(seen);
         seen->reject();
         QTRY_VERIFY(!m_page->busyPeriodId());
     }

@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 #include "features/admin/accounting/accounting_format.h"
 #include "features/admin/accounting/accounting_ledger_service.h"
+#include "features/admin/accounting/accounting_period_dialogs.h"
 #include "features/admin/accounting/accounting_report_details.h"
 #include "features/admin/accounting/accounting_report_dialog.h"
 #include "features/admin/accounting/chart_of_accounts_page.h"
@@ -791,6 +792,53 @@ private Q_SLOTS:
         QVERIFY(!system.normalBox()->isEnabled());
         QVERIFY(system.parentBox()->isEnabled());
         QVERIFY(!system.codeField()->editor()->isEnabled());
+    }
+
+    // Opened in light, the account dialog (new, and refused by the server), the new period
+    // dialog with its end before its start and the reopen reason follow a switch to dark and
+    // back.
+    void dialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *d : {"account", "account_refused", "new_period", "reopen_reason"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void dialogsFollowThemeSwitch()
+    {
+        QFETCH(QString, dialog);
+        useAppearance(false);
+        QWidget *parent = host({1200, 800});
+        std::unique_ptr<TilloraDialogShell> shown;
+        if (dialog.startsWith(QStringLiteral("account"))) {
+            m_server.on("POST", "ledger/accounts/",
+                        FakeReply::json(400, j("{'code':['An account with this code exists.']}")));
+            auto *account =
+                new LedgerAccountDialog(parent, AccountingLedgerService(), std::nullopt, {});
+            shown.reset(account);
+            account->show();
+            QVERIFY(QTest::qWaitForWindowExposed(account));
+            if (dialog == QStringLiteral("account_refused")) {
+                typeText(account->codeField()->editor(), QStringLiteral("AB-1"));
+                typeText(account->nameField()->editor(), QStringLiteral("Petty Cash"));
+                click(account->saveButton());
+                QTRY_VERIFY(account->error().has_value());
+                QTRY_VERIFY(account->saveButton()->isEnabled());
+            }
+        } else if (dialog == QStringLiteral("new_period")) {
+            auto *period = new NewPeriodDialog(parent);
+            shown.reset(period);
+            period->show();
+            QVERIFY(QTest::qWaitForWindowExposed(period));
+            period->setStartDate(QDate(2026, 6, 1));
+            period->setEndDate(QDate(2026, 5, 31));
+            QVERIFY(period->showsReversedDates());
+        } else {
+            shown.reset(new ReasonDialog(parent, QStringLiteral("2026-05")));
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        }
+        if (checkFollowsTheme(shown.get(), QStringLiteral("accounting_switch_") + dialog))
+            checkCardFollowsTheme(shown.get());
     }
 
     void accountDialogSaves()

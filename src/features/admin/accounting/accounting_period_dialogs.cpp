@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_time_field.h"
 
@@ -24,8 +25,12 @@ namespace {
 void frameDialog(TilloraDialogShell *dialog, int maxWidth)
 {
     dialog->setCardRadius(16);
-    dialog->setCardColor(ui::surface());
-    dialog->setCardBorder(ui::border(), 1);
+    const auto paintCard = [dialog] {
+        dialog->setCardColor(ui::surface());
+        dialog->setCardBorder(ui::border(), 1);
+    };
+    paintCard();
+    followTheme(dialog, paintCard);
     dialog->setFillWidth(true);
     dialog->setFollowContent(true);
     dialog->setMaximumCardSize([maxWidth](const QSize &window) {

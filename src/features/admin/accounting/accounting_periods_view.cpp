@@ -52,19 +52,21 @@ protected:
 };
 
 // A borderless band of the table (its header and footer), named `name`, filled with `fill`.
-void styleBand(QFrame *frame, const QString &name, const QColor &fill)
+void styleBand(QFrame *frame, const QString &name, QColor (*fill)())
 {
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 0px solid "
-                                        "#00000000; border-radius: 0px; }")
-                             .arg(name, fill.name(QColor::HexArgb)));
+    ui::themedSheet(frame, [name, fill] {
+        return QStringLiteral("QFrame#%1 { background: %2; border: 0px solid "
+                              "#00000000; border-radius: 0px; }")
+            .arg(name, fill().name(QColor::HexArgb));
+    });
 }
 
 // `frame` named `name` in the kit's rounded box.
-void styleBoxNamed(QFrame *frame, const QString &name, int radius, const QColor &fill)
+void styleBoxNamed(QFrame *frame, const QString &name, int radius, const module_kit::KitColor &fill)
 {
     frame->setObjectName(name);
-    module_kit::styleBox(frame, radius, fill, ui::border());
+    module_kit::styleBox(frame, radius, fill, ui::border);
 }
 
 // The start month, day and year of a period, as a small tear-off calendar.
@@ -112,18 +114,20 @@ private:
     QDate m_date;
 };
 
-QLabel *tag(const QString &text, const QColor &color, double fill, double border,
+QLabel *tag(const QString &text, const module_kit::KitColor &color, double fill, double border,
             const QString &name)
 {
     auto *l = new QLabel(text);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(11, 600));
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
-                                    "border-radius: 8px; padding: 2px 6px; }")
-                         .arg(color.name(QColor::HexArgb),
-                              ui::withAlpha(color, fill).name(QColor::HexArgb),
-                              ui::withAlpha(color, border).name(QColor::HexArgb)));
+    ui::themedSheet(l, [color, fill, border] {
+        const QColor c = color.resolve(&ui::text);
+        return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
+                              "border-radius: 8px; padding: 2px 6px; }")
+            .arg(c.name(QColor::HexArgb), ui::withAlpha(c, fill).name(QColor::HexArgb),
+                 ui::withAlpha(c, border).name(QColor::HexArgb));
+    });
     // A narrow column wraps the tag's words rather than cutting them.
     l->setWordWrap(true);
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -137,10 +141,11 @@ QLabel *initialsBadge(const QString &label)
     badge->setFixedSize(38, 38);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(tilloraFont(13, 700));
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 19px; }")
+    ui::themedSheet(badge, [] {
+        return QStringLiteral("QLabel { color: %1; background: %2; border-radius: 19px; }")
             .arg(ui::primary().name(QColor::HexArgb),
-                 ui::withAlpha(ui::primary(), 0.12).name(QColor::HexArgb)));
+                 ui::withAlpha(ui::primary(), 0.12).name(QColor::HexArgb));
+    });
     return badge;
 }
 
@@ -405,13 +410,13 @@ QWidget *AccountingPeriodsView::emptyState()
 QWidget *AccountingPeriodsView::desktopTable()
 {
     auto *table = new QFrame;
-    styleBoxNamed(table, QStringLiteral("accountingPeriodsTable"), 8, ui::surface());
+    styleBoxNamed(table, QStringLiteral("accountingPeriodsTable"), 8, ui::surface);
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
     auto *header = new QFrame(table);
-    styleBand(header, QStringLiteral("accountingPeriodsHeader"), ui::tableHeader());
+    styleBand(header, QStringLiteral("accountingPeriodsHeader"), &ui::tableHeader);
     header->setFixedHeight(46);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 0, 8, 0);
@@ -425,7 +430,7 @@ QWidget *AccountingPeriodsView::desktopTable()
         column->addWidget(desktopRow(m_data.periods.at(i), i));
 
     auto *footer = new QFrame(table);
-    styleBand(footer, QStringLiteral("accountingPeriodsFooter"), ui::surface());
+    styleBand(footer, QStringLiteral("accountingPeriodsFooter"), &ui::surface);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 10, 16, 10);
     auto *showing = ui::label(QStringLiteral("Showing 1 to %1 of %2 periods")
@@ -441,15 +446,18 @@ QWidget *AccountingPeriodsView::desktopTable()
         if (current) {
             square->setText(text);
             square->setFont(tilloraFont(13, 700));
-            square->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; "
-                                                 "border-radius: 8px; }")
-                                      .arg(ui::primary().name(QColor::HexArgb)));
+            ui::themedSheet(square, [] {
+                return QStringLiteral("QLabel { color: white; background: %1; "
+                                      "border-radius: 8px; }")
+                    .arg(ui::primary().name(QColor::HexArgb));
+            });
         } else {
             square->setPixmap(TilloraIcons::pixmap(text, ui::muted(), 20));
-            square->setStyleSheet(
-                QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
-                               "border-radius: 8px; }")
-                    .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
+            ui::themedSheet(square, [] {
+                return QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
+                                      "border-radius: 8px; }")
+                    .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb));
+            });
         }
         return square;
     };
@@ -463,14 +471,16 @@ QWidget *AccountingPeriodsView::desktopTable()
 QWidget *AccountingPeriodsView::desktopRow(const AccountingPeriod &period, int row)
 {
     auto *frame = new ClickFrame;
-    const QColor fill = period.isOpen() ? ui::withAlpha(ui::primary(), 0.035) : ui::stripe(row);
     frame->setObjectName(QStringLiteral("periodRow"));
     frame->setProperty("periodId", period.id);
-    frame->setStyleSheet(QStringLiteral("QFrame#periodRow { background: %1; border: none; "
-                                        "border-top: 1px solid %2; }"
-                                        "QFrame#periodRow:hover { background: %3; }")
-                             .arg(fill.name(QColor::HexArgb), ui::border().name(QColor::HexArgb),
-                                  ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb)));
+    ui::themedSheet(frame, [open = period.isOpen(), row] {
+        const QColor fill = open ? ui::withAlpha(ui::primary(), 0.035) : ui::stripe(row);
+        return QStringLiteral("QFrame#periodRow { background: %1; border: none; "
+                              "border-top: 1px solid %2; }"
+                              "QFrame#periodRow:hover { background: %3; }")
+            .arg(fill.name(QColor::HexArgb), ui::border().name(QColor::HexArgb),
+                 ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb));
+    });
     frame->setAttribute(Qt::WA_Hover);
     frame->setMinimumHeight(152);
     if (!period.isOpen()) {
@@ -494,8 +504,10 @@ QWidget *AccountingPeriodsView::desktopRow(const AccountingPeriod &period, int r
 QWidget *AccountingPeriodsView::mobileCard(const AccountingPeriod &period)
 {
     auto *frame = new ClickFrame;
-    const QColor fill = period.isOpen() ? ui::withAlpha(ui::primary(), 0.035) : ui::surface();
-    styleBoxNamed(frame, QStringLiteral("periodCard"), 8, fill);
+    styleBoxNamed(frame, QStringLiteral("periodCard"), 8,
+                  period.isOpen()
+                      ? module_kit::KitColor([] { return ui::withAlpha(ui::primary(), 0.035); })
+                      : module_kit::KitColor(ui::surface));
     frame->setProperty("periodId", period.id);
     if (!period.isOpen()) {
         frame->onClick = [this, period] {
@@ -543,10 +555,12 @@ QWidget *AccountingPeriodsView::identityCell(const AccountingPeriod &period)
     texts->addWidget(length);
     auto *tags = new TilloraFlowLayout(nullptr, 4);
     const QString year = yearTagText(period, QDate::currentDate());
-    const QColor yearColor = year == QStringLiteral("Current Year") ? ui::primary() : ui::kBlueGrey;
+    const module_kit::KitColor yearColor = year == QStringLiteral("Current Year")
+                                               ? module_kit::KitColor(ui::primary)
+                                               : module_kit::KitColor(ui::kBlueGrey);
     tags->addWidget(tag(year, yearColor, 0.12, 0.0, QStringLiteral("periodYearTag")));
     if (period.showClosingNotice())
-        tags->addWidget(tag(closingTagText(period.closingDaysLeft()), ui::primary(), 0.10, 0.18,
+        tags->addWidget(tag(closingTagText(period.closingDaysLeft()), ui::primary, 0.10, 0.18,
                             QStringLiteral("periodClosingTag")));
     texts->addLayout(tags);
     texts->addStretch(1);

@@ -147,8 +147,10 @@ QWidget *kpiRow(const AccountingClosingReport &report, const QString &base, QWid
         badge->setFixedSize(34, 34);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(TilloraIcons::pixmap(k.icon, k.accent, 18));
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; }")
-                                 .arg(ui::withAlpha(k.accent, 0.14).name(QColor::HexArgb)));
+        ui::themedSheet(badge, [accent = k.accent] {
+            return QStringLiteral("QLabel { background: %1; border-radius: 17px; }")
+                .arg(ui::withAlpha(accent, 0.14).name(QColor::HexArgb));
+        });
         column->addWidget(badge);
         column->addWidget(ui::label(k.label, 12, 400, ui::muted, card));
         auto *value = ui::label(k.value, 20, 700, {}, card);
@@ -179,13 +181,14 @@ QWidget *profitAndLossPanel(const AccountingClosingReport &report, const QString
                           bool header = false) {
         auto *row = new QFrame(table);
         row->setObjectName(QStringLiteral("reportStatementLine"));
-        row->setStyleSheet(
-            QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; %2 }")
+        ui::themedSheet(row, [header, last] {
+            return QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; %2 }")
                 .arg(header ? ui::tableHeader().name(QColor::HexArgb)
                             : QStringLiteral("transparent"),
                      last ? QString()
                           : QStringLiteral("border-bottom: 1px solid %1;")
-                                .arg(ui::border().name(QColor::HexArgb))));
+                                .arg(ui::border().name(QColor::HexArgb)));
+        });
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(12);
@@ -282,24 +285,26 @@ QWidget *financialPositionPanel(const AccountingClosingReport &report, const QSt
     for (int i = 0; i < lines.size(); ++i) {
         const FinancialLine &line = lines.at(i);
         const bool last = i == lines.size() - 1;
-        const QColor color = line.emphasised ? (line.negative ? ui::kRed : ui::kGreen) : ui::text();
+        const QColor tone = line.negative ? ui::kRed : ui::kGreen;
+        const module_kit::KitColor color =
+            line.emphasised ? module_kit::KitColor(tone) : module_kit::KitColor(ui::text);
         auto *row = new TilloraTapFrame({});
         row->setParent(table);
         row->setObjectName(QStringLiteral("reportFinancialLine"));
         row->setProperty("lineLabel", line.label);
         row->setAttribute(Qt::WA_Hover);
-        row->setStyleSheet(
-            QStringLiteral("QFrame#reportFinancialLine { background: %1; border: none; %2 }"
-                           "QFrame#reportFinancialLine:hover { background: %3; }")
-                .arg(line.emphasised ? ui::withAlpha(color, 0.08).name(QColor::HexArgb)
-                                     : QStringLiteral("transparent"),
+        const bool opens = line.opens != AccountingReportTab::overview && open;
+        ui::themedSheet(row, [emphasised = line.emphasised, tone, last, opens] {
+            const QString fill = emphasised ? ui::withAlpha(tone, 0.08).name(QColor::HexArgb)
+                                            : QStringLiteral("transparent");
+            return QStringLiteral("QFrame#reportFinancialLine { background: %1; border: none; %2 }"
+                                  "QFrame#reportFinancialLine:hover { background: %3; }")
+                .arg(fill,
                      last ? QString()
                           : QStringLiteral("border-bottom: 1px solid %1;")
                                 .arg(ui::border().name(QColor::HexArgb)),
-                     line.opens != AccountingReportTab::overview && open
-                         ? ui::withAlpha(ui::primary(), 0.05).name(QColor::HexArgb)
-                         : (line.emphasised ? ui::withAlpha(color, 0.08).name(QColor::HexArgb)
-                                            : QStringLiteral("transparent"))));
+                     opens ? ui::withAlpha(ui::primary(), 0.05).name(QColor::HexArgb) : fill);
+        });
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(8);

@@ -39,6 +39,7 @@ using module_kit::primary;
 using module_kit::surface;
 using module_kit::tableHeader;
 using module_kit::text;
+using module_kit::themedSheet;
 using module_kit::withAlpha;
 QColor stripe(int row);
 

@@ -262,10 +262,12 @@ QWidget *ChartOfAccountsPage::table()
     auto *header = new QFrame(tableWidget);
     header->setObjectName(QStringLiteral("ledgerTableHeader"));
     header->setFixedHeight(46);
-    header->setStyleSheet(QStringLiteral("QFrame#ledgerTableHeader { background: %1; border: none; "
-                                         "border-top-left-radius: 15px; "
-                                         "border-top-right-radius: 15px; }")
-                              .arg(ui::tableHeader().name(QColor::HexArgb)));
+    ui::themedSheet(header, [] {
+        return QStringLiteral("QFrame#ledgerTableHeader { background: %1; border: none; "
+                              "border-top-left-radius: 15px; "
+                              "border-top-right-radius: 15px; }")
+            .arg(ui::tableHeader().name(QColor::HexArgb));
+    });
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 16, 0);
     headerRow->setSpacing(0);
@@ -288,12 +290,14 @@ QWidget *ChartOfAccountsPage::table()
         row->setObjectName(QStringLiteral("ledgerRow"));
         row->setProperty("accountId", account.id);
         const bool last = i == m_accounts.size() - 1;
-        const QColor fill = i % 2 == 1 ? ui::stripe(i) : QColor(Qt::transparent);
-        row->setStyleSheet(QStringLiteral("QFrame#ledgerRow { background: %1; border: none; %2 }")
-                               .arg(fill.name(QColor::HexArgb),
-                                    last ? QString()
-                                         : QStringLiteral("border-bottom: 1px solid %1;")
-                                               .arg(ui::border().name(QColor::HexArgb))));
+        ui::themedSheet(row, [i, last] {
+            const QColor fill = i % 2 == 1 ? ui::stripe(i) : QColor(Qt::transparent);
+            return QStringLiteral("QFrame#ledgerRow { background: %1; border: none; %2 }")
+                .arg(fill.name(QColor::HexArgb),
+                     last ? QString()
+                          : QStringLiteral("border-bottom: 1px solid %1;")
+                                .arg(ui::border().name(QColor::HexArgb)));
+        });
         row->setMinimumHeight(68);
         row->setOnTap([self, account] {
             if (self) self->openAccountDialog(account);

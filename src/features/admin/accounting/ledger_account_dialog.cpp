@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -80,8 +81,12 @@ LedgerAccountDialog::LedgerAccountDialog(QWidget *context, AccountingLedgerServi
 {
     setObjectName(QStringLiteral("ledgerAccountDialog"));
     setCardRadius(16);
-    setCardColor(ui::surface());
-    setCardBorder(ui::border(), 1);
+    const auto paintCard = [this] {
+        setCardColor(ui::surface());
+        setCardBorder(ui::border(), 1);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setFollowContent(true);
     setMaximumCardSize([](const QSize &window) {
@@ -104,11 +109,13 @@ LedgerAccountDialog::LedgerAccountDialog(QWidget *context, AccountingLedgerServi
     m_errorBox = ui::label(QString(), 14, 400, ui::kRed, card());
     m_errorBox->setObjectName(QStringLiteral("ledgerDialogError"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px "
-                                             "solid %3; border-radius: 8px; padding: 12px; }")
-                                  .arg(ui::kRed.name(QColor::HexArgb),
-                                       ui::withAlpha(ui::kRed, 0.10).name(QColor::HexArgb),
-                                       ui::withAlpha(ui::kRed, 0.35).name(QColor::HexArgb)));
+    ui::themedSheet(m_errorBox, [] {
+        return QStringLiteral("QLabel { color: %1; background: %2; border: 1px "
+                              "solid %3; border-radius: 8px; padding: 12px; }")
+            .arg(ui::kRed.name(QColor::HexArgb),
+                 ui::withAlpha(ui::kRed, 0.10).name(QColor::HexArgb),
+                 ui::withAlpha(ui::kRed, 0.35).name(QColor::HexArgb));
+    });
     outer->addWidget(m_errorBox);
 
     const auto field = [](const QString &label, int maxLines, bool enabled, const QString &name,

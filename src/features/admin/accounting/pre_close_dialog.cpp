@@ -41,6 +41,7 @@ public:
         setObjectName(QStringLiteral("checkRecordsDialog"));
         setCardRadius(16);
         setCardColor(ui::surface());
+        followTheme(this, [this] { setCardColor(ui::surface()); });
         setFillWidth(true);
         setMaximumCardSize([](const QSize &window) {
             return QSize(std::min(780, window.width() - 32), std::min(620, window.height() - 32));
@@ -155,8 +156,12 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
 {
     setObjectName(QStringLiteral("preCloseDialog"));
     setCardRadius(16);
-    setCardColor(ui::surface());
-    setCardBorder(ui::border(), 1);
+    const auto paintCard = [this] {
+        setCardColor(ui::surface());
+        setCardBorder(ui::border(), 1);
+    };
+    paintCard();
+    followTheme(this, paintCard);
     setFillWidth(true);
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(700, window.width() - 32), std::min(680, window.height() - 32));
@@ -200,11 +205,12 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
         auto *l = ui::label(QString(), 13, 500, color, card());
         l->setObjectName(name);
         l->setWordWrap(true);
-        l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                                        " border-radius: 8px; padding: 8px 10px; }")
-                             .arg(color.name(QColor::HexArgb),
-                                  ui::withAlpha(color, 0.08).name(QColor::HexArgb),
-                                  ui::withAlpha(color, 0.3).name(QColor::HexArgb)));
+        ui::themedSheet(l, [color] {
+            return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                                  " border-radius: 8px; padding: 8px 10px; }")
+                .arg(color.name(QColor::HexArgb), ui::withAlpha(color, 0.08).name(QColor::HexArgb),
+                     ui::withAlpha(color, 0.3).name(QColor::HexArgb));
+        });
         return l;
     };
     m_noticeBox = noteLabel(QStringLiteral("preCloseNotice"), ui::kGreen);
@@ -333,12 +339,16 @@ void PreCloseDialog::refresh()
         ready ? QStringLiteral("Ready to close. No blocking items were found.")
               : QStringLiteral("%1 blocking record(s) must be resolved before closing.")
                     .arg(m_checklist.blockerRecords));
-    m_summaryText->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                     .arg(tone.name(QColor::HexArgb)));
-    m_summary->setStyleSheet(QStringLiteral("QFrame#preCloseSummary { background: %1; border: 1px "
-                                            "solid %2; border-radius: 8px; }")
-                                 .arg(ui::withAlpha(tone, 0.08).name(QColor::HexArgb),
-                                      ui::withAlpha(tone, 0.3).name(QColor::HexArgb)));
+    ui::themedSheet(m_summaryText, [tone] {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(tone.name(QColor::HexArgb));
+    });
+    ui::themedSheet(m_summary, [tone] {
+        return QStringLiteral("QFrame#preCloseSummary { background: %1; border: 1px "
+                              "solid %2; border-radius: 8px; }")
+            .arg(ui::withAlpha(tone, 0.08).name(QColor::HexArgb),
+                 ui::withAlpha(tone, 0.3).name(QColor::HexArgb));
+    });
 
     m_noticeBox->setText(m_notice.value_or(QString()));
     m_noticeBox->setVisible(m_notice.has_value());
