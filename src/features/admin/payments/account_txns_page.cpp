@@ -227,21 +227,16 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     });
     column->addWidget(divider);
 
-    TilloraListStates states =
-        tilloraListStates(this, QStringLiteral("Loading account transactions..."),
-                          QStringLiteral("Could not load account transactions"),
-                          QStringLiteral("accountTxns"), [self] {
-                              if (self) self->fetch(true);
-                          });
-    m_emptyLabel = addEmptyState(states, QStringLiteral("No transactions found"),
-                                 QStringLiteral("accountTxns"));
-    m_states = states;
-
-    const ListHolder holder = listHolder(0);
-    m_listHolder = holder.widget;
-    QVBoxLayout *listColumn = holder.column;
+    m_pages = paymentsListPages(
+        this, QStringLiteral("Loading account transactions..."),
+        QStringLiteral("Could not load account transactions"), QStringLiteral("accountTxns"),
+        [self] {
+            if (self) self->fetch(true);
+        },
+        QStringLiteral("No transactions found"), 0);
+    QVBoxLayout *listColumn = m_pages.column;
     m_model = new AccountTxnsModel(accId(), this);
-    m_list = paymentsListView(m_listHolder, QStringLiteral("accountTxnsList"), m_model);
+    m_list = paymentsListView(m_pages.list, QStringLiteral("accountTxnsList"), m_model);
     m_list->setItemDelegate(new TxnRowDelegate(m_list));
     TilloraPullRefresh::install(
         m_list,
@@ -251,7 +246,7 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
         [self] { return self && self->m_loading; });
     listColumn->addWidget(m_list, 1);
     m_endLabel = paymentsLabel(QStringLiteral("End of transactions"), 12, 400, module_kit::muted,
-                               m_listHolder);
+                               m_pages.list);
     m_endLabel->setObjectName(QStringLiteral("accountTxnsEnd"));
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endLabel->setFixedHeight(56);
@@ -260,8 +255,7 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
         if (self) self->loadMore();
     });
     listColumn->addSpacing(8);
-    m_states.stack->addWidget(m_listHolder);
-    column->addWidget(m_states.stack, 1);
+    column->addWidget(m_pages.states.stack, 1);
 
     render();
     QTimer::singleShot(0, this, [self] {
@@ -412,7 +406,7 @@ void AccountTxnsPage::render()
     m_pdf->setEnabled(!m_rows.isEmpty());
     m_rangeButton->setLabel(rangeLabel());
     m_clearButton->setVisible(m_rangeStart || m_rangeEnd);
-    showPaymentsListState(m_states, m_listHolder, m_emptyLabel, m_loading, !m_rows.isEmpty(),
+    showPaymentsListState(m_pages, m_loading, !m_rows.isEmpty(),
                           m_errorText.isEmpty() ? std::nullopt : std::optional(m_errorText));
     m_endLabel->setVisible(!m_paging.next);
     m_loadMore->setVisible(m_paging.next.has_value());

@@ -3,7 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
-#include "shared/ui/tillora_list_states.h"
+#include "features/admin/payments/payments_list_states.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -108,9 +108,7 @@ private:
     TilloraIconButton *m_pdf = nullptr;
     TilloraButton *m_rangeButton = nullptr;
     TilloraButton *m_clearButton = nullptr;
-    TilloraListStates m_states;
-    QLabel *m_emptyLabel = nullptr;
-    QWidget *m_listHolder = nullptr;
+    PaymentsListPages m_pages;
     QListView *m_list = nullptr;
     AccountTxnsModel *m_model = nullptr;
     QLabel *m_endLabel = nullptr;

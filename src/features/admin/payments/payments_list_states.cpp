@@ -19,28 +19,40 @@
 
 namespace mirvanto {
 
-QLabel *addEmptyState(const TilloraListStates &states, const QString &emptyText,
-                      const QString &name)
+PaymentsListPages paymentsListPages(QWidget *parent, const QString &loadingText,
+                                    const QString &failureTitle, const QString &name,
+                                    std::function<void()> retry, const QString &emptyText,
+                                    int spacing)
 {
-    QLabel *empty = paymentsLabel(emptyText, 14, 400, module_kit::muted, nullptr);
-    empty->setObjectName(name + QStringLiteral("Empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    states.stack->addWidget(empty);
-    return empty;
+    PaymentsListPages pages;
+    pages.states = tilloraListStates(parent, loadingText, failureTitle, name, std::move(retry));
+    if (!emptyText.isEmpty()) {
+        pages.empty = paymentsLabel(emptyText, 14, 400, module_kit::muted, nullptr);
+        pages.empty->setObjectName(name + QStringLiteral("Empty"));
+        pages.empty->setAlignment(Qt::AlignCenter);
+        pages.states.stack->addWidget(pages.empty);
+    }
+    pages.list = new QWidget;
+    pages.column = new QVBoxLayout(pages.list);
+    pages.column->setContentsMargins(0, 0, 0, 0);
+    pages.column->setSpacing(spacing);
+    pages.states.stack->addWidget(pages.list);
+    return pages;
 }
 
-void showPaymentsListState(const TilloraListStates &states, QWidget *list, QWidget *empty,
-                           bool loading, bool hasRows, const std::optional<QString> &error)
+void showPaymentsListState(const PaymentsListPages &pages, bool loading, bool hasRows,
+                           const std::optional<QString> &error)
 {
+    const TilloraListStates &states = pages.states;
     if (loading && !hasRows) {
         states.stack->setCurrentWidget(states.loading);
     } else if (error) {
         states.failure->setMessage(*error);
         states.stack->setCurrentWidget(states.failure);
-    } else if (!hasRows && empty) {
-        states.stack->setCurrentWidget(empty);
+    } else if (!hasRows && pages.empty) {
+        states.stack->setCurrentWidget(pages.empty);
     } else {
-        states.stack->setCurrentWidget(list);
+        states.stack->setCurrentWidget(pages.list);
     }
 }
 
@@ -77,16 +89,6 @@ TilloraFloatingButton *floatingButton(const QString &text, const QString &icon, 
     button->setObjectName(objectName);
     button->setToolTip(text);
     return button;
-}
-
-ListHolder listHolder(int spacing)
-{
-    ListHolder holder;
-    holder.widget = new QWidget;
-    holder.column = new QVBoxLayout(holder.widget);
-    holder.column->setContentsMargins(0, 0, 0, 0);
-    holder.column->setSpacing(spacing);
-    return holder;
 }
 
 QListView *paymentsListView(QWidget *parent, const QString &objectName, QAbstractItemModel *model)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_list_states.h"
 
 #include <QMargins>
 #include <QString>
@@ -18,17 +19,30 @@ class QWidget;
 namespace mirvanto {
 
 class TilloraFloatingButton;
-struct TilloraListStates;
 
-// Adds the empty text (centred, muted) named `name` + "Empty" to the stack of `states`.
-QLabel *addEmptyState(const TilloraListStates &states, const QString &emptyText,
-                      const QString &name);
+// The views of a payments list, one at a time in the stack of `states`: the loading panel, the
+// failure with Retry, the empty text (none without one) and `list`, which holds the rows in
+// `column` (no margins).
+struct PaymentsListPages
+{
+    TilloraListStates states;
+    QLabel *empty = nullptr;
+    QWidget *list = nullptr;
+    QVBoxLayout *column = nullptr;
+};
 
-// Shows in the stack of `states` the loading panel while the list loads without rows, else the
-// failure with `error` when there is one (an empty reason too), else `empty` (none: the list)
-// without rows, else `list`.
-void showPaymentsListState(const TilloraListStates &states, QWidget *list, QWidget *empty,
-                           bool loading, bool hasRows, const std::optional<QString> &error);
+// The pages of tilloraListStates() under `parent`, then, when `emptyText` is given, that text
+// centred and muted, named `name` + "Empty", and last the list, its column `spacing` apart.
+PaymentsListPages paymentsListPages(QWidget *parent, const QString &loadingText,
+                                    const QString &failureTitle, const QString &name,
+                                    std::function<void()> retry, const QString &emptyText,
+                                    int spacing);
+
+// Shows the loading panel while the list loads without rows, else the failure with `error` when
+// there is one (an empty reason too), else the empty text (the list without one) when there are
+// no rows, else the list.
+void showPaymentsListState(const PaymentsListPages &pages, bool loading, bool hasRows,
+                           const std::optional<QString> &error);
 
 // The toolbar over a payments list: `action` (none for none) at the start and the "Refresh" icon
 // button named `refreshName` at the end.
@@ -45,14 +59,6 @@ TilloraButton *toolbarButton(const QString &text, std::function<void()> onClick,
 TilloraFloatingButton *floatingButton(const QString &text, const QString &icon, int size,
                                       std::function<void()> onClick, QWidget *parent,
                                       const QString &objectName);
-
-// What holds a payments list under its states: a column without margins, `spacing` apart.
-struct ListHolder
-{
-    QWidget *widget = nullptr;
-    QVBoxLayout *column = nullptr;
-};
-ListHolder listHolder(int spacing);
 
 // A frameless list view named `objectName` under `parent` showing `model`: rows of one height,
 // scrolled by the pixel, with no selection and no focus.

@@ -168,22 +168,18 @@ FxTab::FxTab(QWidget *parent)
     });
     column->addWidget(m_toolbar);
 
-    TilloraListStates states =
-        tilloraListStates(this, QStringLiteral("Loading FX rates..."),
-                          QStringLiteral("Could not load FX rates"), QStringLiteral("fx"), [self] {
-                              if (self) self->fetch(true);
-                          });
-    m_emptyLabel =
-        addEmptyState(states, QStringLiteral("No FX rates found."), QStringLiteral("fx"));
-    m_states = states;
-
-    const ListHolder holder = listHolder(6);
-    m_listHolder = holder.widget;
-    QVBoxLayout *listColumn = holder.column;
-    m_bar = new TilloraLoadingBar(3, std::nullopt, m_listHolder);
+    m_pages = paymentsListPages(
+        this, QStringLiteral("Loading FX rates..."), QStringLiteral("Could not load FX rates"),
+        QStringLiteral("fx"),
+        [self] {
+            if (self) self->fetch(true);
+        },
+        QStringLiteral("No FX rates found."), 6);
+    QVBoxLayout *listColumn = m_pages.column;
+    m_bar = new TilloraLoadingBar(3, std::nullopt, m_pages.list);
     listColumn->addWidget(m_bar);
     m_model = new FxRatesModel(this);
-    m_table = new QTableView(m_listHolder);
+    m_table = new QTableView(m_pages.list);
     m_table->setObjectName(QStringLiteral("fxTable"));
     module_kit::themedSheet(m_table, [] {
         return module_kit::tableSheet(QStringLiteral("QTableView#fxTable"), 8,
@@ -216,8 +212,7 @@ FxTab::FxTab(QWidget *parent)
     m_loadMore = addLoadMore(listColumn, QStringLiteral("fxLoadMore"), [self] {
         if (self) self->loadMore();
     });
-    m_states.stack->addWidget(m_listHolder);
-    column->addWidget(m_states.stack, 1);
+    column->addWidget(m_pages.states.stack, 1);
 
     m_fab = floatingButton(QStringLiteral("New Exchange"), QStringLiteral("add"), 56, create, this,
                            QStringLiteral("fxFabAdd"));
@@ -285,8 +280,7 @@ void FxTab::render()
     m_model->setCompact(compact);
     const bool empty = m_model->rowCount() == 0;
     // A further page that fails keeps the rows in view.
-    showPaymentsListState(m_states, m_listHolder, m_emptyLabel, m_loading, !empty,
-                          empty ? m_error : std::nullopt);
+    showPaymentsListState(m_pages, m_loading, !empty, empty ? m_error : std::nullopt);
     m_bar->setVisible(m_loading);
     m_loadMore->setVisible(m_paging.next.has_value());
     m_loadMore->setEnabled(!m_loading);

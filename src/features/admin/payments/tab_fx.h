@@ -3,10 +3,10 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/models/page_cursor.h"
 #include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "features/admin/payments/payments_rows_model.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_dialog_shell.h"
-#include "shared/ui/tillora_list_states.h"
 
 #include <QAbstractTableModel>
 #include <QJsonObject>
@@ -93,9 +93,7 @@ private:
     payments::PageCursor m_paging;
 
     QWidget *m_toolbar = nullptr;
-    TilloraListStates m_states;
-    QLabel *m_emptyLabel = nullptr;
-    QWidget *m_listHolder = nullptr;
+    PaymentsListPages m_pages;
     TilloraLoadingBar *m_bar = nullptr;
     QTableView *m_table = nullptr;
     FxRatesModel *m_model = nullptr;

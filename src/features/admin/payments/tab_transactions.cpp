@@ -198,16 +198,12 @@ TransactionsTab::TransactionsTab(QWidget *parent)
                                 QStringLiteral("transactionsRefresh"), refreshNow);
     column->addWidget(m_toolbar);
 
-    const TilloraListStates states = tilloraListStates(
-        this, QStringLiteral("Loading transactions..."),
-        QStringLiteral("Could not load transactions"), QStringLiteral("transactions"), refreshNow);
-    m_states = states;
-
-    const ListHolder holder = listHolder(0);
-    m_listHolder = holder.widget;
-    QVBoxLayout *listColumn = holder.column;
+    m_pages = paymentsListPages(this, QStringLiteral("Loading transactions..."),
+                                QStringLiteral("Could not load transactions"),
+                                QStringLiteral("transactions"), refreshNow, QString(), 0);
+    QVBoxLayout *listColumn = m_pages.column;
     m_model = new TransactionsModel(this);
-    m_list = paymentsListView(m_listHolder, QStringLiteral("transactionsList"), m_model);
+    m_list = paymentsListView(m_pages.list, QStringLiteral("transactionsList"), m_model);
     m_list->setItemDelegate(new TransactionRowDelegate(
         [self](int row) {
             if (self && row < self->m_model->rowCount()) self->approve(self->m_model->row(row));
@@ -219,15 +215,14 @@ TransactionsTab::TransactionsTab(QWidget *parent)
             [this] { maybeFetchMore(); });
     TilloraPullRefresh::install(m_list, refreshNow, [self] { return self && self->m_loading; });
     listColumn->addWidget(m_list, 1);
-    auto *barHolder = new QWidget(m_listHolder);
+    auto *barHolder = new QWidget(m_pages.list);
     auto *barRow = new QHBoxLayout(barHolder);
     barRow->setContentsMargins(12, 6, 12, 6);
     m_moreBar = new TilloraLoadingBar(2, std::nullopt, barHolder);
     m_moreBar->setObjectName(QStringLiteral("transactionsMoreBar"));
     barRow->addWidget(m_moreBar);
     listColumn->addWidget(barHolder);
-    m_states.stack->addWidget(m_listHolder);
-    column->addWidget(m_states.stack, 1);
+    column->addWidget(m_pages.states.stack, 1);
 
     m_fabRefresh = floatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), 40,
                                   refreshNow, this, QStringLiteral("transactionsFabRefresh"));
@@ -378,7 +373,7 @@ void TransactionsTab::render()
     m_toolbar->setVisible(!compact);
     m_fabRefresh->setVisible(compact);
     m_fabAdd->setVisible(compact);
-    showPaymentsListState(m_states, m_listHolder, nullptr, m_loading, m_model->rowCount() > 0,
+    showPaymentsListState(m_pages, m_loading, m_model->rowCount() > 0,
                           m_error.isEmpty() ? std::nullopt : std::optional(m_error));
     m_moreBar->parentWidget()->setVisible(m_nextPage.has_value());
 }

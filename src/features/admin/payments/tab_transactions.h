@@ -2,8 +2,8 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "features/admin/payments/payments_rows_model.h"
-#include "shared/ui/tillora_list_states.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>
@@ -15,7 +15,6 @@
 
 #include <optional>
 
-class QLabel;
 class QListView;
 
 namespace mirvanto {
@@ -93,8 +92,7 @@ private:
     QList<QJsonObject> m_accounts;
 
     QWidget *m_toolbar = nullptr;
-    TilloraListStates m_states;
-    QWidget *m_listHolder = nullptr;
+    PaymentsListPages m_pages;
     QListView *m_list = nullptr;
     TransactionsModel *m_model = nullptr;
     TilloraLoadingBar *m_moreBar = nullptr;
