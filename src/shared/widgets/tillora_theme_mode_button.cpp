@@ -78,6 +78,10 @@ private:
     bool m_current;
 };
 
+// The window's plain snack bar, the same in every theme: white text on a dark grey box.
+const QColor kPlainSnackFill = QColor::fromRgba(0xFF323232);
+const QColor kPlainSnackText = QColor(Qt::white);
+
 // A plain snack bar at the bottom of the window: the text on a dark rounded box that closes by
 // itself.
 void showWindowSnackBar(QWidget *anchor, const QString &text)
@@ -91,8 +95,9 @@ void showWindowSnackBar(QWidget *anchor, const QString &text)
     snack->setObjectName(QStringLiteral("themeModeSnackBar"));
     snack->setAttribute(Qt::WA_TransparentForMouseEvents);
     snack->setFont(tilloraFont(14, 400));
-    snack->setStyleSheet(QStringLiteral("QLabel { background-color: #323232; color: #ffffff;"
-                                        " border-radius: 4px; padding: 14px 16px; }"));
+    snack->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2;"
+                                        " border-radius: 4px; padding: 14px 16px; }")
+                             .arg(kPlainSnackFill.name(), kPlainSnackText.name()));
     snack->adjustSize();
     const int width = std::min(window->width() - 24, std::max(snack->width(), 280));
     snack->resize(width, snack->height());
