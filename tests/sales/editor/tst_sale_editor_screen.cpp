@@ -6,6 +6,7 @@
 #include "features/admin/sales/sales_access.h"
 #include "sales/sales_test_support.h"
 #include "shared/widgets/document_editor/document_desktop_lines.h"
+#include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/document_lines_model.h"
 #include "shared/widgets/document_editor/tillora_document_detail_row.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
@@ -492,14 +493,22 @@ private Q_SLOTS:
         checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor"));
     }
 
-    // Opened in light at a phone's width, the editor's cards follow a switch to dark and back.
+    // Opened in light at a phone's width, the editor's cards and its details sheet follow a
+    // switch to dark and back.
     void narrowFollowsThemeSwitch()
     {
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
         auto shown = show(server(5), 420);
         QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
-        checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor_narrow"));
+        if (!checkFollowsTheme(shown.scope.get(), QStringLiteral("sale_editor_narrow"))) return;
+        // Its details, in their sheet.
+        TilloraDocumentEditor *editor = shown.screen->editor();
+        auto opening = editor->openDetails();
+        QTRY_VERIFY(editor->detailsSheet() && editor->detailsSheet()->isVisible());
+        checkFollowsTheme(editor->detailsSheet(), QStringLiteral("sale_editor_details_sheet"));
+        editor->detailsSheet()->reject();
+        waitForTask(std::move(opening));
     }
 
     void screenshots_data()
