@@ -24,6 +24,7 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -505,6 +506,21 @@ private Q_SLOTS:
             compact ? QList<C>{C::Name, C::Selling, C::OnHand}
                     : QList<C>{C::Name, C::OnHand, C::Sku, C::Barcode, C::Category, C::Selling};
         QCOMPARE(dialog->productModel()->columns(), expected);
+        dialog->close();
+    }
+
+    // The picker opens ready to search: what the cashier types goes to the search field, never
+    // to the currency drop-down (where an "S" would switch the prices to shillings).
+    void typingAtOnceSearches()
+    {
+        auto *dialog = open();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(!dialog->isLoadingProducts());
+        QLineEdit *edit = findByName<TilloraTextField>(dialog, "pickerSearch")->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), "S");
+        QCOMPARE(edit->text(), QStringLiteral("S"));
+        QCOMPARE(dialog->viewCurrency(), QStringLiteral("USD"));
         dialog->close();
     }
 

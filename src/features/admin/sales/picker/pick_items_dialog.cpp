@@ -111,6 +111,8 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
     });
 
     build();
+    // Opened ready to search: typed keys reach the search, not the currency drop-down.
+    m_search->lineEdit()->setFocus(Qt::OtherFocusReason);
     if (m_autoDisplayCurrency)
         connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this, [this] {
             if (!m_autoDisplayCurrency) return;
