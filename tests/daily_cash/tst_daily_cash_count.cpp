@@ -459,15 +459,44 @@ private slots:
     }
 
     // Opened in light with a balanced count, the count page follows a switch to dark and back,
-    // its variance pill in the muted colour of each theme.
+    // its variance pill in the muted colour of each theme; so do its session picker, a note's
+    // dialog and the approval.
     void followsThemeSwitch()
     {
-        auto *page = openPage();
+        QStringList followed;
+        const auto check = [&](QDialog *dialog) {
+            if (checkFollowsTheme(dialog, dialog->objectName())) followed << dialog->objectName();
+        };
+        DialogResponder::set([&](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) check(dialog);
+            dialog->accept();
+        });
+        auto *page = makePage({1100, 760});
         QVERIFY(page);
+        QTRY_VERIFY(!page->isLoading() && page->selectedSessionId() &&
+                    page->fxRates().contains(QStringLiteral("SLSH")) && !page->expected().isZero());
         typeText(page->amountInput(1), QStringLiteral("200"));
         QTRY_VERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
                         .contains(QStringLiteral("Balanced")));
-        checkFollowsTheme(m_scope.get(), QStringLiteral("daily_count_balanced"));
+        if (!checkFollowsTheme(m_scope.get(), QStringLiteral("daily_count_balanced"))) return;
+        DialogResponder::set([&](QDialog *dialog) {
+            check(dialog);
+            dialog->reject();
+        });
+        click(findByName<QWidget>(page, QStringLiteral("dailyCountNoteButton_1")));
+        QTRY_COMPARE(followed.size(), 2);
+        const QJsonObject draft{
+            {"id", 31},
+            {"session", 5},
+            {"status", "DRAFT"},
+            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
+        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+        waitForTask(page->approve());
+        QCOMPARE(followed, (QStringList{QStringLiteral("dailyCountSessionPicker"),
+                                        QStringLiteral("dailyCountNoteDialog"),
+                                        QStringLiteral("dailyCountApproveDialog")}));
     }
 
     void darkScreens()

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -224,6 +225,24 @@ private slots:
                  QStringLiteral("0.00"));
         QCOMPARE(toastText(), QStringLiteral("Session opened successfully (Morning)."));
         QVERIFY(tab->session());
+    }
+
+    // Opened in light, the shift picker and the session note follow a switch to dark and back.
+    void openingDialogsFollowThemeSwitch()
+    {
+        m_server.on("GET", "sessions/current/", FakeReply::json(404, QJsonObject{}));
+        m_server.on("GET", "shifts/", FakeReply::json(200, shiftsJson()));
+        m_server.on("POST", "sessions/open/", FakeReply::json(201, sessionJson()));
+        auto *tab = showTab();
+        QVERIFY(tab);
+        QStringList followed;
+        DialogResponder::set([&](QDialog *dialog) {
+            if (checkFollowsTheme(dialog, dialog->objectName())) followed << dialog->objectName();
+            dialog->accept();
+        });
+        waitForTask(tab->showShiftPickerAndOpen());
+        QCOMPARE(followed, (QStringList{QStringLiteral("newSessionShiftPicker"),
+                                        QStringLiteral("newSessionNote")}));
     }
 
     void openingFailures_data()

@@ -35,8 +35,9 @@ namespace mirvanto {
 namespace {
 
 // The module's label, wrapping.
+// A wrapping line of text in a colour of the theme, read again after a switch.
 QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 400,
-             const QColor &color = OperationsThemeColors::operationsText())
+             const module_kit::KitColor &color = module_kit::text)
 {
     QLabel *l = daily_cash_ui::label(value, px, weight, color, parent);
     l->setWordWrap(true);
@@ -181,7 +182,6 @@ QCoro::Task<> NewSessionTab::showShiftPickerAndOpen()
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     auto *group = new QButtonGroup(picker);
-    const MirvantoSemantic &semantic = ThemeController::semantic();
     for (int i = 0; i < m_shifts.size(); ++i) {
         const DailyCashShift &shift = m_shifts[i];
         const QString range = DailyCashSession::shiftTimeRange(shift.startTime, shift.endTime);
@@ -194,13 +194,18 @@ QCoro::Task<> NewSessionTab::showShiftPickerAndOpen()
         radio->setObjectName(QStringLiteral("newSessionShift_%1").arg(i));
         group->addButton(radio, i);
         rows->addWidget(radio);
-        rows->addWidget(
-            text(subtitle, list, 12, 400,
-                 shift.isActive ? semantic.success : OperationsThemeColors::operationsMuted()));
+        rows->addWidget(text(subtitle, list, 12, 400,
+                             shift.isActive ? module_kit::KitColor([] {
+                                 return ThemeController::semantic().success;
+                             })
+                                            : module_kit::KitColor(module_kit::muted)));
     }
     rows->addStretch(1);
     group->button(0)->setChecked(true);
     scroll->setWidget(list);
+    // setWidget() turns the list's background on; the card shows through instead, in dark too.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     picker->column()->addWidget(scroll);
     picker->addButtons(QStringLiteral("Continue"), QStringLiteral("newSessionShift"));
     const QList<DailyCashShift> shifts = m_shifts;
@@ -309,7 +314,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     titles->addWidget(titleLabel);
     titles->addWidget(
         text(s.sessionLabel() + QStringLiteral(" - Count ") + QString::number(s.countsCount), card,
-             12, 400, OperationsThemeColors::operationsMuted()));
+             12, 400, module_kit::muted));
     head->addLayout(titles, 1);
     const MirvantoSemantic &semantic = ThemeController::semantic();
     const QColor chipColor =
@@ -337,7 +342,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     col->addWidget(line);
     auto addRow = [&](const QString &name, const QString &value, const QString &object) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(name, card, 13, 400, OperationsThemeColors::operationsMuted()));
+        row->addWidget(text(name, card, 13, 400, module_kit::muted));
         row->addStretch(1);
         auto *v = text(value, card, 13, 600);
         v->setWordWrap(false);
@@ -399,7 +404,7 @@ void NewSessionTab::rebuild()
         m_column->addWidget(icon, 0, Qt::AlignHCenter);
         auto *message = text(QStringLiteral("No Cash Session is currently open.\nPlease open a "
                                             "session to start Daily Cash."),
-                             this, 14, 400, OperationsThemeColors::operationsMuted());
+                             this, 14, 400, module_kit::muted);
         message->setObjectName(QStringLiteral("newSessionNone"));
         message->setAlignment(Qt::AlignCenter);
         m_column->addWidget(message);
