@@ -955,6 +955,17 @@ private Q_SLOTS:
             QTRY_COMPARE(checked.size(), 2);
             checked.clear();
         }
+        // The new category dialog, over a window of each width.
+        for (const int w : fitWidths()) {
+            page->resize(w, 900);
+            auto *category = new NewCategoryDialog(page.get());
+            category->show();
+            QTest::qWait(50);
+            const bool fits =
+                checkFits(category, QStringLiteral("fit_new_category_over"), w, 800, dark);
+            delete category;
+            if (!fits) return;
+        }
     }
 
     void screenshots_data()

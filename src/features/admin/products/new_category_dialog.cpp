@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -35,7 +37,6 @@ TilloraTextField *makeField()
     };
     auto *field = new TilloraTextField(options);
     field->setObjectName(QStringLiteral("categoryNameField"));
-    field->setMinimumWidth(360);
     return field;
 }
 
@@ -66,6 +67,13 @@ NewCategoryDialog::NewCategoryDialog(QWidget *context, TilloraTextField *field,
 {
     setObjectName(QStringLiteral("newCategoryDialog"));
     setDismissible(true);
+    // The name field is 360 wide where the window has the room; a narrow window narrows it to
+    // the card (the card's 24 px insets and its 16 px padding each side).
+    const auto fitField = [field](const QSize &window) {
+        field->setMinimumWidth(std::clamp(window.width() - 2 * 24 - 2 * 16, 0, 360));
+    };
+    fitField(hostSize());
+    connect(this, &TilloraDialogShell::hostResized, this, fitField);
     cancel->setOnPressed([this] { reject(); });
     create->setOnPressed([this] { submit(); });
     connect(field, &TilloraTextField::submitted, this, [this] { submit(); });
