@@ -35,6 +35,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -236,38 +237,63 @@ private Q_SLOTS:
         QCOMPARE(SettingsAccess::roleHasFullAccess(role), full);
     }
 
-    // The stored currencies as the page reads them.
+    // The stored currencies as the page reads them. A reply that names no base takes the one
+    // the device last read, else none: never a guessed dollar, and no base is then sent.
     void currencyHydrate_data()
     {
         QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QString>("cached");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QJsonValue>("secondary");
+        const QJsonValue unsent(QJsonValue::Undefined);
         QTest::newRow("cleaned list")
             << QJsonObject{{"base_currency", "usd"},
                            {"enabled_currencies", QJsonArray{" slsh ", "XXX", "USD", "SLSH"}},
                            {"secondary_currency", "EUR"}}
-            << QStringList{"SLSH", "USD"} << "USD" << QJsonValue("SLSH");
+            << "EUR" << QStringList{"SLSH", "USD"} << "USD" << QJsonValue("SLSH");
         QTest::newRow("base put first")
             << QJsonObject{{"base_currency", "EUR"}, {"enabled_currencies", QJsonArray{"USD"}}}
-            << QStringList{"EUR", "USD"} << "EUR" << QJsonValue("USD");
-        QTest::newRow("null text secondary") << QJsonObject{{"secondary_currency", "null"}}
-                                             << QStringList{"USD"} << "USD" << QJsonValue();
+            << "" << QStringList{"EUR", "USD"} << "EUR" << QJsonValue("USD");
+        QTest::newRow("null text secondary")
+            << QJsonObject{{"base_currency", "SLSH"}, {"secondary_currency", "null"}} << ""
+            << QStringList{"SLSH"} << "SLSH" << QJsonValue();
+        QTest::newRow("no base, none read before")
+            << QJsonObject{{"enabled_currencies", QJsonArray{"SLSH", "USD"}}} << ""
+            << QStringList{"SLSH", "USD"} << "" << unsent;
+        QTest::newRow("no base at all") << QJsonObject{} << "" << QStringList{} << "" << unsent;
+        QTest::newRow("no base, the one read before")
+            << QJsonObject{{"base_currency", QJsonValue()},
+                           {"enabled_currencies", QJsonArray{"USD"}}}
+            << "slsh" << QStringList{"SLSH", "USD"} << "SLSH" << QJsonValue("USD");
         QTest::newRow("unknown base")
-            << QJsonObject{{"base_currency", "XYZ"}} << QStringList{"USD"} << "USD" << QJsonValue();
+            << QJsonObject{{"base_currency", "XYZ"}, {"enabled_currencies", QJsonArray{"USD"}}}
+            << "" << QStringList{"USD"} << "" << unsent;
     }
     void currencyHydrate()
     {
         QFETCH(QJsonObject, stored);
+        QFETCH(QString, cached);
         QFETCH(QStringList, enabled);
         QFETCH(QString, base);
         QFETCH(QJsonValue, secondary);
+        const QString cacheKey = QStringLiteral("business_currency_settings_cache");
+        if (!cached.isEmpty())
+            PreferencesStore::setString(
+                cacheKey,
+                QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{"settings", QJsonObject{{"base_currency", cached}}}})
+                        .toJson(QJsonDocument::Compact)));
+        const auto forget = qScopeGuard([&] { PreferencesStore::remove(cacheKey); });
         BusinessSettingsValues v;
         v.currencyOptions = options({"EUR", "SLSH", "USD"});
         v.hydrate(stored);
         QCOMPARE(v.enabledCurrencies, enabled);
         QCOMPARE(v.baseCurrency, base);
-        QCOMPARE(v.currenciesBody().value("secondary_currency"), secondary);
+        const QJsonObject body = v.currenciesBody();
+        QCOMPARE(body.value("secondary_currency"), secondary);
+        QCOMPARE(body.contains("base_currency"), !base.isEmpty());
+        if (!base.isEmpty()) QCOMPARE(body.value("base_currency").toString(), base);
     }
 
     // Table operations: remove the base, change the base row, symbols left out when blank.
@@ -545,6 +571,28 @@ private Q_SLOTS:
         waitForTask(page->reloadCurrencies());
         QVERIFY(!page->currenciesFailed());
         QCOMPARE(page->values().enabledCurrencies, (QStringList{"USD", "SLSH"}));
+    }
+
+    // Settings that name no base: no row reads as the base and the save leaves the base alone.
+    void noBaseIsShownAsNone()
+    {
+        signIn(QStringLiteral("business_owner"));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"enabled_currencies", QJsonArray{"USD", "SLSH"}}}));
+        m_server.on(
+            "PATCH", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"enabled_currencies", QJsonArray{"USD", "SLSH"}}}));
+        auto *page = open(3);
+        QVERIFY(!page->findChild<QWidget *>("baseBadge_USD"));
+        QVERIFY(!page->findChild<QWidget *>("baseBadge_SLSH"));
+        QVERIFY(findByName<QWidget>(page, "makeBase_USD"));
+        click(findByName<QWidget>(page, "saveCurrencies"));
+        QTRY_COMPARE(m_server.requestsTo("PATCH", "business-settings/me/").size(), 1);
+        const QJsonObject body =
+            m_server.requestsTo("PATCH", "business-settings/me/").first().jsonObject();
+        QCOMPARE(body.keys(), (QStringList{"currency_symbols", "enabled_currencies"}));
+        QCOMPARE(body.value("enabled_currencies").toArray(), (QJsonArray{"USD", "SLSH"}));
     }
 
     // The appearance save switches the running theme and stores it.

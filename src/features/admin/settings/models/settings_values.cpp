@@ -133,15 +133,12 @@ bool BusinessSettingsValues::isValidCode(const QString &code) const
 
 void BusinessSettingsValues::hydrate(const QJsonObject &s)
 {
-    // Base: the stored code when valid, else USD when valid, else the first option, else USD.
-    const QString storedBase =
-        textOr(s, "base_currency", QStringLiteral("USD")).trimmed().toUpper();
-    if (isValidCode(storedBase))
-        baseCurrency = storedBase;
-    else if (isValidCode(QStringLiteral("USD")) || currencyOptions.isEmpty())
-        baseCurrency = QStringLiteral("USD");
-    else
-        baseCurrency = currencyOptions.first().code;
+    // Base: the stored code, or with none stored the one the device last read, when it is
+    // offered; while no currency is offered it is kept as it is (the panel cannot be saved
+    // then). Otherwise no base is chosen: never a guess such as the first option.
+    QString storedBase = textOr(s, "base_currency", QString()).trimmed().toUpper();
+    if (storedBase.isEmpty()) storedBase = TilloraCurrencies::cachedBaseCurrency();
+    baseCurrency = currencyOptions.isEmpty() || isValidCode(storedBase) ? storedBase : QString();
 
     const QString storedSecondary = textOr(s, "secondary_currency", QString()).trimmed().toUpper();
     secondaryCurrency.reset();
@@ -160,8 +157,8 @@ void BusinessSettingsValues::hydrate(const QJsonObject &s)
                 enabledCurrencies.append(code);
         }
     }
-    if (enabledCurrencies.isEmpty()) enabledCurrencies = {baseCurrency};
-    if (!enabledCurrencies.contains(baseCurrency)) enabledCurrencies.prepend(baseCurrency);
+    if (!baseCurrency.isEmpty() && !enabledCurrencies.contains(baseCurrency))
+        enabledCurrencies.prepend(baseCurrency);
     if (secondaryCurrency == baseCurrency ||
         (secondaryCurrency && !enabledCurrencies.contains(*secondaryCurrency)))
         secondaryCurrency = secondaryForSave();
@@ -307,12 +304,17 @@ QJsonObject BusinessSettingsValues::currenciesBody() const
         const QString text = symbolTexts.value(code).trimmed();
         if (!text.isEmpty()) symbols.insert(code, text);
     }
-    const auto secondary = secondaryForSave();
-    return QJsonObject{
-        {QStringLiteral("base_currency"), baseCurrency},
-        {QStringLiteral("secondary_currency"), secondary ? QJsonValue(*secondary) : QJsonValue()},
+    QJsonObject body{
         {QStringLiteral("enabled_currencies"), QJsonArray::fromStringList(enabledCurrencies)},
         {QStringLiteral("currency_symbols"), symbols}};
+    // With no base chosen the server keeps the base (and the secondary that follows from it)
+    // it has.
+    if (baseCurrency.isEmpty()) return body;
+    const auto secondary = secondaryForSave();
+    body.insert(QStringLiteral("base_currency"), baseCurrency);
+    body.insert(QStringLiteral("secondary_currency"),
+                secondary ? QJsonValue(*secondary) : QJsonValue());
+    return body;
 }
 
 QJsonObject BusinessSettingsValues::modulesBody() const

@@ -64,9 +64,9 @@ struct BusinessSettingsValues
 {
     // Money.
     QList<TilloraCurrencyOption> currencyOptions;
-    QString baseCurrency = QStringLiteral("USD");
+    QString baseCurrency; // blank while none is known or chosen
     std::optional<QString> secondaryCurrency;
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QStringList enabledCurrencies;
     QMap<QString, QString> currencySymbols; // as last read
     QMap<QString, QString> symbolTexts;     // the symbol being edited, one per enabled code
 
