@@ -64,8 +64,9 @@ private Q_SLOTS:
                                                   QString(), std::nullopt, QStringLiteral("slsh")};
         QCOMPARE(TilloraCurrencyState::normalizeCodes(codes),
                  QStringList({QStringLiteral("USD"), QStringLiteral("SLSH")}));
-        QCOMPARE(TilloraCurrencyState::normalizeCodes(QList<std::optional<QString>>{}),
-                 QStringList{QStringLiteral("USD")});
+        // Nothing given names no currency: never a guessed dollar.
+        QCOMPARE(TilloraCurrencyState::normalizeCodes(QList<std::optional<QString>>{QString()}),
+                 QStringList());
         QCOMPARE(TilloraCurrencyState::normalize(std::nullopt), QString());
     }
 
@@ -77,6 +78,11 @@ private Q_SLOTS:
                  QStringLiteral("USD"));
         QCOMPARE(TilloraCurrencyState::resolve(enabled, QStringLiteral("GBP")),
                  QStringLiteral("SLSH"));
+        QCOMPARE(TilloraCurrencyState::resolve({}, QStringLiteral(" kes ")), QStringLiteral("KES"));
+        QCOMPARE(TilloraCurrencyState::resolve({}, QString()), QString());
+        // With no code to choose from, the user's choice is kept.
+        QCOMPARE(waitForTask(TilloraCurrencyState::ensureSelection({}, QString())), QString());
+        QCOMPARE(TilloraCurrencyState::selectedCode(), std::optional<QString>("EUR"));
 
         const int before = TilloraCurrencyState::changes().value();
         QCOMPARE(waitForTask(TilloraCurrencyState::ensureSelection(enabled, "usd")),

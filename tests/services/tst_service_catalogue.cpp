@@ -110,17 +110,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("price");
-        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("currency"); // blank: the base, and none is known here
         QTest::addColumn<bool>("active");
         QTest::newRow("commas in the price") << "{'base_price':'1,250.50','is_active':true}"
                                              << "1250.5"
-                                             << "USD" << true;
+                                             << "" << true;
         QTest::newRow("junk price, text flag") << "{'base_price':'abc','is_active':'true'}"
                                                << "0"
-                                               << "USD" << true;
+                                               << "" << true;
         QTest::newRow("missing price and flag") << "{}"
                                                 << "0"
-                                                << "USD" << false;
+                                                << "" << false;
         QTest::newRow("base currency fallback, blanks")
             << "{'base_currency':' sos ','base_price':12.5,'is_active':'no'}"
             << "12.5"

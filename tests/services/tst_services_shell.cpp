@@ -56,6 +56,7 @@ ServicesCurrencyData data(bool autoExchange, const QString &display, QHash<QStri
     data.loaded = true;
     data.autoExchange = autoExchange;
     data.compactDisplay = compact;
+    data.baseCurrency = QStringLiteral("USD");
     data.displayCurrency = display;
     data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                     {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
@@ -367,7 +368,8 @@ private Q_SLOTS:
     {
         const ServicesCurrencyData none;
         QCOMPARE(none.money(d("12")), QStringLiteral("..."));
-        QCOMPARE(none.columnLabel(QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT (USD)"));
+        // No base known: the caption names no currency.
+        QCOMPARE(none.columnLabel(QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT"));
         QCOMPARE(ServicesCurrency::of(nullptr).loaded, false);
         ServicesCurrencyData blank = data(true, QStringLiteral("slsh"), {});
         blank.symbols.insert(QStringLiteral("SLSH"), QStringLiteral("  "));

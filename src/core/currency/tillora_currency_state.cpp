@@ -97,7 +97,6 @@ QStringList TilloraCurrencyState::normalizeCodes(const QList<std::optional<QStri
         seen.insert(c);
         out.append(c);
     }
-    if (out.isEmpty()) out.append(QStringLiteral("USD"));
     return out;
 }
 
@@ -120,7 +119,7 @@ QString TilloraCurrencyState::resolve(const QStringList &codes, const QString &b
     const QString selected = normalize(holder().selected);
     if (!selected.isEmpty() && list.contains(selected)) return selected;
     const QString base = normalize(baseCode);
-    if (!base.isEmpty() && list.contains(base)) return base;
+    if (list.isEmpty() || list.contains(base)) return base;
     return list.first();
 }
 
@@ -128,7 +127,9 @@ QCoro::Task<QString> TilloraCurrencyState::ensureSelection(QStringList codes, QS
 {
     co_await restore();
     const QString code = resolve(codes, baseCode);
-    if (holder().selected != std::optional<QString>(code)) co_await selectCurrency(code);
+    // With nothing to choose from the user's choice stays for when the codes are known.
+    if (!code.isEmpty() && holder().selected != std::optional<QString>(code))
+        co_await selectCurrency(code);
     co_return code;
 }
 

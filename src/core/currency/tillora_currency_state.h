@@ -35,13 +35,15 @@ public:
 
     // Trimmed and upper-cased; none gives "".
     static QString normalize(const std::optional<QString> &code);
-    // Trimmed, upper-cased, empties and later duplicates dropped; never empty ("USD" fallback).
+    // Trimmed, upper-cased, empties and later duplicates dropped; empty when no code is left
+    // (no currency is assumed).
     static QStringList normalizeCodes(const QList<std::optional<QString>> &codes);
     static QStringList normalizeCodes(const QStringList &codes);
-    // The selected code when enabled, else the base code when enabled, else the first code.
-    // Reads selectedCode without restoring.
+    // The selected code when enabled, else the base code when enabled, else the first code;
+    // the base code (blank when none) when no code is enabled. Reads selectedCode without
+    // restoring.
     static QString resolve(const QStringList &codes, const QString &baseCode);
-    // restore, resolve, select the result when it differs; yields it.
+    // restore, resolve, select the result when it differs and is not blank; yields it.
     static QCoro::Task<QString> ensureSelection(QStringList codes, QString baseCode);
     // restore, then select `code` (empty/none removes the stored key). Moves the counter once
     // per real change, after the store is written.

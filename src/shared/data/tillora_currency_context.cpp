@@ -73,8 +73,9 @@ TilloraCurrencyContextReader::read(TilloraUserSettingsSnapshot user, bool joinRu
     co_await TilloraBusinessSettingsState::apply(flags);
 
     context.base = context.settings.baseCurrency.trimmed().toUpper();
+    // Settings that name no base (nor did any the device read before) leave it blank: the
+    // figures then name no currency rather than a guessed one.
     context.codes = currencyCodes(context.base, context.settings);
-    if (context.base.isEmpty()) context.base = context.codes.constFirst();
     context.autoExchange =
         context.settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
     context.display = context.base;

@@ -19,7 +19,7 @@ struct TilloraCurrencyContext
 {
     TilloraUserSettingsSnapshot user;
     TilloraBusinessCurrencySettings settings;
-    // Trimmed and upper-case; a blank base is the first code.
+    // Trimmed and upper-case; blank when neither the settings nor the device name one.
     QString base;
     // The base, the secondary and the enabled codes, normalised, the base first.
     QStringList codes;

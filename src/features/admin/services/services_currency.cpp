@@ -1,8 +1,8 @@
 #include "features/admin/services/services_currency.h"
 
-#include "core/currency/tillora_currency_state.h"
 #include "core/currency/tillora_fx_rates.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "core/utils/number_format.h"
 #include "platform/ancestor_watch.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_context.h"
@@ -31,30 +31,16 @@ QString groupDigits(const QString &plain)
 
 // ---- ServicesCurrencyData ---------------------------------------------------------------
 
-QString ServicesCurrencyData::fallbackCurrency()
-{
-    return TilloraCurrencyState::normalizeCodes(QStringList()).constFirst();
-}
-
 QString ServicesCurrencyData::knownBaseCurrency()
 {
-    const std::optional<TilloraBusinessCurrencySettings> cached =
-        TilloraCurrencies::cachedBusinessSettings();
-    return cached ? cached->baseCurrency.trimmed().toUpper() : QString();
-}
-
-QString ServicesCurrencyData::assumedBaseCurrency()
-{
-    const QString known = knownBaseCurrency();
-    return known.isEmpty() ? fallbackCurrency() : known;
+    return TilloraCurrencies::cachedBaseCurrency();
 }
 
 QString ServicesCurrencyData::normalize(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
     if (!c.isEmpty()) return c;
-    const QString base = baseCurrency.trimmed().toUpper();
-    return base.isEmpty() ? fallbackCurrency() : base;
+    return baseCurrency.trimmed().toUpper();
 }
 
 QString ServicesCurrencyData::displayCurrencyLabel() const
@@ -64,7 +50,9 @@ QString ServicesCurrencyData::displayCurrencyLabel() const
 
 QString ServicesCurrencyData::columnLabel(const QString &label) const
 {
-    return label + QStringLiteral(" (") + displayCurrencyLabel() + QLatin1Char(')');
+    const QString currency = displayCurrencyLabel();
+    if (currency.isEmpty()) return label;
+    return label + QStringLiteral(" (") + currency + QLatin1Char(')');
 }
 
 QString ServicesCurrencyData::symbolFor(const QString &code) const

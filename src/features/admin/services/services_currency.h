@@ -24,9 +24,9 @@ struct ServicesCurrencyData
     bool loaded = false;
     bool autoExchange = false;
     bool compactDisplay = false;
-    // The business's base currency.
-    QString baseCurrency = fallbackCurrency();
-    QString displayCurrency = fallbackCurrency();
+    // The business's base currency; blank while none is known.
+    QString baseCurrency;
+    QString displayCurrency;
     QHash<QString, QString> symbols;
     // Units of the code per one unit of the base currency; the base is 1 once loaded.
     QHash<QString, Decimal> rates;
@@ -39,20 +39,15 @@ struct ServicesCurrencyData
         QString currency;
     };
 
-    // The code before any business settings are known.
-    static QString fallbackCurrency();
     // The business's base currency as the device last read it, trimmed and upper-cased; blank
-    // when it never read one.
+    // when it never read one: what a screen assumes until it reads the business's settings.
     static QString knownBaseCurrency();
-    // The known base currency, else the fallback code: what a screen assumes until it reads the
-    // business's settings.
-    static QString assumedBaseCurrency();
-    // Trimmed and upper-cased; empty gives the base currency.
+    // Trimmed and upper-cased; empty gives the base currency (blank when none is known).
     QString normalize(const QString &code) const;
 
     // The display currency with automatic exchange, else the base currency.
     QString displayCurrencyLabel() const;
-    // "AMOUNT" -> "AMOUNT (USD)".
+    // "AMOUNT" -> "AMOUNT (USD)"; "AMOUNT" alone while no currency is known.
     QString columnLabel(const QString &label) const;
     // The business's symbol of the code (blank ones ignored), else the built-in one.
     QString symbolFor(const QString &code) const;

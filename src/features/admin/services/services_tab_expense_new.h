@@ -219,7 +219,7 @@ private:
     std::optional<qint64> m_selectedCategoryId;
     QList<MoneyPaymentEntry> m_payments;
     QHash<QString, UsdFxRate> m_rates;
-    QString m_baseCurrency = ServicesCurrencyData::assumedBaseCurrency();
+    QString m_baseCurrency = ServicesCurrencyData::knownBaseCurrency();
     QStringList m_enabledCurrencies{m_baseCurrency};
     bool m_currencySettingsLoaded = false;
     QList<QJsonObject> m_warehouses;

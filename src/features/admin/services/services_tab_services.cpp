@@ -173,9 +173,8 @@ QStringList normalizeCurrencyCodes(const QStringList &codes)
     QStringList out;
     for (const QString &c : codes) {
         const QString code = ServiceItemsApi::normalizeCurrency(c);
-        if (!out.contains(code)) out.push_back(code);
+        if (!code.isEmpty() && !out.contains(code)) out.push_back(code);
     }
-    if (out.isEmpty()) out.push_back(ServiceItemsApi::normalizeCurrency(QJsonValue()));
     return out;
 }
 
@@ -208,10 +207,10 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     : QWidget(parent)
     , m_businessId(businessId)
     , m_access(std::move(access))
-    , m_businessBase(ServicesCurrencyData::assumedBaseCurrency())
+    , m_businessBase(ServicesCurrencyData::knownBaseCurrency())
     , m_priceCurrency(m_businessBase)
     , m_viewCurrency(m_priceCurrency)
-    , m_enabledCodes{m_priceCurrency}
+    , m_enabledCodes(normalizeCurrencyCodes({m_priceCurrency}))
     , m_options(TilloraCurrencies::builtIn())
 {
     setObjectName(QStringLiteral("servicesTabServices"));

@@ -66,7 +66,7 @@ struct AccountingProfitAndLoss
 
 struct AccountingAccountMovement
 {
-    QString accountName, accountType, currency = QStringLiteral("USD");
+    QString accountName, accountType, currency;
     QString openingBalance, receipts, payments, transfersIn, transfersOut, netMovement,
         closingBalance;
     static AccountingAccountMovement fromJson(const AccountingJson &v, const QString &base);

@@ -80,7 +80,7 @@ QString ServiceItemsApi::normalizeCurrency(const QJsonValue &value, const QStrin
     if (!code.isEmpty()) return code;
     // No code is the business's base currency: the one given, else the one the device last read.
     const QString given = base.trimmed().toUpper();
-    return given.isEmpty() ? ServicesCurrencyData::assumedBaseCurrency() : given;
+    return given.isEmpty() ? ServicesCurrencyData::knownBaseCurrency() : given;
 }
 
 QString ServiceItemsApi::priceCurrencyOf(const QJsonObject &item, const QString &base)

@@ -43,7 +43,7 @@ public:
 
     // ---- reading rules
     // Trimmed and upper-cased text; null or empty gives the business's base currency: `base`
-    // when given, else the one the device last read (ServicesCurrencyData::assumedBaseCurrency).
+    // when given, else the one the device last read (ServicesCurrencyData::knownBaseCurrency).
     static QString normalizeCurrency(const QJsonValue &value, const QString &base = {});
     // "price_currency", else "base_currency", normalised against `base`.
     static QString priceCurrencyOf(const QJsonObject &item, const QString &base = {});
