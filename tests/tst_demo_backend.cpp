@@ -271,6 +271,40 @@ private Q_SLOTS:
         QVERIFY(backend.stop());
     }
 
+    // A shilling business reads its closing checklist's preview report in its own base, as it
+    // reads the report itself: no figure or row of it names the dollar.
+    void closingPreviewIsInTheBase()
+    {
+        mirvanto::test::DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, {"--base-currency", "KES"}), qPrintable(error));
+        const QString api = backend.url() + QStringLiteral("/api/");
+        QNetworkAccessManager network;
+        auto login =
+            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
+        const QByteArray token = QJsonDocument::fromJson(login->readAll())
+                                     .object()
+                                     .value(QStringLiteral("access"))
+                                     .toString()
+                                     .toUtf8();
+        QVERIFY(!token.isEmpty());
+        const auto object = [&](const QString &path) {
+            auto reply = waitFor(network.get(asOwner(api + path, token)));
+            return QJsonDocument::fromJson(reply->readAll()).object();
+        };
+        const QJsonObject preview = object(QStringLiteral("accounting-periods/1/pre-close/"))
+                                        .value(QStringLiteral("preview_report"))
+                                        .toObject();
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview.value("balances").toObject().value("base_currency").toString(),
+                 QStringLiteral("KES"));
+        const QByteArray text = QJsonDocument(preview).toJson(QJsonDocument::Compact);
+        QVERIFY2(!text.contains("\"USD\""), text.constData());
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+    }
+
     void unknownPathIsJsonNotFound()
     {
         auto reply = get(QStringLiteral("/api/no-such-thing/"));

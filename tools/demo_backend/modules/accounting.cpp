@@ -458,7 +458,7 @@ QJsonObject reportOf(const QJsonObject &period)
                        {"legacy_activity_recalculated", false}};
 }
 
-QJsonObject checklistOf(const QJsonObject &period)
+QJsonObject checklistOf(DemoServer &server, const QJsonObject &period)
 {
     const QJsonArray checks = checksOf(period);
     int blockers = 0;
@@ -468,10 +468,12 @@ QJsonObject checklistOf(const QJsonObject &period)
             !c.value("cleared").toBool())
             blockers += c.value("count").toInt();
     }
-    return QJsonObject{{"can_close", blockers == 0},
-                       {"blocker_records", blockers},
-                       {"checks", checks},
-                       {"preview_report", reportOf(period)}};
+    return QJsonObject{
+        {"can_close", blockers == 0},
+        {"blocker_records", blockers},
+        {"checks", checks},
+        {"preview_report",
+         inBase(server, idOf(period.value(QStringLiteral("business"))), reportOf(period))}};
 }
 
 bool hasOtherOpen(DemoServer &server, qint64 business, qint64 except)
@@ -566,7 +568,7 @@ DEMO_MODULE(accounting)
                [&server](const httplib::Request &req, httplib::Response &res) {
                    const auto period = periodOf(server, req, res);
                    if (!period) return;
-                   DemoServer::reply(res, 200, checklistOf(*period));
+                   DemoServer::reply(res, 200, checklistOf(server, *period));
                });
 
     server.post("/api/accounting-periods/(\\d+)/post-fixed-asset-depreciation/",
@@ -583,26 +585,27 @@ DEMO_MODULE(accounting)
                     server.putRow(kTable, *period);
                     DemoServer::reply(res, 200,
                                       QJsonObject{{"run", QJsonObject{{"status", "POSTED"}}},
-                                                  {"checklist", checklistOf(*period)}});
+                                                  {"checklist", checklistOf(server, *period)}});
                 });
 
-    server.post(
-        "/api/accounting-periods/(\\d+)/repair-sale-totals/",
-        [&server](const httplib::Request &req, httplib::Response &res) {
-            auto period = periodOf(server, req, res);
-            if (!period) return;
-            const auto body = DemoServer::jsonBody(req, res);
-            if (!body) return;
-            if (body->toObject().value("reason").toString().trimmed().isEmpty()) {
-                DemoServer::reply(
-                    res, 400, QJsonObject{{"reason", QJsonArray{"This field may not be blank."}}});
-                return;
-            }
-            period->insert("demo_sales_inconsistent", false);
-            server.putRow(kTable, *period);
-            DemoServer::reply(res, 200,
-                              QJsonObject{{"repaired", 2}, {"checklist", checklistOf(*period)}});
-        });
+    server.post("/api/accounting-periods/(\\d+)/repair-sale-totals/",
+                [&server](const httplib::Request &req, httplib::Response &res) {
+                    auto period = periodOf(server, req, res);
+                    if (!period) return;
+                    const auto body = DemoServer::jsonBody(req, res);
+                    if (!body) return;
+                    if (body->toObject().value("reason").toString().trimmed().isEmpty()) {
+                        DemoServer::reply(
+                            res, 400,
+                            QJsonObject{{"reason", QJsonArray{"This field may not be blank."}}});
+                        return;
+                    }
+                    period->insert("demo_sales_inconsistent", false);
+                    server.putRow(kTable, *period);
+                    DemoServer::reply(
+                        res, 200,
+                        QJsonObject{{"repaired", 2}, {"checklist", checklistOf(server, *period)}});
+                });
 
     server.post("/api/accounting-periods/(\\d+)/close/", [&server](const httplib::Request &req,
                                                                    httplib::Response &res) {

@@ -164,7 +164,8 @@ public:
             sale.customer = s.value("customer_name").toString(QStringLiteral("Walk-in Customer"));
             sale.branch = branchName(idOf(s.value("branch")));
             sale.status = s.value("status").toString();
-            sale.currency = s.value("currency").toString(QStringLiteral("USD"));
+            sale.currency =
+                s.value("currency").toString(mirvanto::demo::baseCurrencyOf(m_server, 1));
             sale.total = totals.value(id);
             sale.paid = std::min(sale.total, paid.value(id));
             out.push_back(sale);
@@ -220,7 +221,8 @@ public:
             const QJsonObject p = v.toObject();
             if (p.value("document_type").toString() == QLatin1String("ORDER")) continue;
             if (p.value("status").toString() == QLatin1String("DRAFT")) continue;
-            const QString currency = p.value("currency").toString(QStringLiteral("USD"));
+            const QString currency =
+                p.value("currency").toString(mirvanto::demo::baseCurrencyOf(m_server, 1));
             const double native = num(p.value("balance_amount"));
             const double balance = native / rate(currency);
             if (outstandingOnly && balance <= 0) continue;

@@ -75,6 +75,9 @@ qint64 returnedOf(const QJsonObject &saleItem)
 
 QJsonObject shownReturn(DemoServer &server, QJsonObject ret)
 {
+    // A line or an account that names no currency is in the business's base.
+    const QString base =
+        mirvanto::demo::baseCurrencyOf(server, idOf(ret.value(QStringLiteral("business"))));
     QJsonArray items;
     qint64 total = 0;
     for (const QJsonValue &v : ret.value(QStringLiteral("items")).toArray()) {
@@ -94,7 +97,7 @@ QJsonObject shownReturn(DemoServer &server, QJsonObject ret)
         if (sl.contains(QStringLiteral("service_item")))
             item.insert(QStringLiteral("service_item"), sl.value(QStringLiteral("service_item")));
         item.insert(QStringLiteral("unit_currency"),
-                    sl.value(QStringLiteral("unit_currency")).toString(QStringLiteral("USD")));
+                    sl.value(QStringLiteral("unit_currency")).toString(base));
         item.insert(QStringLiteral("unit_price_usd"), money(price));
         item.insert(QStringLiteral("unit_price_slsh"), sl.value(QStringLiteral("unit_price_slsh")));
         item.insert(QStringLiteral("sale_item_qty"), qtyText(sold));
@@ -110,15 +113,14 @@ QJsonObject shownReturn(DemoServer &server, QJsonObject ret)
     const auto account = server.row(QStringLiteral("money_accounts"),
                                     idOf(ret.value(QStringLiteral("refund_account"))));
     const QString currency =
-        account ? account->value(QStringLiteral("currency")).toString() : QStringLiteral("USD");
+        account ? account->value(QStringLiteral("currency")).toString(base) : base;
     ret.insert(QStringLiteral("refund_account_name"),
                account ? account->value(QStringLiteral("name")) : QJsonValue());
     ret.insert(QStringLiteral("refund_account_currency"), currency);
     const double rate = number(ret.value(QStringLiteral("fx_rate_used")));
     ret.insert(QStringLiteral("total_refund_native"),
-               currency == QStringLiteral("SLSH") && rate > 0
-                   ? money(qint64(std::llround(double(total) * rate)))
-                   : money(total));
+               currency != base && rate > 0 ? money(qint64(std::llround(double(total) * rate)))
+                                            : money(total));
     if (const auto sale =
             server.row(QStringLiteral("sales"), idOf(ret.value(QStringLiteral("sale"))))) {
         ret.insert(QStringLiteral("sale_invoice_no"), sale->value(QStringLiteral("invoice_no")));
