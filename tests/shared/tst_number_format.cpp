@@ -1,5 +1,7 @@
 #include "core/utils/number_format.h"
 
+#include "core/money/decimal.h"
+
 #include "support/test_main.h"
 
 #include <cmath>
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void fixedDecimals();
     void compact_data();
     void compact();
+    void compactExact();
     void ignoresSystemLocale();
     void parseAmount_data();
     void parseAmount();
@@ -117,12 +120,26 @@ void NumberFormatTest::compact()
     QFETCH(double, value);
     QFETCH(QString, expected);
     const auto result = NumberFormat::compact(value);
+    // An exact amount abbreviates the same way.
+    const auto exact = NumberFormat::compact(*Decimal::fromDouble(value));
     if (expected.isEmpty()) {
         QVERIFY(!result);
+        QVERIFY(!exact);
     } else {
         QVERIFY(result);
         QCOMPARE(*result, expected);
+        QVERIFY(exact);
+        QCOMPARE(*exact, expected);
     }
+}
+
+// An exact amount is divided exactly: one just under 99.95 million is not rounded up through a
+// double first.
+void NumberFormatTest::compactExact()
+{
+    QCOMPARE(NumberFormat::compact(*Decimal::parse(u"99949999.999999999999")),
+             std::optional<QString>(QStringLiteral("99.9M")));
+    QCOMPARE(NumberFormat::compact(Decimal::invalid()), std::nullopt);
 }
 
 void NumberFormatTest::ignoresSystemLocale()

@@ -1,5 +1,7 @@
 #include "core/utils/number_format.h"
 
+#include "core/money/decimal.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -247,6 +249,28 @@ std::optional<QString> NumberFormat::compact(double value)
     (std::fabs(scaled) >= 100 ? whole : oneDecimal).appendTo(out, scaled);
     out += QLatin1Char(letter);
     return out;
+}
+
+std::optional<QString> NumberFormat::compact(const Decimal &value)
+{
+    if (!value.isValid()) return std::nullopt;
+    struct Unit
+    {
+        qint64 size;
+        int zeros;
+        char letter;
+    };
+    const Decimal magnitude = value.abs();
+    for (const Unit unit : {Unit{1000000000, 9, 'B'}, Unit{1000000, 6, 'M'}, Unit{1000, 3, 'K'}}) {
+        const Decimal size = Decimal::fromInt(unit.size);
+        if (magnitude < size) continue;
+        // Digits past what the division keeps cannot move the shown tenth: cut them first, so
+        // the quotient is exact and is rounded once.
+        const Decimal scaled = value.truncated(Decimal::kDecimals - unit.zeros) / size;
+        const int decimals = scaled.abs() >= Decimal::fromInt(100) ? 0 : 1;
+        return scaled.groupedUpTo(decimals) + QLatin1Char(unit.letter);
+    }
+    return std::nullopt;
 }
 
 std::optional<double> NumberFormat::parseDecimal(QStringView text)

@@ -7,6 +7,8 @@
 
 namespace mirvanto {
 
+class Decimal;
+
 // The client's one number formatter. Output never depends on the system locale: "," between
 // groups of three digits, "." before the decimals, a leading "-" for negative values (never
 // "-0.00"), and halves rounded away from zero on the value's shortest decimal form, so 1.005
@@ -50,6 +52,8 @@ public:
     // billions "B" ("1.2K", "-2.5K", "250M"), with one optional decimal below 100 of the unit
     // and none from 100 on ("1,000K" for 999,999). Smaller values give no value.
     static std::optional<QString> compact(double value);
+    // The same for an exact amount, divided and rounded exactly; none for the invalid value.
+    static std::optional<QString> compact(const Decimal &value);
 
     // A decimal number as a program writes it, blanks around it allowed: an optional sign,
     // digits with at most one ".", an optional exponent ("1e3"). "5." and ".5" are accepted.

@@ -265,7 +265,7 @@ QString TilloraCurrencyDisplayData::money(TilloraAmount amount, const QString &s
         row = TilloraCurrencies::findBuiltIn(code);
         // The short form ("1.2K") only abbreviates; the amount itself stays exact.
         const std::optional<QString> compactText =
-            shortForm ? NumberFormat::compact(value.toDouble()) : std::nullopt;
+            shortForm ? NumberFormat::compact(value) : std::nullopt;
         text = compactText ? *compactText : value.groupedFixed(row ? row->decimalPlaces : 2);
     }
 

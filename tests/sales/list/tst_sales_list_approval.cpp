@@ -136,6 +136,8 @@ private slots:
         QCOMPARE(text("999.5"), QStringLiteral("999.50"));
         QCOMPARE(text("123456"), QStringLiteral("123K"));
         QCOMPARE(text("-1500"), QStringLiteral("-1.5K"));
+        // Divided exactly, never rounded up through a double first.
+        QCOMPARE(text("99949999.999999999999"), QStringLiteral("99.9M"));
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(699), 699);
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(900), 620);
         QCOMPARE(ApproveInvoiceDialog::dialogWidth(1000), 520);

@@ -54,7 +54,7 @@ QString InventoryCurrencyData::money(const Decimal &base, bool compactForm) cons
 
     // The short form only abbreviates; the amount itself stays exact.
     if (compactForm && compact) {
-        if (const auto text = NumberFormat::compact(amount.toDouble())) return *text + suffix;
+        if (const auto text = NumberFormat::compact(amount)) return *text + suffix;
     }
     const int decimals = currency.isEmpty() ? 2 : TilloraCurrencies::decimalPlacesFor(currency);
     return amount.groupedFixed(decimals) + suffix;

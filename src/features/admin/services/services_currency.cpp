@@ -104,28 +104,6 @@ QString ServicesCurrencyData::groupedFixed(Decimal value, int decimals)
     return groupDigits(value.fixed(decimals));
 }
 
-std::optional<QString> ServicesCurrencyData::compactText(Decimal value)
-{
-    const Decimal a = value.abs();
-    struct Step
-    {
-        qint64 size;
-        QChar letter;
-    };
-    const Step steps[] = {
-        {1000000000, QLatin1Char('B')}, {1000000, QLatin1Char('M')}, {1000, QLatin1Char('K')}};
-    for (const Step &step : steps) {
-        const Decimal size = Decimal::fromInt(step.size);
-        if (a < size) continue;
-        const Decimal scaled = value / size;
-        const QString number = scaled.abs() >= Decimal::fromInt(100)
-                                   ? groupDigits(scaled.rounded(0).toText())
-                                   : groupDigits(scaled.rounded(1).toText());
-        return number + step.letter;
-    }
-    return std::nullopt;
-}
-
 QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency,
                                     bool compact) const
 {
@@ -134,7 +112,7 @@ QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency
     const QString symbol = symbolFor(s.currency);
     const QString suffix = symbol.isEmpty() ? s.currency : symbol;
     if (compact && compactDisplay) {
-        if (const auto text = compactText(s.value)) return *text + suffix;
+        if (const auto text = NumberFormat::compact(s.value)) return *text + suffix;
     }
     return groupedFixed(s.value, TilloraCurrencies::decimalPlacesFor(s.currency)) + suffix;
 }

@@ -67,8 +67,6 @@ struct ServicesCurrencyData
 
     // "#,##0" with `decimals` fixed decimals: 1234.5 with 2 gives "1,234.50".
     static QString groupedFixed(Decimal value, int decimals);
-    // 1.2M, 150K, -2.5K; none below 1,000.
-    static std::optional<QString> compactText(Decimal value);
 
     bool operator==(const ServicesCurrencyData &other) const = default;
 

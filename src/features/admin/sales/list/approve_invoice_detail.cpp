@@ -135,21 +135,8 @@ QColor ApproveInvoiceDetail::headerColor() const
 QString ApproveInvoiceDetail::amountText(Decimal amount, bool compact)
 {
     // The short form only abbreviates; the amount itself is written exactly.
-    const double value = amount.toDouble();
     if (compact) {
-        const double magnitude = std::fabs(value);
-        struct Unit
-        {
-            double size;
-            const char *letter;
-        };
-        for (const Unit unit : {Unit{1e9, "B"}, Unit{1e6, "M"}, Unit{1e3, "K"}}) {
-            if (magnitude < unit.size) continue;
-            const double divided = value / unit.size;
-            const QString pattern =
-                std::fabs(divided) >= 100 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.#");
-            return NumberFormat::formatPattern(divided, pattern) + QLatin1String(unit.letter);
-        }
+        if (const auto shortened = NumberFormat::compact(amount)) return *shortened;
     }
     return amount.groupedFixed(2);
 }

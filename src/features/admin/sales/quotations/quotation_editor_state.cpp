@@ -381,7 +381,7 @@ QString QuotationEditorState::money(Decimal amount, const QString &code, bool co
     QString number;
     // The short form ("1.2K") only abbreviates; the amount itself stays exact.
     if (compact) {
-        if (const auto shortened = NumberFormat::compact(amount.toDouble())) number = *shortened;
+        if (const auto shortened = NumberFormat::compact(amount)) number = *shortened;
     }
     if (number.isEmpty()) number = amount.groupedFixed(qBound(0, currencyDecimals(c), 4));
     return number + (symbol.isEmpty() ? c : symbol);
