@@ -5,8 +5,10 @@
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_access_gate.h"
 #include "platform/navigator.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
@@ -339,6 +341,29 @@ private Q_SLOTS:
         QTRY_COMPARE(nav.routeNames(), QStringList{"/auth/login"});
         QVERIFY(!authProvider()->state().isAuthenticated);
         QVERIFY(!ApiClient::httpHeaders().contains("Authorization"));
+    }
+
+    // Opened in light, the closed workspace (its countdown, wide and narrow) follows a switch
+    // to dark and back.
+    void closedWorkspaceFollowsThemeSwitch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1100;
+        QTest::newRow("narrow") << 420;
+    }
+    void closedWorkspaceFollowsThemeSwitch()
+    {
+        QFETCH(int, width);
+        useAppearance(false);
+        answer(200, QJsonObject{{"access_allowed", false},
+                                {"gate_required", true},
+                                {"next_allowed_at", isoIn(3600)},
+                                {"message", "Your shift has not started yet."}});
+        EmployeeAccessGate gate(samplePage);
+        gate.resize(width, 760);
+        gate.show();
+        QTRY_COMPARE(gate.state(), QString("waiting"));
+        checkFollowsTheme(&gate, QStringLiteral("employee_access_gate_%1").arg(width));
     }
 
     void screenshotOfTheClosedWorkspace()

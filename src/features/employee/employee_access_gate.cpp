@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -263,12 +264,14 @@ void EmployeeAccessWaitingPanel::setView(const View &view, bool compact)
             auto *unit = new QWidget(m_countdown);
             unit->setObjectName(QStringLiteral("countdownUnit"));
             unit->setFixedSize(box, box);
-            const QColor tint = employee_colors::countdownTint();
-            unit->setStyleSheet(QStringLiteral("#countdownUnit { border-radius: 14px; "
-                                               "background: rgba(%1, %2, %3, 0.10); }")
-                                    .arg(tint.red())
-                                    .arg(tint.green())
-                                    .arg(tint.blue()));
+            module_kit::themedSheet(unit, [] {
+                const QColor tint = employee_colors::countdownTint();
+                return QStringLiteral("#countdownUnit { border-radius: 14px; "
+                                      "background: rgba(%1, %2, %3, 0.10); }")
+                    .arg(tint.red())
+                    .arg(tint.green())
+                    .arg(tint.blue());
+            });
             unit->setAttribute(Qt::WA_StyledBackground);
             auto *c = new QVBoxLayout(unit);
             c->setContentsMargins(4, 6, 4, 6);
