@@ -6,9 +6,11 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
@@ -100,6 +102,26 @@ private Q_SLOTS:
         SupplierFormSheet *edited = openSheet(editedSupplier());
         checkFitsAtEveryWidth(edited, QStringLiteral("fit_supplier_edit"), 800, dark);
         delete edited;
+    }
+
+    // Opened in light, the new and the edit sheet follow a switch to dark and back, their card
+    // with them.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("new") << false;
+        QTest::newRow("edit") << true;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(bool, edit);
+        useAppearance(false);
+        SupplierFormSheet *sheet = edit ? openSheet(editedSupplier()) : openSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        if (checkFollowsTheme(sheet, edit ? QStringLiteral("supplier_form_edit")
+                                          : QStringLiteral("supplier_form_new")))
+            checkCardFollowsTheme(sheet);
+        delete sheet;
     }
 
     void validators_data()
