@@ -21,6 +21,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -297,6 +298,47 @@ private Q_SLOTS:
     }
 
     // ---- The screen ----------------------------------------------------------------------------
+
+    // Opened in light, the editor of a draft, the new invoice's header and the fixed asset
+    // dialog follow a switch to dark and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen : {"editor", "header", "fixed_asset"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(QString, screen);
+        useAppearance(false);
+        const QString name = QStringLiteral("purchases_switch_") + screen;
+        if (screen == QStringLiteral("fixed_asset")) {
+            QWidget host;
+            host.resize(900, 800);
+            host.show();
+            PurchaseFixedAssetDialog dialog(&host, {obj("{'id':1,'name':'Vehicles'}")},
+                                            {"USD", "SLSH"}, "USD", QDate(2026, 1, 1), {});
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            if (checkFollowsTheme(&dialog, name)) checkCardFollowsTheme(&dialog);
+            return;
+        }
+        QPointer<PurchaseHeaderDialog> header;
+        DialogResponder::set([&header](QDialog *d) {
+            if (auto *dialog = qobject_cast<PurchaseHeaderDialog *>(d)) header = dialog;
+        });
+        PurchaseInvoiceCreateScreen::Args args;
+        if (screen == QStringLiteral("editor")) args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *editor = open(args, 1280);
+        if (screen == QStringLiteral("header")) {
+            QTRY_VERIFY(header && header->isVisible());
+            if (checkFollowsTheme(header, name)) checkCardFollowsTheme(header);
+            return;
+        }
+        QTRY_VERIFY(!editor->isLoading());
+        QCOMPARE(editor->savedLines().size(), 3);
+        checkFollowsTheme(m_window.get(), name);
+    }
 
     void loadsADocument()
     {

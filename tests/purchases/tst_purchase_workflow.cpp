@@ -19,6 +19,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -734,6 +735,56 @@ private slots:
         saveScreenshot(&chooser, QStringLiteral("purchases_account_chooser") + suffix);
         chooser.choose(1);
         QCOMPARE(chooser.chosen()->id, qint64(2));
+    }
+
+    // Opened in light, the approval, a question, the return confirmation and the account
+    // chooser follow a switch to dark and back, their cards with them.
+    void dialogsFollowThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *d : {"approve", "receive", "return_confirm", "account_chooser"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void dialogsFollowThemeSwitch()
+    {
+        QFETCH(QString, dialog);
+        useAppearance(false);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        std::unique_ptr<TilloraDialogShell> shown;
+        if (dialog == QStringLiteral("approve")) {
+            shown = std::make_unique<PurchaseApproveDialog>(
+                &host,
+                QList<PurchaseSummaryLine>{{"Invoice Total", "USD 1,250.00", {}},
+                                           {"Balance", "USD 1,000.00", QColor(0x3D8BFF)}},
+                true, true);
+        } else if (dialog == QStringLiteral("receive")) {
+            PurchaseChoiceDialog::Options o;
+            o.title = QStringLiteral("Return to Draft");
+            o.icon = QStringLiteral("undo");
+            o.text = QStringLiteral("Return this invoice to draft?");
+            o.confirmLabel = o.title;
+            o.danger = true;
+            shown = std::make_unique<PurchaseChoiceDialog>(&host, o);
+        } else if (dialog == QStringLiteral("return_confirm")) {
+            shown = std::make_unique<PurchaseReturnConfirmDialog>(&host, QStringLiteral("SUP-9"),
+                                                                  QStringLiteral("USD 40.00"));
+        } else {
+            PurchaseMoneyAccount a;
+            a.id = 1;
+            a.name = QStringLiteral("Main cash");
+            a.currency = QStringLiteral("USD");
+            shown = std::make_unique<PurchaseAccountChooserDialog>(
+                &host, QList<PurchaseMoneyAccount>{a},
+                [](const PurchaseMoneyAccount &x) { return x.name; },
+                [](const PurchaseMoneyAccount &x) { return x.currency; },
+                [](const PurchaseMoneyAccount &) { return QStringLiteral("320.00"); });
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        if (checkFollowsTheme(shown.get(), QStringLiteral("purchases_switch_") + dialog))
+            checkCardFollowsTheme(shown.get());
     }
 
     // ---- PDF and PNG ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
@@ -164,6 +165,24 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->payables().size(), 9);
         QTRY_VERIFY(TilloraCurrencyDisplayScope::of(screen).loaded);
         checkFitsAtEveryWidth(m_window.get(), QStringLiteral("fit_supplier_payment"), 900, dark);
+    }
+
+    // Opened in light, the screen with its payables, wide and narrow, follows a switch to dark
+    // and back.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 980;
+        QTest::newRow("narrow") << 560;
+    }
+    void followsThemeSwitch()
+    {
+        QFETCH(int, width);
+        useAppearance(false);
+        SupplierPaymentScreen *screen = open(1, width);
+        QTRY_COMPARE(screen->payables().size(), 2);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(screen).loaded);
+        checkFollowsTheme(m_window.get(), QStringLiteral("supplier_payment_%1").arg(width));
     }
 
     void loadsAndShows_data()
