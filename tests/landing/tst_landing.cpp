@@ -570,14 +570,19 @@ private Q_SLOTS:
 
     // The public pages keep their own light look in either theme: a switch to dark and back
     // leaves nothing of either theme behind.
+    void followsThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const char *route :
+             {"/landing", "/features", "/pricing", "/security", "/contact", "/faq"})
+            QTest::newRow(route) << QString::fromLatin1(route);
+    }
     void followsThemeSwitch()
     {
-        for (const QString route : {"/landing", "/contact"}) {
-            Site site(route, 1280, 900);
-            QTRY_VERIFY(site.scaffold());
-            if (!checkFollowsTheme(site.nav.get(), QStringLiteral("landing_") + route.mid(1)))
-                return;
-        }
+        QFETCH(QString, route);
+        Site site(route, 1280, 900);
+        QTRY_VERIFY(site.scaffold());
+        checkFollowsTheme(site.nav.get(), QStringLiteral("landing_") + route.mid(1));
     }
 
     void screenshots()
