@@ -16,6 +16,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void selectorFailedSaveRestores();
     void selectorFallbackAndErrors();
     void selectorHidesDuringBranchReload();
+    void selectorFollowsThemeSwitch();
 
     void screenshots_data();
     void screenshots();
@@ -435,6 +437,28 @@ void CurrencyWidgetsTest::selectorHidesDuringBranchReload()
 }
 
 // ---- Screenshots ------------------------------------------------------------------------
+
+// Opened in light, the selector's faces and its open menu follow a switch to dark and back.
+void CurrencyWidgetsTest::selectorFollowsThemeSwitch()
+{
+    serve(
+        R"({"base_currency":"USD","secondary_currency":"SLSH","enabled_currencies":["KES","EUR"]})",
+        true);
+    QWidget page;
+    page.resize(520, 420);
+    auto *header = new QHBoxLayout(&page);
+    auto *selector = new TilloraCurrencySelector(false, 98);
+    header->addWidget(selector);
+    header->addWidget(new TilloraCurrencySelector(true, 54));
+    header->addStretch();
+    page.show();
+    QTRY_VERIFY(selector->isReady());
+    if (!test::checkFollowsTheme(&page, u"currency_selectors"_qs)) return;
+    selector->openMenu();
+    QTRY_VERIFY(selector->menu() && selector->menu()->isVisible());
+    test::checkFollowsTheme(selector->menu(), u"currency_selector_menu"_qs);
+    selector->closeMenu();
+}
 
 void CurrencyWidgetsTest::screenshots_data()
 {
