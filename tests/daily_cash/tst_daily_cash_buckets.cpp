@@ -155,8 +155,8 @@ private slots:
         saveScreenshot(page, QStringLiteral("daily_buckets_narrow"));
     }
 
-    // Opened in light, the bucket list (wide, with an inactive bucket, and narrow) and the bucket
-    // dialog follow a switch to dark and back.
+    // Opened in light, the bucket list (wide, with an inactive bucket, and narrow), its filters
+    // and the bucket dialog follow a switch to dark and back.
     void followsThemeSwitch()
     {
         auto *page = showPage();
@@ -170,6 +170,14 @@ private slots:
         page->resize(420, 760);
         QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_1")->isVisible());
         if (!checkFollowsTheme(page, QStringLiteral("daily_buckets_narrow"))) return;
+        bool filtered = false;
+        DialogResponder::set([&](QDialog *sheet) {
+            filtered = checkFollowsTheme(sheet, QStringLiteral("daily_buckets_filters"));
+            sheet->reject();
+        });
+        click(findByName<QWidget>(page, "bucketsFiltersButton"));
+        QTRY_VERIFY(filtered);
+        DialogResponder::clear();
         auto *dialog = new BucketDialog(page, {}, std::nullopt);
         dialog->show();
         dialog->applyPreset(QStringLiteral("zaad"));
