@@ -634,8 +634,27 @@ private Q_SLOTS:
         });
         click(periodButton(4, "Review"));
         QTRY_VERIFY(seen && seen->isVisible());
-        if (checkFollowsTheme(seen, QStringLiteral("accounting_review")))
-            checkCardFollowsTheme(seen);
+        if (!checkFollowsTheme(seen, QStringLiteral("accounting_review"))) return;
+        if (!checkCardFollowsTheme(seen)) return;
+        // So do the records of a blocker, opened from its row.
+        QPointer<TilloraDialogShell> records;
+        DialogResponder::set([&records](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("checkRecordsDialog"))
+                records = qobject_cast<TilloraDialogShell *>(dialog);
+        });
+        for (QWidget *row : seen->findChildren<QWidget *>(QStringLiteral("checklistRow"))) {
+            if (records) break;
+            if (!row->isVisible()) continue;
+            for (QWidget *up = row->parentWidget(); up; up = up->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                    scroll->ensureWidgetVisible(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(records && records->isVisible());
+        if (checkFollowsTheme(records, QStringLiteral("accounting_review_records")))
+            checkCardFollowsTheme(records);
+        records->reject();
         seen->reject();
         QTRY_VERIFY(!m_page->busyPeriodId());
     }

@@ -57,7 +57,7 @@ void styleBand(QFrame *frame, const QString &name, QColor (*fill)())
     frame->setObjectName(name);
     ui::themedSheet(frame, [name, fill] {
         return QStringLiteral("QFrame#%1 { background: %2; border: 0px solid "
-                              "#00000000; border-radius: 0px; }")
+                              "transparent; border-radius: 0px; }")
             .arg(name, fill().name(QColor::HexArgb));
     });
 }
