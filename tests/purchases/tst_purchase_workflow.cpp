@@ -4,8 +4,10 @@
 // and typed confirmation, the invoice PDF and PNG, and a walk against the demo backend.
 
 #include "core/network/api_client.h"
+#include "features/admin/purchases/purchase_filters_sheet.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "features/admin/purchases/purchase_invoice_pdf.h"
+#include "features/admin/purchases/purchase_new_dialog.h"
 #include "features/admin/purchases/purchase_workflow_dialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -742,7 +744,8 @@ private slots:
     void dialogsFollowThemeSwitch_data()
     {
         QTest::addColumn<QString>("dialog");
-        for (const char *d : {"approve", "receive", "return_confirm", "account_chooser"})
+        for (const char *d :
+             {"approve", "receive", "return_confirm", "account_chooser", "new_order", "filters"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     void dialogsFollowThemeSwitch()
@@ -770,6 +773,16 @@ private slots:
         } else if (dialog == QStringLiteral("return_confirm")) {
             shown = std::make_unique<PurchaseReturnConfirmDialog>(&host, QStringLiteral("SUP-9"),
                                                                   QStringLiteral("USD 40.00"));
+        } else if (dialog == QStringLiteral("new_order")) {
+            shown = std::make_unique<PurchaseNewDialog>(
+                &host, true, QList<PurchaseIdLabel>{{1, QStringLiteral("Acacia Wholesale")}},
+                QList<PurchaseIdLabel>{{1, QStringLiteral("Main Store")}},
+                QStringList{"USD", "SLSH"}, QStringLiteral("USD"),
+                []() -> QCoro::Task<std::optional<PurchaseIdLabel>> { co_return std::nullopt; });
+        } else if (dialog == QStringLiteral("filters")) {
+            shown = std::make_unique<PurchaseFiltersSheet>(
+                &host, QDate(2026, 1, 1), QDate(2026, 1, 31), 1,
+                QList<PurchaseIdLabel>{{1, QStringLiteral("Acacia Wholesale")}});
         } else {
             PurchaseMoneyAccount a;
             a.id = 1;
