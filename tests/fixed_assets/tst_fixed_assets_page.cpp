@@ -6,6 +6,7 @@
 #include "features/auth/auth_notifier.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -661,7 +662,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dialog");
         for (const char *name :
              {"assetFormDialog", "assetDetailsDialog", "assetActionSheet", "maintenanceFormDialog",
-              "depreciationDialog", "categoryFormDialog"})
+              "depreciationDialog", "categoryFormDialog", "deleteAssetDialog"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void dialogsFollowThemeSwitch()
@@ -682,7 +683,8 @@ private Q_SLOTS:
                            nullptr;
                 }));
             }
-            checkFollowsTheme(d, QStringLiteral("fixed_assets_") + dialog);
+            if (checkFollowsTheme(d, QStringLiteral("fixed_assets_") + dialog))
+                checkCardFollowsTheme(static_cast<TilloraDialogShell *>(d));
             test::useAppearance(false);
             d->reject();
         });
@@ -698,6 +700,7 @@ private Q_SLOTS:
             waitForTask(m_page->openDepreciationDialog());
         if (dialog == QStringLiteral("categoryFormDialog"))
             waitForTask(m_page->openCategoryForm(m_page->categories().first()));
+        if (dialog == QStringLiteral("deleteAssetDialog")) waitForTask(m_page->deleteAsset(asset));
         QVERIFY(seen);
     }
 

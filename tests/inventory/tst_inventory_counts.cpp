@@ -1204,11 +1204,10 @@ private Q_SLOTS:
         waitForTask(popup->selectFile(
             "count.xlsx",
             workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-1"), 4.0}}})));
-        const bool followed = checkFollowsTheme(popup, QStringLiteral("inventory_count_upload"));
-        const bool cardFollowed = followed && cardTakesTheSurfaceInDark(popup);
+        if (checkFollowsTheme(popup, QStringLiteral("inventory_count_upload")))
+            checkCardFollowsTheme(popup);
         useAppearance(false);
         delete popup;
-        QVERIFY(!followed || cardFollowed);
     }
 
     // Opened in light, the counts list with a count of each status and a count's detail follow a

@@ -840,13 +840,11 @@ private Q_SLOTS:
         dialog->show();
         QTRY_VERIFY(dialog->record().has_value());
         InventoryPagesHarness::settle();
-        const bool followed =
-            checkFollowsTheme(dialog, isTransfer ? QStringLiteral("inventory_transfer_detail")
-                                                 : QStringLiteral("inventory_adjustment_detail"));
-        const bool cardFollowed = followed && cardTakesTheSurfaceInDark(dialog);
+        if (checkFollowsTheme(dialog, isTransfer ? QStringLiteral("inventory_transfer_detail")
+                                                 : QStringLiteral("inventory_adjustment_detail")))
+            checkCardFollowsTheme(dialog);
         useAppearance(false);
         delete dialog;
-        QVERIFY(!followed || cardFollowed);
     }
 
     void dialogSizeFollowsTheWindow()

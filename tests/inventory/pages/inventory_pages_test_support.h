@@ -6,14 +6,11 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/inventory/inventory_currency_scope.h"
-#include "features/admin/inventory/inventory_module_theme.h"
-#include "shared/ui/tillora_dialog_shell.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/widget_helpers.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonArray>
@@ -84,26 +81,6 @@ inline QJsonObject warehouseRow(int id, const QString &name)
 inline QJsonObject page(const QJsonArray &rows)
 {
     return QJsonObject{{"results", rows}, {"next", QJsonValue()}};
-}
-
-// Whether `dialog`'s card, beside its content, is painted in the module's dark surface once the
-// application turns dark (a card colour read once stays light). Leaves the application dark.
-inline bool cardTakesTheSurfaceInDark(TilloraDialogShell *dialog)
-{
-    useAppearance(true);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    const QRect card = dialog->card()->geometry();
-    const QColor painted =
-        dialog->grab().toImage().pixelColor(card.left() + 6, card.top() + card.height() / 2);
-    const QColor surface = inventorySurface();
-    const bool same = qAbs(painted.red() - surface.red()) <= 2 &&
-                      qAbs(painted.green() - surface.green()) <= 2 &&
-                      qAbs(painted.blue() - surface.blue()) <= 2;
-    if (!same)
-        qWarning("card painted %s, the dark surface is %s", qPrintable(painted.name()),
-                 qPrintable(surface.name()));
-    return same;
 }
 
 } // namespace mirvanto::test
