@@ -4,6 +4,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/chart_steps.h"
 #include "core/utils/number_format.h"
@@ -47,10 +48,6 @@ using namespace expense_dashboard;
 
 namespace {
 
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kAmber{0xF5, 0x9E, 0x0B};
-const QColor kBlue{0x25, 0x63, 0xEB};
-const QColor kRed{0xDC, 0x26, 0x26};
 constexpr int kAnimationMs = 150;
 
 const ChartsApi *charts()
@@ -363,12 +360,13 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(compact ? 8 : 14, 14, compact ? 8 : 14, 14);
         auto *box = expenses_ui::box(QStringLiteral("expensesDashboardError"), 12, {}, {}, page);
-        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(kRed, 0.08),
-                              expenses_ui::withAlpha(kRed, 0.35));
+        expenses_ui::styleBox(box, 12, expenses_ui::withAlpha(theme_role::danger(), 0.08),
+                              expenses_ui::withAlpha(theme_role::danger(), 0.35));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
-        row->addWidget(new AccentGlyph(QStringLiteral("error_outline"), kRed, 22, box));
+        row->addWidget(
+            new AccentGlyph(QStringLiteral("error_outline"), theme_role::danger(), 22, box));
         auto *text = expenses_ui::label(*m_error, 13, 500, {}, box);
         text->setObjectName(QStringLiteral("expensesDashboardErrorText"));
         text->setWordWrap(true);
@@ -518,12 +516,14 @@ QWidget *ExpensesDashboardPage::buildKpis(bool compact, QWidget *parent)
          countText(k.entries) + QStringLiteral(" entries"), QStringLiteral("receipt_long"),
          kPrimary},
         {QStringLiteral("Approved"), QStringLiteral("Approved"), data.money(k.approved, base, true),
-         countText(k.posted) + QStringLiteral(" posted"), QStringLiteral("verified"), kGreen},
+         countText(k.posted) + QStringLiteral(" posted"), QStringLiteral("verified"),
+         theme_role::success()},
         {QStringLiteral("Draft"), QStringLiteral("Draft"), data.money(k.draft, base, true),
-         countText(k.waiting) + QStringLiteral(" waiting"), QStringLiteral("edit_note"), kAmber},
+         countText(k.waiting) + QStringLiteral(" waiting"), QStringLiteral("edit_note"),
+         theme_role::warning()},
         {QStringLiteral("Templates"), QStringLiteral("Monthly Templates"),
          countText(k.activeTemplates), countText(k.templates) + QStringLiteral(" total setup"),
-         QStringLiteral("event_repeat"), kBlue},
+         QStringLiteral("event_repeat"), theme_role::info()},
     };
     auto *grid = new QWidget(parent);
     grid->setObjectName(QStringLiteral("expensesDashboardKpis"));
@@ -663,7 +663,8 @@ QWidget *ExpensesDashboardPage::categoryChart(QWidget *parent)
                        parent);
     const ExpensesCurrencyData data = ExpensesCurrency::of(this);
     const QList<QColor> colours{ThemeController::palette().primary,
-                                ThemeController::palette().secondary, kGreen, kAmber, kBlue};
+                                ThemeController::palette().secondary, theme_role::success(),
+                                theme_role::warning(), theme_role::info()};
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("expensesSplit"));
     auto *row = new QHBoxLayout(box);
