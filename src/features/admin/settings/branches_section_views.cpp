@@ -3,6 +3,7 @@
 #include "core/branch/branch_controller.h"
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/branch_settings_api.h"
@@ -445,8 +446,8 @@ QWidget *BranchesSettingsSection::branchCard(const BranchModel &branch,
     if (branch.isHeadOffice)
         badges->addWidget(badge(QStringLiteral("Head Office"), settings_ui::primary(), card));
     badges->addWidget(branch.isActive
-                          ? badge(QStringLiteral("Active"), QColor(0x16, 0xA3, 0x4A), card)
-                          : badge(QStringLiteral("Inactive"), QColor(0xDC, 0x26, 0x26), card));
+                          ? badge(QStringLiteral("Active"), theme_role::success(), card)
+                          : badge(QStringLiteral("Inactive"), theme_role::danger(), card));
     const QString manager = branch.managerName.value_or(QString());
     if (!manager.trimmed().isEmpty())
         badges->addWidget(badge(QStringLiteral("Manager: ") + manager,

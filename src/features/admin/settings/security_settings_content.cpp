@@ -2,6 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/settings/security_settings_parts.h"
 #include "features/admin/settings/settings_colors.h"
@@ -565,11 +566,11 @@ void SecuritySettingsContent::rebuild()
                                                        : QStringLiteral("radio_button_unchecked"),
                                              18, !item.done, o.content);
                 row->addWidget(icon);
-                row->addWidget(settings_ui::coloured(item.label, 13, 500,
-                                                     item.done ? QColor(0x16, 0xA3, 0x4A)
-                                                               : QColor(0x64, 0x74, 0x8B),
-                                                     o.content),
-                               1);
+                row->addWidget(
+                    settings_ui::coloured(item.label, 13, 500,
+                                          item.done ? theme_role::success() : theme_role::neutral(),
+                                          o.content),
+                    1);
                 c->addLayout(row);
             }
             auto *closeButton = new TilloraButton(QStringLiteral("Close"));

@@ -465,7 +465,7 @@ void UserProfileSettingsContent::rebuild()
             pill(QStringLiteral("admin_panel_settings"), role, settings_ui::primary(), pillBox));
     if (profile_rules::asBool(p.value(QStringLiteral("is_email_verified"))))
         pills->addWidget(pill(QStringLiteral("verified"), QStringLiteral("Verified"),
-                              QColor(0x16, 0xA3, 0x4A), pillBox));
+                              theme_role::success(), pillBox));
     idColumn->addWidget(pillBox);
     settings_ui::layScoreCard(card, scoreBlock, identity, QStringLiteral("person"), 170, wide);
     column->addWidget(card);
