@@ -1,5 +1,6 @@
 #include "features/admin/inventory/inventory_error_panel.h"
 
+#include "core/theme/theme_roles.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -42,8 +43,7 @@ InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<v
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     auto *icon = new QLabel(text);
-    icon->setPixmap(
-        tilloraGlyph(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 22, icon));
+    icon->setPixmap(tilloraGlyph(QStringLiteral("error_outline"), theme_role::danger(), 22, icon));
     line->addWidget(icon, 0, Qt::AlignVCenter);
     m_message = new TilloraLabel(
         message, tilloraTextStyle(14, 500), [] { return inventoryText(); }, text);
