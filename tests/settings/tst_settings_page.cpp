@@ -587,6 +587,7 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<QWidget *>("baseBadge_USD"));
         QVERIFY(!page->findChild<QWidget *>("baseBadge_SLSH"));
         QVERIFY(findByName<QWidget>(page, "makeBase_USD"));
+        saveScreenshot(page, QStringLiteral("settings_money_no_base"));
         click(findByName<QWidget>(page, "saveCurrencies"));
         QTRY_COMPARE(m_server.requestsTo("PATCH", "business-settings/me/").size(), 1);
         const QJsonObject body =
