@@ -176,43 +176,6 @@ private Q_SLOTS:
         QCOMPARE(latest("base=SLSH&quote=USD"), 1.0 / 9000.0);
     }
 
-    // The open sessions of one branch are that branch's: the Harbour cashier, with only the Main
-    // Store's session open, is told none is open (and opens one before selling), as
-    // "sessions/current/" tells them; a request for every branch lists the Main Store's.
-    void openSessionsFollowTheBranch_data()
-    {
-        QTest::addColumn<QByteArray>("branch");
-        QTest::addColumn<int>("open");
-        QTest::newRow("Harbour") << QByteArray("2") << 0;
-        QTest::newRow("Main Store") << QByteArray("1") << 1;
-        QTest::newRow("every branch") << QByteArray() << 1;
-    }
-    void openSessionsFollowTheBranch()
-    {
-        QFETCH(QByteArray, branch);
-        QFETCH(int, open);
-        const QString api = m_url + QStringLiteral("/api/");
-        auto login = waitFor(
-            m_network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
-                           QByteArray(R"({"identity":"cashier","password":"demo-cashier"})")));
-        const QByteArray token = QJsonDocument::fromJson(login->readAll())
-                                     .object()
-                                     .value(QStringLiteral("access"))
-                                     .toString()
-                                     .toUtf8();
-        QVERIFY(!token.isEmpty());
-        const auto ask = [&](const QString &path) {
-            QNetworkRequest request = asOwner(api + path, token);
-            if (!branch.isEmpty()) request.setRawHeader("X-Branch-ID", branch);
-            return waitFor(m_network.get(request));
-        };
-        auto listed = ask(QStringLiteral("sessions/?status=OPEN"));
-        QCOMPARE(QJsonDocument::fromJson(listed->readAll()).array().size(), open);
-        auto current = ask(QStringLiteral("sessions/current/"));
-        QCOMPARE(current->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 open ? 200 : 404);
-    }
-
     // On a dollar business and on a shilling one, a countable bucket counts in its money
     // account's currency, and its code names no other currency than that.
     void bucketsAgreeWithTheirAccounts_data()

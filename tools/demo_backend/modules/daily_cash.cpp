@@ -264,12 +264,8 @@ DEMO_MODULE(daily_cash)
         authed(server, [&server, sessions](const QJsonObject &user, const httplib::Request &req,
                                            httplib::Response &res) {
             const QString status = DemoServer::query(req).queryItemValue(QStringLiteral("status"));
-            // A request for one branch lists that branch's sessions, as "sessions/current/" and a
-            // new sale do: a Harbour cashier is not told a Main Store session is theirs.
-            const qint64 branch = branchOf(req);
             QJsonArray rows;
             for (const QJsonObject &s : rowsOf(server, sessions, businessOf(user))) {
-                if (branch > 0 && idOf(s.value(QStringLiteral("branch"))) != branch) continue;
                 if (status.isEmpty() || s.value(QStringLiteral("status")).toString() == status)
                     rows.push_back(sessionView(server, s));
             }
