@@ -32,4 +32,44 @@ inline QColor businessMissing()
     return QColor::fromRgba(0xFFE65100);
 }
 
+// A money or product expense's state on the lists: approved, waiting, refused, anything else.
+inline QColor expenseApproved()
+{
+    return QColor::fromRgba(0xFF43A047);
+}
+inline QColor expenseDraft()
+{
+    return QColor::fromRgba(0xFFF57C00);
+}
+inline QColor expenseRejected()
+{
+    return QColor::fromRgba(0xFFE53935);
+}
+inline QColor expenseOther()
+{
+    return QColor::fromRgba(0xFF455A64);
+}
+// A product expense's and a service's state: approved or active, voided, still a draft.
+inline QColor usageApproved()
+{
+    return QColor::fromRgba(0xFF388E3C);
+}
+inline QColor usageVoid()
+{
+    return QColor::fromRgba(0xFFD32F2F);
+}
+inline QColor usageDraft()
+{
+    return QColor::fromRgba(0xFFEF6C00);
+}
+// The product expense summary's "Approved" and "Money / Product" figures.
+inline QColor summaryApproved()
+{
+    return QColor::fromRgba(0xFF00796B);
+}
+inline QColor summaryMixed()
+{
+    return QColor::fromRgba(0xFF5E35B1);
+}
+
 } // namespace mirvanto::services_colors

@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_nav.h"
 #include "features/admin/services/services_tab_expense_new.h"
@@ -43,9 +44,6 @@ std::optional<QDate> &todayOverride()
     static std::optional<QDate> day;
     return day;
 }
-
-const QColor kGreen(0x38, 0x8E, 0x3C);
-const QColor kRed(0xD3, 0x2F, 0x2F);
 
 // The status badge, and the APPROVE column's "Approve" and "Delete" links.
 class ExpenseCellDelegate : public QStyledItemDelegate
@@ -93,12 +91,13 @@ public:
             if (service_records::isDraft(row)) {
                 const bool canApprove =
                     index.data(ProductExpenseRowsModel::CanApproveRole).toBool();
-                p->setPen(canApprove ? kGreen : OperationsThemeColors::operationsMuted());
+                p->setPen(canApprove ? services_colors::usageApproved()
+                                     : OperationsThemeColors::operationsMuted());
                 p->drawText(approveRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
                             QStringLiteral("Approve"));
             }
             if (index.data(ProductExpenseRowsModel::CanDeleteRole).toBool()) {
-                p->setPen(kRed);
+                p->setPen(services_colors::usageVoid());
                 p->drawText(deleteRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
                             QStringLiteral("Delete"));
             }
@@ -177,10 +176,10 @@ ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
         const char *title;
         QColor color;
     } cards[] = {{"Expenses", OperationsThemeColors::operationsText()},
-                 {"Total", kGreen},
-                 {"Draft", QColor(0xEF, 0x6C, 0x00)},
-                 {"Approved", QColor(0x00, 0x79, 0x6B)},
-                 {"Money / Product", QColor(0x5E, 0x35, 0xB1)}};
+                 {"Total", services_colors::usageApproved()},
+                 {"Draft", services_colors::usageDraft()},
+                 {"Approved", services_colors::summaryApproved()},
+                 {"Money / Product", services_colors::summaryMixed()}};
     int i = 0;
     for (const auto &card : cards) {
         auto *box =

@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_ui.h"
 #include "shared/ui/tillora_button.h"
@@ -151,11 +152,11 @@ namespace {
 
 QColor statusColor(const QString &status)
 {
-    if (status == QStringLiteral("APPROVED")) return QColor(0x43, 0xA0, 0x47);
+    if (status == QStringLiteral("APPROVED")) return services_colors::expenseApproved();
     if (status == QStringLiteral("DRAFT") || status == QStringLiteral("USAGE(DRAFT)"))
-        return QColor(0xF5, 0x7C, 0x00);
-    if (status == QStringLiteral("REJECTED")) return QColor(0xE5, 0x39, 0x35);
-    return QColor(0x45, 0x5A, 0x64);
+        return services_colors::expenseDraft();
+    if (status == QStringLiteral("REJECTED")) return services_colors::expenseRejected();
+    return services_colors::expenseOther();
 }
 
 QString rowStatus(const QJsonObject &row)
@@ -240,7 +241,7 @@ public:
                 const bool enabled = !actions[i].second.isEmpty();
                 const QColor color = !enabled ? OperationsThemeColors::operationsMuted()
                                      : actions[i].second == QStringLiteral("delete")
-                                         ? QColor(0xD3, 0x2F, 0x2F)
+                                         ? services_colors::usageVoid()
                                          : palette(option).color(QPalette::Highlight);
                 p->setPen(services_ui::withAlpha(color, 0.5));
                 p->setBrush(actions[i].second == QStringLiteral("approve")

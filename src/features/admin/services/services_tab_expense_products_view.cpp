@@ -3,6 +3,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/theme_roles.h"
 #include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/services/services_ui.h"
 #include "features/admin/services/services_usage_line_dialog.h"
@@ -51,9 +52,6 @@ public:
 private:
     int m_width;
 };
-
-const QColor kApprovedGreen{0x16, 0xA3, 0x4A};
-const QColor kInvalidRed{0xDC, 0x26, 0x26};
 
 QString dayText(const QDateTime &at)
 {
@@ -247,9 +245,9 @@ QWidget *ServicesTabExpenseNew::documentHeaderInfo() const
     flow->addWidget(headerEntry(QStringLiteral("Category"), category.isEmpty() ? "-" : category, {},
                                 190, info));
     flow->addWidget(headerEntry(QStringLiteral("Date"), dayText(m_performedAt), {}, 150, info));
-    flow->addWidget(headerEntry(QStringLiteral("Status"), usageStatusText(),
-                                isApproved() ? kApprovedGreen : ThemeController::palette().primary,
-                                130, info));
+    flow->addWidget(headerEntry(
+        QStringLiteral("Status"), usageStatusText(),
+        isApproved() ? theme_role::success() : ThemeController::palette().primary, 130, info));
     return info;
 }
 
@@ -293,7 +291,8 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
     const auto id = currentUsageId();
     const QString store =
         m_selectedWarehouse ? m_selectedWarehouse->value(QStringLiteral("name")).toString() : "";
-    const QColor statusColour = isApproved() ? kApprovedGreen : ThemeController::palette().primary;
+    const QColor statusColour =
+        isApproved() ? theme_role::success() : ThemeController::palette().primary;
     const auto detail = [](const QString &label, const QString &value, double scale,
                            std::optional<QColor> colour = std::nullopt) {
         TilloraDocumentDetail d;
@@ -353,7 +352,7 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
     metrics->addWidget(
         metric(QStringLiteral("Saved"), savedCount(), {}, QStringLiteral("productExpenseSaved")));
     metrics->addWidget(metric(QStringLiteral("Pending"), pendingCount(),
-                              hasInvalidRows() ? kInvalidRed : QColor(),
+                              hasInvalidRows() ? theme_role::danger() : QColor(),
                               QStringLiteral("productExpensePending")));
     metrics->addStretch(1);
     column->addLayout(metrics);

@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_colors.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -148,11 +149,11 @@ bool isEmptyDraft(const QJsonObject &row)
 QColor statusColor(const QString &status)
 {
     const QString s = status.toUpper();
-    if (s == QStringLiteral("APPROVED")) return QColor(0x38, 0x8E, 0x3C);
+    if (s == QStringLiteral("APPROVED")) return services_colors::usageApproved();
     if (s == QStringLiteral("VOID") || s == QStringLiteral("REJECTED") ||
         s == QStringLiteral("CANCELLED"))
-        return QColor(0xD3, 0x2F, 0x2F);
-    return QColor(0xEF, 0x6C, 0x00);
+        return services_colors::usageVoid();
+    return services_colors::usageDraft();
 }
 
 QString searchText(const QJsonObject &row, const QString &moneyLabel)

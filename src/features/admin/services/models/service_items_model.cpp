@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/services/api/service_items_api.h"
+#include "features/admin/services/services_colors.h"
 
 #include <QColor>
 #include <QFont>
@@ -70,7 +71,8 @@ QVariant ServiceItemsModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         if (index.column() == StatusColumn)
-            return active ? QColor(0x38, 0x8E, 0x3C) : OperationsThemeColors::operationsMuted();
+            return active ? services_colors::usageApproved()
+                          : OperationsThemeColors::operationsMuted();
         return OperationsThemeColors::operationsText();
     case Qt::FontRole: {
         QFont f;
