@@ -72,6 +72,10 @@ void TilloraDateDialogFrame::rebuildBody()
     buildBody();
     m_bodyHolder->layout()->addWidget(m_body);
     refresh();
+    // A layout shows a widget added to a shown window only later: the refit below must count
+    // the new body with its presets, or a window that crosses the compact width leaves the card
+    // at the header's and footer's height with the body squeezed between them.
+    m_body->show();
     if (isVisible()) refit();
 }
 
