@@ -14,6 +14,7 @@
 #include "features/employee/employee_access_gate.h"
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_module_page.h"
+#include "features/employee/employee_operations_access_message.h"
 #include "features/employee/employee_permission_route_gate.h"
 #include "features/splash/splash_screen.h"
 #include "platform/dialogs.h"
@@ -470,6 +471,32 @@ private Q_SLOTS:
         QTRY_VERIFY(settled());
         QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_compact");
+    }
+
+    // Opened in light, the page that says why a module cannot open takes the dark background
+    // and leaves no colour of its own behind after a switch to dark, and turns light again.
+    void accessMessageFollowsThemeSwitch()
+    {
+        useAppearance(false);
+        EmployeeOperationsAccessMessage page(
+            QStringLiteral("lock"), QStringLiteral("Sales are closed"),
+            QStringLiteral("Ask your manager to open sales for you."), QStringLiteral("Back"),
+            [] {});
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto corner = [&page] { return page.grab().toImage().pixelColor(2, 2); };
+        const auto pageLeftovers = [&page](bool dark) {
+            QStringList own;
+            for (const QString &p : themeLeftovers(&page, dark))
+                if (p.startsWith(QStringLiteral("employeeAccessMessage "))) own << p;
+            return own;
+        };
+        for (const bool dark : {true, false}) {
+            useAppearance(dark);
+            QTRY_COMPARE(corner(), TilloraKitColors::current().background);
+            QCOMPARE(pageLeftovers(dark), QStringList());
+        }
     }
 
     // The home follows a switch to dark and back, and Logout's white glyph stays readable on its

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -18,14 +19,9 @@ EmployeeOperationsAccessMessage::EmployeeOperationsAccessMessage(
     , m_message(message)
 {
     setObjectName(QStringLiteral("employeeAccessMessage"));
-    auto applyBackground = [this] {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, TilloraKitColors::current().background);
-        setPalette(pal);
-        setAutoFillBackground(true);
-    };
-    applyBackground();
-    followTheme(this, applyBackground);
+    // The background is painted in the theme's colour of the moment (paintEvent): a palette of
+    // the page's own would keep its children in the colours of the theme it was opened in.
+    followTheme(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
@@ -54,6 +50,11 @@ EmployeeOperationsAccessMessage::EmployeeOperationsAccessMessage(
     column->addWidget(button, 0, Qt::AlignHCenter);
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+}
+
+void EmployeeOperationsAccessMessage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), TilloraKitColors::current().background);
 }
 
 } // namespace mirvanto

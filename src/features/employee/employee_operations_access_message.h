@@ -22,6 +22,9 @@ public:
     QString title() const { return m_title; }
     QString message() const { return m_message; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString m_title;
     QString m_message;
