@@ -299,12 +299,12 @@ private Q_SLOTS:
 
     // ---- The screen ----------------------------------------------------------------------------
 
-    // Opened in light, the editor of a draft, the new invoice's header and the fixed asset
-    // dialog follow a switch to dark and back.
+    // Opened in light, the editor of a draft, the new invoice's header, the fixed asset dialog
+    // and the line editor of a foreign line follow a switch to dark and back.
     void followsThemeSwitch_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"editor", "header", "fixed_asset"})
+        for (const char *screen : {"editor", "header", "fixed_asset", "line"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void followsThemeSwitch()
@@ -328,7 +328,7 @@ private Q_SLOTS:
             if (auto *dialog = qobject_cast<PurchaseHeaderDialog *>(d)) header = dialog;
         });
         PurchaseInvoiceCreateScreen::Args args;
-        if (screen == QStringLiteral("editor")) args.purchaseId = 7;
+        if (screen != QStringLiteral("header")) args.purchaseId = 7;
         PurchaseInvoiceCreateScreen *editor = open(args, 1280);
         if (screen == QStringLiteral("header")) {
             QTRY_VERIFY(header && header->isVisible());
@@ -337,6 +337,14 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!editor->isLoading());
         QCOMPARE(editor->savedLines().size(), 3);
+        if (screen == QStringLiteral("line")) {
+            auto *line = new PurchaseLineEditorDialog(editor, editor->savedLines().last(), false);
+            line->show();
+            QVERIFY(QTest::qWaitForWindowExposed(line));
+            if (checkFollowsTheme(line, name)) checkCardFollowsTheme(line);
+            delete line;
+            return;
+        }
         checkFollowsTheme(m_window.get(), name);
     }
 
