@@ -1165,6 +1165,38 @@ private Q_SLOTS:
         delete form;
     }
 
+    // The security score's ring keeps its pale track in light; in dark the track is the band's
+    // colour faint, not a pale ring glaring on the dark card.
+    void securityRingTrackReadsInDark_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void securityRingTrackReadsInDark()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "accounts/security/summary/",
+                    FakeReply::json(200, QJsonObject{{"email_verified", false},
+                                                     {"two_factor_enabled", false},
+                                                     {"unused_recovery_codes", 0}}));
+        m_server.on("GET", "accounts/security/sessions/",
+                    FakeReply::json(200, QJsonObject{{"sessions", QJsonArray{}}}));
+        auto *page = open(8, 1400);
+        QWidget *ring = nullptr;
+        QTRY_VERIFY((ring = page->findChild<QWidget *>(QStringLiteral("securityScoreRing"))));
+        QTRY_VERIFY(ring->isVisible());
+        // The track at the bottom of the ring, where a low score's arc does not reach.
+        QWidget *window = ring->window();
+        const QPoint at = ring->mapTo(window, QPoint(ring->width() / 2, ring->height() - 5));
+        const QColor track = window->grab().toImage().pixelColor(at);
+        if (dark)
+            QVERIFY2(track.lightness() < 110, qPrintable(track.name()));
+        else
+            QVERIFY2(track.lightness() > 200, qPrintable(track.name()));
+    }
+
     // Each security dialog (the authenticator's once its code is set up) and the restore
     // confirmation of a long file name fit the window at 420, 800 and 1400 px in both
     // appearances.

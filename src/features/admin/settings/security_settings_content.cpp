@@ -56,7 +56,7 @@ public:
 
 protected:
     QColor arcColour() const override { return m_colour; }
-    QColor trackColour() const override { return m_track; }
+    QColor trackColour() const override { return settings_colors::scoreTrack(m_track, m_colour); }
     QColor figureColour() const override { return OperationsThemeColors::operationsText(); }
 
 private:

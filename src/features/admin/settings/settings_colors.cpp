@@ -19,6 +19,19 @@ QColor roleError()
     return QColor::fromRgba(0xFFC62828);
 }
 
+QColor scoreTrackIn(const TilloraTheme &theme, const QColor &lightTrack, const QColor &colour)
+{
+    if (!theme.isDark()) return lightTrack;
+    QColor faint = colour;
+    faint.setAlphaF(0.22F);
+    return faint;
+}
+
+QColor scoreTrack(const QColor &lightTrack, const QColor &colour)
+{
+    return scoreTrackIn(ThemeController::theme(), lightTrack, colour);
+}
+
 QColor statusOn()
 {
     return QColor::fromRgba(0xFF22C55E);

@@ -19,5 +19,9 @@ QColor roleError();
 // theme.
 QColor statusOn();
 QColor statusOff();
+// The security score ring's track under its band's `colour`: the band's pale `lightTrack` in
+// light; in dark, where a pale ring glares on the card, the band's colour faint.
+QColor scoreTrackIn(const TilloraTheme &theme, const QColor &lightTrack, const QColor &colour);
+QColor scoreTrack(const QColor &lightTrack, const QColor &colour);
 
 } // namespace mirvanto::settings_colors
