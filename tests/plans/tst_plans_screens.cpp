@@ -559,8 +559,8 @@ private Q_SLOTS:
         delete form;
     }
 
-    // Opened in light, the plans list, the tasks board (wide and narrow), the Create Plan form
-    // and the delete confirmation follow a switch to dark and back.
+    // Opened in light, the plans list, the tasks board (wide and narrow), the Create Plan form,
+    // the delete confirmation and the date picker follow a switch to dark and back.
     void screensFollowThemeSwitch_data()
     {
         QTest::addColumn<QString>("screen");
@@ -571,6 +571,7 @@ private Q_SLOTS:
         QTest::newRow("board narrow") << "board" << 600;
         QTest::newRow("create form") << "form" << 900;
         QTest::newRow("confirm") << "confirm" << 900;
+        QTest::newRow("date picker") << "date" << 900;
     }
     void screensFollowThemeSwitch()
     {
@@ -605,6 +606,15 @@ private Q_SLOTS:
             form->setScope(QStringLiteral("SHARED"));
             if (checkFollowsTheme(form, name)) checkCardFollowsTheme(form);
             delete form;
+        } else if (screen == QStringLiteral("date")) {
+            host.window.show();
+            QPointer<QDialog> picker;
+            DialogResponder::set([&picker](QDialog *d) { picker = d; });
+            auto picking = plans_ui::pickDate(&host.window, t, t.addDays(-30), t.addDays(30));
+            QTRY_VERIFY(picker && picker->isVisible());
+            checkFollowsTheme(picker, name);
+            picker->reject();
+            QVERIFY(!waitForTask(std::move(picking)));
         } else {
             host.window.show();
             QPointer<QDialog> asked;
