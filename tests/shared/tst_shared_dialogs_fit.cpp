@@ -6,6 +6,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_choice_dialog.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_loading_dialog.h"
 #include "shared/ui/tillora_popup_panel.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "shared/widgets/tillora_account_entries.h"
 #include "shared/widgets/tillora_calendar.h"
+#include "shared/widgets/tillora_calendar_parts.h"
 #include "shared/widgets/tillora_currency_picker.h"
 #include "shared/widgets/tillora_date_dialog.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
@@ -30,6 +32,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
@@ -253,6 +256,62 @@ private Q_SLOTS:
                 QCOMPARE(shown->card()->size(), opened.value(width));
             }
         });
+    }
+
+    // The date dialogs' header shows the whole choice in its box, beside the title where there
+    // is room and under it where there is not, clear of the close button.
+    void dateHeaderShowsTheChoice_data()
+    {
+        QTest::addColumn<QString>("title"); // empty: the one-date dialog
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        for (const int width : fitWidths()) {
+            QTest::addRow("date %d", width) << QString() << width << false;
+            QTest::addRow("range %d", width) << "Date Range" << width << (width == 420);
+            QTest::addRow("long title %d", width)
+                << "Filter Accounting Periods" << width << (width == 420);
+        }
+    }
+    void dateHeaderShowsTheChoice()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        openWindow(width);
+        std::unique_ptr<TilloraDateDialogFrame> dialog;
+        if (title.isEmpty())
+            dialog = std::make_unique<TilloraDateDialog>(m_window.get(), QDate(2025, 9, 28),
+                                                         QDate(2020, 1, 1), QDate(2030, 12, 31));
+        else
+            dialog = std::make_unique<TilloraDateRangeDialog>(
+                m_window.get(), TilloraDateRange{QDate(2025, 9, 28), QDate(2025, 12, 28)},
+                QDate(2020, 1, 1), QDate(2030, 12, 31), QList<TilloraDateRangePreset>{}, title);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        if (!checkFits(dialog.get(), QStringLiteral("fit_shared_date_header"), width, kHeight,
+                       false))
+            return;
+        auto *header = findByName<TilloraDateDialogHeader>(dialog.get(), "dateDialogHeader");
+        QVERIFY(header);
+        const QRectF box = header->displayBox();
+        const QRectF text = header->textRect();
+        const qreal needed =
+            QFontMetricsF(tilloraFont(16, 500)).horizontalAdvance(header->displayText());
+        QVERIFY2(needed <= text.width(), qPrintable(QStringLiteral("\"%1\" (%2 px) in %3 px")
+                                                        .arg(header->displayText())
+                                                        .arg(needed)
+                                                        .arg(text.width())));
+        QCOMPARE(header->isStackedAt(header->width()), stacked);
+        QVERIFY(QRectF(header->rect()).contains(box));
+        auto *close = findByName<QWidget>(header, "closeButton");
+        QVERIFY(!box.intersects(QRectF(close->geometry())));
+        // The title ends before the box beside it; over the box, it ends before the close button.
+        const qreal titleEnd =
+            18 + QFontMetricsF(tilloraFont(16, 600)).horizontalAdvance(header->title());
+        if (!stacked)
+            QVERIFY(titleEnd < box.left());
+        else
+            QVERIFY(box.top() >= close->geometry().bottom());
     }
 
     // The profile button's menu stays inside the window and shows its entries whole, from the

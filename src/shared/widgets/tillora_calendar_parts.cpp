@@ -343,39 +343,131 @@ void TilloraDatePresetButton::paintEvent(QPaintEvent *)
 
 // --- dialog header ---
 
+namespace {
+
+// The header's rows: 16 above, the 44 px box, 14 below; stacked, a 40 px title row and a gap of
+// 4 go above the box.
+constexpr int kHeaderTop = 16;
+constexpr int kBoxHeight = 44;
+constexpr int kHeaderBottom = 14;
+constexpr int kTitleRow = 40;
+constexpr int kStackGap = 4;
+// Inside the box: 14 px padding, the calendar glyph and a gap, the text, a gap and the chevron.
+constexpr qreal kBoxPadding = 14;
+constexpr qreal kTextLeft = 18 + 12;
+constexpr qreal kTextRight = 10 + 22;
+
+QFont headerTitleFont()
+{
+    return tilloraFont(16, 600);
+}
+
+QFont headerTextFont()
+{
+    return tilloraFont(16, 500);
+}
+
+// The widest text of a date the header's box shows, in its font: a two-digit day of each month.
+QString widestDateText()
+{
+    const QFontMetricsF fm(headerTextFont());
+    QString widest;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = tilloraDateText(QDate(2028, month, 28));
+        if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest)) widest = text;
+    }
+    return widest;
+}
+
+} // namespace
+
 TilloraDateDialogHeader::TilloraDateDialogHeader(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_title(title)
 {
     setObjectName(QStringLiteral("dateDialogHeader"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(16 + 44 + 14);
+    // As high as its rows at the width it gets: the layout asks heightForWidth().
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMaximumHeight(kHeaderTop + kTitleRow + kStackGap + kBoxHeight + kHeaderBottom);
     m_close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); },
         this);
     m_close->setObjectName(QStringLiteral("closeButton"));
+    m_widest = widestDateText();
     followTheme(this);
 }
 
 void TilloraDateDialogHeader::setDisplayText(const QString &text)
 {
+    const bool stacked = isStackedAt(width());
     m_text = text;
     setAccessibleDescription(text);
+    if (isStackedAt(width()) != stacked) updateGeometry();
     update();
+}
+
+void TilloraDateDialogHeader::setShowsRange(bool range)
+{
+    m_widest = widestDateText();
+    if (range) m_widest += QStringLiteral(" - ") + m_widest;
+    updateGeometry();
+    update();
+}
+
+bool TilloraDateDialogHeader::isStackedAt(int width) const
+{
+    const QFontMetricsF fm(headerTextFont());
+    const qreal needed = std::max(fm.horizontalAdvance(m_text), fm.horizontalAdvance(m_widest));
+    const qreal left = 18 + QFontMetricsF(headerTitleFont()).horizontalAdvance(m_title) + 16;
+    const qreal right = width - 12 - m_close->width() - 6;
+    return right - left - 2 * kBoxPadding - kTextLeft - kTextRight < needed;
+}
+
+int TilloraDateDialogHeader::heightForWidth(int width) const
+{
+    const int side = kHeaderTop + kBoxHeight + kHeaderBottom;
+    return isStackedAt(width) ? side + kTitleRow + kStackGap : side;
+}
+
+QSize TilloraDateDialogHeader::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), heightForWidth(width() > 0 ? width() : 640));
+}
+
+QSize TilloraDateDialogHeader::minimumSizeHint() const
+{
+    return QSize(0, kHeaderTop + kBoxHeight + kHeaderBottom);
+}
+
+QRectF TilloraDateDialogHeader::displayBoxAt(int width) const
+{
+    if (isStackedAt(width))
+        return QRectF(18, kHeaderTop + kTitleRow + kStackGap, std::max(40, width - 36), kBoxHeight);
+    const qreal left = 18 + QFontMetricsF(headerTitleFont()).horizontalAdvance(m_title) + 16;
+    const qreal right = width - 12 - m_close->width() - 6;
+    return QRectF(left, kHeaderTop, std::max<qreal>(40, right - left), kBoxHeight);
 }
 
 QRectF TilloraDateDialogHeader::displayBox() const
 {
-    const QFontMetricsF fm(tilloraFont(16, 600));
-    const qreal left = 18 + fm.horizontalAdvance(m_title) + 16;
-    const qreal right = width() - 12 - m_close->width() - 6;
-    return QRectF(left, 16, std::max<qreal>(40, right - left), 44);
+    return displayBoxAt(width());
+}
+
+QRectF TilloraDateDialogHeader::textRect() const
+{
+    const QRectF inner = displayBox().adjusted(kBoxPadding, 9, -kBoxPadding, -9);
+    return QRectF(inner.left() + kTextLeft, inner.top(), inner.width() - kTextLeft - kTextRight,
+                  inner.height());
 }
 
 void TilloraDateDialogHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_close->move(width() - 12 - m_close->width(), 16 + (44 - m_close->height()) / 2);
+    // Level with the box beside the title, or with the title on its own row.
+    const int row = isStackedAt(width()) ? kTitleRow : kBoxHeight;
+    m_close->move(width() - 12 - m_close->width(), kHeaderTop + (row - m_close->height()) / 2);
 }
 
 void TilloraDateDialogHeader::paintEvent(QPaintEvent *)
@@ -383,9 +475,15 @@ void TilloraDateDialogHeader::paintEvent(QPaintEvent *)
     const TilloraKitColors colors = TilloraKitColors::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(tilloraFont(16, 600));
+    const QFont titleFont = headerTitleFont();
+    p.setFont(titleFont);
     p.setPen(colors.onSurface);
-    p.drawText(QRectF(18, 16, width(), 44), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    const bool stacked = isStackedAt(width());
+    // Stacked, the title shares its row with the close button only.
+    const qreal titleRight = stacked ? width() - 12 - m_close->width() - 6 : width();
+    const QRectF titleRect(18, kHeaderTop, titleRight - 18, stacked ? kTitleRow : kBoxHeight);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleRect.width()));
 
     const QRectF box = displayBox();
     QPainterPath path;
@@ -393,18 +491,17 @@ void TilloraDateDialogHeader::paintEvent(QPaintEvent *)
     p.fillPath(path, colors.surface);
     p.setPen(QPen(colors.palette.primary, 1.2));
     p.drawPath(path);
-    const QRectF inner = box.adjusted(14, 9, -14, -9);
+    const QRectF inner = box.adjusted(kBoxPadding, 9, -kBoxPadding, -9);
     paintGlyph(p, QRectF(inner.left(), inner.center().y() - 9, 18, 18),
                QStringLiteral("calendar_today"), colors.palette.icon, 18);
     paintGlyph(p, QRectF(inner.right() - 22, inner.center().y() - 11, 22, 22),
                QStringLiteral("keyboard_arrow_down"), colors.onSurface, 22);
-    const QFont font = tilloraFont(16, 500);
+    const QFont font = headerTextFont();
     p.setFont(font);
     p.setPen(colors.onSurface);
-    const QRectF textRect(inner.left() + 18 + 12, inner.top(), inner.width() - 18 - 12 - 10 - 22,
-                          inner.height());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, textRect.width()));
+    const QRectF text = textRect();
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, text.width()));
 }
 
 // --- month calendar ---

@@ -152,6 +152,8 @@ private:
 };
 
 // The header of the date dialogs: a title, a box that displays the choice, and a close button.
+// The box stands beside the title where it has room for the widest text it shows; in a narrower
+// header the title and the close button take a row of their own above it.
 class TilloraDateDialogHeader : public QWidget
 {
     Q_OBJECT
@@ -161,6 +163,20 @@ public:
     void setDisplayText(const QString &text);
     QString displayText() const { return m_text; }
     QString title() const { return m_title; }
+    // Whether the box shows a range of two dates (by default one): it keeps room beside the
+    // title for the widest such text, its current text included.
+    void setShowsRange(bool range);
+
+    // Whether the box stands under the title at this width.
+    bool isStackedAt(int width) const;
+    // The box, and the part of it its text is drawn in.
+    QRectF displayBox() const;
+    QRectF textRect() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void closeRequested();
@@ -170,10 +186,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRectF displayBox() const;
+    QRectF displayBoxAt(int width) const;
 
     QString m_title;
     QString m_text;
+    QString m_widest; // the widest date text (or range text) the box shows
     TilloraIconButton *m_close = nullptr;
 };
 

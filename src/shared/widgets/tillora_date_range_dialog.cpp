@@ -29,6 +29,7 @@ TilloraDateRangeDialog::TilloraDateRangeDialog(QWidget *context,
     , m_periods(std::move(periods))
 {
     setObjectName(QStringLiteral("tilloraDateRangeDialog"));
+    m_header->setShowsRange(true);
 
     m_current = initial ? normalizeTilloraRange(*initial, first, last)
                         : defaultTilloraRange(TilloraCalendar::today(), first, last);
