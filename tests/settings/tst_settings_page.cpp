@@ -41,6 +41,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -1036,6 +1038,35 @@ private Q_SLOTS:
         });
         waitForTask(showDocumentThemeDialog(page, "Quotation", TilloraThemeName::oceanBlue));
         QVERIFY(shown);
+    }
+
+    // The company summary's name reads after a switch to dark: light letters on the dark card,
+    // not the light theme's near black.
+    void companySummaryReadsAfterASwitch()
+    {
+        signIn(QStringLiteral("business_owner"));
+        serveOneCashAccount();
+        useAppearance(false);
+        int business = -1;
+        for (int i = 0; i < int(settingsSections().size()); ++i)
+            if (settingsSections().at(i).key == QStringLiteral("business")) business = i;
+        QVERIFY(business >= 0);
+        auto *page = open(business, false, 1280);
+        QWidget *name = nullptr;
+        QTRY_VERIFY((name = page->findChild<QWidget *>(QStringLiteral("summaryName"))) &&
+                    name->isVisible());
+        useAppearance(true);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QWidget *window = name->window();
+        const QImage shot =
+            window->grab(QRect(name->mapTo(window, QPoint(0, 0)), name->size())).toImage();
+        useAppearance(false);
+        int brightest = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                brightest = std::max(brightest, shot.pixelColor(x, y).lightness());
+        QVERIFY2(brightest > 180, qPrintable(QString::number(brightest)));
     }
 
     // Opened in light, each section follows a switch to dark and back.

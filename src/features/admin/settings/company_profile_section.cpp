@@ -7,6 +7,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/admin/settings/settings_api.h"
+#include "features/admin/settings/settings_colors.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
@@ -271,8 +272,7 @@ void BusinessSummaryCard::build(bool wide)
     auto *detailColumn = new QVBoxLayout(details);
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(0);
-    const QColor ink(0x11, 0x18, 0x27);
-    const QColor heading = ThemeController::theme().isDark() ? QColor(0xF3, 0xF4, 0xF6) : ink;
+    const module_kit::KitColor heading = settings_colors::summaryHeading;
     auto *name = settings_ui::coloured(m_values.name, 18, 800, heading, details);
     name->setObjectName(QStringLiteral("summaryName"));
     name->setWordWrap(false);

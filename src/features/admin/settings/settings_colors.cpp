@@ -1,5 +1,6 @@
 #include "features/admin/settings/settings_colors.h"
 
+#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 
 namespace mirvanto::settings_colors {
@@ -17,6 +18,27 @@ QColor rowState()
 QColor roleError()
 {
     return QColor::fromRgba(0xFFC62828);
+}
+
+QColor summaryHeadingIn(const TilloraTheme &theme)
+{
+    return QColor::fromRgba(theme.isDark() ? 0xFFF3F4F6 : 0xFF111827);
+}
+
+QColor summaryHeading()
+{
+    return summaryHeadingIn(ThemeController::theme());
+}
+
+QColor scoreRuleIn(const TilloraTheme &theme)
+{
+    return theme.isDark() ? OperationsThemeColors::operationsBorder(theme)
+                          : QColor::fromRgba(0xFFE5E7EB);
+}
+
+QColor scoreRule()
+{
+    return scoreRuleIn(ThemeController::theme());
 }
 
 QColor scoreTrackIn(const TilloraTheme &theme, const QColor &lightTrack, const QColor &colour)

@@ -15,6 +15,13 @@ QColor rowStateIn(const TilloraTheme &theme);
 QColor rowState();
 // The employee creator's message about the chosen role: a deep red in either theme.
 QColor roleError();
+// The company summary's name and headline: near black in light, near white in dark.
+QColor summaryHeadingIn(const TilloraTheme &theme);
+QColor summaryHeading();
+// The thin rule beside a score card's ring: a light grey in light; in dark, where that grey
+// glares on the card, the card's border colour.
+QColor scoreRuleIn(const TilloraTheme &theme);
+QColor scoreRule();
 // A security row's status dot: green when the setting is on, grey when it is off, in either
 // theme.
 QColor statusOn();

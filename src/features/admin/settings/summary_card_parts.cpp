@@ -1,6 +1,8 @@
 #include "features/admin/settings/summary_card_parts.h"
 
+#include "features/admin/settings/settings_colors.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 
 #include <QFont>
@@ -97,9 +99,13 @@ QWidget *scoreRule(int height, QWidget *card)
     auto *rule = new QWidget(card);
     rule->setFixedSize(1, height);
     rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, QColor(0xE5, 0xE7, 0xEB));
-    rule->setPalette(palette);
+    const auto paint = [rule] {
+        QPalette palette = rule->palette();
+        palette.setColor(QPalette::Window, settings_colors::scoreRule());
+        rule->setPalette(palette);
+    };
+    paint();
+    followTheme(rule, paint);
     return rule;
 }
 
