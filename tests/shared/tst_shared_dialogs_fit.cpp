@@ -27,6 +27,7 @@
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_time_picker.h"
 #include "shared/widgets/tillora_user_profile_button.h"
+#include "shared/widgets/tillora_year_calendar.h"
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -312,6 +313,46 @@ private Q_SLOTS:
             QVERIFY(titleEnd < box.left());
         else
             QVERIFY(box.top() >= close->geometry().bottom());
+    }
+
+    // The range dialog's year shows its weekday labels and its days apart from each other at
+    // every width that shows a year, in the full 14 px where a month tile has the room.
+    void yearDaysKeepApart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fullSize");
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1400") << 1400 << true;
+    }
+    void yearDaysKeepApart()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fullSize);
+        openWindow(width);
+        TilloraDateRangeDialog dialog(m_window.get(),
+                                      TilloraDateRange{QDate(2025, 3, 3), QDate(2025, 3, 12)},
+                                      QDate(2020, 1, 1), QDate(2030, 12, 31), {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (!checkFits(&dialog, QStringLiteral("fit_shared_year"), width, kHeight, false)) return;
+        TilloraYearCalendar *year = dialog.yearCalendar();
+        QVERIFY(year && year->isVisible());
+        // A day's column: the weekday header spans the seven of a month tile.
+        const int column = year->dayRect(QDate(2025, 1, 1)).width();
+        const QFont font = TilloraWeekdayHeader::fontFor(7 * column);
+        for (const QString &label : TilloraCalendar::weekdayLabels())
+            QVERIFY2(QFontMetricsF(font).horizontalAdvance(label) + 4 <= column,
+                     qPrintable(QStringLiteral("%1 at %2 px in a column of %3")
+                                    .arg(label)
+                                    .arg(font.pixelSize())
+                                    .arg(column)));
+        QCOMPARE(font == tilloraFont(14, 600), fullSize);
+        const QFont days = TilloraDayGrid::fontFor(7 * column, 600);
+        QVERIFY2(QFontMetricsF(days).horizontalAdvance(QStringLiteral("28")) + 6 <= column,
+                 qPrintable(QStringLiteral("days at %1 px in a column of %2")
+                                .arg(days.pixelSize())
+                                .arg(column)));
+        QCOMPARE(days == tilloraFont(14, 600), fullSize);
     }
 
     // The profile button's menu stays inside the window and shows its entries whole, from the

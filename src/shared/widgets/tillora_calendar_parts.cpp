@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -45,7 +47,7 @@ QSize TilloraWeekdayHeader::sizeHint() const
 void TilloraWeekdayHeader::paint(QPainter &painter, const QRectF &rect)
 {
     painter.save();
-    painter.setFont(tilloraFont(14, 600));
+    painter.setFont(fontFor(rect.width()));
     painter.setPen(TilloraKitColors::current().onSurfaceVariant);
     const qreal w = rect.width() / 7;
     const auto &labels = TilloraCalendar::weekdayLabels();
@@ -53,6 +55,21 @@ void TilloraWeekdayHeader::paint(QPainter &painter, const QRectF &rect)
         painter.drawText(QRectF(rect.left() + i * w, rect.top(), w, rect.height()), Qt::AlignCenter,
                          labels.at(i));
     painter.restore();
+}
+
+QFont TilloraWeekdayHeader::fontFor(qreal width)
+{
+    // A label keeps 4 px clear of its neighbours.
+    const qreal room = width / 7 - 4;
+    const auto &labels = TilloraCalendar::weekdayLabels();
+    for (qreal size = 14; size > 9; size -= 0.5) {
+        const QFont font = tilloraFont(size, 600);
+        const QFontMetricsF fm(font);
+        if (std::all_of(labels.begin(), labels.end(),
+                        [&](const QString &label) { return fm.horizontalAdvance(label) <= room; }))
+            return font;
+    }
+    return tilloraFont(9, 600);
 }
 
 void TilloraWeekdayHeader::paintEvent(QPaintEvent *)
@@ -165,14 +182,26 @@ std::optional<QDate> TilloraDayGrid::dayAt(const QRectF &grid, const QDate &mont
     return cells.at(index);
 }
 
+QFont TilloraDayGrid::fontFor(qreal width, int weight)
+{
+    // The widest day keeps 6 px clear of its neighbours, at the bold weight of a marked day, so
+    // a marked day is no larger than the others.
+    const qreal room = width / 7 - 6;
+    for (qreal size = 14; size > 9; size -= 0.5) {
+        if (QFontMetricsF(tilloraFont(size, 600)).horizontalAdvance(QStringLiteral("28")) <= room)
+            return tilloraFont(size, weight);
+    }
+    return tilloraFont(9, weight);
+}
+
 void TilloraDayGrid::paint(QPainter &painter, const QRectF &grid, const TilloraDayGridState &state,
                            const std::optional<QDate> &hovered)
 {
     const TilloraKitColors colors = TilloraKitColors::current();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont regular = tilloraFont(14, 500);
-    const QFont bold = tilloraFont(14, 600);
+    const QFont regular = fontFor(grid.width(), 500);
+    const QFont bold = fontFor(grid.width(), 600);
     for (const auto &cell : TilloraCalendar::monthCells(state.month)) {
         if (!cell) continue;
         const QDate day = *cell;

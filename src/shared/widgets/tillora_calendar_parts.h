@@ -50,6 +50,9 @@ public:
 
     static void paint(QPainter &painter, const QRectF &rect);
     static int preferredHeight();
+    // The labels' font for a header this wide: 14 px, smaller where the widest label would
+    // otherwise run into the next (a month tile of a year in a narrow dialog).
+    static QFont fontFor(qreal width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -96,6 +99,9 @@ public:
     QRect dayRect(const QDate &day) const;
 
     static qreal heightFor(qreal width, const QDate &month);
+    // The day numbers' font (`weight` 500, or 600 for a marked day) for a grid this wide: 14 px,
+    // smaller where two-digit days would otherwise run together.
+    static QFont fontFor(qreal width, int weight);
     static QRectF cellRect(const QRectF &grid, const QDate &month, const QDate &day);
     static std::optional<QDate> dayAt(const QRectF &grid, const QDate &month, const QPointF &pos);
     static void paint(QPainter &painter, const QRectF &grid, const TilloraDayGridState &state,
