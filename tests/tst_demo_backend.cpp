@@ -50,6 +50,20 @@ private:
         return request;
     }
 
+    // The owner's access token from the backend whose API is at `api`; empty when the sign-in
+    // fails.
+    static QByteArray ownerToken(QNetworkAccessManager &network, const QString &api)
+    {
+        auto login =
+            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
+        return QJsonDocument::fromJson(login->readAll())
+            .object()
+            .value(QStringLiteral("access"))
+            .toString()
+            .toUtf8();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -120,14 +134,7 @@ private Q_SLOTS:
                  qPrintable(error));
         const QString api = remembering.url() + QStringLiteral("/api/");
         QNetworkAccessManager network;
-        auto login =
-            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
-                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
-        const QByteArray token = QJsonDocument::fromJson(login->readAll())
-                                     .object()
-                                     .value(QStringLiteral("access"))
-                                     .toString()
-                                     .toUtf8();
+        const QByteArray token = ownerToken(network, api);
         QVERIFY(!token.isEmpty());
         const auto customers = [&] {
             auto reply = waitFor(
@@ -153,14 +160,7 @@ private Q_SLOTS:
     void latestRateIsTheNewest()
     {
         const QString api = m_url + QStringLiteral("/api/");
-        auto login =
-            waitFor(m_network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
-                                   QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
-        const QByteArray token = QJsonDocument::fromJson(login->readAll())
-                                     .object()
-                                     .value(QStringLiteral("access"))
-                                     .toString()
-                                     .toUtf8();
+        const QByteArray token = ownerToken(m_network, api);
         QVERIFY(!token.isEmpty());
         const auto latest = [&](const char *query) {
             auto reply = waitFor(m_network.get(asOwner(
@@ -192,14 +192,7 @@ private Q_SLOTS:
         QVERIFY2(backend.start(&error, arguments), qPrintable(error));
         const QString api = backend.url() + QStringLiteral("/api/");
         QNetworkAccessManager network;
-        auto login =
-            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
-                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
-        const QByteArray token = QJsonDocument::fromJson(login->readAll())
-                                     .object()
-                                     .value(QStringLiteral("access"))
-                                     .toString()
-                                     .toUtf8();
+        const QByteArray token = ownerToken(network, api);
         QVERIFY(!token.isEmpty());
         const auto rows = [&](const QString &path) {
             auto reply = waitFor(network.get(asOwner(api + path, token)));
@@ -243,14 +236,7 @@ private Q_SLOTS:
         QVERIFY2(backend.start(&error, {"--base-currency", "KES"}), qPrintable(error));
         const QString api = backend.url() + QStringLiteral("/api/");
         QNetworkAccessManager network;
-        auto login =
-            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
-                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
-        const QByteArray token = QJsonDocument::fromJson(login->readAll())
-                                     .object()
-                                     .value(QStringLiteral("access"))
-                                     .toString()
-                                     .toUtf8();
+        const QByteArray token = ownerToken(network, api);
         QVERIFY(!token.isEmpty());
         const auto object = [&](const QString &path) {
             auto reply = waitFor(network.get(asOwner(api + path, token)));
