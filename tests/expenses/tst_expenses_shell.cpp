@@ -149,6 +149,36 @@ protected:
         return widget;
     }
 
+    struct OpenedExpenseDialog
+    {
+        QCoro::Task<bool> opening;
+        TilloraDialogShell *dialog = nullptr;
+        ExpensesNewPage *form = nullptr;
+    };
+    // New Expense, or Edit Expense of a dollar draft, over a 1000 x 800 window of a dollar
+    // business, once its form has loaded.
+    OpenedExpenseDialog openExpenseDialog(bool editor)
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
+        auto *screen = host(new QWidget, {1000, 800});
+        const QJsonObject row = obj("{'id':3,'expense_date':'2026-12-02','currency':'USD',"
+                                    "'amount':'40','vendor':'Old vendor','status':'DRAFT',"
+                                    "'category':1}");
+        OpenedExpenseDialog out{editor
+                                    ? showExpenseEditorDialog(screen, ExpensesAccess::admin(), row)
+                                    : showExpenseCreateDialog(screen, ExpensesAccess::admin())};
+        out.dialog = findInApp<TilloraDialogShell>(editor ? QStringLiteral("expenseEditorDialog")
+                                                          : QStringLiteral("expenseCreateDialog"));
+        if (!out.dialog) return out;
+        out.form = out.dialog->findChild<ExpensesNewPage *>();
+        if (out.form)
+            (void)QTest::qWaitFor(
+                [&out] { return out.dialog->isVisible() && !out.form->isLoading(); });
+        return out;
+    }
+
 private Q_SLOTS:
     // ---- access ---------------------------------------------------------------------------
     void accessAnswers_data()
@@ -874,24 +904,12 @@ private Q_SLOTS:
     void expenseDialogsIgnoreOutsidePresses()
     {
         QFETCH(bool, editor);
-        m_server.on(
-            "GET", "business-settings/me/",
-            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
         m_server.on("POST", "expenses/", FakeReply::json(503, j("{'detail':'down'}")));
         m_server.on("PATCH", "expenses/3/", FakeReply::json(503, j("{'detail':'down'}")));
-        auto *screen = host(new QWidget, {1000, 800});
-        const QJsonObject row = obj("{'id':3,'expense_date':'2026-12-02','currency':'USD',"
-                                    "'amount':'40','vendor':'Old vendor','status':'DRAFT',"
-                                    "'category':1}");
-        QCoro::Task<bool> opening =
-            editor ? showExpenseEditorDialog(screen, ExpensesAccess::admin(), row)
-                   : showExpenseCreateDialog(screen, ExpensesAccess::admin());
-        auto *dialog = findInApp<TilloraDialogShell>(
-            editor ? QStringLiteral("expenseEditorDialog") : QStringLiteral("expenseCreateDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
-        auto *form = dialog->findChild<ExpensesNewPage *>();
-        QTRY_VERIFY(!form->isLoading());
+        OpenedExpenseDialog opened = openExpenseDialog(editor);
+        QVERIFY(opened.dialog && opened.form && !opened.form->isLoading());
+        TilloraDialogShell *dialog = opened.dialog;
+        ExpensesNewPage *form = opened.form;
         auto *vendor = findByName<QLineEdit>(form, "expenseVendor");
         typeText(vendor, QStringLiteral("Typed vendor"));
         const auto pressOutside = [&] {
@@ -913,7 +931,7 @@ private Q_SLOTS:
                  .isEmpty());
         pressOutside();
         Q_EMIT form->closeRequested();
-        QCOMPARE(waitForTask(std::move(opening)), false);
+        QCOMPARE(waitForTask(std::move(opened.opening)), false);
     }
 
     // Opened in light, New and Edit Expense follow a switch to dark and back.
@@ -927,27 +945,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, editor);
         useAppearance(false);
-        m_server.on(
-            "GET", "business-settings/me/",
-            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
-        auto *screen = host(new QWidget, {1000, 800});
-        const QJsonObject row = obj("{'id':3,'expense_date':'2026-12-02','currency':'USD',"
-                                    "'amount':'40','vendor':'Old vendor','status':'DRAFT',"
-                                    "'category':1}");
-        QCoro::Task<bool> opening =
-            editor ? showExpenseEditorDialog(screen, ExpensesAccess::admin(), row)
-                   : showExpenseCreateDialog(screen, ExpensesAccess::admin());
-        auto *dialog = findInApp<TilloraDialogShell>(
-            editor ? QStringLiteral("expenseEditorDialog") : QStringLiteral("expenseCreateDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
-        auto *form = dialog->findChild<ExpensesNewPage *>();
-        QTRY_VERIFY(!form->isLoading());
+        OpenedExpenseDialog opened = openExpenseDialog(editor);
+        QVERIFY(opened.dialog && opened.form && !opened.form->isLoading());
+        ExpensesNewPage *form = opened.form;
         checkFollowsTheme(m_host.get(), editor ? QStringLiteral("expenses_edit_dialog")
                                                : QStringLiteral("expenses_new_dialog"));
         useAppearance(false);
         Q_EMIT form->closeRequested();
-        QCOMPARE(waitForTask(std::move(opening)), false);
+        QCOMPARE(waitForTask(std::move(opened.opening)), false);
     }
 
     // ---- widths ---------------------------------------------------------------------------
