@@ -54,9 +54,10 @@ constexpr int kHeight = 800;
 
 const QStringList &dialogNames()
 {
-    static const QStringList names{"confirm", "choice", "loading",      "titled",
-                                   "time",    "date",   "date_range",   "currency",
-                                   "account", "logout", "payment_note", "details_sheet"};
+    static const QStringList names{"confirm",       "choice",  "loading",    "titled",
+                                   "time",          "date",    "date_range", "currency",
+                                   "currency_none", "account", "logout",     "payment_note",
+                                   "details_sheet"};
     return names;
 }
 
@@ -495,6 +496,19 @@ void TestSharedDialogsFit::openDialog(const QString &dialog, const Check &check)
             return showTilloraCurrencyPicker(window, TilloraCurrencies::builtIn(),
                                              QStringLiteral("USD"));
         });
+    } else if (dialog == "currency_none") {
+        // A search that matches no currency: the empty state in place of the list.
+        checkAwaited(
+            [&check](TilloraDialogShell *shown) {
+                typeText(findByName<TilloraTextField>(shown, "currencySearchField")->lineEdit(),
+                         QStringLiteral("no such currency anywhere"));
+                QTRY_VERIFY(findByName<QWidget>(shown, "currencyPickerEmpty")->isVisible());
+                check(shown);
+            },
+            [window] {
+                return showTilloraCurrencyPicker(window, TilloraCurrencies::builtIn(),
+                                                 QStringLiteral("USD"));
+            });
     } else if (dialog == "account") {
         checkAwaited(check, [window] {
             return tillora_accounts::selectAccount(
