@@ -220,6 +220,21 @@ private Q_SLOTS:
         QVERIFY(!ApiClient::authToken());
     }
 
+    // A sign-up without a password cannot sign in: it ends idle with the business it stored.
+    void signupWithoutPasswordDoesNotSignIn()
+    {
+        m_server.on("POST", "accounts/auth/signup-with-business/",
+                    FakeReply::json(201, signInReply("business_owner", makeJwt(900))));
+        waitForTask(notifier()->signupWithBusiness(
+            {{"email", "olivia@example.com"}, {"business_name", "Demo Traders"}}));
+        QVERIFY(!state().loading);
+        QVERIFY(!state().isAuthenticated);
+        QVERIFY(!state().error);
+        QCOMPARE(state().businessId, std::optional<qint64>(3));
+        QVERIFY(m_server.requestsTo("POST", kLogin).isEmpty());
+        QVERIFY(!notifier()->hasRefreshTimer());
+    }
+
     void initWithoutStoredTokenStaysSignedOut()
     {
         ApiClient::setBranchId(4);

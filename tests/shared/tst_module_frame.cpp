@@ -222,6 +222,59 @@ private Q_SLOTS:
         QVERIFY(row->geometry().right() < header.width());
     }
 
+    // The narrow title keeps 58 px clear of each side, 98 when there are actions; a lone refresh
+    // button sits at the right without widening that room. The desktop form shows no title view.
+    void narrowTitleClearance_data()
+    {
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<bool>("withRefresh");
+        QTest::addColumn<int>("clearance");
+        QTest::newRow("nothing on the right") << false << false << 58;
+        QTest::newRow("refresh only") << false << true << 58;
+        QTest::newRow("an action and refresh") << true << true << 98;
+    }
+    void narrowTitleClearance()
+    {
+        QFETCH(bool, withAction);
+        QFETCH(bool, withRefresh);
+        QFETCH(int, clearance);
+        TilloraModuleHeader::Fields fields;
+        fields.title = QStringLiteral("Customers");
+        fields.subtitle = QStringLiteral("   ");
+        fields.desktop = false;
+        fields.onMenu = [] {};
+        if (withRefresh) fields.onRefresh = [] {};
+        if (withAction) fields.actions = {new QLabel(QStringLiteral("B"))};
+        TilloraModuleHeader header(fields);
+        header.resize(420, 80);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QCOMPARE(header.titleClearance(), clearance);
+        QWidget *title = header.titleBlock();
+        QVERIFY(title);
+        QCOMPARE(title->x(), clearance);
+        QCOMPARE(title->parentWidget()->width() - title->geometry().right() - 1, clearance);
+        QCOMPARE(header.actionsRow() != nullptr, withAction || withRefresh);
+        if (withRefresh) {
+            QWidget *refresh = header.refreshButton();
+            QCOMPARE(refresh->size(), QSize(42, 42));
+            QCOMPARE(refresh->mapTo(&header, QPoint(refresh->width(), 0)).x(), header.width() - 12);
+        }
+        QVERIFY(header.menuButton()->isVisible());
+
+        // The same fields on the desktop: the title view stays out of sight.
+        auto *view = new QLabel(QStringLiteral("custom title"));
+        fields.titleView = view;
+        fields.actions.clear();
+        fields.desktop = true;
+        TilloraModuleHeader desktop(fields);
+        desktop.resize(1000, 80);
+        desktop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        QVERIFY(desktop.dashboardHeader());
+        QVERIFY(!view->isVisible());
+    }
+
     // The floating menu button opens the drawer; the narrow header slides away while the pages
     // scroll down and comes back when they scroll up or reach the top.
     void narrowMenuAndSlidingHeader()
