@@ -300,6 +300,27 @@ private Q_SLOTS:
         QCOMPARE(routeArgs(page).value("saleId").toString(), QStringLiteral("5"));
     }
 
+    // Route ids are whole numbers or texts of digits; anything else names nothing.
+    void routeIdsAreWholeNumbers_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<qint64>("id"); // -1: none
+        QTest::newRow("integer") << QVariant(12) << qint64(12);
+        QTest::newRow("text of digits") << QVariant(" 12 ") << qint64(12);
+        QTest::newRow("whole decimal number") << QVariant(12.0) << qint64(-1);
+        QTest::newRow("text of a decimal") << QVariant("12.5") << qint64(-1);
+        QTest::newRow("boolean") << QVariant(true) << qint64(-1);
+        QTest::newRow("missing") << QVariant() << qint64(-1);
+    }
+    void routeIdsAreWholeNumbers()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(qint64, id);
+        QCOMPARE(SalesModule::readInt(value).value_or(-1), id);
+        QCOMPARE(SalesModule::argsMap(QVariantMap{{"saleId", value}}).value("saleId"), value);
+        QVERIFY(SalesModule::argsMap(value).isEmpty());
+    }
+
     // The editor in front hides the docked sidebar (its menu opens the drawer) and keeps the
     // header its page installed; back on the list the sidebar returns, the header is cleared
     // and the title is the list's.

@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(offered.first().value("id").toInt(), 3);
     }
 
-    // Only the boolean true turns a flag on; a balance text with commas reads.
+    // Only the boolean true turns a flag on; a balance text with commas reads; ids are whole.
     void routeArguments()
     {
         const auto none = CostumerPaymentsPageArgs::fromRouteArgs({});
@@ -269,6 +269,11 @@ private Q_SLOTS:
         QVERIFY(some.filterHistoryBySelectedCustomer);
         QVERIFY(!CostumerPaymentsPageArgs::fromRouteArgs({{"customerBalanceUsd", "abc"}})
                      .customerBalanceUsd);
+        // An id that is not a whole number names no customer: never the one it rounds to.
+        const auto fractional =
+            CostumerPaymentsPageArgs::fromRouteArgs({{"businessId", 3.0}, {"customerId", 12.7}});
+        QVERIFY(!fractional.customerId);
+        QCOMPARE(fractional.businessId, 0);
     }
 };
 

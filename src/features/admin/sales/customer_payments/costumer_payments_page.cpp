@@ -6,6 +6,7 @@
 #include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
 #include "features/admin/sales/customer_payments/payment_details_popup.h"
 #include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_module.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
@@ -39,26 +40,6 @@ std::optional<Decimal> decimalOf(const QVariant &v)
     return parsed;
 }
 
-std::optional<qint64> wholeOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return qint64(v.toDouble());
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 bool isTrue(const QVariant &v)
 {
     return v.typeId() == QMetaType::Bool && v.toBool();
@@ -71,8 +52,8 @@ bool isTrue(const QVariant &v)
 CostumerPaymentsPageArgs CostumerPaymentsPageArgs::fromRouteArgs(const QVariantMap &args)
 {
     CostumerPaymentsPageArgs a;
-    a.businessId = wholeOf(args.value(QStringLiteral("businessId"))).value_or(0);
-    a.customerId = wholeOf(args.value(QStringLiteral("customerId")));
+    a.businessId = SalesModule::readInt(args.value(QStringLiteral("businessId"))).value_or(0);
+    a.customerId = SalesModule::readInt(args.value(QStringLiteral("customerId")));
     if (args.contains(QStringLiteral("customerName")) &&
         !args.value(QStringLiteral("customerName")).isNull())
         a.customerName = args.value(QStringLiteral("customerName")).toString();
