@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/customers/customer_form_page.h"
+#include "features/admin/customers/customers_palette.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
@@ -8,6 +9,7 @@
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
 #include <QBuffer>
@@ -253,8 +255,14 @@ private Q_SLOTS:
         auto *notice = findByName<QLabel>(form, "customerFormUnreadable");
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->text(), *form->unreadable());
-        if (QByteArray(QTest::currentDataTag()) == "negative id")
+        if (QByteArray(QTest::currentDataTag()) == "negative id") {
             saveScreenshot(form, QStringLiteral("customer_form_unreadable"));
+            // The notice takes the dark theme's panel on a switch, and the light one back.
+            if (!checkFollowsTheme(
+                    form, QStringLiteral("customer_form_unreadable"),
+                    {customers_palette::unreadableFillIn, customers_palette::unreadableTextIn}))
+                return;
+        }
         QVERIFY(!findByName<QWidget>(form, "customerFormSave")->isEnabled());
         QVERIFY(findByName<TilloraTextField>(form, "customerFormName")->text().isEmpty());
         waitForTask(form->submit());

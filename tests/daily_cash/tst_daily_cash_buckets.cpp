@@ -3,6 +3,7 @@
 #include "features/admin/daily_cash/bucket_dialog.h"
 #include "features/admin/daily_cash/bucket_preset.h"
 #include "features/admin/daily_cash/daily_buckets_page.h"
+#include "features/admin/daily_cash/daily_cash_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/fake_server.h"
@@ -181,7 +182,9 @@ private slots:
         auto *dialog = new BucketDialog(page, {}, std::nullopt);
         dialog->show();
         dialog->applyPreset(QStringLiteral("zaad"));
-        checkFollowsTheme(dialog, QStringLiteral("daily_bucket_dialog"));
+        // The presets not chosen keep their frame in the theme's colours too.
+        checkFollowsTheme(dialog, QStringLiteral("daily_bucket_dialog"),
+                          {daily_cash_ui::chipBorderIn});
         dialog->deleteLater();
     }
 

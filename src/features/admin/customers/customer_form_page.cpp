@@ -326,9 +326,11 @@ void CustomerFormPage::build()
     m_unreadableNotice = new QLabel(m_unreadable.value_or(QString()), this);
     m_unreadableNotice->setObjectName(QStringLiteral("customerFormUnreadable"));
     m_unreadableNotice->setWordWrap(true);
-    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:8px;}")
-                                          .arg(customers_palette::unreadableFill().name(),
-                                               customers_palette::unreadableText().name()));
+    module_kit::themedSheet(m_unreadableNotice, [] {
+        return QStringLiteral("QLabel{background:%1;color:%2;padding:8px;}")
+            .arg(customers_palette::unreadableFill().name(),
+                 customers_palette::unreadableText().name());
+    });
     m_unreadableNotice->setVisible(m_unreadable.has_value());
     outer->addWidget(m_unreadableNotice);
 

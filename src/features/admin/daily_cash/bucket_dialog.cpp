@@ -66,10 +66,13 @@ public:
     void setSelected(bool selected)
     {
         setProperty("selected", selected);
-        const QColor border = selected ? daily_cash_ui::accentBlue() : daily_cash_ui::chipBorder();
-        setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 8px; }")
-                          .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
-                               border.name()));
+        module_kit::themedSheet(this, [this, selected] {
+            const QColor border =
+                selected ? daily_cash_ui::accentBlue() : daily_cash_ui::chipBorder();
+            return QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 8px; }")
+                .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
+                     border.name());
+        });
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_module_kit.h"
 
@@ -11,15 +12,21 @@
 
 namespace mirvanto::daily_cash_ui {
 
-// The daily cash screens' own colours, the same in light and dark: the accent of a title, a
-// currency pill and a chosen preset; the frame of a preset not chosen.
+// The daily cash screens' own colours: the accent of a title, a currency pill and a chosen
+// preset, the same in light and dark; the frame of a preset not chosen, a light grey in light
+// and the theme's border in dark, where that grey glares on the card.
 inline QColor accentBlue()
 {
     return QColor::fromRgba(0xFF3B73D5);
 }
+inline QColor chipBorderIn(const TilloraTheme &theme)
+{
+    return theme.isDark() ? OperationsThemeColors::operationsBorder(theme)
+                          : QColor::fromRgba(0xFFD1D5DB);
+}
 inline QColor chipBorder()
 {
-    return QColor::fromRgba(0xFFD1D5DB);
+    return chipBorderIn(ThemeController::theme());
 }
 
 // A colour as a style-sheet value.

@@ -308,8 +308,9 @@ void SaleLineEditorDialog::build()
 
     m_invalid = new QLabel(QStringLiteral("Enter a valid quantity and unit price."), content);
     m_invalid->setObjectName(QStringLiteral("lineInvalid"));
-    m_invalid->setStyleSheet(
-        QStringLiteral("color: %1;").arg(sale_editor_palette::invalidLine().name()));
+    module_kit::themedSheet(m_invalid, [] {
+        return QStringLiteral("color: %1;").arg(sale_editor_palette::invalidLine().name());
+    });
     column->addWidget(m_invalid);
 
     m_footer = new QHBoxLayout;
@@ -422,10 +423,11 @@ void SaleLineEditorDialog::refresh()
         m_registered->setText(m_state->moneyText(row->registeredNativePrice(rate), row->currency));
         const Decimal discount = row->automaticDiscountTotal(rate);
         m_discount->setText(m_state->moneyText(discount, row->currency));
-        m_discount->setStyleSheet(
-            discount.isPositive()
-                ? QStringLiteral("color: %1;").arg(sale_editor_palette::discount().name())
-                : QString());
+        module_kit::themedSheet(m_discount, [positive = discount.isPositive()] {
+            return positive
+                       ? QStringLiteral("color: %1;").arg(sale_editor_palette::discount().name())
+                       : QString();
+        });
     }
     const bool invalid = m_state->rowInvalid(*row);
     m_invalid->setVisible(invalid);
