@@ -5,6 +5,7 @@
 #include "shared/widgets/tillora_date_range.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_date_range_field.h"
+#include "shared/widgets/tillora_time_picker.h"
 #include "shared/widgets/tillora_year_calendar.h"
 
 #include "core/network/api_client.h"
@@ -161,6 +162,21 @@ private Q_SLOTS:
             showTilloraDateTimePicker(m_window, QDateTime(d(2025, 3, 5), QTime(14, 30))));
         QVERIFY(picked);
         QCOMPARE(*picked, QDateTime(d(2025, 3, 5), QTime(0, 0)));
+    }
+
+    // The time dialog opens on the hour, so the keys choose a time; on Cancel, Enter would throw
+    // the choice away.
+    void timeDialogOpensOnTheHour()
+    {
+        TilloraTimeDialog dialog(m_window, QTime(9, 30), QStringLiteral("Choose the time"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *hour = dialog.findChild<QWidget *>(QStringLiteral("timePickerHour"));
+        QVERIFY(hour);
+        QTRY_COMPARE(dialog.focusWidget(), hour);
+        QTest::keyClick(hour, Qt::Key_Down);
+        QCOMPARE(dialog.selectedTime(), QTime(10, 30));
+        QVERIFY(dialog.isVisible());
     }
 
     void dateDialogLayoutByWidth_data()

@@ -74,6 +74,11 @@ TilloraTimeDialog::TilloraTimeDialog(QWidget *context, const QTime &initial, con
     row->addWidget(colon);
     row->addWidget(m_minute, 1);
     setSelectedTime(initial.isValid() ? initial : QTime(8, 0));
+    // The choices come after the buttons in the tab chain; the dialog opens on the hour.
+    setTabOrder(m_hour, m_minute);
+    if (auto *cancel = findChild<TilloraButton *>(QStringLiteral("timePickerCancel")))
+        setTabOrder(m_minute, cancel);
+    m_hour->setFocus();
 
     QPointer<QDialog> guard(this);
     if (auto *cancel = findChild<TilloraButton *>(QStringLiteral("timePickerCancel")))
