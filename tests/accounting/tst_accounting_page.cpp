@@ -848,7 +848,8 @@ private Q_SLOTS:
 
     // The periods and the chart of accounts in the module's frame, the new-period, reopen and
     // closing review dialogs and the ledger account dialog fit the window at 420, 800 and
-    // 1400 px in both appearances.
+    // 1400 px in both appearances; an account's parent and description line is cut with an
+    // ellipsis.
     void screensAndDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
     void screensAndDialogsFit()
     {
@@ -866,9 +867,13 @@ private Q_SLOTS:
                                QJsonObject{{"id", 2},
                                            {"code", "1010"},
                                            {"name", "Main operating bank account"},
+                                           {"description", "Daily takings of every till, "
+                                                           "paid in each evening"},
                                            {"account_type", "ASSET"},
                                            {"normal_balance", "DEBIT"},
                                            {"parent", 1},
+                                           {"parent_code", "1000"},
+                                           {"parent_name", "Cash and cash equivalents"},
                                            {"is_posting", true},
                                            {"is_active", true}},
                                QJsonObject{{"id", 3},

@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -63,7 +64,9 @@ protected:
     {
         if (event->type() == QEvent::Resize) {
             auto *l = static_cast<QLabel *>(watched);
-            const int width = static_cast<QResizeEvent *>(event)->size().width();
+            const QMargins around = l->contentsMargins();
+            const int width = static_cast<QResizeEvent *>(event)->size().width() - around.left() -
+                              around.right() - 2 * l->margin();
             l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, width));
         }
         return false;

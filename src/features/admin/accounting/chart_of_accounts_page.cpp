@@ -329,7 +329,7 @@ QWidget *ChartOfAccountsPage::table()
             auto *second = ui::label(subline, 12, 400, ui::muted, accountCell);
             second->setObjectName(QStringLiteral("ledgerSubline"));
             second->setContentsMargins(86, 0, 0, 0);
-            second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            module_kit::elide(second);
             accountColumn->addWidget(second);
         }
         layout->addWidget(accountCell, 1);
