@@ -19,6 +19,7 @@
 #include "features/admin/sales/sales_access.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
+#include "platform/pdf/pdf_raster.h"
 #include "platform/preferences_store.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/demo_backend_process.h"
@@ -26,6 +27,8 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +42,18 @@ using namespace mirvanto;
 using namespace mirvanto::test;
 
 namespace {
+
+// The demo invoice's PDF and its first page under the screenshots folder, to be looked at.
+void saveInvoiceShot(const QByteArray &pdf)
+{
+    const QString folder = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QFile page(QDir(folder).filePath(QStringLiteral("cash_walkthrough_invoice.png")));
+    if (page.open(QIODevice::WriteOnly)) page.write(PdfRaster::renderPagePng(pdf, 0, 144));
+    QFile whole(QDir(folder).filePath(QStringLiteral("cash_walkthrough_invoice.pdf")));
+    if (whole.open(QIODevice::WriteOnly)) whole.write(pdf);
+}
 
 QString pdfText(const QByteArray &bytes)
 {
@@ -186,6 +201,7 @@ private Q_SLOTS:
             waitForTask(InvoiceDocumentLoader::loadInvoiceData(m_sale), 20000);
         const QByteArray pdf = waitForTask(
             buildStandardInvoicePdf(loaded.business, loaded.logo, false, loaded.sale), 30000);
+        saveInvoiceShot(pdf);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Demo Traders")), qPrintable(text));
         QVERIFY2(text.contains(product.value("name").toString()), qPrintable(text));
