@@ -4,6 +4,7 @@
 #include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
 #include "features/admin/sales/customer_payments/payment_details_popup.h"
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -359,6 +360,51 @@ private Q_SLOTS:
         QCOMPARE(lookup.error.value_or(QString()), error);
         QCOMPARE(m_f.server.lastRequest().queryValue("status"), QStringLiteral("OPEN"));
         QCOMPARE(m_f.server.lastRequest().queryValue("business"), QStringLiteral("4"));
+    }
+
+    // The narrow title names the page below 600 px, except on the customers module's payment
+    // route, whose own header does.
+    void compactTitle_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("sales route, 420") << "/customer-payments" << 420 << true;
+        QTest::newRow("sales route, 599") << "/customer-payments" << 599 << true;
+        QTest::newRow("sales route, 600") << "/customer-payments" << 600 << false;
+        QTest::newRow("customers route, 420") << "/customers/payment" << 420 << false;
+    }
+    void compactTitle()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, width);
+        QFETCH(bool, shown);
+        auto *scoped = new SalesAccessScope(SalesAccess::admin());
+        auto *nav = new Navigator;
+        scoped->layout()->addWidget(nav);
+        nav->registerRoute(route, [](const RouteArgs &) {
+            auto *page = new CostumerPaymentsPage(CostumerPaymentsPageArgs{});
+            page->setRefreshIntervalMs(3600 * 1000);
+            return page;
+        });
+        m_f.window = std::make_unique<TilloraCurrencyDisplayScope>(scoped);
+        m_f.window->resize(width, 800);
+        m_f.window->show();
+        auto pushed = nav->push(route);
+        QTRY_VERIFY(qobject_cast<CostumerPaymentsPage *>(nav->currentPage()));
+        auto *page = qobject_cast<CostumerPaymentsPage *>(nav->currentPage());
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY(!page->historyGroups().isEmpty());
+        const QWidget *title = page->findChild<QWidget *>(QStringLiteral("costumerPaymentsTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->isVisible(), shown);
+        // Each card's amount is shown whole once the cards are laid out.
+        const auto amounts = page->findChildren<QWidget *>(QStringLiteral("paymentMainAmount"));
+        for (const QWidget *amount : amounts)
+            QTRY_VERIFY(amount->width() >= amount->sizeHint().width());
+        saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_title_%1_%2")
+                                             .arg(route.section(u'/', 1, 1))
+                                             .arg(width));
     }
 
     // The page, the payment form, the approval confirmation and a payment's details fit at

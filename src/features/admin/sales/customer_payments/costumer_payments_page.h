@@ -151,6 +151,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -179,6 +180,7 @@ private:
     QWidget *mobileList(const QList<PaymentHistoryGroup> &groups, QWidget *parent);
     QWidget *approveControl(const PaymentHistoryGroup &group, bool compact, QWidget *parent);
     void placeFab();
+    void updateCompactTitle();
     int screenWidth() const;
 
     CostumerPaymentsPageArgs m_args;

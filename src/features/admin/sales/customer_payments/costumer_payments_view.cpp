@@ -78,7 +78,23 @@ void CostumerPaymentsPage::resizeEvent(QResizeEvent *event)
                     (screen < kCompactFiltersWidth ? 4 : 0) | (section >= kTableWidth ? 8 : 0) |
                     (section < kTableMinWidth ? 16 : 0);
     if (key != m_lastLayoutKey) rebuild();
+    updateCompactTitle();
     placeFab();
+}
+
+void CostumerPaymentsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateCompactTitle();
+}
+
+void CostumerPaymentsPage::updateCompactTitle()
+{
+    if (!m_title) return;
+    // The customers module's payment route has a header of its own that names the page.
+    const Navigator *nav = Navigator::of(this);
+    const bool ownHeader = nav && nav->currentRouteName() == QStringLiteral("/customers/payment");
+    m_title->setVisible(screenWidth() < kCompactTitleWidth && !ownHeader);
 }
 
 void CostumerPaymentsPage::placeFab()
@@ -144,9 +160,7 @@ void CostumerPaymentsPage::rebuild()
     m_spinner->setVisible(m_loading);
     m_scroll->setVisible(!m_loading);
     m_listColumn->setContentsMargins(pad, 8, pad, 80);
-    Navigator *nav = Navigator::of(this);
-    Q_UNUSED(nav);
-    m_title->setVisible(screen < kCompactTitleWidth);
+    updateCompactTitle();
     if (m_fab) m_fab->setEnabled(!m_saving && !m_approving && !m_popupOpen);
     if (!m_loading) {
         rebuildFiltersBar();
