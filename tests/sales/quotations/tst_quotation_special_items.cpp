@@ -3,7 +3,9 @@
 #include "features/admin/sales/quotations/special_item_dialogs.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
@@ -191,6 +193,56 @@ private Q_SLOTS:
         waitForTask(screen.fetchSpecialItems());
         QCOMPARE(screen.items().size(), 2);
         QCOMPARE(toastText(), QStringLiteral("Special items failed: Try later."));
+    }
+
+    // A first load that fails says so with Retry, never "No items found."; Retry loads again.
+    void failedFirstLoadOffersRetry()
+    {
+        bool down = true;
+        const auto reply = [&down](const QJsonArray &rows) {
+            return [&down, rows](const FakeRequest &) {
+                return down ? FakeReply::json(500, QJsonObject{{"detail", "Try later."}})
+                            : FakeReply::json(200, rows);
+            };
+        };
+        m_server.on("GET", "sales/special-order-items/", reply(specialItems()));
+        m_server.on("GET", "sales/quotations/",
+                    reply(QJsonArray{QJsonObject{{"total_usd", "5"}, {"status", "DRAFT"}}}));
+        QuotationsSpecialItemsScreen screen;
+        screen.resize(900, 700);
+        screen.show();
+        QTRY_VERIFY(!screen.quotesLoading() && !screen.itemsLoading());
+        for (const char *name : {"specialItemsFailure", "specialQuotesFailure"}) {
+            auto *failed = findByName<TilloraLoadFailurePanel>(&screen, QLatin1String(name));
+            QVERIFY2(failed, name);
+            QCOMPARE(failed->message(), QStringLiteral("Try later."));
+        }
+        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("specialItemsEmpty")));
+        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("specialQuotesEmpty")));
+        screen.tabs()->setCurrentIndex(1);
+        QVERIFY(
+            !saveScreenshot(&screen, QStringLiteral("quotation_special_items_failed")).isEmpty());
+
+        down = false;
+        click(findByName<TilloraLoadFailurePanel>(&screen, QStringLiteral("specialItemsFailure"))
+                  ->retryButton());
+        QTRY_COMPARE(screen.items().size(), 2);
+        QTRY_VERIFY(
+            !screen.findChild<TilloraLoadFailurePanel *>(QStringLiteral("specialItemsFailure")));
+        QCOMPARE(screen.quotes().size(), 0); // the other list waits for its own Retry
+    }
+
+    // A status the server refuses is said; the list stays as it was.
+    void refusedStatusChangeIsSaid()
+    {
+        m_server.on("PATCH", "sales/special-order-items/1/",
+                    FakeReply::json(400, QJsonObject{{"detail", "Already received."}}));
+        QuotationsSpecialItemsScreen screen;
+        screen.show();
+        QTRY_VERIFY(!screen.itemsLoading());
+        waitForTask(screen.setItemStatus(screen.items().first(), QStringLiteral("NEEDED")));
+        QCOMPARE(toastText(), QStringLiteral("Status update failed: Already received."));
+        QCOMPARE(screen.items().size(), 2);
     }
 
     void quotationDialogBodies()

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
@@ -209,9 +210,11 @@ QCoro::Task<> QuotationsSpecialItemsScreen::fetchQuotes()
         const QList<QJsonObject> rows = co_await SalesServiceApi::listQuotations(search);
         if (!self || !m_quoteLoads.isCurrent(ticket)) co_return;
         m_quotes = rows;
+        m_quotesError.reset();
     } catch (...) {
         if (!self || !m_quoteLoads.isCurrent(ticket)) co_return;
-        showError(QStringLiteral("Quotations failed: ") + failure(std::current_exception()));
+        m_quotesError = failure(std::current_exception());
+        showError(QStringLiteral("Quotations failed: ") + *m_quotesError);
     }
     if (!self || !m_quoteLoads.isCurrent(ticket)) co_return;
     m_quotesLoading = false;
@@ -229,9 +232,11 @@ QCoro::Task<> QuotationsSpecialItemsScreen::fetchSpecialItems()
         const QList<QJsonObject> rows = co_await SalesServiceApi::listSpecialOrderItems(search);
         if (!self || !m_itemLoads.isCurrent(ticket)) co_return;
         m_items = rows;
+        m_itemsError.reset();
     } catch (...) {
         if (!self || !m_itemLoads.isCurrent(ticket)) co_return;
-        showError(QStringLiteral("Special items failed: ") + failure(std::current_exception()));
+        m_itemsError = failure(std::current_exception());
+        showError(QStringLiteral("Special items failed: ") + *m_itemsError);
     }
     if (!self || !m_itemLoads.isCurrent(ticket)) co_return;
     m_itemsLoading = false;
@@ -246,7 +251,10 @@ QCoro::Task<> QuotationsSpecialItemsScreen::setItemStatus(QJsonObject row, QStri
     try {
         co_await SalesServiceApi::updateSpecialOrderItemStatus(qint64(idValue.toDouble()), status);
     } catch (...) {
-        co_return; // the list stays as it was
+        // The list stays as it was; the user is told why the status did not change.
+        if (self)
+            showError(QStringLiteral("Status update failed: ") + failure(std::current_exception()));
+        co_return;
     }
     if (self) co_await fetchSpecialItems();
 }
@@ -276,6 +284,18 @@ void QuotationsSpecialItemsScreen::redrawQuotes()
         m_quotesBox->addWidget(new TilloraLoadingPanel(QString(), 120, page));
         return;
     }
+    if (m_quotes.isEmpty() && m_quotesError) {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load quotations"), 160, page);
+        failed->setObjectName(QStringLiteral("specialQuotesFailure"));
+        failed->setMessage(*m_quotesError);
+        QPointer<QuotationsSpecialItemsScreen> self(this);
+        failed->setOnRetry([self] {
+            if (self) self->fetchQuotes();
+        });
+        m_quotesBox->addWidget(failed);
+        return;
+    }
     if (m_quotes.isEmpty()) {
         auto *empty = new QLabel(QStringLiteral("No quotations found."), page);
         empty->setObjectName(QStringLiteral("specialQuotesEmpty"));
@@ -298,6 +318,18 @@ void QuotationsSpecialItemsScreen::redrawItems()
     QWidget *page = m_tabs->widget(1);
     if (m_itemsLoading) {
         m_itemsBox->addWidget(new TilloraLoadingPanel(QString(), 120, page));
+        return;
+    }
+    if (m_items.isEmpty() && m_itemsError) {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load special items"), 160, page);
+        failed->setObjectName(QStringLiteral("specialItemsFailure"));
+        failed->setMessage(*m_itemsError);
+        QPointer<QuotationsSpecialItemsScreen> self(this);
+        failed->setOnRetry([self] {
+            if (self) self->fetchSpecialItems();
+        });
+        m_itemsBox->addWidget(failed);
         return;
     }
     if (m_items.isEmpty()) {

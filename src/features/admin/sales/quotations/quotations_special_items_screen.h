@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include <QCoroTask>
 
 class QTabWidget;
@@ -54,6 +56,9 @@ private:
     QList<QJsonObject> m_items;
     bool m_quotesLoading = true;
     bool m_itemsLoading = true;
+    // Why the last load of each list failed; cleared by the next that succeeds.
+    std::optional<QString> m_quotesError;
+    std::optional<QString> m_itemsError;
     LoadSerial m_quoteLoads;
     LoadSerial m_itemLoads;
     TilloraTextField *m_search = nullptr;
