@@ -35,6 +35,14 @@
 
 namespace mirvanto::test {
 
+QRect seenRect(const QWidget *widget, const QWidget *window)
+{
+    QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        r &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return r & window->rect();
+}
+
 namespace {
 
 constexpr int kSlack = 1; // a pixel of rounding either way
@@ -63,16 +71,6 @@ QString describe(const QWidget *widget)
     if (!widget->objectName().isEmpty()) name += QLatin1Char('#') + widget->objectName();
     if (!text.isEmpty()) name += QStringLiteral(" \"") + text + QLatin1Char('"');
     return name;
-}
-
-// The part of the widget a person can see, in the window's coordinates: its rectangle cut by
-// every ancestor's.
-QRect seenRect(const QWidget *widget, const QWidget *window)
-{
-    QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget())
-        r &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
-    return r & window->rect();
 }
 
 // The scroll area whose viewport holds `widget` as its scrolled content, or nullptr.

@@ -3,6 +3,7 @@
 #include "support/widget_helpers.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -23,6 +24,10 @@ namespace mirvanto::test {
 // - a table's column heading narrower than its title.
 // Each problem is one line naming the widget (object name and class, and its text).
 QStringList fitProblems(const QWidget *window);
+
+// The part of `widget` a person can see, in `window`'s coordinates: its rectangle cut by every
+// ancestor's and the window's.
+QRect seenRect(const QWidget *widget, const QWidget *window);
 
 // The widths and appearances every screen is checked at.
 const QList<int> &fitWidths();
