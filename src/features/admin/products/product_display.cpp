@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "shared/ui/tillora_initials_avatar.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -98,12 +99,7 @@ QString ProductDisplay::productInitials(const Product &product)
 
 QColor ProductDisplay::avatarColor(const QString &text)
 {
-    static const QColor colors[] = {QColor(0xFF2563EB), QColor(0xFF16A34A), QColor(0xFFD97706),
-                                    QColor(0xFF7C3AED), QColor(0xFFDB2777), QColor(0xFF0891B2)};
-    quint64 sum = 0;
-    for (const QChar c : text)
-        sum += c.unicode();
-    return colors[sum % 6];
+    return TilloraInitialsAvatar::colorFor(text);
 }
 
 std::optional<QUrl> ProductDisplay::resolveImageUrl(const std::optional<QString> &stored)

@@ -8,6 +8,7 @@
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/services/services_currency.h"
+#include "shared/ui/tillora_initials_avatar.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -123,11 +124,7 @@ QString ServiceItemsApi::serviceInitials(const QString &name)
 
 QColor ServiceItemsApi::avatarColor(const QString &initials)
 {
-    static const QRgb palette[] = {0x2563EB, 0x16A34A, 0xD97706, 0x7C3AED, 0xDB2777, 0x0891B2};
-    int sum = 0;
-    for (const QChar c : initials)
-        sum += c.unicode();
-    return QColor(palette[sum % 6]);
+    return TilloraInitialsAvatar::colorFor(initials);
 }
 
 std::optional<qint64> ServiceItemsApi::wholeId(const QJsonValue &value)
