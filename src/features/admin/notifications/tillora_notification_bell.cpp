@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/notification_rules.h"
+#include "features/admin/notifications/notifications_palette.h"
 #include "features/admin/notifications/tillora_system_notifications.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kPadding = 8;
 constexpr int kReplayWindowMs = 250;
-const QColor kBadgeRed{0xFFF44336};
 
 std::optional<QString> inventoryCategory()
 {
@@ -168,7 +168,7 @@ void TilloraNotificationBell::paintEvent(QPaintEvent *)
     const qreal badgeWidth = std::max<qreal>(18, fm.horizontalAdvance(badge) + 10);
     const QRectF badgeRect(iconRect.right() + 8 - badgeWidth, iconRect.top() - 8, badgeWidth, 18);
     p.setPen(QPen(colors.surface, 1));
-    p.setBrush(kBadgeRed);
+    p.setBrush(notifications_palette::badge());
     p.drawRoundedRect(badgeRect.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     p.setFont(font);
     p.setPen(Qt::white);

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/notifications/notifications_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -34,7 +35,6 @@ constexpr int kSheetAvatar = 44;
 constexpr int kChevron = 20;
 constexpr int kMarkReadBox = 28;
 constexpr int kListMaxHeight = 390;
-const QColor kInventoryTabColor{0xFF0F766E};
 
 TilloraKitColors kit()
 {
@@ -704,7 +704,7 @@ QWidget *NotificationInboxPanel::buildTabs()
     alertsButton->setObjectName(QStringLiteral("alertsTab"));
     auto *inventoryButton =
         new NotificationTabButton(QStringLiteral("Inventory"), QStringLiteral("inventory_2"),
-                                  !alerts, kInventoryTabColor, bar);
+                                  !alerts, notifications_palette::inventoryTab(), bar);
     inventoryButton->setObjectName(QStringLiteral("inventoryTab"));
     connect(alertsButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.selectTab) m_actions.selectTab(NotificationInboxTab::alerts);

@@ -7,6 +7,7 @@
 #include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_money_dialog.h"
+#include "features/admin/wallet/wallet_palette.h"
 #include "features/admin/wallet/wallet_rows.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
@@ -217,12 +218,11 @@ void WalletBalanceCard::paintEvent(QPaintEvent *)
     // Chip and wallet mark.
     const QRectF chip(left, r.top() + 46, 40, 30);
     QLinearGradient gold(chip.topLeft(), chip.bottomRight());
-    gold.setColorAt(0, QColor(0xFFF6D365));
-    gold.setColorAt(1, QColor(0xFFD4A017));
-    p.setPen(QPen(QColor(0xFFB8860B), 1));
+    gold.setColorAt(0, wallet_palette::chipGoldLight());
+    gold.setColorAt(1, wallet_palette::chipGoldDeep());
+    p.setPen(QPen(wallet_palette::chipEdge(), 1));
     p.setBrush(gold);
     p.drawRoundedRect(chip, 6, 6);
-    p.setPen(QPen(QColor(0xFFB8860B), 1));
     p.drawLine(QPointF(chip.left() + 13, chip.top()), QPointF(chip.left() + 13, chip.bottom()));
     p.drawLine(QPointF(chip.right() - 13, chip.top()), QPointF(chip.right() - 13, chip.bottom()));
     p.drawLine(QPointF(chip.left(), chip.center().y()), QPointF(chip.right(), chip.center().y()));

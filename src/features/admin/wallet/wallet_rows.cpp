@@ -7,6 +7,7 @@
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
+#include "features/admin/wallet/wallet_palette.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QListView>
@@ -18,14 +19,11 @@ namespace mirvanto {
 
 namespace {
 
-// Transfers and other movements: the module's own blue-grey, the same in every theme.
-const QColor kOtherMovement(0xFF607D8B);
-
 QColor typeColor(const QString &type)
 {
     if (type == QStringLiteral("RECEIPT")) return theme_role::success();
     if (type == QStringLiteral("PAYMENT")) return theme_role::danger();
-    return kOtherMovement;
+    return wallet_palette::otherMovement();
 }
 
 } // namespace

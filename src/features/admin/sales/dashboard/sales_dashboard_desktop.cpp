@@ -4,6 +4,7 @@
 #include "core/theme/theme_roles.h"
 #include "features/admin/plans/plans_service.h"
 #include "features/admin/sales/dashboard/sales_dashboard_page.h"
+#include "features/admin/sales/dashboard/sales_dashboard_palette.h"
 #include "features/admin/sales/dashboard/sales_dashboard_parts.h"
 
 #include "core/business/business_id_detector.h"
@@ -613,7 +614,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     bl->addWidget(breakdownRow(theme_role::info, QStringLiteral("inventory_2"),
                                QStringLiteral("Products"), safePercent(products, sales), products,
                                scale, false, data, breakdown));
-    bl->addWidget(breakdownRow(kOrange, QStringLiteral("design_services"),
+    bl->addWidget(breakdownRow(sales_dashboard_palette::services, QStringLiteral("design_services"),
                                QStringLiteral("Services"), safePercent(services, sales), services,
                                scale, false, data, breakdown));
     bl->addSpacing(4);

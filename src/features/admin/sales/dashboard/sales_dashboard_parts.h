@@ -33,7 +33,6 @@ using dashboard_accents::secondary;
 using dashboard_accents::setTextColor;
 using dashboard_accents::success;
 using dashboard_accents::warning;
-inline const QColor kOrange{0xFFF97316};
 
 // A label in `color`, the theme's text colour by default; a role (or the default) is read again
 // on a theme change.
