@@ -5,6 +5,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -176,6 +177,17 @@ private slots:
         QCOMPARE(widgetText(findByName<QWidget>(tab, QStringLiteral("newSessionStatus"))),
                  QStringLiteral("open"));
         saveScreenshot(m_host.get(), QStringLiteral("new_session_open"));
+        // A switch builds the card again, its status chip included, in the new theme's colours.
+        // The new card is shown a turn after the switch, so wait for it before looking.
+        for (bool dark : {true, false}) {
+            useAppearance(dark);
+            QTRY_VERIFY(findByName<QWidget>(tab, QStringLiteral("newSessionStatus")) &&
+                        findByName<QWidget>(tab, QStringLiteral("newSessionStatus"))->isVisible());
+            const QStringList left = themeLeftovers(m_host.get(), dark);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+            saveScreenshot(m_host.get(), dark ? QStringLiteral("new_session_open_switched_dark")
+                                              : QStringLiteral("new_session_open_switched_light"));
+        }
     }
 
     void currentSessionOutcomes_data()
