@@ -243,6 +243,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
+        m_server.on(
+            "GET", "suppliers/",
+            FakeReply::json(200, j("[{'id':1,'company_name':'Northern Highlands "
+                                   "Agricultural Cooperative and Wholesale Distribution "
+                                   "Company Limited'},{'id':2,'company_name':'Berbera'}]")));
         PurchasesModule *module = open(PurchasesAccess::admin(), fitWidths().first());
         QCOMPARE(module->section(), PurchasesModule::Section::dashboard);
         QTRY_VERIFY(!module->invoices().loading);
@@ -255,10 +260,17 @@ private Q_SLOTS:
         if (!checkFitsAtEveryWidth(module, QStringLiteral("fit_purchase_invoices"), 900, dark))
             return;
         m_window->resize(fitWidths().first(), 900);
+        // A supplier's long name is cut in its selector; the dialog keeps its width.
         bool checked = false;
         DialogResponder::set([&](QDialog *d) {
-            if (!qobject_cast<PurchaseNewDialog *>(d)) return;
+            auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
+            if (!dialog) return;
+            dialog->supplierBox()->setCurrentIndex(0);
             checked = checkFitsAtEveryWidth(d, QStringLiteral("fit_purchase_new"), 800, dark);
+            const auto *add =
+                dialog->findChild<QWidget *>(QStringLiteral("purchaseNewAddSupplier"));
+            QVERIFY(add->width() >= add->sizeHint().width());
+            QVERIFY(dialog->supplierBox()->toolTip().endsWith(QStringLiteral("Company Limited")));
             d->reject();
         });
         waitForTask(module->openNewPurchaseDialog(true));

@@ -7,12 +7,49 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace mirvanto::purchase_form {
+
+namespace {
+
+// A drop-down whose closed box cuts a long choice with an ellipsis (the whole text is its
+// tooltip), so a supplier's long name neither widens the dialog nor crowds out "Add".
+class ElidingChoiceBox : public QComboBox
+{
+public:
+    explicit ElidingChoiceBox(QWidget *parent)
+        : QComboBox(parent)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(8);
+        view()->setTextElideMode(Qt::ElideRight);
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight,
+                                                      qMax(0, field.width() - 2));
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
 
 TilloraLabel *fieldCaption(const QString &text, QWidget *parent)
 {
@@ -81,7 +118,9 @@ SupplierRow supplierRow(const QString &namePrefix, std::function<void()> add, QW
 {
     SupplierRow line;
     line.row = new QHBoxLayout;
-    line.supplier = choiceBox(namePrefix + QStringLiteral("Supplier"), parent);
+    line.supplier = new ElidingChoiceBox(parent);
+    line.supplier->setObjectName(namePrefix + QStringLiteral("Supplier"));
+    styleTilloraInput(line.supplier);
     line.row->addWidget(labelled(QStringLiteral("Supplier"), line.supplier, parent), 1);
     auto *button = new TilloraButton(QStringLiteral("Add"), std::move(add),
                                      TilloraButtonVariant::outline, QStringLiteral("add"), parent);
