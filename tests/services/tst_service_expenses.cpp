@@ -736,7 +736,7 @@ private Q_SLOTS:
         QTest::newRow("no lines") << "[]"
                                   << "0"
                                   << "3"
-                                  << "SU#7 • Product Expense — No lines yet";
+                                  << "SU#7 • Product Expense — No products yet";
         QTest::newRow("lines without a description")
             << "[{'qty':'','unit_cost_usd':'2'}]"
             << "0"
@@ -802,6 +802,34 @@ private Q_SLOTS:
         QVERIFY(TilloraToasts::activeToast()->property("message").toString().startsWith(
             QStringLiteral("Approve failed: ")));
         saveScreenshot(m_host.get(), QStringLiteral("services_expenses_list"));
+    }
+
+    // Each kind of row draws its own actions: a draft expense's Save, Approve and Delete, an
+    // approved one's Read-only and a draft usage's Approve.
+    void servicesListRowActions_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void servicesListRowActions()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':2,'status':'DRAFT','amount':'5','description':"
+                                           "'Cleaning'},{'id':1,'status':'APPROVED','amount':'9',"
+                                           "'currency':'USD','description':'Repair'}]")));
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(200, j("[{'id':7,'title':'Product Expense'}]")));
+        m_server.on("GET", "service-usage-lines/", FakeReply::json(200, j("[]")));
+        auto *list = host(new ServicesTabExpenseList(qint64(1), ServicesAccess::admin()));
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->model()->index(2, 2).data().toString(),
+                 QStringLiteral("SU#7 • Product Expense — No products yet"));
+        saveScreenshot(m_host.get(), dark ? QStringLiteral("services_expenses_list_rows_dark")
+                                          : QStringLiteral("services_expenses_list_rows"));
+        useAppearance(false);
     }
 
     // An expenses reply that is no list, a 500 or a page of HTML shows the failure with Retry,

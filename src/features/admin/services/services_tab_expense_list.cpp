@@ -3,12 +3,14 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_ui.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QLabel>
@@ -106,9 +108,7 @@ QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
         row.insert(QStringLiteral("service_item_name"),
                    usage.value(QStringLiteral("service_item_name")).toString());
         QString description;
-        if (lines.isEmpty()) {
-            description = QStringLiteral("No lines yet");
-        } else if (descriptions.isEmpty()) {
+        if (descriptions.isEmpty()) {
             description = QStringLiteral("No products yet");
         } else {
             description = descriptions.mid(0, 4).join(QStringLiteral(", "));
@@ -164,36 +164,54 @@ QString rowStatus(const QJsonObject &row)
     return isUsageRow(row) ? QStringLiteral("USAGE(DRAFT)") : statusOf(row);
 }
 
-// The actions of a row, as (label, key) in the order they are drawn.
-QList<std::pair<QString, QString>> actionsOf(const QJsonObject &row, const ServicesAccess &access)
+// How an action of a row is drawn.
+enum class ActionLook { outlined, filled, text, tonal, disabled };
+
+struct RowAction
 {
-    QList<std::pair<QString, QString>> out;
+    QString label;
+    QString key; // empty: drawn, never run
+    ActionLook look;
+    QString icon; // a kit glyph before the label, or none
+};
+
+// The actions of a row, in the order they are drawn.
+QList<RowAction> actionsOf(const QJsonObject &row, const ServicesAccess &access)
+{
+    QList<RowAction> out;
     if (isUsageRow(row)) {
         if (access.canApproveUsage())
-            out << std::pair{QStringLiteral("Approve"), QStringLiteral("approve")};
+            out << RowAction{QStringLiteral("Approve"), QStringLiteral("approve"),
+                             ActionLook::tonal, QStringLiteral("verified")};
         return out;
     }
     if (isDraftExpense(row)) {
         if (access.canCreateExpenses())
-            out << std::pair{QStringLiteral("Save"), QStringLiteral("save")};
+            out << RowAction{
+                QStringLiteral("Save"), QStringLiteral("save"), ActionLook::outlined, {}};
         if (access.canApproveExpenses())
-            out << std::pair{QStringLiteral("Approve"), QStringLiteral("approve")};
+            out << RowAction{
+                QStringLiteral("Approve"), QStringLiteral("approve"), ActionLook::filled, {}};
         if (access.canCreateExpenses())
-            out << std::pair{QStringLiteral("Delete"), QStringLiteral("delete")};
+            out << RowAction{
+                QStringLiteral("Delete"), QStringLiteral("delete"), ActionLook::text, {}};
         return out;
     }
-    out << std::pair{QStringLiteral("Read-only"), QString()};
+    out << RowAction{QStringLiteral("Read-only"), QString(), ActionLook::disabled,
+                     QStringLiteral("lock")};
     return out;
 }
 
-QList<QRect> actionRects(const QRect &cell, const QList<std::pair<QString, QString>> &actions,
-                         const QFont &font)
+constexpr int kActionIcon = 14;
+
+QList<QRect> actionRects(const QRect &cell, const QList<RowAction> &actions, const QFont &font)
 {
     QList<QRect> rects;
     int x = cell.left() + 8;
     const QFontMetrics fm(font);
-    for (const auto &[label, key] : actions) {
-        const int w = fm.horizontalAdvance(label) + 16;
+    for (const RowAction &action : actions) {
+        const int w =
+            fm.horizontalAdvance(action.label) + 16 + (action.icon.isEmpty() ? 0 : kActionIcon + 4);
         rects << QRect(x, cell.center().y() - 13, w, 26);
         x += w + 6;
     }
@@ -237,25 +255,51 @@ public:
             p->setFont(f);
             const auto actions = actionsOf(row, *m_access);
             const auto rects = actionRects(option.rect, actions, f);
+            const QColor primary = ThemeController::palette().primary;
             for (qsizetype i = 0; i < actions.size(); ++i) {
-                const bool enabled = !actions[i].second.isEmpty();
-                const QColor color = !enabled ? OperationsThemeColors::operationsMuted()
-                                     : actions[i].second == QStringLiteral("delete")
-                                         ? services_colors::usageVoid()
-                                         : palette(option).color(QPalette::Highlight);
-                p->setPen(services_ui::withAlpha(color, 0.5));
-                p->setBrush(actions[i].second == QStringLiteral("approve")
-                                ? services_ui::withAlpha(color, 0.12)
-                                : QColor(Qt::transparent));
+                const RowAction &action = actions[i];
+                const QColor color =
+                    action.look == ActionLook::disabled ? OperationsThemeColors::operationsMuted()
+                    : action.key == QStringLiteral("delete") ? services_colors::usageVoid()
+                                                             : primary;
+                QColor ink = color;
+                switch (action.look) {
+                case ActionLook::filled:
+                    p->setPen(Qt::NoPen);
+                    p->setBrush(color);
+                    ink = ThemeController::palette().buttonForeground;
+                    break;
+                case ActionLook::tonal:
+                    p->setPen(Qt::NoPen);
+                    p->setBrush(services_ui::withAlpha(color, 0.14));
+                    break;
+                case ActionLook::text:
+                    p->setPen(Qt::NoPen);
+                    p->setBrush(Qt::NoBrush);
+                    break;
+                case ActionLook::outlined:
+                case ActionLook::disabled:
+                    p->setPen(services_ui::withAlpha(color, 0.6));
+                    p->setBrush(Qt::NoBrush);
+                    break;
+                }
                 p->drawRoundedRect(rects[i], 6, 6);
-                p->setPen(color);
-                p->drawText(rects[i], Qt::AlignCenter, actions[i].first);
+                QRect label = rects[i];
+                if (!action.icon.isEmpty()) {
+                    const QRect glyph(label.left() + 8, label.top(), kActionIcon, label.height());
+                    paintGlyph(*p, glyph, action.icon, ink, kActionIcon);
+                    label.setLeft(glyph.right() + 1);
+                    label.setRight(label.right() - 4);
+                }
+                p->setFont(f);
+                p->setPen(ink);
+                p->drawText(label, Qt::AlignCenter, action.label);
             }
         } else {
             p->setFont(f);
             QRect text = option.rect.adjusted(8, 0, -8, 0);
             if (editable) {
-                p->setPen(services_ui::withAlpha(palette(option).color(QPalette::Highlight), 0.45));
+                p->setPen(services_ui::withAlpha(ThemeController::palette().primary, 0.45));
                 p->setBrush(Qt::NoBrush);
                 p->drawRoundedRect(option.rect.adjusted(4, 6, -4, -6), 5, 5);
                 text = option.rect.adjusted(10, 0, -10, 0);
@@ -269,7 +313,6 @@ public:
     }
 
 private:
-    static QPalette palette(const QStyleOptionViewItem &option) { return option.palette; }
     const ServicesAccess *m_access;
 };
 
@@ -508,7 +551,7 @@ void ServicesTabExpenseList::onClicked(const QModelIndex &index)
     const QPoint pos = m_table->viewport()->mapFromGlobal(QCursor::pos());
     for (qsizetype i = 0; i < actions.size(); ++i) {
         if (!rects[i].contains(pos)) continue;
-        const QString key = actions[i].second;
+        const QString key = actions[i].key;
         if (key == QStringLiteral("save")) save(index.row());
         if (key == QStringLiteral("approve")) approve(index.row());
         if (key == QStringLiteral("delete")) deleteExpense(index.row());
