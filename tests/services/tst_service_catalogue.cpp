@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/pull_down.h"
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -369,6 +370,12 @@ private Q_SLOTS:
         typeText(search, QStringLiteral(" oil "));
         pressKey(search, Qt::Key_Return);
         QTRY_COMPARE(m_server.lastRequest().queryValue("search"), QStringLiteral("oil"));
+        // A pull on the table at its top reads the list again, with the search.
+        QTRY_VERIFY(!page->isLoading());
+        const qsizetype asked = m_server.requestsTo("GET", "service-items/").size();
+        wheelOver(findByName<QTableView>(page, QStringLiteral("servicesTable")));
+        QTRY_COMPARE(m_server.requestsTo("GET", "service-items/").size(), asked + 1);
+        QCOMPARE(m_server.lastRequest().queryValue("search"), QStringLiteral("oil"));
 
         {
             std::lock_guard lock(m_mutex);

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QApplication>
@@ -286,6 +287,8 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     head->setSectionsClickable(false);
     head->setHighlightSections(false);
     m_table->viewport()->installEventFilter(this);
+    TilloraPullRefresh::install(
+        m_table, [this] { tryLoad(); }, [this] { return m_loading; });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (!m_access.canManageCatalog() || !index.isValid()) return;
         openEdit(m_model->rows().at(index.row()));
