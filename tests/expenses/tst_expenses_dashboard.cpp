@@ -29,6 +29,7 @@
 #include "support/fake_server.h"
 #include "support/fit_check.h"
 #include "support/network_watch.h"
+#include "support/pull_down.h"
 #include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -539,6 +540,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QTest::qWait(50);
         QCOMPARE(page->loadsStarted(), loads + 2);
+        // A pull on the page at its top reloads it too.
+        wheelOver(findByName<QScrollArea>(page, "expensesDashboardScroll"));
+        QCOMPARE(page->loadsStarted(), loads + 3);
+        QTRY_VERIFY(!page->isLoading());
     }
 
     void theNewestLoadWins()

@@ -24,6 +24,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_metric_tile.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
@@ -383,6 +384,9 @@ QWidget *ExpensesDashboardPage::buildBody(bool compact)
     }
 
     QScrollArea *scroll = expenses_ui::transparentScroll(QStringLiteral("expensesDashboardScroll"));
+    // A pull at the top reloads, however short the page.
+    TilloraPullRefresh::install(
+        scroll, [this] { load(); }, [this] { return m_loading; });
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("expensesDashboardContent"));
     content->setAutoFillBackground(false);
