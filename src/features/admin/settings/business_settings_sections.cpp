@@ -44,6 +44,7 @@ using business_settings_ui::saving;
 
 namespace {
 
+using settings_ui::captionedCombo;
 using settings_ui::formBody;
 using settings_ui::Panel;
 using settings_ui::text;
@@ -148,16 +149,9 @@ QWidget *selectField(const QString &label, const QList<QPair<QString, QString>> 
                      const QString &current, const QString &name,
                      std::function<void(QString)> onChange, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(text(label, 12, 400, true, box));
-    auto *combo = new QComboBox(box);
-    combo->setObjectName(name);
-    combo->setMinimumHeight(40);
-    combo->setMaxVisibleItems(10);
-    styleTilloraInput(combo, 14);
+    const auto captioned = captionedCombo(label, name, 10, parent);
+    QWidget *box = captioned.box;
+    QComboBox *combo = captioned.combo;
     for (const auto &choice : choices)
         combo->addItem(choice.second, choice.first);
     combo->setCurrentIndex(combo->findData(current));
@@ -165,7 +159,6 @@ QWidget *selectField(const QString &label, const QList<QPair<QString, QString>> 
                      [combo, onChange = std::move(onChange)](int index) {
                          onChange(combo->itemData(index).toString());
                      });
-    column->addWidget(combo);
     return box;
 }
 

@@ -35,6 +35,7 @@
 
 namespace mirvanto {
 
+using settings_ui::captionedCombo;
 using settings_ui::text;
 
 namespace {
@@ -108,16 +109,9 @@ QWidget *profileSelect(const QString &label, const QStringList &values, const QS
                        const std::optional<QString> &current, const QString &name,
                        std::function<void(std::optional<QString>)> onChange, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(text(label, 12, 400, true, box));
-    auto *combo = new QComboBox(box);
-    combo->setObjectName(name);
-    combo->setMinimumHeight(40);
-    combo->setMaxVisibleItems(9);
-    styleTilloraInput(combo, 14);
+    const auto captioned = captionedCombo(label, name, 9, parent);
+    QWidget *box = captioned.box;
+    QComboBox *combo = captioned.combo;
     for (int i = 0; i < values.size(); ++i)
         combo->addItem(labels.value(i, values.at(i)), values.at(i));
     combo->setCurrentIndex(current ? combo->findData(*current) : -1);
@@ -126,7 +120,6 @@ QWidget *profileSelect(const QString &label, const QStringList &values, const QS
                          const QString v = combo->itemData(index).toString();
                          onChange(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
                      });
-    column->addWidget(combo);
     return box;
 }
 

@@ -4,8 +4,10 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -146,6 +148,23 @@ QWidget *loadFailureLine(const QString &name, const QString &retryName, const QS
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent)
 {
     return tilloraText(value, size, weight, muted, parent);
+}
+
+CaptionedCombo captionedCombo(const QString &caption, const QString &name, int maxVisibleItems,
+                              QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(text(caption, 12, 400, true, box));
+    auto *combo = new QComboBox(box);
+    combo->setObjectName(name);
+    combo->setMinimumHeight(40);
+    combo->setMaxVisibleItems(maxVisibleItems);
+    styleTilloraInput(combo, 14);
+    column->addWidget(combo);
+    return {box, combo};
 }
 
 TilloraLabel *coloured(const QString &value, int size, int weight,

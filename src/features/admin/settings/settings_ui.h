@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QResizeEvent;
 class QVBoxLayout;
 
@@ -86,6 +87,15 @@ QWidget *loadFailureLine(const QString &name, const QString &retryName, const QS
                          QWidget *parent);
 
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent);
+// A drop-down under its caption, 40 px high, in the kit's input style: `box` holds both; the
+// caller fills the drop-down and adds `box` to its layout.
+struct CaptionedCombo
+{
+    QWidget *box = nullptr;
+    QComboBox *combo = nullptr;
+};
+CaptionedCombo captionedCombo(const QString &caption, const QString &name, int maxVisibleItems,
+                              QWidget *parent);
 // A label in `color`: a fixed colour, or a role (settings_ui::primaryRole, theme_role::danger,
 // module_kit::muted, ...) read again whenever the theme changes.
 TilloraLabel *coloured(const QString &value, int size, int weight,
