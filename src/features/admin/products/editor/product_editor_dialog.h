@@ -91,6 +91,8 @@ private:
     QWidget *buildUnitRowsNarrow(QWidget *parent);
     // The unit picker of row `i`; a change resets the row's name and factor and rebuilds.
     QComboBox *unitCodeBox(int i, QWidget *parent);
+    // The remove button of row `i`: the row goes and the rows are rebuilt.
+    QWidget *unitRemoveButton(int i, QWidget *parent);
     void fitToWindow();
     void setBusy(bool busy);
     void rebuildUnits();

@@ -126,15 +126,7 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
             base->setAlignment(Qt::AlignCenter);
             grid->addWidget(base, r, c++);
         } else {
-            auto *remove = new TilloraIconButton(
-                QStringLiteral("close"), QStringLiteral("Remove"),
-                [this, i] {
-                    m_values = values();
-                    m_values.units.removeAt(i);
-                    QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-                },
-                table);
-            remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
+            QWidget *remove = unitRemoveButton(i, table);
             grid->addWidget(remove, r, c++, Qt::AlignCenter);
         }
     }
@@ -165,6 +157,20 @@ QComboBox *ProductEditorDialog::unitCodeBox(int i, QWidget *parent)
         QTimer::singleShot(0, this, [this] { rebuildUnits(); });
     });
     return unit;
+}
+
+QWidget *ProductEditorDialog::unitRemoveButton(int i, QWidget *parent)
+{
+    auto *remove = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Remove"),
+        [this, i] {
+            m_values = values();
+            m_values.units.removeAt(i);
+            QTimer::singleShot(0, this, [this] { rebuildUnits(); });
+        },
+        parent);
+    remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
+    return remove;
 }
 
 QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
@@ -233,15 +239,7 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         if (d.isBase) {
             third->addWidget(new QLabel(QStringLiteral("Base"), card));
         } else {
-            auto *remove = new TilloraIconButton(
-                QStringLiteral("close"), QStringLiteral("Remove"),
-                [this, i] {
-                    m_values = values();
-                    m_values.units.removeAt(i);
-                    QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-                },
-                card);
-            remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
+            QWidget *remove = unitRemoveButton(i, card);
             third->addWidget(remove);
         }
         rows->addLayout(third);
