@@ -1593,8 +1593,8 @@ private Q_SLOTS:
 
     // A key figure's card paints its lines where labels of them would lie, as those labels
     // paint them, over the shadow its grid paints under it as a drop shadow effect would: lines
-    // of plain characters, one left to a label, and lines cut at the card's side; in cards of
-    // two sizes.
+    // of plain characters, one left to a label, and lines cut with an ellipsis at the card's
+    // side; in cards of two sizes.
     void metricCardAsLabels_data()
     {
         QTest::addColumn<QString>("value");
@@ -1645,8 +1645,8 @@ private Q_SLOTS:
               reports_ui::label(value, 22, 700, color, theirs),
               reports_ui::label(QStringLiteral("Report summary"), 12, 400, reports_ui::muted(),
                                 theirs)}) {
+            module_kit::elide(l);
             l->setMinimumWidth(10);
-            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(l);
         }
         texts->addStretch();

@@ -48,8 +48,8 @@ public:
         }
         QLabel *l = ui::label(text, px, weight, color, this);
         if (!objectName.isEmpty()) l->setObjectName(objectName);
+        module_kit::elide(l);
         l->setMinimumWidth(kMinimumWidth);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(l);
     }
 

@@ -160,6 +160,14 @@ QSize TextLine::maximumSize() const
     return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+QString TextLine::shownText() const
+{
+    if (m_rect.isEmpty()) return QString();
+    return reportTextWidthsOf(labelFont(m_font))
+        .elidedRight(m_text, m_rect.width())
+        .value_or(m_text);
+}
+
 void TextLine::paint(QPainter &painter) const
 {
     ReportTextWidths &widths = reportTextWidthsOf(labelFont(m_font));
@@ -167,7 +175,8 @@ void TextLine::paint(QPainter &painter) const
     QList<QPointF> positions;
     qreal advance = 0;
     qreal overhang = 0;
-    if (m_rect.isEmpty() || !widths.glyphs(m_text, glyphs, positions, advance, overhang)) return;
+    const QString shown = shownText();
+    if (shown.isEmpty() || !widths.glyphs(shown, glyphs, positions, advance, overhang)) return;
     painter.save();
     painter.translate(m_rect.topLeft());
     // Nothing of it reaches past where the label would be.

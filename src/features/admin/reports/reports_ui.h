@@ -64,6 +64,8 @@ public:
                           const QColor &color, int minimumWidth);
 
     const QString &text() const { return m_text; }
+    // The text as the line's width shows it: whole, or cut at the right with an ellipsis.
+    QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     QSize maximumSize() const override;
