@@ -13,7 +13,10 @@
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -360,6 +363,26 @@ private Q_SLOTS:
         QCOMPARE(lookup.error.value_or(QString()), error);
         QCOMPARE(m_f.server.lastRequest().queryValue("status"), QStringLiteral("OPEN"));
         QCOMPARE(m_f.server.lastRequest().queryValue("business"), QStringLiteral("4"));
+    }
+
+    // A wheel turned up at the top of the list reloads the page's data, as F5 does.
+    void pullToRefreshReloads()
+    {
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        QTRY_VERIFY(!page->historyGroups().isEmpty());
+        const auto loads = [this] {
+            return m_f.server.requestsTo("GET", "customer-payments/").size();
+        };
+        const qsizetype before = loads();
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("costumerPaymentsList"));
+        QVERIFY(scroll);
+        QWheelEvent wheel(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QTRY_COMPARE(loads(), before + 1);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("historyLoading")));
     }
 
     // The narrow title names the page below 600 px, except on the customers module's payment

@@ -11,6 +11,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QFrame>
@@ -130,6 +131,9 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
         m_fab->setToolTip(QStringLiteral("Customer Payment"));
         auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
         connect(refresh, &QShortcut::activated, this, [this] { detach(pullToRefresh()); });
+        TilloraPullRefresh::install(
+            m_scroll, [this] { detach(pullToRefresh()); },
+            [this] { return m_pulling || m_loading || m_loadingPayments; });
     }
 
     connect(this, &CostumerPaymentsPage::closeRequested, this, [this](bool result) {
@@ -387,7 +391,9 @@ QCoro::Task<> CostumerPaymentsPage::refreshRealtimeFromServer()
 
 QCoro::Task<> CostumerPaymentsPage::pullToRefresh()
 {
+    if (m_pulling) co_return;
     QPointer self(this);
+    m_pulling = true;
     try {
         co_await loadCurrentSession();
         if (!self) co_return;
@@ -401,6 +407,7 @@ QCoro::Task<> CostumerPaymentsPage::pullToRefresh()
     } catch (...) {
         if (self) snack(rows::errText(std::current_exception()));
     }
+    if (self) m_pulling = false;
 }
 
 // ---- Accounts -------------------------------------------------------------------------------

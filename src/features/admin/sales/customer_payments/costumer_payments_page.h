@@ -190,6 +190,7 @@ private:
     bool m_loadingPayments = false;
     bool m_refreshing = false;
     bool m_popupOpen = false;
+    bool m_pulling = false;
     QString m_currency; // the base currency until an account is selected
     QLineEdit *m_amountInput = nullptr;
     QLineEdit *m_fxRateInput = nullptr;
