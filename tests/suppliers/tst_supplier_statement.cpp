@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
@@ -279,6 +280,31 @@ private Q_SLOTS:
         QCOMPARE(m_screen->rows().size(), 1);
         QCOMPARE(m_screen->page(), 1);
         QVERIFY(findByName(m_screen, "statementError")->isVisible());
+    }
+
+    // A load that fails with no rows to keep shows its reason with Retry, never the empty
+    // statement's text; Retry loads the same page again.
+    void failedLoadWithoutRowsOffersRetry()
+    {
+        bool down = true;
+        m_server.on("GET", "purchases/", [&down](const FakeRequest &) {
+            return down ? FakeReply::json(500, QJsonObject{{"detail", "x"}})
+                        : FakeReply::json(
+                              200, QJsonObject{{"count", 1}, {"results", purchaseRows(1, 1)}});
+        });
+        showScreen(1, SuppliersAccess::admin(), {420, 700});
+        QTRY_VERIFY(m_screen->selectedSupplier() && !m_screen->isLoadingStatement() &&
+                    !m_screen->errorText().isEmpty());
+        auto *failed = findByName<TilloraLoadFailurePanel>(m_screen, "statementLoadFailure");
+        QVERIFY(failed->isVisible());
+        QVERIFY(!findByName(m_screen, "statementMessage")->isVisible());
+        QVERIFY(!findByName(m_screen, "statementError")->isVisible());
+        saveScreenshot(m_scope.get(), QStringLiteral("suppliers_statement_failed_420"));
+        down = false;
+        click(failed->retryButton());
+        QTRY_COMPARE(m_screen->rows().size(), 1);
+        QTRY_VERIFY(!failed->isVisible());
+        QVERIFY(m_screen->errorText().isEmpty());
     }
 
     void exactlyOnePageShowsNoPager()

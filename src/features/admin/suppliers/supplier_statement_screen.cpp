@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
@@ -434,6 +435,12 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_cardColumn->setSpacing(8);
     cardsScroll->setWidget(m_cards);
     m_body->addWidget(cardsScroll);
+    // A failed load with nothing to show: the reason and Retry, not "No statement found".
+    m_failurePanel = new TilloraLoadFailurePanel(
+        QStringLiteral("Supplier statement could not be loaded."), 160, m_body);
+    m_failurePanel->setObjectName(QStringLiteral("statementLoadFailure"));
+    m_failurePanel->setOnRetry([this] { fetchHistory(m_page); });
+    m_body->addWidget(m_failurePanel);
     inner->addWidget(m_body, 1);
 
     m_pager = new QWidget(this);
@@ -539,6 +546,7 @@ QCoro::Task<> SupplierStatementScreen::fetchHistory(int page)
     const qint64 supplierId = m_selected->id;
     const int ticket = m_historyLoads.next();
     m_loadingStatement = true;
+    m_statementFailed = false;
     setError(std::nullopt);
     m_page = page;
     render();
@@ -551,6 +559,7 @@ QCoro::Task<> SupplierStatementScreen::fetchHistory(int page)
         m_total = result.count;
     } catch (const std::exception &) {
         if (!self || !m_historyLoads.isCurrent(ticket)) co_return;
+        m_statementFailed = true;
         setError(QStringLiteral("Supplier statement could not be loaded."));
     }
     m_loadingStatement = false;
@@ -567,6 +576,7 @@ void SupplierStatementScreen::resetFilters()
 {
     m_historyLoads.invalidate();
     m_loadingStatement = false;
+    m_statementFailed = false;
     m_selected.reset();
     m_range = defaultRange();
     m_rows.clear();
@@ -683,7 +693,10 @@ void SupplierStatementScreen::render()
         module_kit::dressLabel(m_name, 16, 600, module_kit::muted);
     }
     m_rangeLabel->setText(tilloraRangeText(m_range));
-    m_errorBox->setVisible(m_error.has_value());
+    const bool failedEmpty =
+        m_selected && !m_loadingStatement && m_rows.isEmpty() && m_statementFailed;
+    // The failure panel says it in the body; the box above says it over rows kept from before.
+    m_errorBox->setVisible(m_error.has_value() && !failedEmpty);
     m_errorBox->setText(m_error.value_or(QString()));
 
     if (!m_selected) {
@@ -691,6 +704,8 @@ void SupplierStatementScreen::render()
         m_body->setCurrentIndex(0);
     } else if (m_loadingStatement) {
         m_body->setCurrentWidget(m_loadingPanel);
+    } else if (failedEmpty) {
+        m_body->setCurrentWidget(m_failurePanel);
     } else if (m_rows.isEmpty()) {
         m_message->setText(QStringLiteral("No statement found for this date range."));
         m_body->setCurrentIndex(0);

@@ -28,6 +28,7 @@ using SupplierChoice = PurchaseIdLabel;
 
 class TilloraButton;
 class TilloraIconButton;
+class TilloraLoadFailurePanel;
 
 // How the statement reads one purchase document row.
 namespace supplier_statement {
@@ -99,6 +100,8 @@ private:
     SuppliersAccess m_access;
     bool m_loadingSuppliers = false;
     bool m_loadingStatement = false;
+    // The last statement load failed (its text is the error).
+    bool m_statementFailed = false;
     TilloraDateRange m_range;
     std::optional<QString> m_error;
     QList<SupplierChoice> m_suppliers;
@@ -117,6 +120,7 @@ private:
     QStackedWidget *m_body = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_loadingPanel = nullptr;
+    TilloraLoadFailurePanel *m_failurePanel = nullptr;
     QTableWidget *m_table = nullptr;
     QWidget *m_cards = nullptr;
     QVBoxLayout *m_cardColumn = nullptr;
