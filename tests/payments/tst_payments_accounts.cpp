@@ -144,6 +144,44 @@ protected:
         return tab;
     }
 
+    // The FX rates section's one rate: 8000 SLSH to the dollar.
+    void oneFxRate()
+    {
+        m_server.on(
+            "GET", "payments/fxrates/",
+            FakeReply::json(200, j("[{'id':1,'base_currency':'USD','quote_currency':"
+                                   "'SLSH','rate':'8000','as_of':'2025-03-01T00:00:00Z'}]")));
+    }
+
+    // The payments module opened at its legacy tab `tab` in `root`, shown at `size`; null when
+    // it does not come.
+    static PaymentsPage *openModule(Navigator &root, int tab, QSize size)
+    {
+        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
+        root.registerRoute("/admin/payments",
+                           [tab](const RouteArgs &) { return createPaymentsModule(tab); });
+        root.resize(size);
+        root.show();
+        root.replaceAll("/admin/payments");
+        waitFor([&] { return qobject_cast<PaymentsPage *>(root.currentPage()) != nullptr; });
+        return qobject_cast<PaymentsPage *>(root.currentPage());
+    }
+
+    // Shows the module's three sections in turn, each once it has faded in and loaded, and runs
+    // `check` on it under the section's name; stops at the first that fails (the test has
+    // failed then).
+    static void eachSection(PaymentsPage *module, const std::function<bool(const QString &)> &check)
+    {
+        const QStringList names{"payments_accounts", "payments_transactions", "payments_fx"};
+        for (int section = 0; section < names.size(); ++section) {
+            module->navigate(section);
+            QTRY_VERIFY(module->currentPage());
+            QTRY_VERIFY(!module->findChild<QWidget *>(QStringLiteral("paymentsSectionGhost")));
+            QTest::qWait(200); // the section's loads
+            if (!check(names.at(section))) return;
+        }
+    }
+
 private Q_SLOTS:
     // ---- Clients --------------------------------------------------------------------------
 
@@ -303,14 +341,8 @@ private Q_SLOTS:
     {
         accounts({});
         Navigator root;
-        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
-        root.registerRoute("/admin/payments",
-                           [](const RouteArgs &) { return createPaymentsModule(3); });
-        root.resize(1000, 700);
-        root.show();
-        root.replaceAll("/admin/payments");
-        QTRY_VERIFY(qobject_cast<PaymentsPage *>(root.currentPage()));
-        auto *page = qobject_cast<PaymentsPage *>(root.currentPage());
+        auto *page = openModule(root, 3, {1000, 700});
+        QVERIFY(page);
         QCOMPARE(page->section(), 2);
         QCOMPARE(page->title(), QStringLiteral("FX Rates"));
         QTRY_VERIFY(page->frame()->isWide());
@@ -413,26 +445,14 @@ private Q_SLOTS:
                                            "'amount_to':'50','currency_to':'USD','customer_name':"
                                            "'Amina Hassan','status':'APPROVED','created_at':"
                                            "'2025-03-03T10:00:00Z'}")})));
-        m_server.on(
-            "GET", "payments/fxrates/",
-            FakeReply::json(200, j("[{'id':1,'base_currency':'USD','quote_currency':"
-                                   "'SLSH','rate':'8000','as_of':'2025-03-01T00:00:00Z'}]")));
+        oneFxRate();
         Navigator root;
-        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
-        root.registerRoute("/admin/payments",
-                           [](const RouteArgs &) { return createPaymentsModule(0); });
-        root.resize(1400, 800);
-        root.show();
-        root.replaceAll("/admin/payments");
-        QTRY_VERIFY(qobject_cast<PaymentsPage *>(root.currentPage()));
-        auto *module = qobject_cast<PaymentsPage *>(root.currentPage());
-        const QStringList names{"payments_accounts", "payments_transactions", "payments_fx"};
-        for (int section = 0; section < 3; ++section) {
-            module->navigate(section);
-            QTRY_VERIFY(module->currentPage());
-            QTest::qWait(200); // the section's loads
-            if (!checkFitsAtEveryWidth(&root, names.at(section), 800, dark)) return;
-        }
+        auto *module = openModule(root, 0, {1400, 800});
+        QVERIFY(module);
+        eachSection(module, [&](const QString &name) {
+            return checkFitsAtEveryWidth(&root, name, 800, dark);
+        });
+        if (QTest::currentTestFailed()) return;
 
         AccountDialog::Fields fields;
         fields.currencyOptions = {*TilloraCurrencies::findBuiltIn("USD"),
@@ -861,27 +881,12 @@ private Q_SLOTS:
                                        obj("{'id':2,'txn_type':'RECEIPT','to_account':3,"
                                            "'amount_to':'50','currency_to':'USD','status':"
                                            "'APPROVED','created_at':'2025-03-03T10:00:00Z'}")})));
-        m_server.on(
-            "GET", "payments/fxrates/",
-            FakeReply::json(200, j("[{'id':1,'base_currency':'USD','quote_currency':"
-                                   "'SLSH','rate':'8000','as_of':'2025-03-01T00:00:00Z'}]")));
+        oneFxRate();
         Navigator root;
-        root.registerRoute("/admin", [](const RouteArgs &) { return new QLabel("home"); });
-        root.registerRoute("/admin/payments",
-                           [](const RouteArgs &) { return createPaymentsModule(0); });
-        root.resize(1280, 760);
-        root.show();
-        root.replaceAll("/admin/payments");
-        QTRY_VERIFY(qobject_cast<PaymentsPage *>(root.currentPage()));
-        auto *module = qobject_cast<PaymentsPage *>(root.currentPage());
-        const QStringList names{"payments_accounts", "payments_transactions", "payments_fx"};
-        for (int section = 0; section < 3; ++section) {
-            module->navigate(section);
-            QTRY_VERIFY(module->currentPage());
-            QTRY_VERIFY(!module->findChild<QWidget *>(QStringLiteral("paymentsSectionGhost")));
-            QTest::qWait(200); // the section's loads
-            if (!checkFollowsTheme(&root, names.at(section))) return;
-        }
+        auto *module = openModule(root, 0, {1280, 760});
+        QVERIFY(module);
+        eachSection(module, [&](const QString &name) { return checkFollowsTheme(&root, name); });
+        if (QTest::currentTestFailed()) return;
         module->navigate(0);
         QTRY_VERIFY(qobject_cast<AccountsTab *>(module->currentPage()));
         root.resize(420, 800);
