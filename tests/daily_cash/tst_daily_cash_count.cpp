@@ -73,6 +73,15 @@ void focusOut(QWidget *w)
     QApplication::sendEvent(w, &out);
 }
 
+// The draft the server keeps for session 5: 200 counted in the first bucket.
+QJsonObject draftCount()
+{
+    return QJsonObject{{"id", 31},
+                       {"session", 5},
+                       {"status", "DRAFT"},
+                       {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+}
+
 } // namespace
 
 class TestDailyCashCount : public TestCase
@@ -137,11 +146,15 @@ class TestDailyCashCount : public TestCase
         return page;
     }
 
-    // A shown editor past its start-up, the first session picked in the picker.
-    DailyCountPage *openPage(QSize size = {1100, 760})
+    // A shown editor past its start-up, the first session picked in the picker (which
+    // `onPicker` sees first, when given).
+    DailyCountPage *openPage(QSize size = {1100, 760},
+                             const std::function<void(QDialog *)> &onPicker = {})
     {
-        DialogResponder::set([](QDialog *dialog) {
-            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) dialog->accept();
+        DialogResponder::set([onPicker](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("dailyCountSessionPicker")) return;
+            if (onPicker) onPicker(dialog);
+            dialog->accept();
         });
         auto *page = makePage(size);
         if (!page) return nullptr;
@@ -152,6 +165,30 @@ class TestDailyCashCount : public TestCase
             }))
             return nullptr;
         return page;
+    }
+
+    // The server creates, lists and saves the draft count.
+    void serveDraft()
+    {
+        const QJsonObject draft = draftCount();
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
+        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+    }
+
+    // After the session picker: opens the first line's note dialog and then approves a draft,
+    // `check` seeing each dialog before it is dismissed; `seen` is what `check` has kept.
+    void noteThenApproval(DailyCountPage *page, const std::function<void(QDialog *)> &check,
+                          const QStringList &seen)
+    {
+        DialogResponder::set([check](QDialog *dialog) {
+            check(dialog);
+            dialog->reject();
+        });
+        click(findByName<QWidget>(page, QStringLiteral("dailyCountNoteButton_1")));
+        QTRY_COMPARE(seen.size(), 2);
+        serveDraft();
+        waitForTask(page->approve());
     }
 
 private slots:
@@ -467,33 +504,13 @@ private slots:
         const auto check = [&](QDialog *dialog) {
             if (checkFollowsTheme(dialog, dialog->objectName())) followed << dialog->objectName();
         };
-        DialogResponder::set([&](QDialog *dialog) {
-            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) check(dialog);
-            dialog->accept();
-        });
-        auto *page = makePage({1100, 760});
+        auto *page = openPage({1100, 760}, check);
         QVERIFY(page);
-        QTRY_VERIFY(!page->isLoading() && page->selectedSessionId() &&
-                    page->fxRates().contains(QStringLiteral("SLSH")) && !page->expected().isZero());
         typeText(page->amountInput(1), QStringLiteral("200"));
         QTRY_VERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
                         .contains(QStringLiteral("Balanced")));
         if (!checkFollowsTheme(m_scope.get(), QStringLiteral("daily_count_balanced"))) return;
-        DialogResponder::set([&](QDialog *dialog) {
-            check(dialog);
-            dialog->reject();
-        });
-        click(findByName<QWidget>(page, QStringLiteral("dailyCountNoteButton_1")));
-        QTRY_COMPARE(followed.size(), 2);
-        const QJsonObject draft{
-            {"id", 31},
-            {"session", 5},
-            {"status", "DRAFT"},
-            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
-        m_server.on("POST", "counts/", FakeReply::json(201, draft));
-        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
-        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
-        waitForTask(page->approve());
+        noteThenApproval(page, check, followed);
         QCOMPARE(followed, (QStringList{QStringLiteral("dailyCountSessionPicker"),
                                         QStringLiteral("dailyCountNoteDialog"),
                                         QStringLiteral("dailyCountApproveDialog")}));
@@ -599,33 +616,13 @@ private slots:
                 shell && shell->hostWindow())
                 shell->hostWindow()->resize(fitWidths().first(), 900);
         };
-        DialogResponder::set([&](QDialog *dialog) {
-            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) check(dialog);
-            dialog->accept();
-        });
-        auto *page = makePage({fitWidths().first(), 900});
+        auto *page = openPage({fitWidths().first(), 900}, check);
         QVERIFY(page);
-        QTRY_VERIFY(!page->isLoading() && page->selectedSessionId() &&
-                    page->fxRates().contains(QStringLiteral("SLSH")) && !page->expected().isZero());
         typeText(page->amountInput(1), QStringLiteral("1234567.89"));
         if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_count"), 900, dark))
             return;
         m_scope->resize(fitWidths().first(), 900);
-        DialogResponder::set([&](QDialog *dialog) {
-            check(dialog);
-            dialog->reject();
-        });
-        click(findByName<QWidget>(page, QStringLiteral("dailyCountNoteButton_1")));
-        QTRY_COMPARE(checked.size(), 2);
-        const QJsonObject draft{
-            {"id", 31},
-            {"session", 5},
-            {"status", "DRAFT"},
-            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
-        m_server.on("POST", "counts/", FakeReply::json(201, draft));
-        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
-        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
-        waitForTask(page->approve());
+        noteThenApproval(page, check, checked);
         QCOMPARE(checked, (QStringList{QStringLiteral("fit_dailyCountSessionPicker"),
                                        QStringLiteral("fit_dailyCountNoteDialog"),
                                        QStringLiteral("fit_dailyCountApproveDialog")}));
@@ -808,14 +805,7 @@ private slots:
 
         // The retry creates the draft; the approval saves it again (PATCH), then approves with
         // a blank note sent as null.
-        QJsonObject draft{
-            {"id", 31},
-            {"session", 5},
-            {"status", "DRAFT"},
-            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
-        m_server.on("POST", "counts/", FakeReply::json(201, draft));
-        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
-        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+        serveDraft();
         QVERIFY(waitForTask(page->saveDraft()));
         QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 2);
         QCOMPARE(page->amountInput(1)->text(), QStringLiteral("200.00"));
@@ -869,11 +859,7 @@ private slots:
                  qPrintable(before.join(u'|')));
 
         typeText(page->amountInput(1), QStringLiteral("200"));
-        const QJsonObject draft{
-            {"id", 31},
-            {"session", 5},
-            {"status", "DRAFT"},
-            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+        const QJsonObject draft = draftCount();
         QJsonObject approved = draft;
         approved.insert("status", "APPROVED");
         approved.insert("session_status", "CLOSED");
