@@ -56,6 +56,51 @@ template <class Page> struct Scoped
     SalesAccessScope scope;
 };
 
+// The module's sessions screen once its history shows the open session and the closed one;
+// null when it does not come.
+SessionScreen *sessionsShown(DailyCashModule &module)
+{
+    if (!waitFor([&] { return module.findChild<SessionScreen *>() != nullptr; })) return nullptr;
+    SessionScreen *screen = module.findChild<SessionScreen *>();
+    SessionHistoryTab *history = screen->history();
+    if (!waitFor([&] {
+            return !history->isLoading() && !history->isCurrentLoading() &&
+                   history->inView().size() == 2;
+        }))
+        return nullptr;
+    return screen;
+}
+
+// Goes to the closing page and waits until its count list has loaded; null when it does not.
+DailyCashCountListPage *closingShown(DailyCashModule &module)
+{
+    module.go(DailyCashNav::kClosing);
+    DailyCashCountListPage *counts = nullptr;
+    if (!waitFor([&] {
+            auto *closing = module.findChild<DailyCashSessionClosingPage *>();
+            return closing && (counts = closing->countList());
+        }))
+        return nullptr;
+    if (!waitFor([&] { return !counts->isLoading(); })) return nullptr;
+    return counts;
+}
+
+// Answers the closing page's new count dialog: once its count has loaded, `check` sees it, then
+// it is dismissed; any other dialog is accepted.
+void answerNewCountDialog(const std::function<void(QDialog *)> &check)
+{
+    DialogResponder::set([check](QDialog *d) {
+        if (d->objectName() != QStringLiteral("newCountDialog")) {
+            d->accept();
+            return;
+        }
+        if (auto *count = d->findChild<DailyCountPage *>())
+            QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+        check(d);
+        d->reject();
+    });
+}
+
 } // namespace
 
 class TestDailyCashShell : public TestCase
@@ -194,10 +239,7 @@ private Q_SLOTS:
         DailyCashModule module(SalesAccess::admin(), QString());
         module.resize(fitWidths().first(), 900);
         module.show();
-        QTRY_VERIFY(module.findChild<SessionScreen *>());
-        SessionHistoryTab *history = module.findChild<SessionScreen *>()->history();
-        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
-                    history->inView().size() == 2);
+        QVERIFY(sessionsShown(module));
         if (!checkFitsAtEveryWidth(&module, QStringLiteral("fit_daily_cash_sessions"), 900, dark))
             return;
         QStringList checked;
@@ -210,23 +252,13 @@ private Q_SLOTS:
         });
         module.resize(fitWidths().first(), 900);
         waitForTask(module.findChild<SessionScreen *>()->openNewSession());
-        module.go(DailyCashNav::kClosing);
-        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
-        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>()->countList() &&
-                    !module.findChild<DailyCashSessionClosingPage *>()->countList()->isLoading());
+        QVERIFY(closingShown(module));
         DialogResponder::clear();
         if (!checkFitsAtEveryWidth(&module, QStringLiteral("fit_daily_cash_closing"), 900, dark))
             return;
-        DialogResponder::set([&](QDialog *d) {
-            if (d->objectName() != QStringLiteral("newCountDialog")) {
-                d->accept();
-                return;
-            }
-            if (auto *count = d->findChild<DailyCountPage *>())
-                QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+        answerNewCountDialog([&](QDialog *d) {
             if (checkFitsAtEveryWidth(d, QStringLiteral("fit_") + d->objectName(), 800, dark))
                 checked << d->objectName();
-            d->reject();
         });
         module.resize(fitWidths().first(), 900);
         waitForTask(module.findChild<DailyCashSessionClosingPage *>()->openNewCountDialog());
@@ -243,26 +275,13 @@ private Q_SLOTS:
         DailyCashModule module(SalesAccess::admin(), QString());
         module.resize(1200, 800);
         module.show();
-        QTRY_VERIFY(module.findChild<SessionScreen *>());
-        SessionHistoryTab *history = module.findChild<SessionScreen *>()->history();
-        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
-                    history->inView().size() == 2);
+        QVERIFY(sessionsShown(module));
         if (!checkFollowsTheme(&module, QStringLiteral("daily_cash_sessions"))) return;
-        module.go(DailyCashNav::kClosing);
-        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
-        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>()->countList() &&
-                    !module.findChild<DailyCashSessionClosingPage *>()->countList()->isLoading());
+        QVERIFY(closingShown(module));
         if (!checkFollowsTheme(&module, QStringLiteral("daily_cash_closing"))) return;
         bool followed = false;
-        DialogResponder::set([&](QDialog *d) {
-            if (d->objectName() != QStringLiteral("newCountDialog")) {
-                d->accept();
-                return;
-            }
-            if (auto *count = d->findChild<DailyCountPage *>())
-                QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+        answerNewCountDialog([&](QDialog *d) {
             followed = checkFollowsTheme(d, QStringLiteral("daily_cash_count"));
-            d->reject();
         });
         waitForTask(module.findChild<DailyCashSessionClosingPage *>()->openNewCountDialog());
         DialogResponder::clear();
@@ -289,17 +308,14 @@ private Q_SLOTS:
         DailyCashModule module(SalesAccess::admin(), QString());
         module.resize(1200, 800);
         module.show();
-        QTRY_VERIFY(module.findChild<SessionScreen *>());
-        SessionScreen *screen = module.findChild<SessionScreen *>();
+        SessionScreen *screen = sessionsShown(module);
+        QVERIFY(screen);
         SessionHistoryTab *history = screen->history();
-        QTRY_VERIFY(!history->isLoading() && !history->isCurrentLoading() &&
-                    history->inView().size() == 2);
         DailyCashCountListPage *counts = nullptr;
         if (dialog.startsWith(QStringLiteral("daily_cash_count"))) {
-            module.go(DailyCashNav::kClosing);
-            QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>() &&
-                        (counts = module.findChild<DailyCashSessionClosingPage *>()->countList()));
-            QTRY_VERIFY(!counts->isLoading() && !counts->rows().isEmpty());
+            counts = closingShown(module);
+            QVERIFY(counts);
+            QTRY_VERIFY(!counts->rows().isEmpty());
         }
         bool followed = false;
         DialogResponder::Scope respond([&](QDialog *d) {
