@@ -78,6 +78,37 @@ QWidget *openDialog(const QString &name)
     return nullptr;
 }
 
+// A customer form past its load.
+bool formLoaded(QWidget *dialog)
+{
+    const auto *form = dialog->findChild<CustomerFormPage *>();
+    return form && !form->isLoading();
+}
+
+// A statement showing its table.
+bool statementShown(QWidget *dialog)
+{
+    return dialog->findChild<QWidget *>("customerStatementTable");
+}
+
+// The dialog `name` that `task` opens, once `ready` holds, goes through `check`; then it is
+// closed and the task finished. False when the dialog or its readiness does not come (the test
+// fails) or `check` is false.
+bool checkDialog(QCoro::Task<> task, const char *name, const std::function<bool(QWidget *)> &ready,
+                 const std::function<bool(QWidget *)> &check)
+{
+    QWidget *dialog = nullptr;
+    if (!waitFor([&] { return (dialog = openDialog(QString::fromLatin1(name))); }) ||
+        !waitFor([&] { return ready(dialog); })) {
+        QTest::qFail(name, __FILE__, __LINE__);
+        return false;
+    }
+    const bool passed = check(dialog);
+    dialog->close();
+    waitForTask(std::move(task));
+    return passed;
+}
+
 } // namespace
 
 class TestCustomersDirectory : public TestCase
@@ -116,6 +147,35 @@ protected:
         m_scope->resize(width, height);
         m_scope->show();
         return m_page;
+    }
+
+    // Customer 7's statement lists `invoice`.
+    void serveInvoice(const QJsonObject &invoice)
+    {
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{invoice}}}));
+    }
+
+    // Customer 7's one invoice, partly paid.
+    void servePartlyPaidInvoice()
+    {
+        serveInvoice(QJsonObject{{"invoice_no", "A-1"},
+                                 {"total_usd", "100"},
+                                 {"amount_paid_usd", "60"},
+                                 {"balance_usd", "40"},
+                                 {"payment_status", "partial"}});
+    }
+
+    // The directory at `width` once it shows its one customer (7), whose statement lists
+    // `invoice`; null when it does not come.
+    CustomersListPage *openOneCustomer(int width, const QJsonObject &invoice)
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(1), 1, false)));
+        serveInvoice(invoice);
+        auto *p = open(width);
+        if (!waitFor([&] { return p->rows().size() == 1; })) return nullptr;
+        return p;
     }
 
     QList<FakeRequest> balanceRequests() const
@@ -559,17 +619,11 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, boxWidth);
         QFETCH(bool, wraps);
-        m_server.on("GET", "customers/balances/",
-                    FakeReply::json(200, page(customers(1), 1, false)));
-        m_server.on(
-            "GET", "customers/7/invoices/",
-            FakeReply::json(
-                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
-                                                                    {"grand_total_usd", "1250000"},
-                                                                    {"paid_usd", "60"},
-                                                                    {"balance_usd", "40"}}}}}));
-        auto *p = open(width, 760);
-        QTRY_COMPARE(p->rows().size(), 1);
+        auto *p = openOneCustomer(width, QJsonObject{{"invoice_no", "A-1"},
+                                                     {"grand_total_usd", "1250000"},
+                                                     {"paid_usd", "60"},
+                                                     {"balance_usd", "40"}});
+        QVERIFY(p);
         auto task = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
         QWidget *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog("customerStatementDialog")) &&
@@ -665,15 +719,7 @@ private Q_SLOTS:
         first.insert("full_name", "Farah & Sons General Trading and Logistics Company");
         rows.replace(0, first);
         m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 45, true)));
-        m_server.on(
-            "GET", "customers/7/invoices/",
-            FakeReply::json(
-                200,
-                QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
-                                                               {"total_usd", "100"},
-                                                               {"amount_paid_usd", "60"},
-                                                               {"balance_usd", "40"},
-                                                               {"payment_status", "partial"}}}}}));
+        servePartlyPaidInvoice();
         m_server.on("GET", "customer-categories/",
                     FakeReply::json(
                         200, QJsonObject{{"data", QJsonArray{QJsonObject{{"id", 1},
@@ -686,30 +732,19 @@ private Q_SLOTS:
         // Each dialog, opened by `task`, is checked once `ready` holds, then closed.
         const auto check = [&](QCoro::Task<> task, const char *name,
                                const std::function<bool(QWidget *)> &ready) {
-            QWidget *dialog = nullptr;
-            if (!waitFor([&] { return (dialog = openDialog(QString::fromLatin1(name))); }) ||
-                !waitFor([&] { return ready(dialog); })) {
-                QTest::qFail(name, __FILE__, __LINE__);
-                return false;
-            }
-            const bool fits = checkFitsAtEveryWidth(
-                dialog, QStringLiteral("fit_") + QString::fromLatin1(name), 800, dark);
-            dialog->close();
-            waitForTask(std::move(task));
-            return fits;
-        };
-        const auto loaded = [](QWidget *d) {
-            const auto *form = d->findChild<CustomerFormPage *>();
-            return form && !form->isLoading();
+            return checkDialog(std::move(task), name, ready, [&](QWidget *dialog) {
+                return checkFitsAtEveryWidth(
+                    dialog, QStringLiteral("fit_") + QString::fromLatin1(name), 800, dark);
+            });
         };
         if (!check(p->openDetails(p->rows().first()), "customerDetailsDialog",
                    [](QWidget *) { return true; }) ||
             !check(CustomerStatementDialog::open(p, p->rows().first()), "customerStatementDialog",
-                   [](QWidget *d) { return d->findChild<QWidget *>("customerStatementTable"); }) ||
-            !check(p->openCreate(), "customerFormDialog", loaded))
+                   statementShown) ||
+            !check(p->openCreate(), "customerFormDialog", formLoaded))
             return;
         check(p->runRowAction(QStringLiteral("edit"), p->rows().first()), "customerFormDialog",
-              loaded);
+              formLoaded);
     }
 
     // Opened in light, the directory (table and cards), a customer's statement and the
@@ -718,15 +753,7 @@ private Q_SLOTS:
     {
         m_server.on("GET", "customers/balances/",
                     FakeReply::json(200, page(customers(20, 7), 45, true)));
-        m_server.on(
-            "GET", "customers/7/invoices/",
-            FakeReply::json(
-                200,
-                QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
-                                                               {"total_usd", "100"},
-                                                               {"amount_paid_usd", "60"},
-                                                               {"balance_usd", "40"},
-                                                               {"payment_status", "partial"}}}}}));
+        servePartlyPaidInvoice();
         m_server.on("GET", "customer-categories/",
                     FakeReply::json(200, QJsonObject{{"data", QJsonArray{}}}));
         auto *p = open(1280, 820);
@@ -738,39 +765,22 @@ private Q_SLOTS:
         if (!checkFollowsTheme(m_scope.get(), QStringLiteral("customers_directory_cards"))) return;
         const auto follows = [&](QCoro::Task<> task, const char *name,
                                  const std::function<bool(QWidget *)> &ready) {
-            QWidget *dialog = nullptr;
-            if (!waitFor([&] { return (dialog = openDialog(QString::fromLatin1(name))); }) ||
-                !waitFor([&] { return ready(dialog); })) {
-                QTest::qFail(name, __FILE__, __LINE__);
-                return false;
-            }
-            const bool followed = checkFollowsTheme(dialog, QString::fromLatin1(name));
-            dialog->close();
-            waitForTask(std::move(task));
-            return followed;
+            return checkDialog(std::move(task), name, ready, [&](QWidget *dialog) {
+                return checkFollowsTheme(dialog, QString::fromLatin1(name));
+            });
         };
         if (!follows(CustomerStatementDialog::open(p, p->rows().first()), "customerStatementDialog",
-                     [](QWidget *d) { return d->findChild<QWidget *>("customerStatementTable"); }))
+                     statementShown))
             return;
-        follows(p->openCreate(), "customerFormDialog", [](QWidget *d) {
-            const auto *form = d->findChild<CustomerFormPage *>();
-            return form && !form->isLoading();
-        });
+        follows(p->openCreate(), "customerFormDialog", formLoaded);
     }
 
     // The statement's close icon stands out from the popup in either theme, and takes the
     // other theme's colour on a switch.
     void statementCloseIconReads()
     {
-        m_server.on("GET", "customers/balances/",
-                    FakeReply::json(200, page(customers(1), 1, false)));
-        m_server.on(
-            "GET", "customers/7/invoices/",
-            FakeReply::json(
-                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_no", "A-1"},
-                                                                    {"total_usd", "100"}}}}}));
-        auto *p = open(1200);
-        QTRY_COMPARE(p->rows().size(), 1);
+        auto *p = openOneCustomer(1200, QJsonObject{{"invoice_no", "A-1"}, {"total_usd", "100"}});
+        QVERIFY(p);
         auto task = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
         QTRY_VERIFY(openDialog("customerStatementDialog"));
         QWidget *dialog = openDialog("customerStatementDialog");
