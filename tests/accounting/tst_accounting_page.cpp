@@ -14,6 +14,7 @@
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -215,6 +216,11 @@ private Q_SLOTS:
         QVERIFY(!periodButton(4, "Report"));
         QVERIFY(periodButton(2, "Report") && periodButton(2, "Reopen") && periodButton(2, "Lock"));
         QVERIFY(periodButton(1, "Report") && !periodButton(1, "Lock"));
+        // A pull at the top of the list reads the periods again.
+        const qsizetype listed = m_server.requestsTo("GET", "accounting-periods/").size();
+        wheelOver(findByName<QScrollArea>(m_page, "accountingPeriodsScroll"));
+        QTRY_COMPARE(m_server.requestsTo("GET", "accounting-periods/").size(), listed + 1);
+        QTRY_VERIFY(!m_page->periodsView()->data().loading);
         saveScreenshot(m_host.get(), QStringLiteral("accounting_periods_table_light"));
         useAppearance(true);
         QTRY_VERIFY(m_page->findChild<QWidget *>(QStringLiteral("accountingPeriodsTable")));

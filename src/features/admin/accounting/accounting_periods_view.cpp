@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 
 #include <QBoxLayout>
 #include <QLocale>
@@ -206,6 +207,13 @@ AccountingPeriodsView::AccountingPeriodsView(AccountingPeriodsViewActions action
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A pull at the top reloads, however short the list.
+    TilloraPullRefresh::install(
+        m_scroll,
+        [this] {
+            if (m_actions.reload) m_actions.reload();
+        },
+        [this] { return m_data.loading; });
     layout->addWidget(m_scroll);
     rebuild();
 }
