@@ -4,6 +4,7 @@
 #include "features/admin/accounting/accounting_period_dialogs.h"
 #include "features/admin/accounting/accounting_report_details.h"
 #include "features/admin/accounting/accounting_report_dialog.h"
+#include "features/admin/accounting/accounting_ui.h"
 #include "features/admin/accounting/chart_of_accounts_page.h"
 #include "features/admin/accounting/ledger_account_dialog.h"
 #include "features/admin/accounting/sales_trend_chart.h"
@@ -236,6 +237,55 @@ private Q_SLOTS:
         QCOMPARE(SalesTrendChart::pointAt(0, 1, 1, 1, size), QPointF(54 + (600 - 70) / 2.0, 12));
         QCOMPARE(SalesTrendChart::axisLabels(2000),
                  (QStringList{"2.0K", "1.5K", "1.0K", "500", "0.0"}));
+    }
+
+    // The metric grid lays 4, 2 or 1 tiles a row by its width, 12 apart; a long value or caption
+    // takes two lines at most, the second cut with an ellipsis.
+    void metricGridByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tile");
+        QTest::newRow("400: one") << 400 << 400;
+        QTest::newRow("600: two") << 600 << 294;
+        QTest::newRow("919: still two") << 919 << 453;
+        QTest::newRow("920: four") << 920 << 221;
+    }
+    void metricGridByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, tile);
+        const QString longText =
+            QStringLiteral("SLSH 1,250,000 | USD 12,500.5 | EUR 9,100 | KES 45,000 | ETB 8,000 | "
+                           "DJF 75,000 | AED 3,400 | GBP 1,200");
+        QList<accounting_ui::MetricData> metrics;
+        for (int i = 0; i < 5; ++i)
+            metrics.push_back({QStringLiteral("Money accounts"), longText, longText});
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *grid = accounting_ui::metricGrid(metrics, &host);
+        layout->addWidget(grid);
+        layout->addStretch(1);
+        host.resize(width, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QList<QFrame *> tiles =
+            grid->findChildren<QFrame *>(QStringLiteral("accountingMetric"));
+        QCOMPARE(tiles.size(), 5);
+        QTRY_COMPARE(tiles.first()->width(), tile);
+        auto *value = tiles.first()->findChild<QLabel *>(QStringLiteral("accountingMetricValue"));
+        auto *caption =
+            tiles.first()->findChild<QLabel *>(QStringLiteral("accountingMetricCaption"));
+        QVERIFY(value && caption);
+        for (QLabel *line : {value, caption}) {
+            const int lineHeight = QFontMetrics(line->font()).lineSpacing();
+            QVERIFY2(line->height() <= 2 * lineHeight + 4,
+                     qPrintable(QStringLiteral("%1 px for lines of %2 px")
+                                    .arg(line->height())
+                                    .arg(lineHeight)));
+        }
+        QVERIFY(tiles.first()->height() >= 82);
+        saveScreenshot(&host, QStringLiteral("accounting_metric_grid_%1").arg(width));
     }
 
     void overviewFigures()

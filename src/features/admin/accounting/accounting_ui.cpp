@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_status_pill.h"
 
@@ -199,6 +200,16 @@ QFrame *metricTile(const MetricData &metric, QWidget *parent)
     spec.valueLine.wrap = true;
     spec.valueLine.objectName = QStringLiteral("accountingMetricValue");
     spec.detailLine.wrap = true;
+    spec.detailLine.objectName = QStringLiteral("accountingMetricCaption");
+    // The value and the caption take at most two lines each, the second cut with an ellipsis.
+    spec.makeLabel = [](const QString &text, const module_kit::MetricLine &look,
+                        QWidget *owner) -> QLabel * {
+        const bool value = look.objectName == QStringLiteral("accountingMetricValue");
+        TilloraLabel *l = tilloraText(text, int(look.px), look.weight, !value, owner);
+        l->setMaxLines(look.wrap ? 2 : 1);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return l;
+    };
     QFrame *tile = module_kit::metricTile(spec, parent);
     tile->setMinimumHeight(82);
     return tile;
