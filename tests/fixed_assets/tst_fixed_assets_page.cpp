@@ -749,6 +749,57 @@ private Q_SLOTS:
         QVERIFY(shown);
     }
 
+    // The details of an asset read their fallbacks; its long name and place take two lines at
+    // most; the picture stands above the text in a narrow window and beside it in a wide one.
+    void assetDetailsLinesAndHero_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void assetDetailsLinesAndHero()
+    {
+        QFETCH(int, width);
+        openPage();
+        m_host->resize(width, 860);
+        const QString longName = QStringLiteral(
+            "Refrigerated delivery van with tail lift, roof rack and the second spare wheel set "
+            "bought for the coastal routes");
+        QJsonObject asset = m_page->assets().first();
+        asset.insert("name", longName);
+        asset.insert("purchase", 41);
+        asset.insert("original_cost", "1200.00");
+        asset.insert("category_name", "Vehicles");
+        asset.insert("branch_name", "Main branch of the business on the coast road");
+        asset.insert("location", "Yard behind the warehouse at the far end of the industrial area");
+        asset.insert("events", QJsonArray{QJsonObject{{"event_type", "ACQUIRED"},
+                                                      {"effective_date", "2026-01-05"},
+                                                      {"note", "Delivered"},
+                                                      {"amount", "0"}}});
+        bool seen = false;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("assetDetailsDialog")) return;
+            seen = true;
+            QVERIFY(showsText(d, QStringLiteral("Purchase 41")));
+            QVERIFY(showsText(d, QStringLiteral("KES 1200.00")));
+            QVERIFY(showsText(d, QStringLiteral("Good")));
+            QVERIFY(showsText(d, QStringLiteral("2026-01-05 • Delivered")));
+            QWidget *hero = findByName<QWidget>(d, "assetDetailsHero");
+            auto *name = findByName<QLabel>(d, "assetDetailsName");
+            auto *place = findByName<QLabel>(d, "assetDetailsPlace");
+            QVERIFY(hero && name && place);
+            QTRY_VERIFY(name->width() > 0);
+            for (QLabel *line : {name, place})
+                QVERIFY(line->height() <= 2 * QFontMetrics(line->font()).lineSpacing() + 4);
+            const bool above = name->mapTo(hero, QPoint()).y() > 150;
+            QCOMPARE(above, hero->width() < 620);
+            saveScreenshot(d, QStringLiteral("fixed_assets_details_%1").arg(width));
+            press(d, "assetDetailsClose");
+        });
+        waitForTask(m_page->openAssetDetails(asset));
+        QVERIFY(seen);
+    }
+
     void searchAndFilterReloadTheAssets()
     {
         openPage();

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
 
 #include <QBoxLayout>
 #include <QJsonArray>
@@ -78,16 +79,27 @@ public:
         m_box->addWidget(m_picture);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
-        auto *title = ui::label(name, 16, 700, {}, this);
+        // The name and the place take two lines each at most, the second cut with an ellipsis.
+        auto *title = new TilloraLabel(
+            name, TilloraTextStyle{}.withSize(16).withWeight(700),
+            [] { return module_kit::text(); }, this);
+        title->setObjectName(QStringLiteral("assetDetailsName"));
         title->setWordWrap(true);
+        title->setMaxLines(2);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(title);
         QStringList where;
         for (const char *key : {"category_name", "branch_name", "location"}) {
             const QString t = fa::text(asset, key);
             if (!t.isEmpty()) where << t;
         }
-        auto *line = ui::label(where.join(QStringLiteral(" / ")), 12, 400, ui::muted, this);
+        auto *line = new TilloraLabel(
+            where.join(QStringLiteral(" / ")), TilloraTextStyle{}.withSize(12).withWeight(400),
+            [] { return module_kit::muted(); }, this);
+        line->setObjectName(QStringLiteral("assetDetailsPlace"));
         line->setWordWrap(true);
+        line->setMaxLines(2);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(line);
         auto *pill = ui::statusPill(lenient::toString(asset.value(QStringLiteral("status"))));
         texts->addWidget(pill, 0, Qt::AlignLeft);
