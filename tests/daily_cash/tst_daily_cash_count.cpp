@@ -324,6 +324,50 @@ private slots:
         QCOMPARE(Figures::fmt2(cents(0)), QStringLiteral("0.00"));
     }
 
+    // A session's second line: its shift in 12-hour form, its opening day and its business.
+    void sessionSubtitle_data()
+    {
+        QTest::addColumn<QJsonObject>("session");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("seconds cut, zoned day in UTC")
+            << QJsonObject{{"shift_start_time", "08:00:00"},
+                           {"shift_end_time", "16:30:00"},
+                           {"opened_at", "2024-05-01T23:30:00.123456-02:00"},
+                           {"business_name", "Main"}}
+            << "8:00am - 4:30pm | 2024-05-02 | Main";
+        QTest::newRow("no time kept as written, day as written")
+            << QJsonObject{{"shift_start_time", "8"}, {"opened_at", "2024-05-01T23:30:00"}}
+            << "8 - ... | 2024-05-01";
+        QTest::newRow("end only") << QJsonObject{{"shift_end_time", "17:00"},
+                                                 {"shift_start_time", QJsonValue()}}
+                                  << "... - 5:00pm";
+        QTest::newRow("unreadable opening keeps its first ten characters")
+            << QJsonObject{{"opened_at", "01/05/2024 08:00"}} << "01/05/2024";
+        QTest::newRow("short unreadable opening left out")
+            << QJsonObject{{"opened_at", "today"}, {"business_name", "Main"}} << "Main";
+    }
+    void sessionSubtitle()
+    {
+        QFETCH(QJsonObject, session);
+        QFETCH(QString, subtitle);
+        QCOMPARE(Figures::sessionSubtitle(session), subtitle);
+    }
+
+    void countChoiceAndTitle()
+    {
+        const QJsonObject approved{{"id", 1}, {"status", "approved"}};
+        const QJsonObject draft{{"id", 2}, {"status", "Draft"}};
+        const QJsonObject other{{"id", 3}, {"status", "VOID"}};
+        QCOMPARE(Figures::pickBestCount({approved, draft})->value("id").toInt(), 2);
+        QCOMPARE(Figures::pickBestCount({other, approved})->value("id").toInt(), 1);
+        QCOMPARE(Figures::pickBestCount({other, QJsonObject{{"id", 4}}})->value("id").toInt(), 3);
+        QVERIFY(!Figures::pickBestCount({}));
+        QCOMPARE(Figures::sessionTitle(QJsonObject{{"id", 7}, {"shift_name", "  "}}),
+                 QStringLiteral("Session #7"));
+        QCOMPARE(Figures::sessionTitle(QJsonObject{{"id", 7}, {"shift_name", " Night "}}),
+                 QStringLiteral("Night"));
+    }
+
     // A shilling business quotes its rates per shilling: a rate under one keeps its digits
     // instead of reading as 0.01 or 0.00.
     void fxSummaryRates_data()
@@ -735,6 +779,57 @@ private slots:
                 QCOMPARE(v.toObject().value("amount_native").toDouble(), 4250.0);
             }
         QVERIFY(found);
+    }
+
+    // Neither session query finds a count (the first fails): the day's counts are read, and
+    // only this session's and drafts of no session are considered.
+    void countFoundByDateForThisSession()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        m_server.clearRequests();
+        m_server.on("GET", "counts/", [](const FakeRequest &r) {
+            if (!r.queryValue("session_id").isEmpty()) return FakeReply::json(500, QJsonObject{});
+            if (!r.queryValue("session").isEmpty()) return FakeReply::json(200, QJsonArray{});
+            const auto line = [](int amount) {
+                return QJsonArray{QJsonObject{{"account", 1}, {"amount_native", amount}}};
+            };
+            return FakeReply::json(
+                200,
+                QJsonArray{
+                    QJsonObject{
+                        {"id", 10}, {"session", 6}, {"status", "DRAFT"}, {"lines", line(10)}},
+                    QJsonObject{{"id", 11},
+                                {"session", QJsonValue()},
+                                {"status", "APPROVED"},
+                                {"lines", line(11)}},
+                    QJsonObject{
+                        {"id", 12}, {"session", 5}, {"status", "APPROVED"}, {"lines", line(12)}},
+                    QJsonObject{{"id", 13},
+                                {"session", QJsonValue()},
+                                {"status", "draft"},
+                                {"lines", line(13)}}});
+        });
+        waitForTask(page->loadCountForSession(5));
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("13.00"));
+        QStringList asked;
+        for (const FakeRequest &r : m_server.requestsTo("GET", "counts/"))
+            asked << r.query.toString();
+        QCOMPARE(asked, (QStringList{"session_id=5", "session=5", "date=2024-05-01"}));
+
+        // Only another session's draft and an approved count of no session: a new count.
+        m_server.on("GET", "counts/", [](const FakeRequest &r) {
+            if (r.queryValue("date").isEmpty()) return FakeReply::json(200, QJsonArray{});
+            return FakeReply::json(
+                200,
+                QJsonArray{
+                    QJsonObject{{"id", 10}, {"session", 6}, {"status", "DRAFT"}},
+                    QJsonObject{{"id", 11}, {"session", QJsonValue()}, {"status", "APPROVED"}}});
+        });
+        waitForTask(page->loadCountForSession(5));
+        QVERIFY(!page->count());
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("0.00"));
+        QCOMPARE(page->amountInput(2)->text(), QStringLiteral("0"));
     }
 
     void accountsReplyShapes()
