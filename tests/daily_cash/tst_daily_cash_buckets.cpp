@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -207,6 +209,28 @@ private slots:
         QVERIFY(!m_page->loadError());
         QTRY_COMPARE(widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage")),
                      QStringLiteral("No buckets yet."));
+    }
+
+    // A pull past the top of the cards, or F5, reloads, as the failed load's message says.
+    void pullAndF5Reload()
+    {
+        auto *page = showPage();
+        QVERIFY(page);
+        const auto loads = [this] { return m_server.requestsTo("GET", "buckets/").size(); };
+        const qsizetype before = loads();
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("bucketsScroll"));
+        QVERIFY(scroll);
+        QWheelEvent wheel(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QTRY_COMPARE(loads(), before + 1);
+        QTRY_VERIFY(!page->isLoading());
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_COMPARE(loads(), before + 2);
+        QTRY_VERIFY(!page->isLoading());
     }
 
     void dialogRefusesBlankNamesAndAppliesPresets()

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_tap_frame.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -154,6 +156,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     column->addWidget(m_progress);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("bucketsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_body = new QWidget;
@@ -176,6 +179,14 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
         TilloraButtonVariant::primary, QStringLiteral("add"), this);
     m_fab->setObjectName(QStringLiteral("bucketsNew"));
     m_fab->raise();
+
+    // A pull past the top of the cards or of the message reloads, as F5 does.
+    TilloraPullRefresh::install(
+        scroll, [this] { loadAll(); }, [this] { return m_loading; });
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (!m_loading) loadAll();
+    });
 
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
