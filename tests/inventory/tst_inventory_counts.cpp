@@ -124,6 +124,24 @@ protected:
         m_harness.stop();
     }
 
+    // The counts list: one count of each status (ids 1 to 4, labelled, the second with `note`);
+    // count 12 in review with 60 lines.
+    void serveCountsOfEachStatus(const char *note)
+    {
+        QJsonArray counts;
+        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject c = count(statuses.at(i), countLines(i * 3));
+            c.insert("id", i + 1);
+            c.insert("status_label", statuses.at(i).left(1) + statuses.at(i).mid(1).toLower());
+            c.insert("note", i == 1 ? note : "");
+            counts.append(c);
+        }
+        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("REVIEW", countLines(60))));
+    }
+
 private Q_SLOTS:
     // ---- Texts -------------------------------------------------------------------------------
 
@@ -1125,18 +1143,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        QJsonArray counts;
-        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
-        for (int i = 0; i < 4; ++i) {
-            QJsonObject c = count(statuses.at(i), countLines(i * 3));
-            c.insert("id", i + 1);
-            c.insert("status_label", statuses.at(i).left(1) + statuses.at(i).mid(1).toLower());
-            c.insert("note", i == 1 ? "Front shelves and the cold room at the back" : "");
-            counts.append(c);
-        }
-        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
-        m_harness.server().on("GET", "inventory/counts/12/",
-                              FakeReply::json(200, count("REVIEW", countLines(60))));
+        serveCountsOfEachStatus("Front shelves and the cold room at the back");
         m_harness.server().on(
             "GET", "inventory/warehouses/",
             FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main"}}}));
@@ -1255,18 +1262,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, cost);
         useAppearance(dark);
-        QJsonArray counts;
-        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
-        for (int i = 0; i < 4; ++i) {
-            QJsonObject c = count(statuses.at(i), countLines(i * 3));
-            c.insert("id", i + 1);
-            c.insert("status_label", statuses.at(i).left(1) + statuses.at(i).mid(1).toLower());
-            c.insert("note", i == 1 ? "Front shelves" : "");
-            counts.append(c);
-        }
-        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
-        m_harness.server().on("GET", "inventory/counts/12/",
-                              FakeReply::json(200, count("REVIEW", countLines(60))));
+        serveCountsOfEachStatus("Front shelves");
         const QString suffix = QStringLiteral("_%1_%2_%3")
                                    .arg(dark ? "dark" : "light")
                                    .arg(width)
