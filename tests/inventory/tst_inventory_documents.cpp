@@ -115,6 +115,34 @@ protected:
         m_harness.stop();
     }
 
+    // Two warehouses, and six transfers and six adjustments that alternate between draft and
+    // approved; the third adjustment has `note`, and with `crossing` the transfers alternate
+    // their direction between the two warehouses.
+    void serveDocumentLists(const char *note, bool crossing)
+    {
+        m_harness.server().on("GET", "inventory/warehouses/",
+                              FakeReply::json(200, page({warehouseRow(1, "Main Store"),
+                                                         warehouseRow(2, "Harbour")})));
+        QJsonArray transfers;
+        QJsonArray adjustments;
+        for (int i = 0; i < 6; ++i) {
+            QJsonObject t = transfer(i % 2 ? "APPROVED" : "DRAFT", {});
+            t.insert("id", i + 1);
+            if (crossing) {
+                t.insert("warehouse_from", 1 + i % 2);
+                t.insert("warehouse_to", 2 - i % 2);
+            }
+            transfers.append(t);
+            QJsonObject a = adjustment(i % 2 ? "APPROVED" : "DRAFT", manyLines(i));
+            a.insert("id", i + 1);
+            a.insert("note", i == 2 ? note : "");
+            adjustments.append(a);
+        }
+        m_harness.server().on("GET", "inventory/transfers/", FakeReply::json(200, page(transfers)));
+        m_harness.server().on("GET", "inventory/adjustments/",
+                              FakeReply::json(200, page(adjustments)));
+    }
+
 private Q_SLOTS:
     // ---- The line list ---------------------------------------------------------------------
 
@@ -626,25 +654,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(int, width);
         useAppearance(dark);
-        m_harness.server().on("GET", "inventory/warehouses/",
-                              FakeReply::json(200, page({warehouseRow(1, "Main Store"),
-                                                         warehouseRow(2, "Harbour")})));
-        QJsonArray transfers;
-        QJsonArray adjustments;
-        for (int i = 0; i < 6; ++i) {
-            QJsonObject t = transfer(i % 2 ? "APPROVED" : "DRAFT", {});
-            t.insert("id", i + 1);
-            t.insert("warehouse_from", 1 + i % 2);
-            t.insert("warehouse_to", 2 - i % 2);
-            transfers.append(t);
-            QJsonObject a = adjustment(i % 2 ? "APPROVED" : "DRAFT", manyLines(i));
-            a.insert("id", i + 1);
-            a.insert("note", i == 2 ? "Breakage in aisle 3" : "");
-            adjustments.append(a);
-        }
-        m_harness.server().on("GET", "inventory/transfers/", FakeReply::json(200, page(transfers)));
-        m_harness.server().on("GET", "inventory/adjustments/",
-                              FakeReply::json(200, page(adjustments)));
+        serveDocumentLists("Breakage in aisle 3", true);
         const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light").arg(width);
 
         auto *transfersList = m_harness.show(new TransfersPage(true, true), width, 700);
@@ -669,23 +679,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        m_harness.server().on("GET", "inventory/warehouses/",
-                              FakeReply::json(200, page({warehouseRow(1, "Main Store"),
-                                                         warehouseRow(2, "Harbour")})));
-        QJsonArray transfers;
-        QJsonArray adjustments;
-        for (int i = 0; i < 6; ++i) {
-            QJsonObject t = transfer(i % 2 ? "APPROVED" : "DRAFT", {});
-            t.insert("id", i + 1);
-            transfers.append(t);
-            QJsonObject a = adjustment(i % 2 ? "APPROVED" : "DRAFT", manyLines(i));
-            a.insert("id", i + 1);
-            a.insert("note", i == 2 ? "Breakage in aisle 3 by the loading bay doors" : "");
-            adjustments.append(a);
-        }
-        m_harness.server().on("GET", "inventory/transfers/", FakeReply::json(200, page(transfers)));
-        m_harness.server().on("GET", "inventory/adjustments/",
-                              FakeReply::json(200, page(adjustments)));
+        serveDocumentLists("Breakage in aisle 3 by the loading bay doors", false);
         m_harness.server().on("GET", "inventory/transfers/7/",
                               FakeReply::json(200, transfer("DRAFT", manyLines(8))));
         m_harness.server().on("GET", "inventory/adjustments/4/",
