@@ -171,6 +171,19 @@ protected:
         ApiClient::setAuthToken(makeJwt(3600));
     }
 
+    void serveProfile(const QJsonObject &profile)
+    {
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, profile));
+    }
+
+    // The owner's profile, e-mail verified.
+    static QJsonObject ownerProfile()
+    {
+        return QJsonObject{{"full_name", "Amina Warsame"},  {"username", "amina"},
+                           {"email", "owner@shop.example"}, {"role", "business_owner"},
+                           {"business_name", "Amina Shop"}, {"is_email_verified", true}};
+    }
+
 private Q_SLOTS:
     // ---- Sign-up -----------------------------------------------------------------------
 
@@ -445,13 +458,7 @@ private Q_SLOTS:
         ThemeController::setApplyToApplication(true); // the switch reaches every widget
         const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
         signedIn();
-        m_server.on("GET", "accounts/profile/",
-                    FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame"},
-                                                     {"username", "amina"},
-                                                     {"email", "owner@shop.example"},
-                                                     {"role", "business_owner"},
-                                                     {"business_name", "Amina Shop"},
-                                                     {"is_email_verified", true}}));
+        serveProfile(ownerProfile());
         auto *profile = showPanel(new UserProfileSettingsContent, 1000);
         QTRY_VERIFY(!profile->isLoading());
         if (!checkFollowsTheme(m_host.get(), QStringLiteral("profile_page"),
@@ -979,13 +986,7 @@ private Q_SLOTS:
                                                           {"ip_address", "10.0.0.2"},
                                                           {"last_seen_at", "2026-03-07T14:05:00Z"},
                                                           {"is_active", true}}}}}));
-        m_server.on("GET", "accounts/profile/",
-                    FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame"},
-                                                     {"username", "amina"},
-                                                     {"email", "owner@shop.example"},
-                                                     {"role", "business_owner"},
-                                                     {"business_name", "Amina Shop"},
-                                                     {"is_email_verified", true}}));
+        serveProfile(ownerProfile());
         for (int width : {1280, 480}) {
             const QString size = width == 1280 ? QStringLiteral("1280") : QStringLiteral("480");
             auto *security = showPanel(new SecuritySettingsContent, width - 32);
@@ -1032,14 +1033,13 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         useAppearance(dark);
         signedIn();
-        m_server.on("GET", "accounts/profile/",
-                    FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame Abdullahi"},
-                                                     {"username", "amina.warsame"},
-                                                     {"email", "amina.warsame@shop.example"},
-                                                     {"phone", "+252 63 4412345"},
-                                                     {"role", "business_owner"},
-                                                     {"business_name", "Amina Shop"},
-                                                     {"is_email_verified", true}}));
+        serveProfile(QJsonObject{{"full_name", "Amina Warsame Abdullahi"},
+                                 {"username", "amina.warsame"},
+                                 {"email", "amina.warsame@shop.example"},
+                                 {"phone", "+252 63 4412345"},
+                                 {"role", "business_owner"},
+                                 {"business_name", "Amina Shop"},
+                                 {"is_email_verified", true}});
         auto *profile = showPanel(new UserProfileSettingsContent, width - 20);
         QTRY_VERIFY(!profile->isLoading());
         QVERIFY(profile->hasProfile());
