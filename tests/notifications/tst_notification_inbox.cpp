@@ -29,6 +29,19 @@ QStringList labelsOf(const QList<rules::Action> &actions)
     return out;
 }
 
+// The action sheet of an overdue invoice's notification, an admin's, shown over `window`.
+NotificationActionSheet *showOverdueInvoiceSheet(QWidget *window)
+{
+    const auto n =
+        make(R"({"id":4,"title":"Invoice INV-1042 is overdue","message":"Amina owes 245.50$.",
+        "notification_type":"INVOICE_OVERDUE","is_read":true,"created_at":"2026-03-05T15:07:00",
+        "metadata":{"sale_id":41,"customer_id":7,"customer_name":"Amina","invoice_no":"INV-1042"}})");
+    auto *sheet = new NotificationActionSheet(window, n, rules::adminActions(n),
+                                              rules::canRescheduleInvoice(n));
+    sheet->show();
+    return sheet;
+}
+
 } // namespace
 
 class TestNotificationInbox : public mirvanto::test::TestCase
@@ -284,13 +297,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(test::fitWidths().first(), 900);
         window.show();
-        const auto n =
-            make(R"({"id":4,"title":"Invoice INV-1042 is overdue","message":"Amina owes 245.50$.",
-            "notification_type":"INVOICE_OVERDUE","is_read":true,"created_at":"2026-03-05T15:07:00",
-            "metadata":{"sale_id":41,"customer_id":7,"customer_name":"Amina","invoice_no":"INV-1042"}})");
-        auto *sheet = new NotificationActionSheet(&window, n, rules::adminActions(n),
-                                                  rules::canRescheduleInvoice(n));
-        sheet->show();
+        auto *sheet = showOverdueInvoiceSheet(&window);
         test::checkFitsAtEveryWidth(sheet, QStringLiteral("fit_notification_sheet"), 900, dark);
         delete sheet;
     }
@@ -300,13 +307,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(420, 700);
         window.show();
-        const auto n =
-            make(R"({"id":4,"title":"Invoice INV-1042 is overdue","message":"Amina owes 245.50$.",
-            "notification_type":"INVOICE_OVERDUE","is_read":true,"created_at":"2026-03-05T15:07:00",
-            "metadata":{"sale_id":41,"customer_id":7,"customer_name":"Amina","invoice_no":"INV-1042"}})");
-        auto *sheet = new NotificationActionSheet(&window, n, rules::adminActions(n),
-                                                  rules::canRescheduleInvoice(n));
-        sheet->show();
+        auto *sheet = showOverdueInvoiceSheet(&window);
         QVERIFY(sheet->hasDetails());
         QCOMPARE(sheet->buttonLabels().first(), QStringLiteral("Set due date"));
         QCOMPARE(sheet->buttonLabels().last(), QStringLiteral("Done"));
