@@ -60,23 +60,46 @@ private Q_SLOTS:
 protected:
     void setUp() override { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
+    // Two drinks the page lists: coffee (named `coffeeName`) without a price, and milk without
+    // a barcode; and coffee's own record.
+    void serveCoffeeAndMilk(const QString &coffeeName)
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        QJsonObject coffee = j("{'id':2,'category':3,'selling_price':0,"
+                               "'sku':'C','barcode':'B2','avg_cost':2}")
+                                 .toObject();
+        coffee.insert("name", coffeeName);
+        const QJsonObject milk = j("{'id':3,'name':'Milk','category':3,'selling_price':4,"
+                                   "'sku':'M','barcode':null,'min_level':5,'reorder_point':3}")
+                                     .toObject();
+        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{coffee, milk}));
+        m_server.on("GET", "products/products/2/", FakeReply::json(200, coffee));
+    }
+
+    // Opens the quick fix of the page's first row, lets `check` see it and closes it; false when
+    // it does not open.
+    static bool checkQuickFix(ProductsDataQualityPage &page,
+                              const std::function<void(QDialog *)> &check)
+    {
+        auto task = page.openEditor(page.qualityRows().first().product);
+        QDialog *dialog = nullptr;
+        if (!mirvanto::test::waitFor(
+                [&] { return (dialog = page.findChild<QDialog *>("qualityFixDialog")); }))
+            return false;
+        check(dialog);
+        dialog->reject();
+        waitForTask(std::move(task));
+        return true;
+    }
+
 private Q_SLOTS:
     void fits_data() { mirvanto::test::addFitRows(mirvanto::test::FitRows::widthsInOne); }
     void fits()
     {
         QFETCH(bool, dark);
         const mirvanto::test::InAppearance appearance(dark);
-        m_server.on("GET", "products/categories/",
-                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
-        const QJsonObject coffee =
-            j("{'id':2,'name':'Coffee beans, dark roast, single origin 1 kg bag','category':3,"
-              "'selling_price':0,'sku':'C','barcode':'B2','avg_cost':2}")
-                .toObject();
-        const QJsonObject milk = j("{'id':3,'name':'Milk','category':3,'selling_price':4,"
-                                   "'sku':'M','barcode':null,'min_level':5,'reorder_point':3}")
-                                     .toObject();
-        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{coffee, milk}));
-        m_server.on("GET", "products/products/2/", FakeReply::json(200, coffee));
+        serveCoffeeAndMilk(QStringLiteral("Coffee beans, dark roast, single origin 1 kg bag"));
         ProductsDataQualityPage page;
         page.resize(mirvanto::test::fitWidths().first(), 900);
         page.show();
@@ -85,40 +108,25 @@ private Q_SLOTS:
                                                    900, dark))
             return;
         page.resize(mirvanto::test::fitWidths().first(), 900);
-        auto task = page.openEditor(page.qualityRows().first().product);
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
-        mirvanto::test::checkFitsAtEveryWidth(dialog, QStringLiteral("fit_products_quality_fix"),
-                                              800, dark);
-        dialog->reject();
-        waitForTask(std::move(task));
+        QVERIFY(checkQuickFix(page, [&](QDialog *dialog) {
+            mirvanto::test::checkFitsAtEveryWidth(
+                dialog, QStringLiteral("fit_products_quality_fix"), 800, dark);
+        }));
     }
 
     // Opened in light, the page and a product's quick fix follow a switch to dark and back.
     void followsThemeSwitch()
     {
         mirvanto::test::useAppearance(false);
-        m_server.on("GET", "products/categories/",
-                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
-        const QJsonObject coffee = j("{'id':2,'name':'Coffee','category':3,'selling_price':0,"
-                                     "'sku':'C','barcode':'B2','avg_cost':2}")
-                                       .toObject();
-        const QJsonObject milk = j("{'id':3,'name':'Milk','category':3,'selling_price':4,"
-                                   "'sku':'M','barcode':null,'min_level':5,'reorder_point':3}")
-                                     .toObject();
-        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{coffee, milk}));
-        m_server.on("GET", "products/products/2/", FakeReply::json(200, coffee));
+        serveCoffeeAndMilk(QStringLiteral("Coffee"));
         ProductsDataQualityPage page;
         page.resize(1280, 800);
         page.show();
         QTRY_VERIFY(!page.isLoading());
         if (!mirvanto::test::checkFollowsTheme(&page, QStringLiteral("products_quality"))) return;
-        auto task = page.openEditor(page.qualityRows().first().product);
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
-        mirvanto::test::checkFollowsTheme(dialog, QStringLiteral("products_quality_fix"));
-        dialog->reject();
-        waitForTask(std::move(task));
+        QVERIFY(checkQuickFix(page, [](QDialog *dialog) {
+            mirvanto::test::checkFollowsTheme(dialog, QStringLiteral("products_quality_fix"));
+        }));
     }
 
     void quickFixClearsItsRowWithoutReload()
