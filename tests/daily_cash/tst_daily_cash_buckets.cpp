@@ -113,14 +113,46 @@ private slots:
         QCOMPARE(BucketPreset::forName(name).key, key);
     }
 
-    void badgeMarks()
+    // A preset with a logo shows its picture 2.65 h wide (1.9 h on a chip); one without shows
+    // its badge, whose text a chip cuts to two letters when it is longer than four.
+    void brandMarks_data()
     {
-        BucketBrandMark chip(*BucketPreset::byKey(QStringLiteral("sahal")), 24);
-        QCOMPARE(chip.badgeText(), QStringLiteral("Sa"));
-        BucketBrandMark card(*BucketPreset::byKey(QStringLiteral("cash")), 24);
-        QCOMPARE(card.badgeText(), QStringLiteral("CASH"));
-        BucketBrandMark big(*BucketPreset::byKey(QStringLiteral("sahal")), 40);
-        QCOMPARE(big.badgeText(), QStringLiteral("Sahal"));
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("zaad card") << "zaad" << 40 << true << 106 << "ZAAD";
+        QTest::newRow("zaad chip") << "zaad" << 24 << true << 46 << "ZAAD";
+        QTest::newRow("ibs card") << "ibs" << 40 << true << 106 << "IBS";
+        QTest::newRow("sahal chip") << "sahal" << 24 << false << 24 << "Sa";
+        QTest::newRow("sahal card") << "sahal" << 40 << false << 84 << "Sahal";
+        QTest::newRow("cash chip") << "cash" << 24 << false << 41 << "CASH";
+        QTest::newRow("bank card") << "bank" << 40 << false << 68 << "BANK";
+    }
+    void brandMarks()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, height);
+        QFETCH(bool, logo);
+        QFETCH(int, width);
+        QFETCH(QString, badge);
+        BucketBrandMark mark(*BucketPreset::byKey(key), height);
+        QCOMPARE(mark.showsLogo(), logo);
+        QCOMPARE(mark.size(), QSize(width, height));
+        QCOMPARE(mark.badgeText(), badge);
+    }
+
+    // Every preset with a logo finds its picture.
+    void everyLogoIsShipped()
+    {
+        int logos = 0;
+        for (const BucketPreset &p : BucketPreset::all()) {
+            if (p.logoAsset.isEmpty()) continue;
+            ++logos;
+            QVERIFY2(BucketBrandMark(p, 40).showsLogo(), qPrintable(p.key));
+        }
+        QCOMPARE(logos, 11);
     }
 
     void filtersSearchAndSort()

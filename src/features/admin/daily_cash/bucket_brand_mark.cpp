@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace mirvanto {
 
@@ -14,6 +15,15 @@ BucketBrandMark::BucketBrandMark(const BucketPreset &preset, int height, QWidget
     , m_height(height)
 {
     setObjectName(QStringLiteral("bucketMark_") + preset.key);
+    if (!preset.logoAsset.isEmpty()) {
+        auto *logo = new QSvgRenderer(preset.logoAsset, this);
+        if (logo->isValid()) {
+            logo->setAspectRatioMode(Qt::KeepAspectRatio);
+            m_logo = logo;
+        } else {
+            delete logo;
+        }
+    }
     setFixedSize(sizeHint());
 }
 
@@ -27,6 +37,7 @@ QString BucketBrandMark::badgeText() const
 QSize BucketBrandMark::sizeHint() const
 {
     const double h = m_height;
+    if (m_logo) return QSize(qRound((h < 32 ? 1.9 : 2.65) * h), m_height);
     const double width = std::max(h, std::min(2.35 * h, 0.42 * h * badgeText().size()));
     return QSize(int(std::ceil(width)), m_height);
 }
@@ -37,6 +48,10 @@ void BucketBrandMark::paintEvent(QPaintEvent *)
     if (!p) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_logo) {
+        m_logo->render(&painter, QRectF(rect()));
+        return;
+    }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double h = m_height;
     QPainterPath path;

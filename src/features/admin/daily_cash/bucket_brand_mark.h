@@ -2,12 +2,15 @@
 
 #include <QWidget>
 
+class QSvgRenderer;
+
 namespace mirvanto {
 
 struct BucketPreset;
 
-// A preset's badge: its text in white on its gradient, h high; below 32 px the badge text is
-// cut to two letters when it is longer than four.
+// A preset's mark, h high: its logo picture in a box 2.65 h wide (1.9 h below 32 px), or, for a
+// preset without one, its badge text in white on its gradient; below 32 px that text is cut to
+// two letters when it is longer than four.
 class BucketBrandMark : public QWidget
 {
     Q_OBJECT
@@ -15,6 +18,8 @@ public:
     BucketBrandMark(const BucketPreset &preset, int height, QWidget *parent = nullptr);
 
     QString badgeText() const;
+    // The preset's logo picture was found and is drawn instead of the badge.
+    bool showsLogo() const { return m_logo != nullptr; }
     QSize sizeHint() const override;
 
 protected:
@@ -23,6 +28,7 @@ protected:
 private:
     QString m_key;
     int m_height;
+    QSvgRenderer *m_logo = nullptr;
 };
 
 } // namespace mirvanto

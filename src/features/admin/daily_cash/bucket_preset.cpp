@@ -5,12 +5,20 @@ namespace mirvanto {
 namespace {
 
 BucketPreset preset(const char *key, const char *shortName, const char *label, const char *ccy,
-                    const char *badge, QRgb from, QRgb to, QStringList aliases)
+                    const char *badge, QRgb from, QRgb to, QStringList aliases,
+                    const char *logo = nullptr)
 {
-    return BucketPreset{QString::fromUtf8(key),   QString::fromUtf8(shortName),
-                        QString::fromUtf8(label), QString::fromUtf8(ccy),
-                        QString::fromUtf8(badge), QColor::fromRgba(from),
-                        QColor::fromRgba(to),     std::move(aliases)};
+    return BucketPreset{QString::fromUtf8(key),
+                        QString::fromUtf8(shortName),
+                        QString::fromUtf8(label),
+                        QString::fromUtf8(ccy),
+                        QString::fromUtf8(badge),
+                        QColor::fromRgba(from),
+                        QColor::fromRgba(to),
+                        std::move(aliases),
+                        logo ? QStringLiteral(":/assets/payment_logos/") + QString::fromUtf8(logo) +
+                                   QStringLiteral(".svg")
+                             : QString()};
 }
 
 } // namespace
@@ -21,28 +29,29 @@ const QList<BucketPreset> &BucketPreset::all()
         preset("cash", "Cash", "Cash Drawer", "USD", "CASH", 0xFF111827, 0xFF374151,
                {QStringLiteral("drawer"), QStringLiteral("cashdrawer"), QStringLiteral("lacag")}),
         preset("zaad", "ZAAD", "ZAAD", "SLSH", "ZAAD", 0xFF0B8F4D, 0xFF056B38,
-               {QStringLiteral("telesom")}),
+               {QStringLiteral("telesom")}, "zaad"),
         preset("edahab", "eDahab", "eDahab", "SLSH", "eDahab", 0xFFF2A900, 0xFFC27C00,
-               {QStringLiteral("edahab")}),
+               {QStringLiteral("edahab")}, "edahab"),
         preset("evcplus", "EVC Plus", "EVC Plus", "USD", "EVC", 0xFF0070BA, 0xFF004F86,
-               {QStringLiteral("evc"), QStringLiteral("evcplusservice")}),
+               {QStringLiteral("evc"), QStringLiteral("evcplusservice")}, "evc_plus"),
         preset("ebirr", "eBIRR", "eBIRR", "SLSH", "eBIRR", 0xFF7A1FA2, 0xFF4A148C,
-               {QStringLiteral("ebir"), QStringLiteral("ebirr")}),
+               {QStringLiteral("ebir"), QStringLiteral("ebirr")}, "ebir"),
         preset("sahal", "Sahal", "Sahal", "SLSH", "Sahal", 0xFF00A859, 0xFF006B3F, {}),
-        preset("golis", "Golis", "Golis", "SLSH", "Golis", 0xFFE53935, 0xFFB71C1C, {}),
+        preset("golis", "Golis", "Golis", "SLSH", "Golis", 0xFFE53935, 0xFFB71C1C, {}, "golis"),
         preset("premier", "Premier", "Premier Wallet", "USD", "Premier", 0xFF1E3A8A, 0xFF172554,
-               {QStringLiteral("premierwallet")}),
+               {QStringLiteral("premierwallet")}, "premier_wallet"),
         preset("salaam", "Salaam", "Salaam Bank", "USD", "Salaam", 0xFF047857, 0xFF064E3B,
                {QStringLiteral("darasalam"), QStringLiteral("darasalaam"), QStringLiteral("dara"),
-                QStringLiteral("salaambank")}),
+                QStringLiteral("salaambank")},
+               "darasalam_bank"),
         preset("dahabshiil", "Dahabshiil", "Dahabshiil Bank", "USD", "Dahab", 0xFF0F766E,
-               0xFF134E4A, {QStringLiteral("dahab")}),
+               0xFF134E4A, {QStringLiteral("dahab")}, "dahabshiil"),
         preset("amal", "Amal Bank", "Amal Bank", "USD", "Amal", 0xFF9A3412, 0xFF7C2D12,
-               {QStringLiteral("amalbank")}),
+               {QStringLiteral("amalbank")}, "amal_bank"),
         preset("wadaag", "Wadaag Bank", "Wadaag Bank", "USD", "Wadaag", 0xFF4338CA, 0xFF312E81,
-               {QStringLiteral("wadaagbank")}),
+               {QStringLiteral("wadaagbank")}, "wadaag_bank"),
         preset("ibs", "IBS Bank", "IBS Bank", "USD", "IBS", 0xFF0E7490, 0xFF164E63,
-               {QStringLiteral("ibsbank")}),
+               {QStringLiteral("ibsbank")}, "ibs_bank"),
         preset("bank", "Bank", "Bank Account", "USD", "BANK", 0xFF334155, 0xFF0F172A,
                {QStringLiteral("account"), QStringLiteral("bankaccount")}),
     };

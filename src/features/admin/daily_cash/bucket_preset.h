@@ -19,6 +19,9 @@ struct BucketPreset
     QColor from;
     QColor to;
     QStringList aliases;
+    // The service's logo picture (a resource path); empty for the cash drawer, Sahal and the
+    // plain bank, which show their badge on the gradient.
+    QString logoAsset;
 
     // The fourteen presets, in the order that decides which one a name selects.
     static const QList<BucketPreset> &all();
