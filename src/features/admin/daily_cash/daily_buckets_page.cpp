@@ -16,7 +16,9 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_pull_refresh.h"
@@ -24,6 +26,7 @@
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_tap_frame.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -120,6 +123,14 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_searchField = new QLineEdit(m_filterBar);
     m_searchField->setObjectName(QStringLiteral("bucketsSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Search name / account / currency..."));
+    QAction *searchIcon = m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    searchIcon->setObjectName(QStringLiteral("bucketsSearchIcon"));
+    const auto paintSearchIcon = [searchIcon] {
+        searchIcon->setIcon(TilloraIcons::icon(QStringLiteral("search"),
+                                               OperationsThemeColors::operationsMuted(), 18));
+    };
+    paintSearchIcon();
+    followTheme(m_searchField, paintSearchIcon);
     styleTilloraInput(m_searchField);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_search = t;
