@@ -733,9 +733,11 @@ private Q_SLOTS:
         const QString path = task ? QStringLiteral("tasks/7/") : QStringLiteral("plans/9/");
         QJsonObject answer = task ? taskJson(7, "DAILY") : planJson(kMar1, kMar10);
         answer.insert(task ? "title" : "name", "Renamed");
-        m_server.on("PATCH", path,
-                    accepted ? FakeReply::json(200, answer)
-                             : FakeReply::json(400, QJsonObject{{"name", QJsonArray{"Taken."}}}));
+        m_server.on(
+            "PATCH", path,
+            accepted
+                ? FakeReply::json(200, answer)
+                : FakeReply::json(400, QJsonObject{{"name", QJsonArray{"Taken."}}}).delayed(300));
         QWidget host;
         host.resize(900, 800);
         host.show();
@@ -754,8 +756,14 @@ private Q_SLOTS:
             QCOMPARE(saved, QStringLiteral("Renamed"));
         } else {
             form->show();
+            // While it saves, a small white spinner stands in place of the button's label.
+            QTRY_VERIFY(form->isSaving());
+            QVERIFY(form->primaryButton()->text().isEmpty());
+            QVERIFY(findByName<QWidget>(form, "planReportDialogSpinner")->isVisible());
             QTRY_COMPARE(m_server.requestsTo("PATCH", path).size(), 1);
             QTRY_VERIFY(!form->isSaving());
+            QVERIFY(!findByName<QWidget>(form, "planReportDialogSpinner")->isVisible());
+            QVERIFY(!form->primaryButton()->text().isEmpty());
             QVERIFY(form->isVisible());
             QCOMPARE(activeTilloraSnackBar(form)->property("text").toString(),
                      (task ? QStringLiteral("Failed to save task: ")

@@ -7,6 +7,8 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/widgets/document_editor/document_spinner.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -75,9 +77,14 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     titleRow->addWidget(m_close);
     column->addLayout(titleRow);
     if (!subtitle.trimmed().isEmpty()) {
-        auto *sub = ui::label(subtitle, 12.5, 400, ui::muted, body);
+        // Two lines at most, the second cut with an ellipsis.
+        auto *sub = new TilloraLabel(
+            subtitle, TilloraTextStyle{}.withSize(12.5).withWeight(400), [] { return ui::muted(); },
+            body);
+        sub->setObjectName(QStringLiteral("planReportDialogSubtitle"));
         sub->setWordWrap(true);
-        sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
+        sub->setMaxLines(2);
+        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(sub);
     }
     column->addSpacing(14);
@@ -152,7 +159,21 @@ void PlanReportDialog::setSaving(bool saving)
     if (m_cancel) m_cancel->setEnabled(!saving);
     if (m_primary) {
         m_primary->setEnabled(!saving);
-        m_primary->setText(saving ? QStringLiteral("Saving...") : m_primaryLabel);
+        if (saving) {
+            // A small white spinner in place of the label; the button keeps its width.
+            m_primary->setMinimumWidth(m_primary->width());
+            m_primary->setText(QString());
+            if (!m_spinner)
+                m_spinner = new DocumentSpinner(
+                    16, 16, 2, [] { return QColor(Qt::white); }, m_primary);
+            m_spinner->setObjectName(QStringLiteral("planReportDialogSpinner"));
+            m_spinner->move((m_primary->width() - 16) / 2, (m_primary->height() - 16) / 2);
+            m_spinner->show();
+        } else {
+            if (m_spinner) m_spinner->hide();
+            m_primary->setText(m_primaryLabel);
+            m_primary->setMinimumWidth(0);
+        }
     }
 }
 

@@ -113,6 +113,8 @@ private:
     QToolButton *m_close = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_primary = nullptr;
+    // Over the primary button in place of its label while a save runs.
+    QWidget *m_spinner = nullptr;
     QString m_primaryLabel;
     bool m_saving = false;
 };
