@@ -278,6 +278,19 @@ std::unique_ptr<QTableView> plainTwin(const ReportRowsView &view)
     return twin;
 }
 
+// The balance sheet of financialPositionReply() for branch "Main" as at 31 March 2026, shown.
+std::unique_ptr<QWidget> showFinancialPosition()
+{
+    const QJsonObject reply = financialPositionReply();
+    const QList<QJsonObject> sections = asRows(reply.value("sections"));
+    std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
+        asRows(reply.value("summary")), sections.first(), sections.mid(1), QDate(2026, 3, 31),
+        QStringLiteral("Main"), loadedData()));
+    fp->resize(1300, 1400);
+    fp->show();
+    return fp;
+}
+
 } // namespace
 
 class TestReports : public TestCase
@@ -892,13 +905,7 @@ private Q_SLOTS:
 
     void statementLinesOpenWhatExplainsThem()
     {
-        const QJsonObject reply = financialPositionReply();
-        const QList<QJsonObject> sections = asRows(reply.value("sections"));
-        std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
-            asRows(reply.value("summary")), sections.first(), sections.mid(1), QDate(2026, 3, 31),
-            QStringLiteral("Main"), loadedData()));
-        fp->resize(1300, 1400);
-        fp->show();
+        const std::unique_ptr<QWidget> fp = showFinancialPosition();
         QHash<QString, QWidget *> lines;
         for (QWidget *line : fp->findChildren<QWidget *>("reportStatementLine"))
             lines.insert(line->property("caption").toString(), line);
@@ -944,13 +951,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, popup);
         useAppearance(false);
-        const QJsonObject reply = financialPositionReply();
-        const QList<QJsonObject> sections = asRows(reply.value("sections"));
-        std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
-            asRows(reply.value("summary")), sections.first(), sections.mid(1), QDate(2026, 3, 31),
-            QStringLiteral("Main"), loadedData()));
-        fp->resize(1300, 1400);
-        fp->show();
+        const std::unique_ptr<QWidget> fp = showFinancialPosition();
         for (QWidget *l : fp->findChildren<QWidget *>("reportStatementLine"))
             if (l->property("caption").toString() == line) click(l);
         auto *shown = findInApp<QWidget>(popup);
