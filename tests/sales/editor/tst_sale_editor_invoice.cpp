@@ -163,6 +163,24 @@ protected:
         };
     }
 
+    // Opens draft invoice 5 and presses Approve: `check` sees the summary, which is then
+    // cancelled. Fails the test when the summary does not come or `check` is false.
+    void checkApproveSummary(const std::function<bool(QDialog *)> &check)
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
+        auto shown = show(server(5));
+        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorApproveSummary") return;
+            checked = check(dialog);
+            click(findByName<QWidget>(dialog, "approveSummaryCancel"));
+        });
+        waitForTask(shown.screen->approval()->approve());
+        QVERIFY(checked);
+    }
+
 private Q_SLOTS:
     // Only a clear open session lets a new invoice start; a failed check keeps its own error.
     void sessionGate_data()
@@ -401,36 +419,18 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
-        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
-        auto shown = show(server(5));
-        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
-        bool checked = false;
-        DialogResponder::Scope responder([&](QDialog *dialog) {
-            if (dialog->objectName() != "saleEditorApproveSummary") return;
-            checked = true;
+        checkApproveSummary([&](QDialog *dialog) {
             checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sale_approve_summary"), 800, dark);
-            click(findByName<QWidget>(dialog, "approveSummaryCancel"));
+            return true;
         });
-        waitForTask(shown.screen->approval()->approve());
-        QVERIFY(checked);
     }
 
     // Opened in light, the approval's summary follows a switch to dark and back.
     void approveSummaryFollowsThemeSwitch()
     {
-        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
-        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
-        auto shown = show(server(5));
-        QTRY_VERIFY(shown.screen->state()->sale && !shown.screen->state()->busy);
-        bool checked = false;
-        DialogResponder::Scope responder([&](QDialog *dialog) {
-            if (dialog->objectName() != "saleEditorApproveSummary") return;
-            checked = checkFollowsTheme(dialog, QStringLiteral("sale_approve_summary"));
-            click(findByName<QWidget>(dialog, "approveSummaryCancel"));
+        checkApproveSummary([](QDialog *dialog) {
+            return checkFollowsTheme(dialog, QStringLiteral("sale_approve_summary"));
         });
-        waitForTask(shown.screen->approval()->approve());
-        QVERIFY(checked);
     }
 
     void approve()
