@@ -193,6 +193,23 @@ protected:
         return row;
     }
 
+    // The add dialog of a new line (1 at 2.00, with its product or none) in usage 5's editor
+    // shown at `size`, open with its keypad; null when the editor or the dialog does not show.
+    UsageLineDialog *openLineDialog(QSize size, bool withProduct)
+    {
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), size);
+        if (!e) return nullptr;
+        auto row = pendingRow(e, "1", "2.00");
+        if (!withProduct) row->product.reset();
+        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
+        dialog->open();
+        if (!QTest::qWaitForWindowExposed(dialog)) {
+            delete dialog;
+            return nullptr;
+        }
+        return dialog;
+    }
+
 private Q_SLOTS:
     // ---- rules ----
 
@@ -800,12 +817,8 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
-        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {width, 800});
-        QVERIFY(e);
-        auto row = pendingRow(e, "1", "2.00");
-        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
-        dialog->open();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *dialog = openLineDialog({width, 800}, true);
+        QVERIFY(dialog);
         checkFits(dialog, QStringLiteral("services_usage_line_dialog"), width, 800, dark);
         delete dialog;
     }
@@ -815,13 +828,8 @@ private Q_SLOTS:
     void lineDialogFollowsThemeSwitch()
     {
         useAppearance(false);
-        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {800, 800});
-        QVERIFY(e);
-        auto row = pendingRow(e, "1", "2.00");
-        row->product.reset();
-        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
-        dialog->open();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *dialog = openLineDialog({800, 800}, false);
+        QVERIFY(dialog);
         checkFollowsTheme(dialog, QStringLiteral("services_usage_line_dialog"));
         useAppearance(false);
         delete dialog;
@@ -832,13 +840,8 @@ private Q_SLOTS:
     // is named in the picker box.
     void lineDialogAmountsFollowTheWindow()
     {
-        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin(), {800, 800});
-        QVERIFY(e);
-        auto row = pendingRow(e, "1", "2.00");
-        row->product.reset();
-        auto *dialog = new UsageLineDialog(e, row, true, {"USD", "SLSH"}, QStringLiteral("USD"));
-        dialog->open();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *dialog = openLineDialog({800, 800}, false);
+        QVERIFY(dialog);
         auto *qty = findByName<QLineEdit>(dialog, QStringLiteral("usageLineQty"));
         auto *total = findByName<QLineEdit>(dialog, QStringLiteral("usageLineTotal"));
         QVERIFY(qty && total);
