@@ -39,21 +39,29 @@ private:
 
 namespace {
 
-// The pages among `pages` (and the top pages of navigators nested in them) that do not let go.
+// Adds `widget` and the widgets inside it that do not let go to `held`: a guarded page may sit
+// inside the page of its route (a role guard, a gate wrapping it), and inside a navigator
+// nested in it only its top page counts.
+void addHoldingBack(QWidget *widget, QList<QPointer<QWidget>> &held)
+{
+    if (!widget) return;
+    auto *guard = dynamic_cast<NavigatorLeaveGuard *>(widget);
+    if (guard && !guard->mayLeaveNow() && !held.contains(widget)) held.append(widget);
+    if (auto *navigator = qobject_cast<Navigator *>(widget)) {
+        addHoldingBack(navigator->currentPage(), held);
+        return;
+    }
+    const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        addHoldingBack(child, held);
+}
+
+// The pages among `pages` (and the guarded widgets inside them) that do not let go.
 QList<QPointer<QWidget>> holdingBack(const QList<QWidget *> &pages)
 {
     QList<QPointer<QWidget>> held;
-    const auto check = [&held](QWidget *page) {
-        auto *guard = dynamic_cast<NavigatorLeaveGuard *>(page);
-        if (guard && !guard->mayLeaveNow() && !held.contains(page)) held.append(page);
-    };
-    for (QWidget *page : pages) {
-        if (!page) continue;
-        check(page);
-        const QList<Navigator *> nested = page->findChildren<Navigator *>();
-        for (Navigator *navigator : nested)
-            check(navigator->currentPage());
-    }
+    for (QWidget *page : pages)
+        addHoldingBack(page, held);
     return held;
 }
 

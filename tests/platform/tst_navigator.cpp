@@ -402,6 +402,55 @@ private Q_SLOTS:
         QCOMPARE(top->asked, 0);
         QCOMPARE(root.routeNames(), QStringList{"/home"});
     }
+
+    // A guarded page inside the page of a route, as a role guard wraps the page it shows, is
+    // asked too; one on a page a nested navigator keeps below its top is not.
+    void replacementAsksAWrappedGuard()
+    {
+        Navigator root;
+        root.registerRoute("/home", pageFactory());
+        root.registerRoute("/settings", [](const RouteArgs &args) {
+            auto *wrapper = new QWidget;
+            auto *layout = new QVBoxLayout(wrapper);
+            auto *inner = new QWidget(wrapper);
+            layout->addWidget(inner);
+            auto *page = new GuardedPage(args);
+            page->setParent(inner);
+            page->setObjectName("wrapped");
+            page->dirty = true;
+            return wrapper;
+        });
+        root.replaceAll("/settings");
+        auto *page = root.currentPage()->findChild<GuardedPage *>("wrapped");
+        QVERIFY(page);
+        root.replaceAllIfAllowed("/home");
+        QCOMPARE(page->asked, 1);
+        Q_EMIT page->answered(false);
+        QTest::qWait(10);
+        QCOMPARE(root.currentRouteName(), QString("/settings"));
+        root.replaceAllIfAllowed("/home");
+        QCOMPARE(page->asked, 2);
+        Q_EMIT page->answered(true);
+        QTRY_COMPARE(root.routeNames(), QStringList{"/home"});
+
+        root.registerRoute("/admin", [](const RouteArgs &) {
+            auto *module = new ModuleScreen;
+            module->inner->registerRoute("/edit", [](const RouteArgs &args) {
+                auto *p = new GuardedPage(args);
+                p->dirty = true;
+                return p;
+            });
+            module->inner->registerRoute("/list", pageFactory());
+            return module;
+        });
+        root.replaceAll("/admin");
+        auto *module = static_cast<ModuleScreen *>(root.currentPage());
+        module->inner->push("/edit");
+        auto *below = static_cast<GuardedPage *>(module->inner->currentPage());
+        module->inner->push("/list");
+        QVERIFY(test::waitForTask(root.confirmLeave()));
+        QCOMPARE(below->asked, 0);
+    }
 };
 
 MIRVANTO_TEST_MAIN(NavigatorTest)

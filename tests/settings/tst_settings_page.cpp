@@ -15,11 +15,13 @@
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
@@ -30,12 +32,15 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -508,6 +513,58 @@ private Q_SLOTS:
         waitForTask(page->saveSettings(page->values().salesRulesBody()));
         QCOMPARE(toastText(), QStringLiteral("Locked."));
         QCOMPARE(page->values().salesDefaultTaxRate, QStringLiteral("7.5"));
+    }
+
+    // "Back Home" with a symbol typed and not saved asks first: "Cancel" stays with the edit
+    // (after a trip to another section), "Discard" goes home; with nothing edited it goes at once.
+    void leavingWithUnsavedEditsAsks()
+    {
+        signIn(QStringLiteral("business_owner"));
+        Navigator nav;
+        nav.registerRoute(QStringLiteral("/admin"), [](const RouteArgs &) { return new QWidget; });
+        QPointer<BusinessSettingsPage> page;
+        nav.registerRoute(QStringLiteral("/settings"), [&page](const RouteArgs &) {
+            page = new BusinessSettingsPage(3, QStringLiteral("/admin"), false);
+            return page.data();
+        });
+        nav.resize(1280, 860);
+        nav.show();
+        nav.replaceAll(QStringLiteral("/settings"));
+        QTRY_VERIFY(page && !page->isLoading());
+        QVERIFY(!page->hasUnsavedEdits());
+        auto *symbol = findByName<TilloraTextField>(page, "currencySymbol_USD");
+        const QString before = symbol->text();
+        QTest::keyClicks(symbol->lineEdit(), QStringLiteral("X"));
+        QVERIFY(page->hasUnsavedEdits());
+        page->selectSection(4);
+        QTRY_VERIFY(!page->isSectionFading());
+
+        int asked = 0;
+        QString answer = QStringLiteral("cancelButton");
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("tilloraConfirmDialog")) return;
+            ++asked;
+            if (auto *button = dialog->findChild<QAbstractButton *>(answer)) button->click();
+        });
+        page->goHome();
+        QTRY_COMPARE(asked, 1);
+        QTest::qWait(50);
+        QCOMPARE(nav.currentRouteName(), QStringLiteral("/settings"));
+        page->selectSection(3);
+        QTRY_VERIFY(!page->isSectionFading());
+        QCOMPARE(shown<TilloraTextField>(page, "currencySymbol_USD")->text(),
+                 before + QStringLiteral("X"));
+
+        answer = QStringLiteral("confirmButton");
+        page->goHome();
+        QTRY_COMPARE(nav.currentRouteName(), QStringLiteral("/admin"));
+        QCOMPARE(asked, 2);
+
+        nav.replaceAll(QStringLiteral("/settings"));
+        QTRY_VERIFY(page && !page->isLoading());
+        page->goHome();
+        QTRY_COMPARE(nav.currentRouteName(), QStringLiteral("/admin"));
+        QCOMPARE(asked, 2);
     }
 
     // "Save Changes" low on a long section: the page stays where it was and says it saved.

@@ -21,6 +21,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_cross_fade.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
@@ -181,7 +182,33 @@ void BusinessSettingsPage::wizardBack()
 
 void BusinessSettingsPage::goHome()
 {
-    if (Navigator *nav = Navigator::of(this)) nav->replaceAll(m_homeRoute);
+    if (Navigator *nav = Navigator::of(this)) nav->replaceAllIfAllowed(m_homeRoute);
+}
+
+bool BusinessSettingsPage::hasUnsavedEdits() const
+{
+    if (m_loading || m_loadError) return false;
+    BusinessSettingsValues stored = m_values;
+    stored.hydrate(m_settings);
+    const auto bodies = [](const BusinessSettingsValues &v) {
+        return QList<QJsonObject>{v.currenciesBody(), v.modulesBody(),    v.inventoryBody(),
+                                  v.salesRulesBody(), v.appearanceBody(), v.documentsBody()};
+    };
+    if (bodies(stored) != bodies(m_values) || stored.symbolTexts != m_values.symbolTexts)
+        return true;
+    CompanyProfileValues profile = m_profile;
+    profile.hydrate(m_business, ApiClient::baseUrl());
+    return !m_profile.logoBytes.isEmpty() || profile.body() != m_profile.body();
+}
+
+QCoro::Task<bool> BusinessSettingsPage::confirmLeave()
+{
+    if (!hasUnsavedEdits()) co_return true;
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Discard changes?"),
+        QStringLiteral("What you changed in the settings has not been saved."),
+        QStringLiteral("Discard"));
+    co_return co_await asking;
 }
 
 void BusinessSettingsPage::selectSection(int index)

@@ -3,6 +3,7 @@
 #include "features/admin/settings/models/company_profile.h"
 #include "features/admin/settings/models/settings_values.h"
 #include "features/admin/settings/settings_access.h"
+#include "platform/navigator.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -27,8 +28,8 @@ class SessionShiftsSettingsSection;
 // The business settings page: nine sections, each opened only with the access it needs, the
 // company row and the business settings loaded once when it opens, each panel saved on its own
 // with a partial update. In setup mode it is the first-run wizard (numbered steps, Back, Skip
-// and Next).
-class BusinessSettingsPage : public QWidget
+// and Next). Leaving it with edits no panel has saved asks first (NavigatorLeaveGuard).
+class BusinessSettingsPage : public QWidget, public NavigatorLeaveGuard
 {
     Q_OBJECT
 public:
@@ -79,7 +80,12 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> reloadCurrencies();
     void selectSection(int index);
+    // Opens the home route in place of the whole stack, once unsaved edits were given up.
     void goHome();
+    // A value of a panel, or the company profile, edited and not saved.
+    bool hasUnsavedEdits() const;
+    bool mayLeaveNow() const override { return !hasUnsavedEdits(); }
+    QCoro::Task<bool> confirmLeave() override;
     // The shared save of every settings panel (one at a time).
     QCoro::Task<> saveSettings(QJsonObject body);
     QCoro::Task<> saveAppearance();
