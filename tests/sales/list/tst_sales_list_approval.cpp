@@ -4,6 +4,7 @@
 #include "features/admin/sales/list/approve_invoice_detail.h"
 #include "features/admin/sales/list/approve_invoice_dialog.h"
 #include "sales/list/sales_list_test_support.h"
+#include "support/appearance.h"
 #include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -165,7 +166,8 @@ private slots:
         }
     }
 
-    // Opened in light, the approval dialog follows a switch to dark and back.
+    // Opened in light, the approval dialog follows a switch to dark and back. A switch builds
+    // its content again, shown a turn later: the check waits for the new header.
     void followsThemeSwitch()
     {
         m_server.on("GET", "sales/15/", FakeReply::json(200, sale()));
@@ -173,7 +175,15 @@ private slots:
         list.scope->resize(1000, 800);
         auto dialog = open(list);
         QVERIFY(dialog);
-        checkFollowsTheme(dialog.get(), QStringLiteral("approve_invoice"));
+        for (bool dark : {true, false}) {
+            useAppearance(dark);
+            QTRY_VERIFY(findByName<QWidget>(dialog.get(), "approveInvoiceHeader") &&
+                        findByName<QWidget>(dialog.get(), "approveInvoiceHeader")->isVisible());
+            const QStringList left = themeLeftovers(dialog.get(), dark);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+            saveScreenshot(dialog.get(), dark ? QStringLiteral("approve_invoice_switched_dark")
+                                              : QStringLiteral("approve_invoice_switched_light"));
+        }
     }
 
     void approves()
