@@ -177,6 +177,20 @@ protected:
         }();
         return s;
     }
+    // The line editor of a newly picked product 10, shown once the line has its server id;
+    // null when the line, the screen or the editor does not come.
+    static std::unique_ptr<SaleLineEditorDialog> openLineEditor(Shown &s)
+    {
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        if (!waitFor([&] { return s.state()->rowByKey(key)->itemId.has_value(); }) ||
+            !QTest::qWaitForWindowExposed(s.scope.get()))
+            return nullptr;
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        if (!QTest::qWaitForWindowExposed(editor.get())) return nullptr;
+        return editor;
+    }
     QJsonObject serverSale() const
     {
         for (const QJsonObject &sale : m_backend->sales())
@@ -1287,11 +1301,8 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
         auto s = openServer(fitWidths().first());
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         checkFitsAtEveryWidth(editor.get(), QStringLiteral("fit_sale_line_editor"), 800, dark);
     }
 
@@ -1303,13 +1314,8 @@ private Q_SLOTS:
         useAppearance(dark);
         auto s = openServer(window.width());
         s.scope->resize(window);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         QTest::qWait(50);
         QVERIFY(
             !saveScreenshot(editor.get(), QStringLiteral("sale_line_editor_%1")
@@ -1353,32 +1359,24 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("column %1, row %2").arg(x).arg(y)));
     }
 
-    // The card grows and shrinks with the notice of an invalid line.
     // Opened in light, the line editor (with its discount and its invalid-line note shown)
     // follows a switch to dark and back.
     void lineEditorFollowsThemeSwitch()
     {
         auto s = openServer(1200);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         typeText(findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>(), "0");
         QTRY_VERIFY(findByName<QWidget>(editor.get(), "lineInvalid")->isVisible());
         checkFollowsTheme(editor.get(), QStringLiteral("sale_line_editor"));
     }
 
+    // The card grows and shrinks with the notice of an invalid line.
     void lineEditorFollowsInvalidNotice()
     {
         auto s = openServer(1200);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         QWidget *card = editor->card();
         auto *scroll = card->findChild<QScrollArea *>();
         auto *notice = findByName<QWidget>(editor.get(), "lineInvalid");
@@ -1413,13 +1411,8 @@ private Q_SLOTS:
         QFETCH(bool, stacked);
         auto s = openServer(width);
         s.scope->resize(width, 800);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         QTest::qWait(50);
         QVERIFY(
             !saveScreenshot(editor.get(), QStringLiteral("sale_line_editor_layout_%1")
@@ -1459,12 +1452,8 @@ private Q_SLOTS:
     void lineEditorFieldsSelectAndMoveOn()
     {
         auto s = openServer(1200);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         auto *qty = findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>();
         auto *price = findByName<QWidget>(editor.get(), "linePrice")->findChild<QLineEdit *>();
         auto *total = findByName<QWidget>(editor.get(), "lineTotal")->findChild<QLineEdit *>();
@@ -1499,12 +1488,8 @@ private Q_SLOTS:
                                                  {"default_sales_receipt_account", 1}}));
         auto s = openServer(1200);
         QTRY_COMPARE(s.state()->currencies.allowDiscount, allowed);
-        const quint64 key = s.saver()->addPickedLine(picked(10), false);
-        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
-        std::unique_ptr<SaleLineEditorDialog> editor(
-            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        const auto editor = openLineEditor(s);
+        QVERIFY(editor);
         auto *registered = editor->findChild<QLabel *>("lineRegistered");
         auto *discount = editor->findChild<QLabel *>("lineDiscount");
         if (!allowed) {
