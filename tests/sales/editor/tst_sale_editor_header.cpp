@@ -156,6 +156,21 @@ protected:
         return o;
     }
 
+    // The invoice info dialog of the editor `o` shows, once the sale has loaded; null when the
+    // sale or the dialog does not come.
+    static std::unique_ptr<SaleEditorInvoiceInfoDialog> showInvoiceInfo(const Opened &o)
+    {
+        SaleEditorState *state = o.screen->state();
+        if (!waitFor(
+                [&] { return state->sale && !state->busy && state->payments.buckets.size() == 2; }))
+            return nullptr;
+        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
+            new SaleEditorInvoiceInfoDialog(o.screen, state));
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog.get())) return nullptr;
+        return dialog;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -515,11 +530,8 @@ private Q_SLOTS:
         const InAppearance appearance(dark);
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         Opened o = openEditor(fitWidths().first());
-        SaleEditorState *state = o.screen->state();
-        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
-        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
-            new SaleEditorInvoiceInfoDialog(o.screen, state));
-        dialog->show();
+        const auto dialog = showInvoiceInfo(o);
+        QVERIFY(dialog);
         checkFitsAtEveryWidth(dialog.get(), QStringLiteral("fit_sale_invoice_info"), 800, dark);
     }
 
@@ -528,12 +540,8 @@ private Q_SLOTS:
     {
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         Opened o = openEditor(1200);
-        SaleEditorState *state = o.screen->state();
-        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
-        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
-            new SaleEditorInvoiceInfoDialog(o.screen, state));
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const auto dialog = showInvoiceInfo(o);
+        QVERIFY(dialog);
         checkFollowsTheme(dialog.get(), QStringLiteral("sale_invoice_info"));
     }
 
@@ -546,12 +554,8 @@ private Q_SLOTS:
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         Opened o = openEditor(window.width());
         o.scope->resize(window);
-        SaleEditorState *state = o.screen->state();
-        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
-        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
-            new SaleEditorInvoiceInfoDialog(o.screen, state));
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const auto dialog = showInvoiceInfo(o);
+        QVERIFY(dialog);
         QTest::qWait(50);
         QVERIFY(
             !saveScreenshot(dialog.get(), QStringLiteral("sale_editor_invoice_info_%1")
