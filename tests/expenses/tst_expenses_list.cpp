@@ -151,6 +151,19 @@ private:
     QStringList m_rows;
 };
 
+// Pays the 425000 SLSH expense (50 USD) in part from two accounts: 255000 SLSH from the
+// shilling drawer in the first row, and 20 USD from Cash in a second row, whose account is
+// picked.
+void splitAcrossTwoAccounts(PaymentNoteEditorDialog *note)
+{
+    note->setFullPaid(false);
+    note->editAmount(0, QStringLiteral("255,000"));
+    note->addRow();
+    QTRY_COMPARE(note->rowCount(), 2);
+    waitForTask(note->pickAccount(1));
+    note->editAmount(1, QStringLiteral("20"));
+}
+
 } // namespace
 
 class TestExpensesList : public TestCase
@@ -849,13 +862,7 @@ private Q_SLOTS:
             if (!note) return;
             shown = true;
             saveScreenshot(dialog, QStringLiteral("expenses_approval_dialog"));
-            // 425000 SLSH is 50 USD: 20 USD from Cash and 255000 SLSH from the shilling drawer.
-            note->setFullPaid(false);
-            note->editAmount(0, QStringLiteral("255,000"));
-            note->addRow();
-            QTRY_COMPARE(note->rowCount(), 2);
-            waitForTask(note->pickAccount(1));
-            note->editAmount(1, QStringLiteral("20"));
+            splitAcrossTwoAccounts(note);
             note->finish(PaymentNoteEditorAction::primary);
         });
         // The account picker of the second row.
@@ -1427,13 +1434,7 @@ private Q_SLOTS:
             auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog);
             if (!note) return;
             checkFitsAtEveryWidth(note, QStringLiteral("expenses_approval_dialog"), 860, dark);
-            // 425000 SLSH is 50 USD: 255000 SLSH from the shilling drawer and 20 USD from Cash.
-            note->setFullPaid(false);
-            note->editAmount(0, QStringLiteral("255,000"));
-            note->addRow();
-            QTRY_COMPARE(note->rowCount(), 2);
-            waitForTask(note->pickAccount(1));
-            note->editAmount(1, QStringLiteral("20"));
+            splitAcrossTwoAccounts(note);
             checkFitsAtEveryWidth(note, QStringLiteral("expenses_approval_split_dialog"), 860,
                                   dark);
             ++checked;
