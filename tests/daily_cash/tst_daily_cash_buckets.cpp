@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -241,6 +242,49 @@ private slots:
         QVERIFY(!m_page->loadError());
         QTRY_COMPARE(widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage")),
                      QStringLiteral("No buckets yet."));
+    }
+
+    // On a narrow window the cards share its width, opened there or shrunk from a wide one:
+    // nothing runs past the right edge, and a logo gives way to the card's menu button.
+    void narrowCardsFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fromWide");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("420 from wide") << 420 << true;
+        QTest::newRow("360 from wide") << 360 << true;
+        QTest::newRow("320") << 320 << false;
+    }
+    void narrowCardsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fromWide);
+        auto *page = showPage(fromWide ? QSize(1000, 640) : QSize(width, 700));
+        QVERIFY(page);
+        page->setStatusFilter(QStringLiteral("ALL"));
+        if (fromWide) page->resize(width, 700);
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_2")->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(page->width(), width);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("bucketsScroll"));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        const int right = scroll->viewport()->width();
+        for (int id : {1, 2, 3, 4}) {
+            auto *card = findByName<QWidget>(page, QStringLiteral("bucketCard_%1").arg(id));
+            QVERIFY2(card->geometry().right() < right, qPrintable(QString::number(id)));
+            // As few columns as keep a card at most 205 wide, sharing the width.
+            const int columns = (right + 10 + 214) / 215;
+            const int share = qMin(205, (right - (columns - 1) * 10) / columns);
+            QVERIFY2(qAbs(card->width() - share) <= 2,
+                     qPrintable(QStringLiteral("%1 != %2").arg(card->width()).arg(share)));
+            auto *menu = findByName<QWidget>(card, QStringLiteral("bucketMenu_%1").arg(id));
+            const QWidget *mark = card->findChild<BucketBrandMark *>();
+            QVERIFY(mark->geometry().right() < menu->geometry().left());
+            QVERIFY(menu->geometry().right() < card->width());
+        }
+        saveScreenshot(page, QStringLiteral("daily_buckets_narrow_%1%2")
+                                 .arg(width)
+                                 .arg(fromWide ? QStringLiteral("_from_wide") : QString()));
     }
 
     // A pull past the top of the cards, or F5, reloads, as the failed load's message says.

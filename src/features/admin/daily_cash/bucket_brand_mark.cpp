@@ -24,7 +24,15 @@ BucketBrandMark::BucketBrandMark(const BucketPreset &preset, int height, QWidget
             delete logo;
         }
     }
-    setFixedSize(sizeHint());
+    if (m_logo) {
+        // A logo gives way on a card too narrow for it, drawn smaller down to a square.
+        setFixedHeight(m_height);
+        setMinimumWidth(m_height);
+        setMaximumWidth(sizeHint().width());
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(sizeHint());
+    }
 }
 
 QString BucketBrandMark::badgeText() const

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,13 +161,16 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_sortButton->setToolTip(QStringLiteral("Sort by name"));
     m_sortButton->setButtonHeight(36);
     bar->addWidget(m_sortButton);
+    // Shown from 700 px only, where it fits: it sets no floor under the page's width, so a
+    // window narrowed from there in one step reaches the narrow layout at once.
+    m_filterBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_filterBar);
 
     m_progress = new TilloraLoadingBar(3, std::nullopt, this);
     m_progress->hide();
     column->addWidget(m_progress);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("bucketsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -549,13 +553,18 @@ void DailyBucketsPage::rebuildCards()
     m_message->hide();
     const int gap = m_narrow ? 10 : 12;
     const int maxWidth = m_narrow ? 205 : 270;
-    const int available = qMax(1, m_body->width() > 0 ? m_body->width() : width() - 24);
+    // The page's own width: the scroll area and its body follow it only after this resize.
+    const QMargins margins = layout()->contentsMargins();
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int available =
+        qMax(1, width() - margins.left() - margins.right() - (bar->isVisible() ? bar->width() : 0));
     const int columns = qMax(1, (available + gap + maxWidth - 1) / (maxWidth + gap));
     m_grid->setSpacing(gap);
     for (int i = 0; i < rows.size(); ++i)
         m_grid->addWidget(cardFor(rows[i], m_body), i / columns, i % columns);
-    for (int c = 0; c < columns; ++c)
-        m_grid->setColumnStretch(c, 1);
+    // Columns of an earlier, wider pass keep no share of the width.
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 void DailyBucketsPage::placeFab()

@@ -12,6 +12,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedLayout;
 
 namespace mirvanto {
@@ -75,6 +76,7 @@ private:
     QComboBox *m_statusBox = nullptr;
     TilloraButton *m_sortButton = nullptr;
     TilloraLoadingBar *m_progress = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
     QGridLayout *m_grid = nullptr;
     QLabel *m_message = nullptr;
