@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_gradient_title.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -107,8 +108,10 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     auto *headerRow = new QHBoxLayout(m_narrowHeader);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addStretch(1);
-    headerRow->addWidget(
-        label(QStringLiteral("Buckets"), 17, 700, daily_cash_ui::accentBlue, m_narrowHeader));
+    auto *title = new TilloraGradientTitle(QStringLiteral("Buckets"), 17, m_narrowHeader);
+    title->setObjectName(QStringLiteral("bucketsTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    headerRow->addWidget(title);
     headerRow->addStretch(1);
     auto *filters = new TilloraIconButton(
         QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilterSheet(); },

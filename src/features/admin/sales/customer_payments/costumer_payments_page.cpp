@@ -10,6 +10,7 @@
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_gradient_title.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -115,8 +116,7 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
         m_listBody = new QWidget;
         m_listColumn = new QVBoxLayout(m_listBody);
         m_listColumn->setSpacing(10);
-        m_title = label(QStringLiteral("Customer Payments"), 17, 700,
-                        costumer_payments_ui::titleBlue, m_listBody);
+        m_title = new TilloraGradientTitle(QStringLiteral("Customer Payments"), 17, m_listBody);
         m_title->setObjectName(QStringLiteral("costumerPaymentsTitle"));
         m_title->setAlignment(Qt::AlignCenter);
         m_listColumn->addWidget(m_title);

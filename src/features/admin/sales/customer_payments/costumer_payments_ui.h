@@ -37,10 +37,6 @@ inline QColor warningOrange()
 {
     return QColor::fromRgba(0xFFEF6C00);
 }
-inline QColor titleBlue()
-{
-    return QColor::fromRgba(0xFF3B73D5);
-}
 
 inline QString css(const QColor &c)
 {
