@@ -758,17 +758,23 @@ private Q_SLOTS:
     // A create whose answer is lost (the client's time-out, a dropped connection) is read back
     // before anything may be sent again: when it reached the server the form closes once as a
     // success and the screen shows the one record it made, never the like record made earlier;
-    // when it did not, the form keeps what was typed, says nothing was saved, and the next
-    // press sends once more.
+    // when it did not, the form keeps what was typed and says nothing was saved yet; the next
+    // press reads back first, so a create that reached the server after the read-back is not
+    // made twice, and sends once more only when the record is still not there.
     void lostCreateIsReadBack_data()
     {
         QTest::addColumn<QString>("post");
         QTest::addColumn<bool>("arrives");
         QTest::addColumn<bool>("dropped");
+        QTest::addColumn<bool>("late");
         for (const char *post : {"plans/", "tasks/"}) {
-            QTest::addRow("%s made, answered too late", post) << QString(post) << true << false;
-            QTest::addRow("%s made, connection dropped", post) << QString(post) << true << true;
-            QTest::addRow("%s never arrived", post) << QString(post) << false << false;
+            QTest::addRow("%s made, answered too late", post)
+                << QString(post) << true << false << false;
+            QTest::addRow("%s made, connection dropped", post)
+                << QString(post) << true << true << false;
+            QTest::addRow("%s never arrived", post) << QString(post) << false << false << false;
+            QTest::addRow("%s made after the read-back", post)
+                << QString(post) << false << false << true;
         }
     }
     void lostCreateIsReadBack()
@@ -776,6 +782,7 @@ private Q_SLOTS:
         QFETCH(QString, post);
         QFETCH(bool, arrives);
         QFETCH(bool, dropped);
+        QFETCH(bool, late);
         shortenTheClientsDeadline();
         LostCreate c;
         c.post = post;
@@ -792,6 +799,7 @@ private Q_SLOTS:
             QVERIFY(activeTilloraSnackBar(c.form)->property("text").toString().contains(
                 "nothing was saved"));
             QCOMPARE(c.field->text(), QString(post == "plans/" ? "Mine" : "Stretch"));
+            if (late) *c.saved = true;
             m_server.on("POST", post, [saved = c.saved, made = c.made](const FakeRequest &) {
                 *saved = true;
                 return FakeReply::json(201, made);
@@ -800,7 +808,7 @@ private Q_SLOTS:
             QTRY_VERIFY(c.closed());
             QTRY_COMPARE(c.shown(), 2);
         }
-        QCOMPARE(m_server.requestsTo("POST", post).size(), arrives ? 1 : 2);
+        QCOMPARE(m_server.requestsTo("POST", post).size(), arrives || late ? 1 : 2);
         HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
     }
 

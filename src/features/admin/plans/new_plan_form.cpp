@@ -364,7 +364,7 @@ QCoro::Task<> NewPlanForm::save()
         });
     const create_once::Result created = co_await std::move(sending);
     if (!self) co_return;
-    m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+    m_createUnsure = create_once::lookFirstNext(created.outcome);
     m_saving = false;
     if (created.saved()) {
         m_created = true;

@@ -85,8 +85,8 @@ private:
     PlanDraft m_draft;
     bool m_saving = false;
     bool m_created = false;
-    // The last create's answer was lost and the plans could not be read back: look before
-    // sending again.
+    // The last create's answer was lost (whether or not the plans could be read back): look
+    // before sending again.
     bool m_createUnsure = false;
 
     QLineEdit *m_name = nullptr;

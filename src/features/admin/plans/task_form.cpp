@@ -362,7 +362,7 @@ QCoro::Task<> TaskForm::save()
             });
         const create_once::Result created = co_await std::move(sending);
         if (!self) co_return;
-        m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+        m_createUnsure = create_once::lookFirstNext(created.outcome);
         setSaving(false);
         if (created.saved()) {
             m_saved = *made;

@@ -80,8 +80,8 @@ private:
     QStringList m_days;
     std::optional<TaskItem> m_saved;
     QSet<qint64> m_knownTasks;
-    // The last create's answer was lost and the tasks could not be read back: look before
-    // sending again.
+    // The last create's answer was lost (whether or not the tasks could be read back): look
+    // before sending again.
     bool m_createUnsure = false;
 
     QLineEdit *m_title = nullptr;

@@ -192,7 +192,7 @@ QCoro::Task<> BranchesSettingsSection::saveBranch(std::optional<BranchModel> bra
             if (!self) co_return;
             if (created.outcome == create_once::Outcome::Failed)
                 std::rethrow_exception(created.error);
-            m_branchUnsure = created.outcome == create_once::Outcome::Unknown;
+            m_branchUnsure = create_once::lookFirstNext(created.outcome);
             if (!created.saved()) {
                 toast(create_once::lostAnswerText(created.outcome), true);
                 QTimer::singleShot(0, self, [self, draft] {
@@ -278,7 +278,7 @@ QCoro::Task<> BranchesSettingsSection::createWarehouse(branch_rows::WarehouseDra
         const create_once::Result created = co_await std::move(sending);
         if (!self) co_return;
         if (created.outcome == create_once::Outcome::Failed) std::rethrow_exception(created.error);
-        m_warehouseUnsure = created.outcome == create_once::Outcome::Unknown;
+        m_warehouseUnsure = create_once::lookFirstNext(created.outcome);
         if (!created.saved()) {
             toast(create_once::lostAnswerText(created.outcome), true);
             QTimer::singleShot(0, self, [self, draft] {

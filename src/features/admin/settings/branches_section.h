@@ -114,7 +114,7 @@ private:
     QList<BranchModel> m_branches;
     QList<QJsonObject> m_employees;
     QList<QJsonObject> m_warehouses;
-    // A create went unanswered and could not be read back: the next try looks first.
+    // A create went unanswered: the next try looks first.
     bool m_branchUnsure = false;
     bool m_warehouseUnsure = false;
     // Unsaved choices of each card's defaults panel, kept until the page's defaults change.

@@ -361,7 +361,7 @@ QCoro::Task<> EmployeeCreatorSheet::submit()
             if (!self) co_return;
             if (created.outcome == create_once::Outcome::Failed)
                 std::rethrow_exception(created.error);
-            m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+            m_createUnsure = create_once::lookFirstNext(created.outcome);
             if (!created.saved()) {
                 // Nothing is known to be on the server: the form stays as typed.
                 m_error = create_once::lostAnswerText(created.outcome);

@@ -79,7 +79,7 @@ private:
     // The create went through: the reply, and what was sent.
     std::optional<QJsonObject> m_createReply;
     std::optional<staff_forms::EmployeeDraft> m_sent;
-    // A create went unanswered and could not be read back: the next try looks first.
+    // A create went unanswered: the next try looks first.
     bool m_createUnsure = false;
     std::optional<QJsonObject> m_result;
 

@@ -455,7 +455,7 @@ QCoro::Task<bool> SessionShiftsSettingsSection::saveShift(ShiftDraft draft,
             if (!self) co_return false;
             if (created.outcome == create_once::Outcome::Failed)
                 std::rethrow_exception(created.error);
-            m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+            m_createUnsure = create_once::lookFirstNext(created.outcome);
             if (!created.saved()) {
                 // Nothing is known to be on the server: the form opens again as typed.
                 showTilloraError(this, create_once::lostAnswerText(created.outcome));

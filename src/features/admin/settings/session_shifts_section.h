@@ -74,7 +74,7 @@ private:
 
     bool m_loading = true;
     bool m_creating = false;
-    // A create went unanswered and could not be read back: the next try looks first.
+    // A create went unanswered: the next try looks first.
     bool m_createUnsure = false;
     std::optional<qint64> m_savingShiftId;
     std::optional<QString> m_error;

@@ -80,12 +80,17 @@ QCoro::Task<Result> retry(bool unsure, Create create, Lookup lookup, int limitMs
     co_return co_await std::move(sending);
 }
 
+bool lookFirstNext(Outcome outcome)
+{
+    return outcome == Outcome::NotMade || outcome == Outcome::Unknown;
+}
+
 QString lostAnswerText(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::NotMade:
-        return QStringLiteral("The server did not answer and nothing was saved. You can save "
-                              "again.");
+        return QStringLiteral("The server did not answer and nothing was saved yet. Saving "
+                              "again looks first, so it is not saved twice.");
     case Outcome::Unknown:
         return QStringLiteral("The server did not answer and the records could not be read "
                               "back, so it is not known whether it was saved. Saving again looks "

@@ -17,7 +17,7 @@ namespace mirvanto::create_once {
 enum class Outcome {
     Made,    // the server answered with the record
     Found,   // no answer, but the record is on the server
-    NotMade, // no answer, and the server holds no such record: sending again is safe
+    NotMade, // no answer, and the server holds no such record yet
     Unknown, // no answer, and the records could not be read back: look again before sending
     Failed,  // the server refused it, or the request failed before reaching it
 };
@@ -47,6 +47,10 @@ QCoro::Task<Result> lookUp(Lookup lookup);
 // Sends again only what is not on the server: after Unknown the read-back comes first.
 QCoro::Task<Result> retry(bool unsure, Create create, Lookup lookup,
                           int limitMs = defaultLimitMs());
+
+// Whether the next send must read back first: after any create whose answer was lost, since a
+// request the read-back did not find may still reach the server after it.
+bool lookFirstNext(Outcome outcome);
 
 // The words for an outcome without an answer ("" for the others).
 QString lostAnswerText(Outcome outcome);
