@@ -97,6 +97,15 @@ protected:
         return widget;
     }
 
+    // The transactions list: one draft payment of 5 USD from account 1.
+    void serveOneDraftPayment()
+    {
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
+                                                   "'from_account':1,'amount_from':'5',"
+                                                   "'currency_from':'USD'}")})));
+    }
+
     TxnDialog *openDialog()
     {
         auto *dialog = new TxnDialog(m_window.get(), kAccounts, TxnApi());
@@ -239,10 +248,7 @@ private Q_SLOTS:
         auto *failure = findByName<TilloraLoadFailurePanel>(tab, "transactionsError");
         QTRY_VERIFY(failure->isVisible());
         QCOMPARE(failure->message(), tab->errorText());
-        m_server.on("GET", "payments/transactions/",
-                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
-                                                   "'from_account':1,'amount_from':'5',"
-                                                   "'currency_from':'USD'}")})));
+        serveOneDraftPayment();
         click(failure->retryButton());
         QTRY_COMPARE(tab->rows().size(), 1);
         QVERIFY(tab->errorText().isEmpty());
@@ -252,10 +258,7 @@ private Q_SLOTS:
     void createGoesOnTopAndApprovalReplacesTheRow()
     {
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({kAccounts.at(0)})));
-        m_server.on("GET", "payments/transactions/",
-                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
-                                                   "'from_account':1,'amount_from':'5',"
-                                                   "'currency_from':'USD'}")})));
+        serveOneDraftPayment();
         m_server.on("POST", "payments/transactions/",
                     FakeReply::json(201, j("{'id':9,'txn_type':'RECEIPT','status':'DRAFT'}")));
         m_server.on("POST", "payments/transactions/7/approve/",
@@ -580,10 +583,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, fx);
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({kAccounts.at(0)})));
-        m_server.on("GET", "payments/transactions/",
-                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
-                                                   "'from_account':1,'amount_from':'5',"
-                                                   "'currency_from':'USD'}")})));
+        serveOneDraftPayment();
         m_server.on("GET", "payments/fxrates/",
                     FakeReply::json(200, j("{'results':[{'id':1,'base_currency':'USD',"
                                            "'quote_currency':'EUR','rate':'0.9'}]}")));
