@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -240,8 +241,20 @@ private slots:
         m_server.on("GET", "buckets/", FakeReply::json(200, QJsonArray{}));
         waitForTask(m_page->loadAll());
         QVERIFY(!m_page->loadError());
-        QTRY_COMPARE(widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage")),
-                     QStringLiteral("No buckets yet."));
+        auto *message = findByName<QLabel>(m_page.get(), "bucketsMessage");
+        QTRY_COMPARE(widgetText(message), QStringLiteral("No buckets yet."));
+        // In the middle of the body, the title above it centred on the narrow bar.
+        m_page->resize(420, 700);
+        QTRY_VERIFY(findByName<QWidget>(m_page.get(), "bucketsTitle")->isVisible());
+        const QWidget *body = findByName<QWidget>(m_page.get(), "bucketsBody");
+        const QRect text = message->geometry();
+        QVERIFY2(qAbs(text.center().y() - (body->height() - 64) / 2) < 20,
+                 qPrintable(QStringLiteral("%1 of %2").arg(text.center().y()).arg(body->height())));
+        const QWidget *title = findByName<QWidget>(m_page.get(), "bucketsTitle");
+        QCOMPARE(title->mapTo(m_page.get(), title->rect().center()).x(), m_page->width() / 2 - 1);
+        auto *scroll = m_page->findChild<QScrollArea *>(QStringLiteral("bucketsScroll"));
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        saveScreenshot(m_page.get(), QStringLiteral("daily_buckets_empty_420"));
     }
 
     // On a narrow window the cards share its width, opened there or shrunk from a wide one:

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -105,19 +106,18 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     column->setSpacing(10);
 
     m_narrowHeader = new QWidget(this);
-    auto *headerRow = new QHBoxLayout(m_narrowHeader);
+    // The title centred on the whole bar, the filter button over its right end.
+    auto *headerRow = new QGridLayout(m_narrowHeader);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addStretch(1);
     auto *title = new TilloraGradientTitle(QStringLiteral("Buckets"), 17, m_narrowHeader);
     title->setObjectName(QStringLiteral("bucketsTitle"));
     title->setAlignment(Qt::AlignCenter);
-    headerRow->addWidget(title);
-    headerRow->addStretch(1);
+    headerRow->addWidget(title, 0, 0);
     auto *filters = new TilloraIconButton(
         QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilterSheet(); },
         m_narrowHeader);
     filters->setObjectName(QStringLiteral("bucketsFiltersButton"));
-    headerRow->addWidget(filters);
+    headerRow->addWidget(filters, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_narrowHeader->setFixedHeight(40);
     column->addWidget(m_narrowHeader);
 
@@ -185,7 +185,8 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_message->setObjectName(QStringLiteral("bucketsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    bodyColumn->addWidget(m_message);
+    // Alone in the body (no cards), the message stands in its middle.
+    bodyColumn->addWidget(m_message, 1);
     m_grid = new QGridLayout;
     bodyColumn->addLayout(m_grid);
     bodyColumn->addStretch(1);
@@ -513,6 +514,10 @@ QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
 
 void DailyBucketsPage::rebuildCards()
 {
+    // The room below the cards goes to the message when it stands alone.
+    const auto settle = qScopeGuard([this] {
+        static_cast<QBoxLayout *>(m_body->layout())->setStretch(2, m_message->isHidden() ? 1 : 0);
+    });
     while (QLayoutItem *item = m_grid->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
