@@ -5,7 +5,9 @@
 #include "features/admin/daily_cash/daily_buckets_page.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_switch.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -298,6 +300,58 @@ private slots:
         saveScreenshot(page, QStringLiteral("daily_buckets_narrow_%1%2")
                                  .arg(width)
                                  .arg(fromWide ? QStringLiteral("_from_wide") : QString()));
+    }
+
+    // The narrow window's filter sheet stands on the window's bottom edge; "Reset" sets its
+    // copy back without closing, "Apply" hands all four values to the page, "Close" none.
+    void filterSheet()
+    {
+        auto *page = showPage({420, 760});
+        QVERIFY(page);
+        QPointer<QDialog> shown;
+        QRect card;
+        int step = 0;
+        int answered = 0;
+        DialogResponder::set([&](QDialog *sheet) {
+            shown = sheet;
+            ++answered;
+            const QWidget *c = qobject_cast<TilloraDialogShell *>(sheet)->card();
+            card = QRect(c->mapToGlobal(QPoint(0, 0)), c->size());
+            auto *search = findByName<QLineEdit>(sheet, "bucketsSheetSearch");
+            auto *currency = findByName<QComboBox>(sheet, "bucketsSheetCurrency");
+            auto *status = findByName<QComboBox>(sheet, "bucketsSheetStatus");
+            auto *sort = findByName<TilloraSwitch>(sheet, "bucketsSheetSort");
+            search->setText(QStringLiteral("za"));
+            currency->setCurrentIndex(currency->findData(QStringLiteral("SLSH")));
+            status->setCurrentIndex(status->findData(QStringLiteral("ALL")));
+            sort->setChecked(false);
+            if (step == 0) {
+                click(findByName<QWidget>(sheet, "bucketsSheetReset"));
+                QVERIFY(sheet->isVisible());
+                QCOMPARE(search->text(), QString());
+                QCOMPARE(currency->currentData().toString(), QStringLiteral("ALL"));
+                QCOMPARE(status->currentData().toString(), QStringLiteral("ACTIVE"));
+                QVERIFY(sort->isChecked());
+                sheet->reject();
+            } else {
+                click(findByName<QWidget>(sheet, "bucketsSheetApply"));
+            }
+        });
+        click(findByName<QWidget>(page, "bucketsFiltersButton"));
+        QTRY_VERIFY(answered == 1 && (!shown || !shown->isVisible()));
+        const QRect window(page->mapToGlobal(QPoint(0, 0)), page->size());
+        QVERIFY2(qAbs(card.bottom() - window.bottom()) <= 24,
+                 qPrintable(QStringLiteral("%1 / %2").arg(card.bottom()).arg(window.bottom())));
+        QVERIFY(qAbs(card.center().x() - window.center().x()) <= 1);
+        // Closed: nothing taken.
+        QCOMPARE(names(page->filtered()), (QStringList{"Cash Drawer", "Safe", "ZAAD"}));
+
+        step = 1;
+        click(findByName<QWidget>(page, "bucketsFiltersButton"));
+        QTRY_VERIFY(answered == 2 && (!shown || !shown->isVisible()));
+        QTRY_COMPARE(names(page->filtered()), (QStringList{"ZAAD"}));
+        QCOMPARE(findByName<QLineEdit>(page, "bucketsSearch")->text(), QStringLiteral("za"));
+        DialogResponder::clear();
     }
 
     // A pull past the top of the cards, or F5, reloads, as the failed load's message says.

@@ -94,6 +94,39 @@ const QList<std::pair<QString, QString>> &statusEntries()
     return entries;
 }
 
+// The narrow window's filter sheet: the width of the window, standing on its bottom edge.
+class BucketsFilterSheet : public TilloraDialogShell
+{
+public:
+    explicit BucketsFilterSheet(QWidget *context)
+        : TilloraDialogShell(context)
+    {
+        setObjectName(QStringLiteral("bucketsFilterSheet"));
+        setFillWidth(true);
+        // After the shell's own refit to a new window size, which centres it.
+        connect(this, &TilloraDialogShell::hostResized, this,
+                [this] { QTimer::singleShot(0, this, [this] { placeAtBottom(); }); });
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        TilloraDialogShell::showEvent(event);
+        placeAtBottom();
+    }
+
+private:
+    void placeAtBottom()
+    {
+        const QWidget *host = hostWindow();
+        if (!host || !isVisible()) return;
+        const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+        const QRect sheet = card()->geometry();
+        move(window.center().x() - sheet.center().x(),
+             window.bottom() + 1 - (sheet.y() + sheet.height()));
+    }
+};
+
 } // namespace
 
 DailyBucketsPage::DailyBucketsPage(QWidget *parent)
@@ -377,9 +410,7 @@ QCoro::Task<> DailyBucketsPage::restore(QJsonObject bucket)
 QCoro::Task<> DailyBucketsPage::openFilterSheet()
 {
     QPointer self(this);
-    auto *sheet = new TilloraDialogShell(this);
-    sheet->setObjectName(QStringLiteral("bucketsFilterSheet"));
-    sheet->setFillWidth(true);
+    auto *sheet = new BucketsFilterSheet(this);
     auto *column = new QVBoxLayout(sheet->card());
     column->setContentsMargins(18, 16, 18, 16);
     auto *top = new QHBoxLayout;
