@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/wallet/wallet_api.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -654,6 +656,65 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().jsonObject(),
                  obj("{'txn_type':'PAYMENT','from_account':1,'amount_from':'5'}"));
         delete guard;
+    }
+
+    // A deposit whose answer is lost (the client's time-out) is read back before anything may
+    // be sent again: made, the dialog closes as a success; not there yet, it keeps what was
+    // typed and says so, and the next press reads back first, so a deposit that reached the
+    // server after the read-back is not made twice; an earlier deposit like it is not taken
+    // for it.
+    void lostDepositIsReadBack_data()
+    {
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("made, answered too late") << true << false;
+        QTest::newRow("never arrived") << false << false;
+        QTest::newRow("made after the read-back") << false << true;
+    }
+    void lostDepositIsReadBack()
+    {
+        QFETCH(bool, arrives);
+        QFETCH(bool, late);
+        HttpClient::setDefaultDeadlineMs(2000);
+        const auto restore =
+            qScopeGuard([] { HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs); });
+        const QJsonObject earlier = obj("{'id':7,'txn_type':'RECEIPT','to_account':1,"
+                                        "'amount_to':'250.00','reference':'DEP-1','note':''}");
+        QJsonObject made = earlier;
+        made["id"] = 8;
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        m_server.on("GET", "payments/transactions/", [earlier, made, saved](const FakeRequest &) {
+            QJsonArray rows{earlier};
+            if (*saved) rows.prepend(made);
+            return FakeReply::json(200, QJsonObject{{"results", rows}, {"next", QJsonValue()}});
+        });
+        m_server.on("POST", "payments/transactions/", [arrives, saved, made](const FakeRequest &) {
+            if (arrives) *saved = true;
+            return FakeReply::json(201, made).delayed(6000);
+        });
+        auto dialog = std::make_unique<WalletMoneyDialog>(m_window.get(), "RECEIPT", kAccounts,
+                                                          WalletHomeApi(), kCurrencies);
+        dialog->show();
+        dialog->setToAccount(1);
+        dialog->amount()->setText("250");
+        dialog->reference()->setText("DEP-1");
+        dialog->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSaving(), 15000);
+        if (!arrives) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->errorText().contains("nothing was saved yet"));
+            QCOMPARE(dialog->amount()->text(), QStringLiteral("250"));
+            if (late) *saved = true;
+            m_server.on("POST", "payments/transactions/", [saved, made](const FakeRequest &) {
+                *saved = true;
+                return FakeReply::json(201, made);
+            });
+            dialog->submit();
+            QTRY_VERIFY(!dialog->isSaving());
+        }
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_server.requestsTo("POST", "payments/transactions/").size(),
+                 arrives || late ? 1 : 2);
     }
 
     // ---- Tabs and page ------------------------------------------------------------------

@@ -2,9 +2,12 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/settings/models/create_once.h"
 #include "features/admin/wallet/wallet_format.h"
 #include "features/admin/wallet/wallet_kit.h"
+#include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_decoration.h"
 #include "shared/ui/tillora_input_style.h"
@@ -343,6 +346,28 @@ void WalletMoneyDialog::reject()
     TilloraDialogShell::reject();
 }
 
+bool WalletMoneyDialog::holdsBody(const QJsonObject &row, const QJsonObject &sent)
+{
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return lenient::textForm(o.value(QLatin1String(key))).trimmed();
+    };
+    if (text(row, "txn_type") != text(sent, "txn_type") ||
+        text(row, "reference") != text(sent, "reference") ||
+        text(row, "note") != text(sent, "note"))
+        return false;
+    for (const char *key : {"from_account", "to_account"})
+        if (lenient::serverIdOf(row.value(QLatin1String(key))) !=
+            lenient::serverIdOf(sent.value(QLatin1String(key))))
+            return false;
+    for (const char *key : {"amount_from", "amount_to"}) {
+        if (!sent.contains(QLatin1String(key))) continue;
+        if (lenient::toDecimal(row, QLatin1String(key)) !=
+            lenient::toDecimal(sent, QLatin1String(key)))
+            return false;
+    }
+    return true;
+}
+
 QCoro::Task<> WalletMoneyDialog::submit()
 {
     if (m_saving) co_return;
@@ -355,18 +380,56 @@ QCoro::Task<> WalletMoneyDialog::submit()
     m_error.clear();
     m_saving = true;
     refresh();
-    try {
-        QCoro::Task<HttpResponse> call = m_api.createTransaction(body());
-        co_await std::move(call);
-        if (!self) co_return;
-        m_saving = false;
+    const WalletHomeApi api = m_api;
+    const auto idsOf = [](const HttpResponse &reply) {
+        QSet<qint64> ids;
+        for (const QJsonObject &row : payments::readListPage(reply).rows)
+            if (const auto id = lenient::serverIdOf(row.value(QStringLiteral("id"))))
+                ids.insert(*id);
+        return ids;
+    };
+    if (!m_sendUnsure) {
+        m_knownBefore.reset();
+        try {
+            QCoro::Task<HttpResponse> reading = api.listTransactions();
+            const HttpResponse known = co_await std::move(reading);
+            if (!self) co_return;
+            m_knownBefore = idsOf(known);
+        } catch (...) {
+            if (!self) co_return;
+        }
+    }
+    const QJsonObject sent = body();
+    const std::optional<QSet<qint64>> before = m_knownBefore;
+    QCoro::Task<create_once::Result> sending = create_once::retry(
+        m_sendUnsure,
+        [api, sent]() -> QCoro::Task<QJsonObject> {
+            QCoro::Task<HttpResponse> call = api.createTransaction(sent);
+            const HttpResponse reply = co_await std::move(call);
+            co_return reply.object();
+        },
+        [api, sent, before]() -> QCoro::Task<std::optional<QJsonObject>> {
+            if (!before)
+                throw UserFacingError(QStringLiteral("The transactions could not be read."));
+            QCoro::Task<HttpResponse> reading = api.listTransactions();
+            const HttpResponse reply = co_await std::move(reading);
+            for (const QJsonObject &row : payments::readListPage(reply).rows) {
+                const auto id = lenient::serverIdOf(row.value(QStringLiteral("id")));
+                if (id && !before->contains(*id) && holdsBody(row, sent)) co_return row;
+            }
+            co_return std::nullopt;
+        });
+    const create_once::Result sentOnce = co_await std::move(sending);
+    if (!self) co_return;
+    m_saving = false;
+    m_sendUnsure = create_once::lookFirstNext(sentOnce.outcome);
+    if (sentOnce.saved()) {
         accept();
         co_return;
-    } catch (...) {
-        if (!self) co_return;
-        m_error = wallet::failureText(std::current_exception());
     }
-    m_saving = false;
+    m_error = sentOnce.outcome == create_once::Outcome::Failed
+                  ? wallet::failureText(sentOnce.error)
+                  : create_once::lostAnswerText(sentOnce.outcome);
     refresh();
 }
 

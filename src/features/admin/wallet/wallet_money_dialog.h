@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -49,7 +50,11 @@ public:
     // The first rule the form breaks, or none.
     std::optional<QString> validate() const;
     QJsonObject body() const;
+    // Sends the transaction once: when its answer is lost it is read back before anything may
+    // be sent again.
     QCoro::Task<> submit();
+    // Whether `row`, a transaction the server holds, is the one `sent` asked for.
+    static bool holdsBody(const QJsonObject &row, const QJsonObject &sent);
 
     // Ignored while saving.
     void reject() override;
@@ -70,6 +75,11 @@ private:
     std::optional<qint64> m_to;
     bool m_saving = false;
     QString m_error;
+    // A send went unanswered: the next one reads back first. The transactions known before the
+    // first send (none: they could not be read), so a read-back tells the one made here from
+    // like ones made earlier.
+    bool m_sendUnsure = false;
+    std::optional<QSet<qint64>> m_knownBefore;
 
     QComboBox *m_fromBox = nullptr;
     QComboBox *m_toBox = nullptr;
