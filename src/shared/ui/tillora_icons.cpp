@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -183,11 +184,77 @@ QPixmap TilloraIcons::pixmap(const QString &name, const QColor &color, int size,
     return pixmap;
 }
 
+namespace {
+
+QColor applicationText()
+{
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+// An icon whose glyph is drawn in its role's colour of the moment: each request is answered by
+// the kit's (cached) icon in that colour, so it looks exactly like one made in that colour.
+class RoleIconEngine : public QIconEngine
+{
+public:
+    RoleIconEngine(QString name, std::function<QColor()> role, int size)
+        : m_name(std::move(name))
+        , m_role(std::move(role))
+        , m_size(size)
+    {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        now().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return now().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return now().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return now().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return now().availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("tilloraRoleIcon"); }
+    QIconEngine *clone() const override { return new RoleIconEngine(m_name, m_role, m_size); }
+
+private:
+    QIcon now() const
+    {
+        const QColor color = m_role();
+        return TilloraIcons::icon(m_name, color.isValid() ? color : applicationText(), m_size);
+    }
+
+    QString m_name;
+    std::function<QColor()> m_role;
+    int m_size;
+};
+
+} // namespace
+
+QIcon TilloraIcons::iconInRole(const QString &name, std::function<QColor()> role, int size)
+{
+    if (glyph(name).isEmpty() || size <= 0 || family().isEmpty()) return QIcon();
+    if (!role) role = &applicationText;
+    return QIcon(new RoleIconEngine(name, std::move(role), size));
+}
+
 QIcon TilloraIcons::icon(const QString &name, const QColor &color, int size)
 {
+    if (!color.isValid()) return iconInRole(name, &applicationText, size);
     const QString text = glyph(name);
     if (text.isEmpty() || size <= 0 || family().isEmpty()) return QIcon();
-    const QColor paint = resolved(color);
+    const QColor paint = color;
 
     static QHash<QString, QIcon> cache;
     const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(paint.rgba(), 8, 16).arg(size);

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
 namespace mirvanto {
 
 // The Material icon font shipped with the client, by icon name ("add", "search",
@@ -25,9 +27,13 @@ public:
     // The icon font at pixelSize, with no fallback to other fonts.
     static QFont font(int pixelSize);
 
-    // The glyph painted in color (invalid: the application palette's text colour) in a
-    // size x size logical square, with pixmaps for plain and high-density screens. Cached.
+    // The glyph painted in color in a size x size logical square, with pixmaps for plain and
+    // high-density screens. Cached. An invalid colour stands for the application palette's text
+    // colour at the time the icon is drawn, so the icon follows a theme change.
     static QIcon icon(const QString &name, const QColor &color = QColor(), int size = 24);
+    // The glyph in the colour `role` gives each time the icon is drawn (a role of the theme,
+    // such as module_kit::muted): the icon follows a theme change. Empty role: as above.
+    static QIcon iconInRole(const QString &name, std::function<QColor()> role, int size = 24);
     // One pixmap of the glyph: size x size logical pixels at devicePixelRatio (0: the
     // application's). Null when the name is unknown.
     static QPixmap pixmap(const QString &name, const QColor &color = QColor(), int size = 24,

@@ -9,16 +9,29 @@
 
 namespace mirvanto::module_kit {
 
-QLabel *tintedIconSquare(const QString &icon, const QColor &color, const MetricIconSquare &look,
+QLabel *tintedIconSquare(const QString &icon, const KitColor &color, const MetricIconSquare &look,
                          QWidget *parent)
 {
     auto *square = new QLabel(parent);
     square->setFixedSize(look.side, look.side);
     square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(TilloraIcons::pixmap(icon, color, look.glyph));
-    square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                              .arg(withAlpha(color, look.tint).name(QColor::HexArgb))
-                              .arg(look.radius));
+    // None: the glyph in the application's text colour (the icons' own default).
+    const auto none = [] { return QColor(); };
+    const auto pixmap = [icon, color, look, none] {
+        return TilloraIcons::pixmap(icon, color.resolve(none), look.glyph);
+    };
+    const auto sheet = [color, look, none] {
+        return QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+            .arg(withAlpha(color.resolve(none), look.tint).name(QColor::HexArgb))
+            .arg(look.radius);
+    };
+    if (color.followsTheme()) {
+        themedPixmap(square, pixmap);
+        themedSheet(square, sheet);
+    } else {
+        square->setPixmap(pixmap());
+        square->setStyleSheet(sheet());
+    }
     return square;
 }
 

@@ -79,7 +79,7 @@ struct MetricTileSpec
     bool linesAtTop = true;
     // The icon (none: no square), drawn in `iconColor` on a tint of it.
     QString icon;
-    QColor iconColor;
+    KitColor iconColor;
     MetricIconSquare iconSquare;
     // The room between the lines, and between the lines and the icon (-1: the style's).
     int lineSpacing = 4;
@@ -103,8 +103,9 @@ struct MetricTileSpec
     QWidget *extra = nullptr;
 };
 
-// `icon` in `color` on a square tinted with it, as `look` sizes and rounds it.
-QLabel *tintedIconSquare(const QString &icon, const QColor &color, const MetricIconSquare &look,
+// `icon` in `color` on a square tinted with it, as `look` sizes and rounds it; a role follows
+// the theme.
+QLabel *tintedIconSquare(const QString &icon, const KitColor &color, const MetricIconSquare &look,
                          QWidget *parent = nullptr);
 
 // The tile of `spec`, named by its objectName, its label kept in the property "metricLabel".

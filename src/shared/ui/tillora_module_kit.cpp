@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace mirvanto::module_kit {
 
@@ -307,10 +309,36 @@ void themedSheet(QWidget *widget, std::function<QString()> sheet)
     follower->setObjectName(followerName);
 }
 
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
+void themedPixmap(QLabel *label, std::function<QPixmap()> paint)
+{
+    static const QString followerName = QStringLiteral("moduleKitPixmap");
+    delete label->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
+    label->setPixmap(paint());
+    QPointer<QLabel> guard(label);
+    auto shown = std::make_shared<qint64>(label->pixmap().cacheKey());
+    QObject *follower = followTheme(label, [guard, shown, paint = std::move(paint)] {
+        // A picture set from outside (another state's icon) is the label's own now.
+        if (!guard || guard->pixmap().cacheKey() != *shown) return;
+        const QPixmap now = paint();
+        if (now.cacheKey() == *shown) return;
+        guard->setPixmap(now);
+        *shown = guard->pixmap().cacheKey();
+    });
+    follower->setObjectName(followerName);
+}
+
+QLabel *glyph(const QString &name, const KitColor &color, int size, QWidget *parent)
 {
     auto *l = new QLabel(parent);
-    l->setPixmap(TilloraIcons::pixmap(name, color, size));
+    const auto applicationText = [] {
+        return QGuiApplication::palette().color(QPalette::WindowText);
+    };
+    if (color.followsTheme())
+        themedPixmap(l, [name, color, size, applicationText] {
+            return TilloraIcons::pixmap(name, color.resolve(applicationText), size);
+        });
+    else
+        l->setPixmap(TilloraIcons::pixmap(name, color.resolve(applicationText), size));
     l->setFixedSize(size, size);
     l->setProperty("glyph", name);
     l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

@@ -82,8 +82,13 @@ void styleBox(QFrame *frame, int radius, const KitColor &fill, const KitColor &b
 // the theme changes: for a sheet of the widget's own that names colours. Called again for the same
 // widget, the new sheet replaces the old one.
 void themedSheet(QWidget *widget, std::function<QString()> sheet);
-// An icon of `size` px square; its name is kept in the property "glyph".
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+// An icon of `size` px square in `color` (none: the application's text colour); its name is
+// kept in the property "glyph". A role is drawn again in its new colour whenever the theme
+// changes, until a pixmap is set on the label from outside.
+QLabel *glyph(const QString &name, const KitColor &color, int size, QWidget *parent = nullptr);
+// Shows on `label` the pixmap `paint` draws now, and draws it again whenever the theme changes,
+// until a pixmap is set on the label from outside. Called again, the new picture replaces the old.
+void themedPixmap(QLabel *label, std::function<QPixmap()> paint);
 // The centred indeterminate busy indicator: a thin 160 px bar in the middle of its holder.
 QWidget *spinner(QWidget *parent = nullptr);
 // A 1 px horizontal line in the border colour, read from the theme each time it paints.

@@ -23,6 +23,7 @@ TilloraTableCell::TilloraTableCell(const QString &text, const Options &options, 
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("cellText"));
+    m_ownLabel = label;
     init(label);
 }
 
@@ -68,6 +69,15 @@ void TilloraTableCell::applyStyle()
     pal.setColor(QPalette::WindowText, *style.color);
     pal.setColor(QPalette::Text, *style.color);
     setPalette(pal);
+    // A label under a style sheet takes neither font nor palette from its parent: the cell's own
+    // label is given its look.
+    if (m_ownLabel) {
+        m_ownLabel->setFont(style.font());
+        QPalette labelPalette = m_ownLabel->palette();
+        labelPalette.setColor(QPalette::WindowText, *style.color);
+        labelPalette.setColor(QPalette::Text, *style.color);
+        m_ownLabel->setPalette(labelPalette);
+    }
 }
 
 void TilloraTableCell::enterEvent(QEnterEvent *event)

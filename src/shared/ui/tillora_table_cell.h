@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace mirvanto {
 
 // The body cell of the module screens' tables: holds a view (a label by default) with the body
@@ -53,6 +55,7 @@ private:
     void applyStyle();
 
     QWidget *m_child = nullptr;
+    QLabel *m_ownLabel = nullptr; // the label of a cell made from a text
     Options m_options;
     bool m_hovered = false;
     bool m_pressed = false;
