@@ -4,7 +4,10 @@
 #include "shared/ui/tillora_toasts.h"
 
 #include "core/theme/theme_controller.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "support/appearance.h"
 #include "support/test_main.h"
+#include "support/theme_follow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -47,6 +50,25 @@ protected:
     }
 
 private Q_SLOTS:
+    // A toast on screen during a theme switch is repainted in the new theme: its card, its
+    // texts and its dismiss glyph.
+    void followsThemeSwitch()
+    {
+        showTilloraInfo(m_window, QStringLiteral("Stock synced."), 60000);
+        QWidget *shown = toast();
+        QVERIFY(shown);
+        // The card's fill, left of the badge and half way down.
+        const auto fill = [shown] {
+            const QImage shot = shown->grab().toImage();
+            return shot.pixelColor(QPoint(4, shot.height() / 2));
+        };
+        for (const bool dark : {true, false}) {
+            mirvanto::test::useAppearance(dark);
+            QTRY_COMPARE(fill(), TilloraKitColors::current().surface);
+        }
+        mirvanto::test::checkFollowsTheme(m_window, QStringLiteral("toast"));
+    }
+
     void blankTextShowsNothing()
     {
         showTilloraInfo(m_window, QStringLiteral("   "));

@@ -116,6 +116,10 @@ public:
         m_dismiss->setBoxSize(kDismiss);
         m_dismiss->setGlyphSize(16);
         m_dismiss->setGlyphColorOverride(m_colors.onSurfaceVariant);
+        followTheme(this, [this] {
+            m_colors = TilloraKitColors::current();
+            m_dismiss->setGlyphColorOverride(m_colors.onSurfaceVariant);
+        });
 
         m_fade = new QGraphicsOpacityEffect(this);
         m_fade->setOpacity(0);
