@@ -1,5 +1,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_roles.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "support/appearance.h"
@@ -7,6 +9,8 @@
 #include "support/theme_follow.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -46,6 +50,16 @@ private Q_SLOTS:
                                                  << "";
         QTest::newRow("a hidden widget") << "hidden"
                                          << "";
+        QTest::newRow("a glyph drawn once") << "bakedGlyph"
+                                            << "pixmap drawn in";
+        QTest::newRow("a button's icon drawn once") << "bakedButtonIcon"
+                                                    << "icon drawn in";
+        QTest::newRow("a kit icon button given a colour once") << "bakedIconButton"
+                                                               << "glyph";
+        QTest::newRow("a white glyph") << "whiteGlyph"
+                                       << "";
+        QTest::newRow("a picture of several colours") << "picture"
+                                                      << "";
     }
     void findsColoursLeftBehind()
     {
@@ -81,6 +95,26 @@ private Q_SLOTS:
             w = module_kit::label(QStringLiteral("On the accent"), 12, 400, QColor(Qt::white));
         } else if (kind == QLatin1String("semantic")) {
             w = module_kit::label(QStringLiteral("Paid"), 12, 400, theme_role::success());
+        } else if (kind == QLatin1String("bakedGlyph")) {
+            w = module_kit::glyph(QStringLiteral("close"), module_kit::text(), 20);
+        } else if (kind == QLatin1String("bakedButtonIcon")) {
+            auto *b = new QToolButton;
+            b->setIcon(TilloraIcons::icon(QStringLiteral("add"), module_kit::muted(), 18));
+            w = b;
+        } else if (kind == QLatin1String("bakedIconButton")) {
+            auto *b = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"));
+            b->setGlyphColorOverride(module_kit::text());
+            w = b;
+        } else if (kind == QLatin1String("whiteGlyph")) {
+            w = module_kit::glyph(QStringLiteral("close"), Qt::white, 20);
+        } else if (kind == QLatin1String("picture")) {
+            // A light-theme text colour beside the accent: a picture, not a glyph.
+            QPixmap picture(20, 20);
+            picture.fill(module_kit::text());
+            QPainter(&picture).fillRect(0, 0, 10, 20, QColor(0xFF2563EB));
+            auto *l = new QLabel;
+            l->setPixmap(picture);
+            w = l;
         } else {
             w = module_kit::label(QStringLiteral("Note"), 12, 400, module_kit::muted());
             w->setVisible(false);

@@ -4,14 +4,25 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_roles.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "support/appearance.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace mirvanto::test {
 
@@ -21,7 +32,8 @@ struct RoleColours
 {
     QSet<QRgb> backgrounds;
     QSet<QRgb> texts;
-    QSet<QRgb> lines; // borders, dividers, grid lines
+    QSet<QRgb> lines;  // borders, dividers, grid lines
+    QSet<QRgb> glyphs; // what icons are drawn in: texts, icon colours, accents
 };
 
 void insertValid(QSet<QRgb> &into, std::initializer_list<QColor> colours)
@@ -45,6 +57,12 @@ RoleColours roleColours(const TilloraTheme &t, const QList<ThemeRoleOf> &moduleR
     insertValid(out.lines,
                 {t.scheme.outline, t.scheme.outlineVariant.value_or(QColor()), t.dividerColor,
                  t.inputBorder, t.cardBorderColor, Ops::operationsBorder(t)});
+    out.glyphs = out.texts;
+    const TilloraKitColors kit = TilloraKitColors::fromTheme(t);
+    insertValid(out.glyphs,
+                {t.primaryIconColor, t.appBarForeground, t.listTileTextColor, t.scheme.primary,
+                 t.scheme.onBackground, kit.onSurface, kit.onSurfaceVariant, kit.palette.primary,
+                 kit.palette.icon, accentOnSurface(kit)});
     // The named roles say something in any of the three.
     QList<QColor> named;
     for (ThemeRole role : kAllThemeRoles)
@@ -56,6 +74,7 @@ RoleColours roleColours(const TilloraTheme &t, const QList<ThemeRoleOf> &moduleR
             out.backgrounds.insert(c.rgba());
             out.texts.insert(c.rgba());
             out.lines.insert(c.rgba());
+            out.glyphs.insert(c.rgba());
         }
     return out;
 }
@@ -64,7 +83,14 @@ RoleColours roleColours(const TilloraTheme &t, const QList<ThemeRoleOf> &moduleR
 RoleColours onlyIn(const RoleColours &from, const RoleColours &other)
 {
     return {from.backgrounds - other.backgrounds, from.texts - other.texts,
-            from.lines - other.lines};
+            from.lines - other.lines, from.glyphs - other.glyphs};
+}
+
+// Two colours alike to the eye, alpha left out: a glyph's rendering rounds its colour a little.
+bool nearColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 3;
 }
 
 // The kind of colour a sheet's property sets.
@@ -129,13 +155,69 @@ QList<std::pair<QString, QColor>> sheetColours(const QString &sheet)
     return out;
 }
 
+// The one colour an icon's picture is drawn in, from its most opaque pixels (a glyph's edges
+// are the same colour, only fainter); none when the picture holds several colours (a photo, a
+// flag, a letter on a disc) or is all but transparent.
+std::optional<QRgb> glyphColour(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, qAlpha(line[x]));
+    }
+    if (strongest < 64) return std::nullopt;
+    const int opaque = strongest * 9 / 10;
+    QHash<QRgb, int> counts;
+    int total = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) >= opaque) {
+                ++counts[line[x] | 0xFF000000u];
+                ++total;
+            }
+    }
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    int alike = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (nearColour(it.key(), most)) alike += it.value();
+    if (alike * 10 < total * 9) return std::nullopt;
+    return most;
+}
+
+bool nearAny(QRgb colour, const QSet<QRgb> &set)
+{
+    for (const QRgb c : set)
+        if (nearColour(colour, c)) return true;
+    return false;
+}
+
 QString describe(const QWidget *w)
 {
-    QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        // An unnamed widget is found by the nearest named one it stands in.
+        name = QStringLiteral("(unnamed)");
+        for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (!up->objectName().isEmpty()) {
+                name = QStringLiteral("(unnamed, in %1)").arg(up->objectName());
+                break;
+            }
+    }
+    const QString glyph = w->property("glyph").toString();
     const QString text = widgetText(w);
-    return QStringLiteral("%1 %2%3").arg(
-        name, QString::fromLatin1(w->metaObject()->className()),
-        text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
+    return QStringLiteral("%1 %2%3%4")
+        .arg(name, QString::fromLatin1(w->metaObject()->className()),
+             glyph.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(glyph),
+             text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
 }
 
 } // namespace
@@ -146,6 +228,11 @@ QStringList themeLeftovers(const QWidget *window, bool dark, const QList<ThemeRo
     const RoleColours light = roleColours(AppTheme::light(name), moduleRoles);
     const RoleColours darkColours = roleColours(AppTheme::dark(name), moduleRoles);
     const RoleColours stale = dark ? onlyIn(light, darkColours) : onlyIn(darkColours, light);
+    const RoleColours &current = dark ? darkColours : light;
+    // A glyph's colour is weighed without its alpha: a faded icon is still in its role.
+    const auto staleGlyph = [&](QRgb colour) {
+        return nearAny(colour, stale.glyphs) && !nearAny(colour, current.glyphs);
+    };
 
     QStringList problems;
     QList<const QWidget *> widgets{window};
@@ -158,6 +245,35 @@ QStringList themeLeftovers(const QWidget *window, bool dark, const QList<ThemeRo
                 problems << QStringLiteral("%1: sheet %2 %3")
                                 .arg(describe(w), property, c.name(QColor::HexArgb));
         }
+        // What icons show: a picture is weighed by the one colour it is drawn in, a kit icon
+        // widget by the colour it paints its glyph with now.
+        QImage picture;
+        const char *pictureKind = nullptr;
+        if (const auto *l = qobject_cast<const QLabel *>(w)) {
+            picture = l->pixmap().toImage();
+            pictureKind = "pixmap";
+        } else if (const auto *b = qobject_cast<const QAbstractButton *>(w);
+                   b && !b->icon().isNull()) {
+            const QSize size = b->iconSize().isValid() ? b->iconSize() : QSize(16, 16);
+            picture = b->icon()
+                          .pixmap(size, w->devicePixelRatioF(), QIcon::Normal,
+                                  b->isChecked() ? QIcon::On : QIcon::Off)
+                          .toImage();
+            pictureKind = "icon";
+        }
+        if (!picture.isNull())
+            if (const auto colour = glyphColour(picture); colour && staleGlyph(*colour))
+                problems << QStringLiteral("%1: %2 drawn in %3")
+                                .arg(describe(w), QString::fromLatin1(pictureKind),
+                                     QColor(*colour).name(QColor::HexArgb));
+        QColor painted;
+        if (const auto *b = qobject_cast<const TilloraIconButton *>(w))
+            painted = b->glyphColor();
+        else if (const auto *i = qobject_cast<const TilloraIcon *>(w))
+            painted = i->color();
+        if (painted.isValid() && staleGlyph(painted.rgba()))
+            problems
+                << QStringLiteral("%1: glyph %2").arg(describe(w), painted.name(QColor::HexArgb));
         // A widget's own sheet sets its palette too: that sheet was weighed above.
         if (!w->testAttribute(Qt::WA_SetPalette) || !w->styleSheet().isEmpty()) continue;
         const QPalette &p = w->palette();

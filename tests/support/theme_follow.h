@@ -22,10 +22,12 @@ using ThemeRoleOf = std::function<QColor(const TilloraTheme &)>;
 // What a person sees left behind by a theme switch in the shown `window`, which should be in the
 // `dark` (or light) appearance now: every visible widget whose style sheet, or whose own palette,
 // holds a colour that only the other appearance's roles have (the theme's surfaces, texts and
-// borders, the named roles of core/theme/theme_roles.h and `moduleRoles`). A background is
-// weighed against the other appearance's backgrounds, a border against its lines, any other
-// colour against its texts. Each problem is one line naming the widget, the property and the
-// colour.
+// borders, the named roles of core/theme/theme_roles.h and `moduleRoles`), and every visible
+// icon drawn in such a colour: a label's pixmap or a button's icon drawn in one colour (a
+// glyph; pictures of several colours are left alone), a kit icon widget's glyph colour. A
+// background is weighed against the other appearance's backgrounds, a border against its lines,
+// an icon against its texts and accents, any other colour against its texts. Each problem is one
+// line naming the widget, the property and the colour.
 QStringList themeLeftovers(const QWidget *window, bool dark,
                            const QList<ThemeRoleOf> &moduleRoles = {});
 

@@ -512,7 +512,7 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
         labelText->setWordWrap(true);
         layout->addWidget(labelText, 1);
         if (!check.records.isEmpty()) {
-            layout->addWidget(ui::glyph(QStringLiteral("visibility"), ui::muted(), 18, row));
+            layout->addWidget(ui::glyph(QStringLiteral("visibility"), ui::muted, 18, row));
             row->setOnTap([this, check] { showRecords(check); });
         }
         auto *count = ui::label(QString::number(check.count), 14, 700,

@@ -277,8 +277,9 @@ void CustomerFormPage::build()
     auto *header = new QHBoxLayout(headerBar);
     header->setContentsMargins(14, 0, 8, 0);
     header->setSpacing(10);
-    m_titleIcon = module_kit::glyph(m_row ? QStringLiteral("edit") : QStringLiteral("person_add"),
-                                    OperationsThemeColors::operationsText(), 22, headerBar);
+    m_titleIcon = module_kit::glyph(
+        m_row ? QStringLiteral("edit") : QStringLiteral("person_add"),
+        [] { return OperationsThemeColors::operationsText(); }, 22, headerBar);
     header->addWidget(m_titleIcon);
     m_title =
         new QLabel(m_row ? QStringLiteral("Edit Customer") : QStringLiteral("New Customer"), this);
@@ -689,7 +690,6 @@ void CustomerFormPage::showPhoto()
     }
     auto *disc = new QLabel(m_photoCircle);
     disc->setObjectName(QStringLiteral("customerFormPhotoNone"));
-    const QColor tone = OperationsThemeColors::operationsMuted();
     module_kit::themedSheet(disc, [] {
         return QStringLiteral("QLabel{background:%1;border-radius:%2px;}")
             .arg(module_kit::withAlpha(OperationsThemeColors::operationsMuted(), 0.15)
@@ -698,8 +698,10 @@ void CustomerFormPage::showPhoto()
     });
     auto *discLayout = new QVBoxLayout(disc);
     discLayout->setContentsMargins(0, 0, 0, 0);
-    discLayout->addWidget(module_kit::glyph(QStringLiteral("person"), tone, 40, disc), 0,
-                          Qt::AlignCenter);
+    discLayout->addWidget(module_kit::glyph(
+                              QStringLiteral("person"),
+                              [] { return OperationsThemeColors::operationsMuted(); }, 40, disc),
+                          0, Qt::AlignCenter);
     layout->addWidget(disc);
 }
 

@@ -117,7 +117,8 @@ QCoro::Task<> ExpensesPage::openFilters()
     search->setObjectName(QStringLiteral("expensesSearch"));
     search->setPlaceholderText(QStringLiteral("Vendor / reference / note"));
     search->addAction(
-        TilloraIcons::icon(QStringLiteral("search"), OperationsThemeColors::operationsMuted(), 18),
+        TilloraIcons::iconInRole(
+            QStringLiteral("search"), [] { return OperationsThemeColors::operationsMuted(); }, 18),
         QLineEdit::LeadingPosition);
     styleTilloraInput(search);
     connect(search, &QLineEdit::returnPressed, this, [this, search] { setSearch(search->text()); });

@@ -72,8 +72,10 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(12);
     const bool danger = entry.key == QStringLiteral("delete") && entry.enabled;
-    const QColor iconColor = danger ? fa::kRed : ui::text();
-    h->addWidget(ui::glyph(entry.icon, entry.enabled ? iconColor : ui::muted(), 22, row));
+    const module_kit::KitColor iconColor = !entry.enabled ? module_kit::KitColor(ui::muted)
+                                           : danger       ? module_kit::KitColor(fa::kRed)
+                                                          : module_kit::KitColor(ui::text);
+    h->addWidget(ui::glyph(entry.icon, iconColor, 22, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(ui::label(

@@ -301,7 +301,7 @@ AssetRegisterView::AssetRegisterView(Actions actions, QWidget *parent)
     bar->setSpacing(8);
     TilloraTextField::Options searchOptions;
     searchOptions.label = QStringLiteral("Search assets");
-    searchOptions.prefixIcon = ui::glyph(QStringLiteral("search"), ui::muted(), 18);
+    searchOptions.prefixIcon = ui::glyph(QStringLiteral("search"), ui::muted, 18);
     m_search = new TilloraTextField(searchOptions, m_filterBar);
     m_search->setObjectName(QStringLiteral("assetSearchField"));
     connect(m_search, &TilloraTextField::submitted, this, [this](const QString &text) {

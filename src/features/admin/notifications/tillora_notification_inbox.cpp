@@ -344,6 +344,9 @@ NotificationTile::NotificationTile(const TilloraNotification &notification,
         m_markRead->setBoxSize(kMarkReadBox);
         m_markRead->setGlyphSize(16);
         m_markRead->setGlyphColorOverride(kit().onSurfaceVariant);
+        followTheme(m_markRead, [button = m_markRead] {
+            button->setGlyphColorOverride(kit().onSurfaceVariant);
+        });
     }
     followTheme(this);
 }

@@ -72,7 +72,7 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     m_close->setObjectName(QStringLiteral("planReportDialogClose"));
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAutoRaise(true);
-    m_close->setIcon(QIcon(TilloraIcons::pixmap(QStringLiteral("close"), ui::muted(), 18)));
+    m_close->setIcon(TilloraIcons::iconInRole(QStringLiteral("close"), ui::muted, 18));
     connect(m_close, &QToolButton::clicked, this, &PlanReportDialog::reject);
     titleRow->addWidget(m_close);
     column->addLayout(titleRow);

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QCoreApplication>
@@ -111,9 +112,11 @@ CountUploadExcelPopup::CountUploadExcelPopup(QWidget *context, qint64 countId)
 
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(card());
-    icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("upload_file"),
-                                         ThemeController::theme().iconColor, 22,
-                                         devicePixelRatioF()));
+    module_kit::themedPixmap(icon, [icon] {
+        return TilloraIcons::pixmap(QStringLiteral("upload_file"),
+                                    ThemeController::theme().iconColor, 22,
+                                    icon->devicePixelRatioF());
+    });
     header->addWidget(icon);
     auto *title = new TilloraLabel(
         QStringLiteral("Upload Products Excel (Qty Only)"),
