@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/fixed_assets/fixed_assets_access.h"
 #include "features/admin/fixed_assets/fixed_assets_format.h"
 #include "features/admin/fixed_assets/fixed_assets_page.h"
@@ -28,10 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -584,6 +590,90 @@ private Q_SLOTS:
                  QStringLiteral("2000.25"));
         QCOMPARE(Decimal::fromJson(body.value("fx_rate_used"))->toText(),
                  QStringLiteral("0.3271234567"));
+    }
+
+    // A registration whose answer is lost (the client's time-out) is read back before it may be
+    // sent again: made, the form ends as a success; not there yet, the form stays with what was
+    // typed and says so, and the next press reads back first, so an asset that reached the
+    // server after the read-back is not registered twice; an earlier asset of the same name is
+    // not taken for it.
+    void lostRegistrationIsReadBack_data()
+    {
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("made, answered too late") << true << false;
+        QTest::newRow("never arrived") << false << false;
+        QTest::newRow("made after the read-back") << false << true;
+    }
+    void lostRegistrationIsReadBack()
+    {
+        QFETCH(bool, arrives);
+        QFETCH(bool, late);
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'KWD','decimal_places':3},{'code':'EUR'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KWD','enabled_currencies':['KWD',"
+                                           "'EUR']}")));
+        openPage();
+        HttpClient::setDefaultDeadlineMs(2000);
+        const auto restore =
+            qScopeGuard([] { HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs); });
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        auto made = std::make_shared<QJsonObject>();
+        auto lock = std::make_shared<std::mutex>();
+        const QJsonObject earlier = obj("{'id':70,'asset_number':'FA-0070','name':'Press',"
+                                        "'status':'ACTIVE','branch':1,'category':3}");
+        m_server.on("GET", "fixed-assets/", [lock, saved, made, earlier](const FakeRequest &) {
+            std::lock_guard guard(*lock);
+            QJsonArray rows{earlier};
+            if (*saved) rows.append(*made);
+            return FakeReply::json(200, rows);
+        });
+        const auto keep = [lock, made](const FakeRequest &request) {
+            std::lock_guard guard(*lock);
+            *made = QJsonDocument::fromJson(request.body).object();
+            made->insert("id", 71);
+            made->insert("asset_number", "FA-0071");
+            made->insert("status", "PENDING");
+            return *made;
+        };
+        m_server.on("POST", "fixed-assets/", [arrives, saved, keep](const FakeRequest &request) {
+            const QJsonObject record = keep(request);
+            if (arrives) *saved = true;
+            return FakeReply::json(201, record).delayed(6000);
+        });
+        bool ended = false;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("assetDetailsDialog")) {
+                press(d, "assetDetailsClose");
+                return;
+            }
+            if (d->objectName() != QStringLiteral("assetFormDialog")) return;
+            setField(d, "assetName", QStringLiteral("Press"));
+            Q_EMIT findByName<fa_ui::ChoiceField>(d, QStringLiteral("assetCurrency"))
+                ->picked(QJsonValue(QStringLiteral("EUR")));
+            setField(d, "assetOriginalCost", QStringLiteral("2000.25"));
+            setField(d, "assetFxRate", QStringLiteral("0.5"));
+            setField(d, "assetAcquisitionCost", QStringLiteral("1000.125"));
+            const QPointer<QDialog> form(d);
+            press(d, "assetFormSave");
+            if (!arrives) {
+                QVERIFY(
+                    waitFor([] { return toastText().contains("nothing was saved yet"); }, 15000));
+                QVERIFY(form && form->isVisible());
+                if (late) *saved = true;
+                m_server.on("POST", "fixed-assets/", [saved, keep](const FakeRequest &request) {
+                    const QJsonObject record = keep(request);
+                    *saved = true;
+                    return FakeReply::json(201, record);
+                });
+                press(d, "assetFormSave");
+            }
+            ended = waitFor([form] { return !form || !form->isVisible(); }, 15000);
+        });
+        waitForTask(m_page->openAssetForm());
+        QVERIFY(ended);
+        QCOMPARE(m_server.requestsTo("POST", "fixed-assets/").size(), arrives || late ? 1 : 2);
     }
 
     // An asset the server keeps without an acquisition cost is still edited and saved: the

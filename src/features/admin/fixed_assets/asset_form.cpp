@@ -2,7 +2,9 @@
 #include "features/admin/fixed_assets/fixed_assets_format.h"
 #include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/fixed_assets/fixed_assets_ui.h"
+#include "features/admin/settings/models/create_once.h"
 #include "platform/dialogs.h"
+#include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -10,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QResizeEvent>
+#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -115,6 +118,11 @@ struct AssetFormState
     bool trackWarranty = false;
     bool saved = false;
     QJsonObject savedAsset;
+    // A create went unanswered: the next try reads back first. The ids of the assets of the
+    // typed name before the first try (none: they could not be read), so that a read-back
+    // tells the asset made here from like ones registered earlier.
+    bool createUnsure = false;
+    std::optional<QSet<qint64>> knownBefore;
 
     QJsonObject selectedCategory() const
     {
@@ -125,6 +133,20 @@ struct AssetFormState
 };
 
 } // namespace
+
+bool FixedAssetsPage::holdsAssetBody(const QJsonObject &row, const QJsonObject &body)
+{
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return lenient::textForm(o.value(QLatin1String(key))).trimmed();
+    };
+    for (const char *key :
+         {"name", "serial_number", "barcode", "acquisition_date", "available_for_use_date"})
+        if (text(row, key) != text(body, key)) return false;
+    return fa::asInt(row.value(QStringLiteral("category"))) ==
+               fa::asInt(body.value(QStringLiteral("category"))) &&
+           fa::number(row.value(QStringLiteral("original_cost"))) ==
+               fa::number(body.value(QStringLiteral("original_cost")));
+}
 
 QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
 {
@@ -529,8 +551,55 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
             QJsonObject savedAsset;
             try {
                 if (creating) {
-                    QCoro::Task<QJsonObject> call = self->m_api.createAsset(body);
-                    savedAsset = co_await std::move(call);
+                    const FixedAssetsApi api = self->m_api;
+                    const QString typedName = body.value(QStringLiteral("name")).toString();
+                    const auto idsOf = [](const QList<QJsonObject> &rows) {
+                        QSet<qint64> ids;
+                        for (const QJsonObject &row : rows)
+                            ids.insert(fa::asInt(row.value(QStringLiteral("id"))));
+                        return ids;
+                    };
+                    if (!state->createUnsure) {
+                        state->knownBefore.reset();
+                        try {
+                            QCoro::Task<QList<QJsonObject>> reading =
+                                api.assets(typedName, QString());
+                            const QList<QJsonObject> rows = co_await std::move(reading);
+                            if (!self) co_return false;
+                            state->knownBefore = idsOf(rows);
+                        } catch (...) {
+                            if (!self) co_return false;
+                        }
+                    }
+                    const std::optional<QSet<qint64>> before = state->knownBefore;
+                    QCoro::Task<create_once::Result> sending = create_once::retry(
+                        state->createUnsure, [api, body] { return api.createAsset(body); },
+                        [api, body, before,
+                         typedName]() -> QCoro::Task<std::optional<QJsonObject>> {
+                            if (!before)
+                                throw UserFacingError(
+                                    QStringLiteral("The assets could not be read."));
+                            QCoro::Task<QList<QJsonObject>> reading =
+                                api.assets(typedName, QString());
+                            const QList<QJsonObject> rows = co_await std::move(reading);
+                            for (const QJsonObject &row : rows)
+                                if (!before->contains(fa::asInt(row.value(QStringLiteral("id")))) &&
+                                    FixedAssetsPage::holdsAssetBody(row, body))
+                                    co_return row;
+                            co_return std::nullopt;
+                        });
+                    const create_once::Result created = co_await std::move(sending);
+                    if (!self) co_return false;
+                    state->createUnsure = create_once::lookFirstNext(created.outcome);
+                    if (!created.saved()) {
+                        self->message(created.outcome == create_once::Outcome::Failed
+                                          ? failureText(QStringLiteral("Unable to save asset: "),
+                                                        created.error)
+                                          : create_once::lostAnswerText(created.outcome),
+                                      TilloraMessageType::error);
+                        co_return false;
+                    }
+                    savedAsset = created.record;
                 } else {
                     const qint64 id = fa::asInt(state->asset->value(QStringLiteral("id")));
                     QCoro::Task<QJsonObject> call = self->m_api.updateAsset(id, body);

@@ -122,6 +122,8 @@ public:
 
     // Registration and records.
     QCoro::Task<> openAssetForm(std::optional<QJsonObject> asset = std::nullopt);
+    // Whether `row`, an asset the server holds, is the one a registration body asked for.
+    static bool holdsAssetBody(const QJsonObject &row, const QJsonObject &body);
     QCoro::Task<bool> openCategoryForm(std::optional<QJsonObject> category = std::nullopt);
     QCoro::Task<> openAssetDetails(QJsonObject asset);
     void openPurchaseAsset();
