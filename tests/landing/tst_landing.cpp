@@ -21,10 +21,13 @@
 
 #include <QAbstractButton>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -538,6 +541,71 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QCOMPARE(LandingContactPage::required(text).value_or(QString()), required);
         QCOMPARE(LandingContactPage::email(text).value_or(QString()), email);
+    }
+
+    // Below 700 px the form and the contact cards stack and the send button fills the card; from
+    // 700 px they share a row 6 : 4 in a column of at most 980 px, from 1100 px of 1320 px.
+    void contactLayoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::addColumn<int>("maxList");
+        QTest::newRow("699") << 699 << true << 0;
+        QTest::newRow("700") << 700 << false << 980;
+        QTest::newRow("1099") << 1099 << false << 980;
+        QTest::newRow("1100") << 1100 << false << 1320;
+        QTest::newRow("1500") << 1500 << false << 1320;
+    }
+    void contactLayoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        QFETCH(int, maxList);
+        LandingContactPage page;
+        page.resize(width, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(page.sizeClass(), LandingSubpage::sizeClassOf(width));
+        QTest::qWait(20);
+        auto *form = page.findChild<QWidget *>(QStringLiteral("contactForm"));
+        QVERIFY(form);
+        QWidget *list = form->parentWidget();
+        QWidget *panel =
+            page.findChild<QWidget *>(QStringLiteral("contactInfoCard"))->parentWidget();
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = list; w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        QVERIFY(scroll);
+        const int viewport = scroll->viewport()->width();
+        QCOMPARE(list->width(), maxList ? std::min(maxList, viewport) : viewport);
+
+        auto *name = page.findChild<QWidget *>(QStringLiteral("contactName"));
+        auto *email = page.findChild<QWidget *>(QStringLiteral("contactEmail"));
+        auto *send = page.findChild<QWidget *>(QStringLiteral("contactSend"));
+        const int pad = stacked ? 16 : 22;
+        if (stacked) {
+            QCOMPARE(panel->width(), form->width());
+            QVERIFY(panel->y() >= form->geometry().bottom() + 14);
+            QVERIFY(email->mapTo(form, QPoint()).y() > name->mapTo(form, QPoint()).y());
+            QCOMPARE(send->width(), form->width() - 2 * pad);
+        } else {
+            QCOMPARE(panel->y(), form->y());
+            QCOMPARE(panel->x() - form->geometry().right() - 1, 18);
+            QVERIFY(qAbs(form->width() - (form->width() + panel->width()) * 6 / 10) <= 2);
+            QCOMPARE(email->mapTo(form, QPoint()).y(), name->mapTo(form, QPoint()).y());
+            QVERIFY(qAbs(email->width() - name->width()) <= 1);
+            QVERIFY(send->width() < form->width() / 2);
+        }
+
+        // The introduction shows all its lines, and its circles stay inside the text block.
+        auto *text = page.findChild<QLabel *>(QStringLiteral("contactHeroText"));
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        auto *hero = page.findChild<QWidget *>(QStringLiteral("contactHero"));
+        const QImage shot = hero->grab().toImage();
+        const int heroPad = stacked ? 18 : 28;
+        QCOMPARE(shot.pixelColor(hero->width() - 12, 12), QColor(Qt::white));
+        QVERIFY(shot.pixelColor(hero->width() - heroPad - 20, heroPad + 20) != QColor(Qt::white));
+        saveScreenshot(&page, QStringLiteral("landing_contact_layout_%1").arg(width));
     }
 
     void contactFormSaysItSendsNothing()

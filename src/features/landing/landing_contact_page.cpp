@@ -58,6 +58,7 @@ QString fieldStyle(bool error, bool multiLine)
 QWidget *hero(bool compact, QWidget *parent)
 {
     auto *card = new LandingHeroCard(compact, QPoint(10, 30), parent);
+    card->setObjectName(QStringLiteral("contactHero"));
     auto *c = new QVBoxLayout(card);
     const int pad = compact ? 18 : 28;
     c->setContentsMargins(pad, pad, pad, pad);
@@ -77,6 +78,7 @@ QWidget *hero(bool compact, QWidget *parent)
                                             "questions. We are here to help you get started with "
                                             "Mirvanto smoothly."),
                              compact ? 14 : 15, 400, lp::gray600(), card, 1.65);
+    text->setObjectName(QStringLiteral("contactHeroText"));
     text->setMaximumWidth(760);
     c->addWidget(text);
     return card;

@@ -116,18 +116,19 @@ LandingHeroCard::LandingHeroCard(bool compact, QPoint lowCircle, QWidget *parent
 void LandingHeroCard::paintEvent(QPaintEvent *event)
 {
     LandingFrame::paintEvent(event);
+    // The circles lie behind the text block and are cut at its own box, inside the padding.
+    const QRect block = layout() ? rect().marginsRemoved(layout()->contentsMargins()) : rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 30, 30);
-    p.setClipPath(clip);
+    p.setClipRect(block);
     p.setPen(Qt::NoPen);
     const int big = m_compact ? 110 : 150;
     const int small = m_compact ? 90 : 120;
     p.setBrush(landing_palette::brand(0.05));
-    p.drawEllipse(QRect(width() - big + 10, -20, big, big));
+    p.drawEllipse(QRect(block.x() + block.width() - big + 10, block.y() - 20, big, big));
     p.setBrush(landing_palette::brand(0.03));
-    p.drawEllipse(QRect(-m_lowCircle.x(), height() - small + m_lowCircle.y(), small, small));
+    p.drawEllipse(QRect(block.x() - m_lowCircle.x(),
+                        block.y() + block.height() - small + m_lowCircle.y(), small, small));
 }
 
 // ---- bands -----------------------------------------------------------------------------------

@@ -59,6 +59,8 @@ QString TilloraLabel::shownText() const
 
 int TilloraLabel::heightForWidth(int width) const
 {
+    // A layout asks at its own width; a label held narrower wraps at the narrower width.
+    width = std::min(width, maximumWidth());
     if (!wordWrap() || textFormat() != Qt::PlainText) return QLabel::heightForWidth(width);
     const Look look{text(),   font(),       contentsMargins(), margin(),
                     indent(), frameWidth(), int(alignment())};
