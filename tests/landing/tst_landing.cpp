@@ -605,6 +605,12 @@ private Q_SLOTS:
         const int heroPad = stacked ? 18 : 28;
         QCOMPARE(shot.pixelColor(hero->width() - 12, 12), QColor(Qt::white));
         QVERIFY(shot.pixelColor(hero->width() - heroPad - 20, heroPad + 20) != QColor(Qt::white));
+
+        // A card's soft shadow shows beyond its box, not cut square at its edges.
+        const QImage whole = page.grab().toImage();
+        const QPoint side = form->mapTo(&page, QPoint(-3, 120));
+        QVERIFY(whole.pixelColor(side).lightness() <
+                whole.pixelColor(side - QPoint(10, 0)).lightness());
         saveScreenshot(&page, QStringLiteral("landing_contact_layout_%1").arg(width));
     }
 

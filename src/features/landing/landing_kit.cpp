@@ -5,12 +5,15 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -75,6 +78,85 @@ TilloraLabel *landingText(const QString &text, double size, int weight, const QC
 
 // ---- LandingFrame ----------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char *kShadowsName = "landingFrameShadows";
+
+// Paints, under a widget's children, the shadows of the shadowed frames laid out in it: a frame
+// cannot paint outside its own box. One a host, found among the host's children by its name.
+class FrameShadows : public QObject
+{
+public:
+    static FrameShadows *of(QWidget *host)
+    {
+        for (QObject *child : host->children()) {
+            if (child->objectName() == QLatin1String(kShadowsName))
+                return static_cast<FrameShadows *>(child);
+        }
+        auto *shadows = new FrameShadows(host);
+        host->installEventFilter(shadows);
+        return shadows;
+    }
+
+    void add(LandingFrame *frame)
+    {
+        if (!m_frames.contains(frame)) m_frames.append(frame);
+        // A widget between the frame and the host that moves takes the shadow with it.
+        for (QWidget *w = frame->parentWidget(); w && w != parent(); w = w->parentWidget())
+            w->installEventFilter(this);
+    }
+    void remove(LandingFrame *frame) { m_frames.removeAll(frame); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *host = static_cast<QWidget *>(parent());
+        if (watched != host) {
+            if (event->type() == QEvent::Move || event->type() == QEvent::Resize) host->update();
+            return false;
+        }
+        if (event->type() != QEvent::Paint) return false;
+        // The host's own painting first, then the shadows, then (as ever) the children.
+        static_cast<QObject *>(host)->event(event);
+        QPainter p(host);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_frames.removeAll(nullptr);
+        for (const QPointer<LandingFrame> &frame : std::as_const(m_frames)) {
+            if (!frame->look().shadow || !frame->isVisibleTo(host)) continue;
+            const qreal half = frame->look().borderWidth / 2.0;
+            const QRectF box(QPointF(frame->mapTo(host, QPoint())), QSizeF(frame->size()));
+            paintShadow(p, box.adjusted(half, half, -half, -half), frame->look().radius,
+                        *frame->look().shadow);
+        }
+        return true;
+    }
+
+private:
+    explicit FrameShadows(QObject *host)
+        : QObject(host)
+    {
+        setObjectName(QLatin1String(kShadowsName));
+    }
+
+    QList<QPointer<LandingFrame>> m_frames;
+};
+
+// The widget that paints a frame's shadow: the nearest one up that paints a background of its own
+// (a frame, a filled or styled widget, a window) or, failing that, the scrolled content.
+QWidget *shadowHost(QWidget *frame)
+{
+    QWidget *host = frame->parentWidget();
+    while (host && dynamic_cast<LandingFrame *>(host) == nullptr && !host->autoFillBackground() &&
+           !host->testAttribute(Qt::WA_StyledBackground) && !host->isWindow()) {
+        QWidget *up = host->parentWidget();
+        if (!up || qobject_cast<QAbstractScrollArea *>(up->parentWidget())) break;
+        host = up;
+    }
+    return host;
+}
+
+} // namespace
+
 LandingFrame::LandingFrame(const Look &look, QWidget *parent)
     : QWidget(parent)
     , m_look(look)
@@ -85,7 +167,52 @@ LandingFrame::LandingFrame(const Look &look, QWidget *parent)
 void LandingFrame::setLook(const Look &look)
 {
     m_look = look;
+    findShadowHost();
+    if (m_shadowHost) m_shadowHost->update();
     update();
+}
+
+void LandingFrame::findShadowHost()
+{
+    QWidget *host = m_look.shadow && isVisible() ? shadowHost(this) : nullptr;
+    if (host == m_shadowHost) return;
+    if (m_shadowHost) FrameShadows::of(m_shadowHost)->remove(this);
+    m_shadowHost = host;
+    if (host) FrameShadows::of(host)->add(this);
+}
+
+bool LandingFrame::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        findShadowHost();
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The shadow reaches past the box: the host repaints where it was and where it goes.
+        if (m_shadowHost) {
+            const int reach = m_look.shadow->blur / 2 + 1;
+            const QMargins around(reach, reach, reach, reach + std::abs(m_look.shadow->dy));
+            QRect was = rect();
+            if (event->type() == QEvent::Move)
+                was.translate(static_cast<QMoveEvent *>(event)->oldPos() - pos());
+            else if (event->type() == QEvent::Resize)
+                was.setSize(static_cast<QResizeEvent *>(event)->oldSize());
+            const QPoint at = mapTo(m_shadowHost, QPoint());
+            m_shadowHost->update(((was | rect()) + around).translated(at));
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void LandingFrame::paintEvent(QPaintEvent *)
@@ -94,7 +221,6 @@ void LandingFrame::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal half = m_look.borderWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
-    if (m_look.shadow) paintShadow(p, box, m_look.radius, *m_look.shadow);
     p.setBrush(m_look.fill);
     if (m_look.borderWidth > 0 && m_look.border.isValid())
         p.setPen(QPen(m_look.border, m_look.borderWidth));

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +38,8 @@ struct LandingShadow
 };
 
 // A painted box: fill, border and rounded corners, with an optional soft shadow; its children
-// are laid out by the layout the caller gives it (the shadow stays inside its margins).
+// are laid out by the layout the caller gives it. The shadow falls outside the box, so the
+// parent paints it, under all of its children.
 class LandingFrame : public QWidget
 {
 public:
@@ -54,10 +56,14 @@ public:
     void setLook(const Look &look);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void findShadowHost();
+
     Look m_look;
+    QPointer<QWidget> m_shadowHost;
 };
 
 // The introductory card of the pricing and contact pages: white, 30 px corners, and two faint
