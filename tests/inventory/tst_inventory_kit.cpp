@@ -12,6 +12,7 @@
 #include "features/admin/inventory/inventory_page.h"
 #include "features/admin/inventory/inventory_page_header.h"
 #include "shared/ui/tillora_button.h"
+#include "support/pull_down.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -133,6 +134,9 @@ private Q_SLOTS:
         QTRY_COMPARE(refreshes, 1);
         QTest::keyClick(&page, Qt::Key_F5);
         QTRY_COMPARE(refreshes, 2);
+        // A pull past the top of the column refreshes too.
+        wheelOver(page.scrollArea());
+        QTRY_COMPARE(refreshes, 3);
         // The floating action sits over the bottom right corner.
         const QRect fab = page.floatingAction()->geometry();
         QVERIFY(fab.right() <= page.width() && fab.right() > page.width() - 40);

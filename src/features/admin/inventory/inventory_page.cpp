@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_pull_refresh.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -85,6 +86,8 @@ InventoryPage::InventoryPage(Options options, QWidget *parent)
         auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { refresh(); });
+        TilloraPullRefresh::install(
+            m_scroll, [this] { refresh(); }, [this] { return m_refreshing; });
     }
 
     if (options.floatingAction) {

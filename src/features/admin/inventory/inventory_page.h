@@ -22,8 +22,9 @@ class TilloraLoadingBar;
 // The frame of every inventory page: one vertically scrolling column with the page's inner
 // margin holding the title block (when shown) and a 12 px gap, the content, and a 76 px gap so
 // the floating action (bottom right, over the content) never covers the last row. A page with
-// a refresh action gets a Refresh button beside its title and the F5 key; a thin progress bar
-// runs while the refresh does, and a second press waits for the first.
+// a refresh action gets a Refresh button beside its title, the F5 key and a pull past the top
+// of the column; a thin progress bar runs while the refresh does, and a second ask waits for
+// the first.
 class InventoryPage : public QWidget
 {
     Q_OBJECT
