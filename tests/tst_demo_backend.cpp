@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -252,6 +253,39 @@ private Q_SLOTS:
         QVERIFY2(!text.contains("\"USD\""), text.constData());
         network.clearConnectionCache();
         QVERIFY(backend.stop());
+    }
+
+    // Each invoice says whether it is paid, as the server does: the printed invoice's payment
+    // block and the customer's history read it.
+    void invoicesSayWhetherTheyArePaid()
+    {
+        const QString api = m_url + QStringLiteral("/api/");
+        const QByteArray token = ownerToken(m_network, api);
+        QVERIFY(!token.isEmpty());
+        const auto json = [&](const QString &path) {
+            auto reply = waitFor(m_network.get(asOwner(api + path, token)));
+            return QJsonDocument::fromJson(reply->readAll());
+        };
+        const auto cents = [](const QJsonValue &v) {
+            return qRound64(v.toVariant().toString().toDouble() * 100);
+        };
+        const QJsonArray rows = json(QStringLiteral("sales/")).object().value("results").toArray();
+        QVERIFY(!rows.isEmpty());
+        QSet<QString> seen;
+        for (const QJsonValue &v : rows) {
+            const QJsonObject sale =
+                json(QStringLiteral("sales/%1/").arg(v.toObject().value("id").toInteger()))
+                    .object();
+            const qint64 total = cents(sale.value("grand_total_usd"));
+            const qint64 paid = cents(sale.value("amount_paid_usd"));
+            const QString expected = total > 0 && paid >= total ? QStringLiteral("PAID")
+                                     : paid > 0                 ? QStringLiteral("PARTIAL")
+                                                                : QStringLiteral("UNPAID");
+            QCOMPARE(sale.value("payment_status").toString(), expected);
+            QVERIFY(!v.toObject().value("payment_status").toString().isEmpty());
+            seen.insert(expected);
+        }
+        QVERIFY2(seen.contains(QStringLiteral("PAID")), "no paid invoice among the seeded ones");
     }
 
     void unknownPathIsJsonNotFound()

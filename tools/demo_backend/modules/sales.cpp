@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 // Sales: draft invoices with their lines and payment lines, the next invoice number, and the
 // look-ups the sales screens and the offline sync read (service items; customers are served by
 // the customers module). Cash sessions and shifts live in the daily cash module, warehouses in
@@ -159,6 +161,8 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
     sale.insert(QStringLiteral("grand_total_usd"), money(total));
     sale.insert(QStringLiteral("amount_paid_usd"), money(paid));
     sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));
+    sale.insert(QStringLiteral("payment_status"),
+                salePaymentStatus(std::llround(total * 100), std::llround(paid * 100)));
     return sale;
 }
 

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "sale_view.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -16,6 +17,7 @@ using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+using mirvanto::demo::salePaymentStatus;
 
 namespace {
 
@@ -233,6 +235,7 @@ QJsonObject listedSale(DemoServer &server, QJsonObject sale)
     sale.insert(draft ? QStringLiteral("draft_amount_paid_usd") : QStringLiteral("amount_paid_usd"),
                 money(paid));
     sale.insert(QStringLiteral("amount_due_usd"), money(std::max<qint64>(0, total - paid)));
+    sale.insert(QStringLiteral("payment_status"), salePaymentStatus(total, paid));
     return sale;
 }
 
