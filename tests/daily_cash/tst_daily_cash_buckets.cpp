@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/tillora_theme_palette.h"
 #include "features/admin/daily_cash/bucket_brand_mark.h"
 #include "features/admin/daily_cash/bucket_dialog.h"
 #include "features/admin/daily_cash/bucket_preset.h"
@@ -392,6 +393,13 @@ private slots:
 
         typeText(name, QStringLiteral("Telesom merchant"));
         QCOMPARE(dialog->selectedPresetKey(), QStringLiteral("zaad"));
+        // The chosen chip is framed in the brand's primary, 1.5 px; the others in grey.
+        const QString chosen = findByName<QWidget>(dialog, "bucketChip_zaad")->styleSheet();
+        QVERIFY2(chosen.contains(QStringLiteral("1.5px solid ") + kPrimary.name()),
+                 qPrintable(chosen));
+        QVERIFY(!findByName<QWidget>(dialog, "bucketChip_cash")
+                     ->styleSheet()
+                     .contains(kPrimary.name()));
         dialog->applyPreset(QStringLiteral("premier"));
         const QJsonObject body = dialog->body();
         QCOMPARE(body.value("name").toString(), QStringLiteral("Premier Wallet"));

@@ -67,8 +67,8 @@ public:
     {
         setProperty("selected", selected);
         module_kit::themedSheet(this, [this, selected] {
-            const QColor border =
-                selected ? daily_cash_ui::accentBlue() : daily_cash_ui::chipBorder();
+            // The chosen chip takes the brand's primary, whatever palette the user chose.
+            const QColor border = selected ? kPrimary : daily_cash_ui::chipBorder();
             return QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 8px; }")
                 .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
                      border.name());

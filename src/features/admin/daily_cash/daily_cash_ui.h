@@ -12,9 +12,9 @@
 
 namespace mirvanto::daily_cash_ui {
 
-// The daily cash screens' own colours: the accent of a title, a currency pill and a chosen
-// preset, the same in light and dark; the frame of a preset not chosen, a light grey in light
-// and the theme's border in dark, where that grey glares on the card.
+// The daily cash screens' own colours: the accent of a title and a currency pill, the same in
+// light and dark; the frame of a preset not chosen, a light grey in light and the theme's border
+// in dark, where that grey glares on the card.
 inline QColor accentBlue()
 {
     return QColor::fromRgba(0xFF3B73D5);
