@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
@@ -378,6 +380,34 @@ private Q_SLOTS:
 
     // Two overlapping loads: only the later one's rows count, and loading lasts until it ends.
     // A failed load empties everything and says so.
+    // A pull past the top of the rows (wide or narrow), or of "No results", loads again.
+    void pullingDownReloads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("desktop") << 1200 << false << "countListDesktop";
+        QTest::newRow("mobile") << 480 << false << "countListMobile";
+        QTest::newRow("no results") << 1200 << true << "countListEmptyArea";
+    }
+    void pullingDownReloads()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, empty);
+        QFETCH(QString, area);
+        m_server.on(
+            "GET", "counts/",
+            FakeReply::json(200, QJsonObject{{"results", empty ? QJsonArray() : monthCounts()}}));
+        DailyCashCountListPage *page = open(SalesAccess::admin(), width);
+        QTRY_VERIFY(m_server.requestsTo("GET", "counts/").size() == 1 && !page->isLoading());
+        QScrollArea *list = nullptr;
+        QTRY_VERIFY((list = page->findChild<QScrollArea *>(area)) && list->isVisible());
+        wheelOver(list);
+        wheelOver(list);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(m_server.requestsTo("GET", "counts/").size(), 2);
+    }
+
     void latestLoadWinsAndFailure()
     {
         std::atomic<int> calls = 0;

@@ -10,6 +10,7 @@
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
@@ -371,6 +372,31 @@ private Q_SLOTS:
                      qPrintable(table->model()->headerData(c, Qt::Horizontal).toString()));
         saveScreenshot(m_scope.get(),
                        QStringLiteral("suppliers_directory_%1").arg(QTest::currentDataTag()));
+    }
+
+    // A pull past the top of the table (wide) or the cards (narrow) loads the suppliers and
+    // their balances again.
+    void pullingDownReloads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("table") << 1280 << "suppliersTable";
+        QTest::newRow("cards") << 420 << "suppliersCards";
+    }
+    void pullingDownReloads()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, view);
+        QVERIFY(showPage(SuppliersAccess::admin(), {width, 760}));
+        m_server.clearRequests();
+        auto *list = findByName<QTableView>(m_page, view);
+        QTRY_VERIFY(list->isVisible());
+        const int before = m_page->loadCount();
+        wheelOver(list);
+        wheelOver(list);
+        QTRY_COMPARE(m_page->loadCount(), before + 1);
+        QCOMPARE(m_server.requestsTo("GET", "suppliers/").size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "suppliers/2/balance/").size(), 1);
     }
 
     void narrowWindowShowsCards()

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -77,6 +78,19 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server.requestsTo("GET", "sale-returns/").size(), 2);
         QVERIFY(s.widget->rangeIsCurrentMonth());
         QTRY_VERIFY(!thisMonth->isVisibleTo(s.widget));
+    }
+
+    // A pull past the top of the list loads it again; a second step of the flick while that
+    // load runs asks nothing more.
+    void pullingDownReloads()
+    {
+        Shown s = show();
+        m_server.clearRequests();
+        auto *area = findByName<QScrollArea>(s.widget, "salesReturnArea");
+        wheelOver(area);
+        wheelOver(area);
+        QTRY_VERIFY(!s.widget->isLoading());
+        QCOMPARE(m_server.requestsTo("GET", "sale-returns/").size(), 1);
     }
 
     void pagesOfTwenty()

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
@@ -220,11 +221,21 @@ void DailyCashCountListPage::rebuild()
         panel->setMessage(m_errorReason);
         panel->setOnRetry([this] { load(); });
         content = panel;
-    } else if (m_all.isEmpty()) {
-        content = emptyMessage(QStringLiteral("No results"), QStringLiteral("countListEmpty"), 88,
-                               QStringLiteral("countListRefresh"), [this] { load(); });
     } else {
-        content = isNarrow() ? buildMobile() : buildDesktop();
+        QScrollArea *list = nullptr;
+        if (m_all.isEmpty()) {
+            ScrolledBody empty = scrolledBody(QStringLiteral("countListEmptyArea"), {}, 0);
+            empty.column->addWidget(
+                emptyMessage(QStringLiteral("No results"), QStringLiteral("countListEmpty"), 88,
+                             QStringLiteral("countListRefresh"), [this] { load(); }));
+            list = static_cast<QScrollArea *>(empty.finish());
+        } else {
+            list = static_cast<QScrollArea *>(isNarrow() ? buildMobile() : buildDesktop());
+        }
+        // The rows, or the word that there are none, reload when pulled past their top.
+        TilloraPullRefresh::install(
+            list, [this] { load(); }, [this] { return m_loading; });
+        content = list;
     }
     showContent(content);
 }

@@ -24,6 +24,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_metric_tile.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_table_sheet.h"
 #include "shared/ui/tillora_text_field.h"
@@ -442,6 +443,9 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     });
     m_content->addWidget(m_table);
     m_content->addWidget(m_cards);
+    for (QTableView *view : {m_table, m_cards})
+        TilloraPullRefresh::install(
+            view, [this] { load(); }, [this] { return m_loading; });
 
     m_empty = new QWidget(m_content);
     auto *emptyColumn = new QVBoxLayout(m_empty);

@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_status_pill.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
@@ -138,6 +139,8 @@ SalesReturnListScreen::SalesReturnListScreen(QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_scroll, 1);
+    TilloraPullRefresh::install(
+        m_scroll, [this] { fetch(); }, [this] { return m_loading; });
 
     m_create = new TilloraButton(QStringLiteral("Sales Return"), this);
     m_create->setObjectName(QStringLiteral("salesReturnCreate"));
