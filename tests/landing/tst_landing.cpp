@@ -591,7 +591,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(panel->y(), form->y());
             QCOMPARE(panel->x() - form->geometry().right() - 1, 18);
-            QVERIFY(qAbs(form->width() - (form->width() + panel->width()) * 6 / 10) <= 2);
+            // 6 : 4, but the contact cards never narrower than their one-line values.
+            QVERIFY(qAbs(form->width() - (form->width() + panel->width()) * 6 / 10) <= 2 ||
+                    panel->width() == panel->minimumSizeHint().width());
             QCOMPARE(email->mapTo(form, QPoint()).y(), name->mapTo(form, QPoint()).y());
             QVERIFY(qAbs(email->width() - name->width()) <= 1);
             QVERIFY(send->width() < form->width() / 2);
@@ -612,6 +614,23 @@ private Q_SLOTS:
         QVERIFY(whole.pixelColor(side).lightness() <
                 whole.pixelColor(side - QPoint(10, 0)).lightness());
         saveScreenshot(&page, QStringLiteral("landing_contact_layout_%1").arg(width));
+    }
+
+    // The fields keep their 14 px (one line) and 16 px (message) inner spacing above and below
+    // the text, with room for six lines in the message.
+    void contactFieldSpacing()
+    {
+        LandingContactPage page;
+        page.resize(1280, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const char *name : {"contactName", "contactEmail", "contactBusiness"}) {
+            auto *line = page.findChild<QLineEdit *>(QString::fromLatin1(name));
+            QVERIFY(line->height() >= 2 * 14 + line->fontMetrics().height());
+        }
+        auto *message = page.findChild<QPlainTextEdit *>(QStringLiteral("contactMessage"));
+        QVERIFY(message->viewport()->height() >= 6 * message->fontMetrics().lineSpacing());
+        QVERIFY(message->height() - message->viewport()->height() >= 2 * 16);
     }
 
     void contactFormSaysItSendsNothing()

@@ -51,7 +51,7 @@ QString fieldStyle(bool error, bool multiLine)
     return QStringLiteral("%1 { background: %5; border: %2; border-radius: 16px; "
                           "padding: %3px 16px; color: %6; font-size: 14px; }"
                           "%1:focus { border: %4; }")
-        .arg(type, border, multiLine ? QStringLiteral("12") : QStringLiteral("11"), focus,
+        .arg(type, border, multiLine ? QStringLiteral("16") : QStringLiteral("14"), focus,
              lp::fieldFill().name(), lp::gray900().name());
 }
 
