@@ -1,5 +1,7 @@
 #include "core/network/api_client.h"
 #include "features/admin/customers/customer_invoices_panel.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
@@ -90,6 +92,39 @@ private Q_SLOTS:
         QCOMPARE(panel->rows().size(), 20);
         QCOMPARE(panel->count(), 21);
         saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_panel"));
+    }
+
+    // A first load that fails (down, a server error, a reply that is not JSON) shows the failure
+    // with Retry, not "No invoices found."; Retry with a fair server shows the rows.
+    void failedFirstLoadOffersRetry_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("dropped") << 0;
+        QTest::newRow("500") << 1;
+        QTest::newRow("not JSON") << 2;
+    }
+    void failedFirstLoadOffersRetry()
+    {
+        QFETCH(int, shape);
+        bool down = true;
+        m_server.on("GET", "customers/4/invoices/", [&down, shape](const FakeRequest &) {
+            if (!down) return FakeReply::json(200, QJsonObject{{"count", 3}, {"results", rows(3)}});
+            return shape == 0   ? FakeReply::dropped()
+                   : shape == 1 ? FakeReply::htmlErrorPage(500)
+                                : FakeReply::json(200, "{\"count\": 3, \"resu");
+        });
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        auto *failure = findByName<TilloraLoadFailurePanel>(panel, "customerInvoicesError");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!failure->message().isEmpty());
+        QVERIFY(!findByName<QLabel>(panel, "customerInvoicesEmpty")->isVisible());
+        saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_failed"));
+
+        down = false;
+        click(failure->retryButton());
+        QTRY_COMPARE(panel->rows().size(), 3);
+        QTRY_VERIFY(findByName<QWidget>(panel, "customerInvoicesTable")->isVisible());
+        QVERIFY(!failure->isVisible());
     }
 
     // Opened in light, the panel (its toolbar, table, chips and pager) follows a switch to dark
@@ -204,7 +239,8 @@ private Q_SLOTS:
             QStringLiteral("50"));
     }
 
-    // A count that fits one page hides the pager; a customer without an id fails the load.
+    // A count that fits one page hides the pager; a customer without an id fails the load, said
+    // as a failure and not as no invoices.
     void onePageAndNoCustomer()
     {
         m_server.on("GET", "customers/4/invoices/",
@@ -216,7 +252,8 @@ private Q_SLOTS:
         auto *none = open(QJsonObject{{"name", "Nobody"}});
         QTRY_VERIFY(activeTilloraSnackBar(none));
         QVERIFY(none->rows().isEmpty());
-        QVERIFY(showsText(none, QStringLiteral("No invoices found.")));
+        QVERIFY(findByName<TilloraLoadFailurePanel>(none, "customerInvoicesError")->isVisible());
+        QVERIFY(!findByName<QLabel>(none, "customerInvoicesEmpty")->isVisible());
     }
 };
 

@@ -1373,13 +1373,14 @@ private Q_SLOTS:
                      QStringLiteral("You do not have permission to manage monthly expenses."));
         QVERIFY(m_server.requestsTo("GET", "recurring-expenses/").isEmpty());
 
-        // Without the templates it does not open, and says nothing.
+        // Without the templates it does not open, and says why rather than nothing.
         m_server.on("GET", "recurring-expenses/", FakeReply::json(500, j("{'detail':'down'}")));
         QVERIFY(openPage(ExpensesAccess::admin(), {1280, 800}, ExpensesInitialAction::monthly));
-        QTRY_COMPARE(m_server.requestsTo("GET", "recurring-expenses/").size(), 1);
-        QTest::qWait(200);
+        QTRY_VERIFY(
+            toastText().startsWith(QStringLiteral("Monthly expenses could not be loaded: ")));
+        QVERIFY(toastText().contains(QStringLiteral("down")));
+        QCOMPARE(m_server.requestsTo("GET", "recurring-expenses/").size(), 1);
         QVERIFY(!opened);
-        QCOMPARE(toastText(), QString());
     }
 
     void monthlyModalScreens_data()

@@ -11,6 +11,7 @@
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -164,6 +165,11 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
         if (sale) CustomersNav::go(CustomersNav::kSaleEditor, {{QStringLiteral("saleId"), *sale}});
     });
     m_body->addWidget(m_table);
+    // A failed load with no rows to keep: the reason and Retry, not "No invoices found.".
+    m_failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load invoices"), 160);
+    m_failure->setObjectName(QStringLiteral("customerInvoicesError"));
+    m_failure->setOnRetry([this] { fetch(); });
+    m_body->addWidget(m_failure);
     column->addWidget(m_body, 1);
 
     m_pager = new QWidget(this);
@@ -249,8 +255,12 @@ QCoro::Task<> CustomerInvoicesPanel::fetch()
         const auto [count, rows] = readReply(reply);
         m_count = count;
         m_rows = rows;
+        m_failed = false;
     } catch (...) {
         if (!self || serial != m_serial) co_return;
+        m_failed = true;
+        m_failure->setMessage(
+            tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed")));
         toast(this, QStringLiteral("Fetch invoices failed"));
     }
     m_loading = false;
@@ -259,7 +269,12 @@ QCoro::Task<> CustomerInvoicesPanel::fetch()
 
 void CustomerInvoicesPanel::render()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : m_rows.isEmpty() ? 1 : 2);
+    if (m_loading)
+        m_body->setCurrentIndex(0);
+    else if (!m_rows.isEmpty())
+        m_body->setCurrentWidget(m_table);
+    else
+        m_body->setCurrentWidget(m_failed ? static_cast<QWidget *>(m_failure) : m_body->widget(1));
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
     m_model->clear();
     m_model->setHorizontalHeaderLabels({QStringLiteral("Invoice#"), QStringLiteral("Date"),

@@ -20,6 +20,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraIconButton;
+class TilloraLoadFailurePanel;
 
 // One customer's invoices, by default only those not fully paid, as a paged table with a page
 // size of 10 to 50 and a CSV export.
@@ -59,6 +60,8 @@ private:
 
     QJsonObject m_customer;
     bool m_loading = false;
+    // The last load failed (the rows shown, if any, are from before).
+    bool m_failed = false;
     bool m_onlyUnpaid = true;
     int m_page = 1;
     int m_pageSize = 20;
@@ -73,6 +76,7 @@ private:
     std::optional<bool> m_toolbarNarrow;
     TilloraButton *m_sizes = nullptr;
     QStackedWidget *m_body = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_pager = nullptr;

@@ -62,7 +62,12 @@ QCoro::Task<> ExpensesPage::openRecurringModal()
         QCoro::Task<QList<QJsonObject>> reading = m_api.recurringExpenses();
         templates = co_await std::move(reading);
     } catch (...) {
-        co_return; // without the templates the modal stays closed
+        // Without the templates the modal stays closed; say why rather than do nothing.
+        const QString text = expenses_ui::errorText(std::current_exception());
+        if (self)
+            toast(QStringLiteral("Monthly expenses could not be loaded: ") + text,
+                  int(TilloraMessageType::error));
+        co_return;
     }
     if (!self) co_return;
 
