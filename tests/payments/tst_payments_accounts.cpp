@@ -510,6 +510,38 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 1);
     }
 
+    // A pull past the top of the table (wide) or the cards (narrow) loads the accounts again;
+    // embedded in a host that scrolls, the tab offers no pull.
+    void pullingDownReloads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("embedded");
+        QTest::newRow("table") << 1280 << false;
+        QTest::newRow("cards") << 420 << false;
+        QTest::newRow("embedded") << 1280 << true;
+    }
+    void pullingDownReloads()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, embedded);
+        accounts({account(1, "Drawer", "USD", 5, "10")});
+        AccountsTab::Config config;
+        config.embedded = embedded;
+        auto *tab = showTab(config, {width, 760});
+        QVERIFY(tab);
+        QAbstractScrollArea *rows =
+            width < 700
+                ? static_cast<QAbstractScrollArea *>(findByName<QListView>(tab, "accountsCards"))
+                : findByName<QTableView>(tab, "accountsTable");
+        QTRY_VERIFY(rows->isVisible());
+        const qsizetype before = m_server.requestsTo("GET", "payments/accounts/").size();
+        wheelOver(rows);
+        wheelOver(rows);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(m_server.requestsTo("GET", "payments/accounts/").size(),
+                 before + (embedded ? 0 : 1));
+    }
+
     void sharedToggleUnderABranch()
     {
         ApiClient::setBranchId(5);

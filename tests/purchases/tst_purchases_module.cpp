@@ -27,6 +27,7 @@
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/pull_down.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
@@ -421,6 +422,33 @@ private Q_SLOTS:
         QCOMPARE(module->invoices().rows.size(), 1);
         QCOMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("date_from"),
                  QStringLiteral("2026-11-01"));
+    }
+
+    // A pull past the top of the table (wide) or the cards (narrow) loads the invoices again;
+    // a second step of the flick while that load runs asks nothing more.
+    void pullingDownReloads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("table") << 1300;
+        QTest::newRow("cards") << 640;
+    }
+    void pullingDownReloads()
+    {
+        QFETCH(int, width);
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        module->openSection(PurchasesModule::Section::invoices);
+        QTRY_VERIFY(!module->invoices().loading);
+        auto *list = qobject_cast<PurchaseInvoiceListScreen *>(module->currentPage());
+        QVERIFY(list);
+        QAbstractScrollArea *rows = list->showsCards()
+                                        ? static_cast<QAbstractScrollArea *>(list->cardList())
+                                        : list->table();
+        QTRY_VERIFY(rows->isVisible());
+        const qsizetype before = m_server.requestsTo("GET", "purchases/").size();
+        wheelOver(rows);
+        wheelOver(rows);
+        QTRY_VERIFY(!module->invoices().loading);
+        QCOMPARE(m_server.requestsTo("GET", "purchases/").size(), before + 1);
     }
 
     void opensDocuments_data()

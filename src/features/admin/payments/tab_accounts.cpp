@@ -23,6 +23,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_table_sheet.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
@@ -201,6 +202,15 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     column->addWidget(m_stack, 1);
 
     if (!m_config.embedded) {
+        // Embedded, the host scrolls and nothing here is pulled.
+        for (QAbstractScrollArea *rows :
+             std::initializer_list<QAbstractScrollArea *>{m_table, m_cards})
+            TilloraPullRefresh::install(
+                rows,
+                [self] {
+                    if (self) self->refresh();
+                },
+                [self] { return self && self->m_loading; });
         m_fabRefresh = floatingButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), 40,
                                       refreshNow, this, QStringLiteral("accountsFabRefresh"));
         if (m_config.manageMode) {

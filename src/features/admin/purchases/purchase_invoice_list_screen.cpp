@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_pull_refresh.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QEvent>
@@ -523,6 +524,15 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_cardList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_cardList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cardList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A pull past the top of the rows reloads, as Refresh does; a pull while a load runs waits.
+    for (QAbstractScrollArea *rows :
+         std::initializer_list<QAbstractScrollArea *>{m_table, m_cardList})
+        TilloraPullRefresh::install(
+            rows,
+            [this] {
+                if (m_actions.reload) m_actions.reload();
+            },
+            [this] { return m_state.loading; });
     // A tap opens the document on a narrow page.
     connect(m_cardList, &QListView::clicked, this,
             [this, delegate, releases](const QModelIndex &index) {
