@@ -1726,6 +1726,55 @@ private Q_SLOTS:
         QCOMPARE(editor.grab().toImage().pixelColor(corner), DocumentTheme::current().background);
     }
 
+    // The body's bar paints its handle itself: it looks as its style sheet would draw it, where
+    // the page is scrolled to, as long as the page, in the theme's colour.
+    void bodyBarLooksAsItsStyleSheetDrawsIt()
+    {
+        SampleDocument doc;
+        doc.rows = sampleRows(40);
+        TilloraDocumentEditor editor(doc.inputs());
+        showAt(editor, 1300, 700);
+        auto *bar = editor.findChild<QScrollBar *>(QStringLiteral("documentEditorScrollBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const auto sameAsStyleSheet = [bar]() -> int {
+            QScrollBar reference(Qt::Vertical);
+            reference.setStyleSheet(bar->styleSheet());
+            reference.resize(bar->size());
+            reference.setRange(bar->minimum(), bar->maximum());
+            reference.setPageStep(bar->pageStep());
+            reference.setValue(bar->value());
+            const QImage want = reference.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage got = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            if (want.size() != got.size()) return -1;
+            int differing = 0;
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x) {
+                    const QColor a = want.pixelColor(x, y);
+                    const QColor b = got.pixelColor(x, y);
+                    if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+                        std::abs(a.blue() - b.blue()) > 2 || std::abs(a.alpha() - b.alpha()) > 2)
+                        ++differing;
+                }
+            return differing;
+        };
+        // Its handle is drawn: some pixels differ from the groove.
+        const QImage shown = bar->grab().toImage();
+        QVERIFY(shown.pixelColor(shown.width() / 2, 6) !=
+                shown.pixelColor(shown.width() / 2, shown.height() - 3));
+        QCOMPARE(sameAsStyleSheet(), 0);
+        bar->setValue(bar->maximum() / 2);
+        QCOMPARE(sameAsStyleSheet(), 0);
+        // A longer page shortens the handle; a theme changes its colour.
+        doc.rows = sampleRows(90);
+        editor.setInputs(doc.inputs());
+        settle();
+        QCOMPARE(sameAsStyleSheet(), 0);
+        useAppearance(true);
+        settle();
+        QCOMPARE(sameAsStyleSheet(), 0);
+    }
+
     void fiveHundredLinesAreOneTable()
     {
         SampleDocument doc;

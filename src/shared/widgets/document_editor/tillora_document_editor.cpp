@@ -10,9 +10,11 @@
 #include "shared/widgets/document_editor/tillora_document_side_rail.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +24,59 @@ namespace mirvanto {
 namespace {
 
 constexpr int kOverlayBarWidth = 10;
+constexpr int kOverlayBarMargin = 2;
+
+// The body's bar: its style sheet places the handle and the bar paints the handle alone, as the
+// style sheet shows it (the slider's place less the bar's margins all round, a plain bar that is
+// too thin for its rounding), from an image made once for each length and colour. Drawn through
+// the style, the bar filled its transparent groove again at every new line that moved the range,
+// and the raster engine hands a fill of more than about a hundred rows to worker threads and
+// waits for them; a copied image is drawn at once.
+class OverlayScrollBar : public QScrollBar
+{
+public:
+    OverlayScrollBar(Qt::Orientation orientation, QWidget *parent)
+        : QScrollBar(orientation, parent)
+    {}
+    void setHandleColor(const QColor &color)
+    {
+        if (color == m_handle) return;
+        m_handle = color;
+        m_image = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle =
+            style()
+                ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this)
+                .adjusted(kOverlayBarMargin, kOverlayBarMargin, -kOverlayBarMargin,
+                          -kOverlayBarMargin);
+        if (handle.isEmpty()) return;
+        QPainter p(this);
+        p.drawImage(handle.topLeft(), handleImage(handle.size(), devicePixelRatio()));
+    }
+
+private:
+    const QImage &handleImage(QSize size, qreal ratio)
+    {
+        if (m_image.isNull() || m_imageSize != size || m_image.devicePixelRatio() != ratio) {
+            m_image = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_image.fill(m_handle);
+            m_image.setDevicePixelRatio(ratio);
+            m_imageSize = size;
+        }
+        return m_image;
+    }
+
+    QColor m_handle;
+    QImage m_image;
+    QSize m_imageSize;
+};
 
 // The page body: scrolls vertically as one piece. Its scroll bar floats over the right padding,
 // so the content is always exactly as wide as the body (the widths the pieces measure do not
@@ -31,7 +86,7 @@ class DocumentBodyScroll : public QScrollArea
 public:
     explicit DocumentBodyScroll(QWidget *parent)
         : QScrollArea(parent)
-        , m_bar(new QScrollBar(Qt::Vertical, this))
+        , m_bar(new OverlayScrollBar(Qt::Vertical, this))
     {
         setObjectName(QStringLiteral("documentEditorBody"));
         setFrameShape(QFrame::NoFrame);
@@ -67,20 +122,23 @@ private:
     void styleBar()
     {
         const DocumentTheme theme = DocumentTheme::current();
+        const QColor handle = withAlpha(theme.muted, 0.40);
+        m_bar->setHandleColor(handle);
         m_bar->setStyleSheet(
             QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px;"
-                           " margin: 2px 2px 2px 2px; border: none; }"
-                           " QScrollBar::handle:vertical { background: %2; border-radius: 3px;"
+                           " margin: %2px; border: none; }"
+                           " QScrollBar::handle:vertical { background: %3; border-radius: 3px;"
                            " min-height: 28px; }"
                            " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {"
                            " height: 0px; border: none; background: none; }"
                            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
                            " background: none; }")
                 .arg(kOverlayBarWidth)
-                .arg(cssColor(withAlpha(theme.muted, 0.40))));
+                .arg(kOverlayBarMargin)
+                .arg(cssColor(handle)));
     }
 
-    QScrollBar *m_bar;
+    OverlayScrollBar *m_bar;
 };
 
 // The box of the side rail: a 1.6 px left border and 12 px of padding on its left.
