@@ -633,6 +633,76 @@ private Q_SLOTS:
         QVERIFY(message->height() - message->viewport()->height() >= 2 * 16);
     }
 
+    // An empty field shows its hint at 13 px in #9CA3AF, smaller and lighter than typed text,
+    // which keeps its 14 px in #111827.
+    void contactFieldHints_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("name") << "contactName"
+                              << "Enter your full name";
+        QTest::newRow("email") << "contactEmail"
+                               << "Enter your email";
+        QTest::newRow("business") << "contactBusiness"
+                                  << "Enter your business name";
+        QTest::newRow("message") << "contactMessage"
+                                 << "Tell us how we can help";
+    }
+    void contactFieldHints()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, hint);
+        LandingContactPage page;
+        page.resize(1280, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *field = page.findChild<QWidget *>(name);
+        QVERIFY(field);
+        if (QWidget *focused = page.focusWidget()) focused->clearFocus();
+        // The darkest pixel inside the field's border and the width of what is drawn there.
+        const auto ink = [field] {
+            const QImage image = field->grab().toImage();
+            const QColor fill = landing_palette::fieldFill();
+            QColor darkest = fill;
+            int left = image.width(), right = -1;
+            for (int y = 4; y < image.height() - 4; ++y)
+                for (int x = 10; x < image.width() - 10; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.lightness() < darkest.lightness()) darkest = c;
+                    if (fill.lightness() - c.lightness() > 40) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            return std::pair{darkest, right - left + 1};
+        };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+                   std::abs(a.blue() - b.blue()) <= 8;
+        };
+        const auto [hintInk, hintWidth] = ink();
+        QVERIFY2(near(hintInk, landing_palette::gray400()), qPrintable(hintInk.name()));
+        QFont small = field->font();
+        small.setPixelSize(13);
+        QFont typed = field->font();
+        typed.setPixelSize(14);
+        const int expected = QFontMetrics(small).boundingRect(hint).width();
+        QVERIFY2(std::abs(hintWidth - expected) <= 3,
+                 qPrintable(QStringLiteral("%1 drawn, %2 expected").arg(hintWidth).arg(expected)));
+        QVERIFY(QFontMetrics(typed).boundingRect(hint).width() - hintWidth > 3);
+        if (name == QLatin1String("contactName"))
+            saveScreenshot(page.findChild<QWidget *>(QStringLiteral("contactForm")),
+                           QStringLiteral("landing_contact_hints"));
+
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->setText(hint);
+        else
+            static_cast<QPlainTextEdit *>(field)->setPlainText(hint);
+        const auto [typedInk, typedWidth] = ink();
+        QVERIFY2(near(typedInk, landing_palette::gray900()), qPrintable(typedInk.name()));
+        QVERIFY(std::abs(typedWidth - QFontMetrics(typed).boundingRect(hint).width()) <= 3);
+    }
+
     void contactFormSaysItSendsNothing()
     {
         LandingContactPage page;

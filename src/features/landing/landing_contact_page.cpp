@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -36,6 +38,73 @@ const char *const kLabels[4] = {"Full name", "Email address", "Business name", "
 const char *const kHints[4] = {"Enter your full name", "Enter your email",
                                "Enter your business name", "Tell us how we can help"};
 const char *const kNames[4] = {"contactName", "contactEmail", "contactBusiness", "contactMessage"};
+
+// The fields draw their own hint: a style sheet sets the placeholder to a half-tone of the
+// typed text's colour and size, where the hint is smaller and a grey of its own.
+void paintHint(QWidget *on, const QFont &typed, const QRectF &area, const QString &hint,
+               Qt::Alignment align)
+{
+    QPainter p(on);
+    QFont font = typed;
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(lp::gray400());
+    const QString shown = QFontMetrics(font).elidedText(hint, Qt::ElideRight, int(area.width()));
+    p.drawText(area, int(align), shown);
+}
+
+class HintedLineEdit : public QLineEdit
+{
+public:
+    HintedLineEdit(const QString &hint, QWidget *parent)
+        : QLineEdit(parent)
+        , m_hint(hint)
+    {
+        setAccessibleDescription(hint);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty()) return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        // The contents box less the line edit's own 2 px side margin, where its text starts.
+        QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        area = area.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+        paintHint(this, font(), area, m_hint,
+                  Qt::AlignVCenter | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft));
+    }
+
+private:
+    QString m_hint;
+};
+
+class HintedTextEdit : public QPlainTextEdit
+{
+public:
+    HintedTextEdit(const QString &hint, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_hint(hint)
+    {
+        setAccessibleDescription(hint);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        if (!document()->isEmpty()) return;
+        const qreal margin = document()->documentMargin();
+        const QRectF area = QRectF(viewport()->rect()).adjusted(margin, margin, -margin, 0);
+        paintHint(viewport(), font(), area.translated(contentOffset()), m_hint,
+                  Qt::AlignTop | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft));
+    }
+
+private:
+    QString m_hint;
+};
 
 QString fieldStyle(bool error, bool multiLine)
 {
@@ -237,15 +306,13 @@ void LandingContactPage::build()
         bc->addWidget(landingText(QString::fromUtf8(kLabels[i]), 13, 500, labelColor, box));
         QWidget *field = nullptr;
         if (i == 3) {
-            auto *edit = new QPlainTextEdit(box);
-            edit->setPlaceholderText(QString::fromUtf8(kHints[i]));
+            auto *edit = new HintedTextEdit(QString::fromUtf8(kHints[i]), box);
             edit->setPlainText(m_texts[i]);
             edit->setFixedHeight(6 * 21 + 32);
             edit->setTabChangesFocus(true);
             field = edit;
         } else {
-            auto *line = new QLineEdit(box);
-            line->setPlaceholderText(QString::fromUtf8(kHints[i]));
+            auto *line = new HintedLineEdit(QString::fromUtf8(kHints[i]), box);
             line->setText(m_texts[i]);
             if (i == 1) line->setInputMethodHints(Qt::ImhEmailCharactersOnly);
             field = line;
