@@ -2,11 +2,13 @@
 #include "features/admin/accounting/accounting_page.h"
 #include "features/admin/accounting/accounting_period_dialogs.h"
 #include "features/admin/accounting/accounting_periods_view.h"
+#include "features/admin/accounting/chart_of_accounts_page.h"
 #include "features/admin/accounting/ledger_account_dialog.h"
 #include "features/admin/accounting/pre_close_dialog.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
@@ -365,6 +367,51 @@ private Q_SLOTS:
         click(findByName<TilloraButton>(m_page, "loadFailureRetry"));
         QTRY_COMPARE(m_page->periods().size(), 4);
         QVERIFY(!m_page->error());
+    }
+
+    // The chart of accounts that cannot be read (an error page, cut JSON, no list, accounts of
+    // nulls) shows the failure with Retry, never "No ledger accounts found" or blank accounts;
+    // Retry with a fair reply shows the chart.
+    void failedChartShowsTheFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Internal error</body></html>");
+        QTest::newRow("truncated JSON") << 200 << QByteArray("{\"results\":[{\"id\":1,\"co");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(R"({"results":[{"id":null,"code":null,"name":null}],"next":null})");
+    }
+    void failedChartShowsTheFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "ledger/accounts/", FakeReply::json(status, body));
+        QVERIFY(showPage());
+        m_page->navigate(1);
+        QTRY_VERIFY(m_page->findChild<ChartOfAccountsPage *>());
+        auto *chart = m_page->findChild<ChartOfAccountsPage *>();
+        TilloraLoadFailurePanel *failed = nullptr;
+        QTRY_VERIFY((failed = chart->findChild<TilloraLoadFailurePanel *>(
+                         QStringLiteral("ledgerErrorPanel"))) != nullptr);
+        QVERIFY(!failed->message().isEmpty());
+        QVERIFY(chart->accounts().isEmpty());
+        QVERIFY(!showsText(chart, QStringLiteral("No ledger accounts found")));
+
+        m_server.on(
+            "GET", "ledger/accounts/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 2},
+                                                                    {"code", "1010"},
+                                                                    {"name", "Cash"},
+                                                                    {"account_type", "ASSET"}}}},
+                                 {"next", QJsonValue()}}));
+        click(failed->retryButton());
+        QTRY_COMPARE(chart->accounts().size(), 1);
+        QTRY_VERIFY(
+            !chart->findChild<TilloraLoadFailurePanel *>(QStringLiteral("ledgerErrorPanel")));
+        QTRY_VERIFY(showsText(chart, QStringLiteral("Cash")));
     }
 
     void opensANewPeriod()

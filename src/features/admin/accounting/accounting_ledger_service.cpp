@@ -4,6 +4,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "platform/user_facing_error.h"
@@ -55,11 +56,17 @@ void sortByCode(QList<LedgerAccount> &accounts)
         [](const LedgerAccount &a, const LedgerAccount &b) { return a.code < b.code; });
 }
 
+// Entries that are no record are passed over; a record without an id fails the read, never an
+// account of blanks.
 QList<LedgerAccount> accountsOf(const QJsonArray &rows)
 {
-    QList<LedgerAccount> out;
+    QList<QJsonObject> objects;
     for (const QJsonValue &row : rows)
-        if (row.isObject()) out.push_back(LedgerAccount::fromJson(row.toObject()));
+        if (row.isObject()) objects.push_back(row.toObject());
+    list_reply::requireRows(objects, {QStringLiteral("a ledger account")});
+    QList<LedgerAccount> out;
+    for (const QJsonObject &row : objects)
+        out.push_back(LedgerAccount::fromJson(row));
     return out;
 }
 
