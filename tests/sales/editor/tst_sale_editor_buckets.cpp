@@ -108,6 +108,29 @@ private Q_SLOTS:
         QCOMPARE(SaleEditorPaymentBuckets::bucketCurrency(std::nullopt, "USD"), QString("USD"));
     }
 
+    // A bucket names its currency under any of four keys, read in this order; none gives the
+    // base currency. A cached bucket that names it only as its kind is no base-currency account.
+    void bucketCurrencyKeys_data()
+    {
+        QTest::addColumn<QJsonObject>("bucket");
+        QTest::addColumn<QString>("currency");
+        QTest::newRow("currency") << QJsonObject{{"id", 1}, {"currency", "sos"}} << "SOS";
+        QTest::newRow("kind only") << QJsonObject{{"id", 1}, {"currency_kind", "SOS"}} << "SOS";
+        QTest::newRow("account currency")
+            << QJsonObject{{"id", 1}, {"account_currency", " slsh "}} << "SLSH";
+        QTest::newRow("bucket currency")
+            << QJsonObject{{"id", 1}, {"bucket_currency", "SOS"}} << "SOS";
+        QTest::newRow("currency first")
+            << QJsonObject{{"id", 1}, {"currency", "SOS"}, {"bucket_currency", "SLSH"}} << "SOS";
+        QTest::newRow("none") << QJsonObject{{"id", 1}} << "KES";
+        QTest::newRow("blank") << QJsonObject{{"id", 1}, {"currency", " "}} << "KES";
+    }
+    void bucketCurrencyKeys()
+    {
+        QFETCH(QJsonObject, bucket);
+        QTEST(SaleEditorPaymentBuckets::bucketCurrency(bucket, "KES"), "currency");
+    }
+
     // The server's list, else the offline cache; then the invoice's remembered account and
     // currency.
     void loadAndRestore()

@@ -76,7 +76,8 @@ QString SaleEditorPaymentBuckets::bucketCurrency(const std::optional<QJsonObject
 {
     if (!bucket) return baseCurrency;
     const QString code =
-        lenient::toString(lenient::firstPresent(*bucket, {"bucket_currency", "currency"}))
+        lenient::toString(lenient::firstPresent(*bucket, {"currency", "currency_kind",
+                                                          "account_currency", "bucket_currency"}))
             .trimmed()
             .toUpper();
     return code.isEmpty() ? baseCurrency : code;
