@@ -633,6 +633,63 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.state()->hasUnsavedItems());
     }
 
+    // A wide window adds a picked product at once, the same product twice as two lines; a
+    // narrow one asks through the line editor first, and a line left there leaves nothing
+    // behind, its preset account neither.
+    void pickedLinesByWidth()
+    {
+        {
+            auto s = openServer(1280);
+            waitForTask(s.screen->addPickedLines({picked(10), picked(10)}));
+            QCOMPARE(s.state()->rows.size(), 2);
+            QTRY_COMPARE(serverLines(serverSale()), (QStringList{"10x1", "10x1"}));
+        }
+        // The same invoice, now with the two lines above.
+        auto s = openServer(600);
+        const qsizetype before = s.state()->rows.size();
+        QCOMPARE(before, 2);
+        bool accept = false;
+        int editors = 0;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (!qobject_cast<SaleLineEditorDialog *>(dialog)) return;
+            ++editors;
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        waitForTask(s.screen->addPickedLines({picked(11)}));
+        QTRY_COMPARE(editors, 1);
+        QTest::qWait(50);
+        QCOMPARE(s.state()->rows.size(), before);
+        QVERIFY2(s.state()->lineMaps.bucketByRow.isEmpty(),
+                 qPrintable(QString::number(s.state()->lineMaps.bucketByRow.size())));
+        accept = true;
+        waitForTask(s.screen->addPickedLines({picked(11)}));
+        QTRY_COMPARE(s.state()->rows.size(), before + 1);
+        QCOMPARE(editors, 2);
+        QVERIFY(s.state()->lineMaps.bucketByRow.contains(s.state()->rows.last().key));
+    }
+
+    void scanQuantities_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "3"
+                               << "3";
+        QTest::newRow("half") << "2.5"
+                              << "2.5";
+        QTest::newRow("three decimals") << "1.125"
+                                        << "1.125";
+        QTest::newRow("past three decimals") << "1.0004"
+                                             << "1";
+    }
+    void scanQuantities()
+    {
+        QFETCH(QString, qty);
+        QTEST(SaleEditorLineSaver::formatScanQty(CombinedRow::parse(qty)), "shown");
+    }
+
     void scanWithoutWarehouseSendsNothing()
     {
         auto s = openServer();

@@ -184,9 +184,11 @@ QCoro::Task<> SaleEditorScreen::addPickedLines(QList<QJsonObject> picked)
 void SaleEditorScreen::addThroughEditor(const QJsonObject &picked)
 {
     CombinedRow row = m_saver->rowFromPicked(picked);
+    const quint64 key = row.key;
     auto *dialog = new SaleLineEditorDialog(this, m_state, m_saver, 0, row);
     QPointer<SaleEditorScreen> self(this);
-    auto task = [](QPointer<SaleEditorScreen> self, SaleLineEditorDialog *dialog) -> QCoro::Task<> {
+    auto task = [](QPointer<SaleEditorScreen> self, SaleLineEditorDialog *dialog,
+                   quint64 key) -> QCoro::Task<> {
         auto kept = std::make_shared<std::optional<CombinedRow>>();
         DialogFinishedHook read = [kept](QDialog *d, int code) {
             auto *editor = static_cast<SaleLineEditorDialog *>(d);
@@ -194,10 +196,15 @@ void SaleEditorScreen::addThroughEditor(const QJsonObject &picked)
         };
         const int result = co_await awaitDialog(dialog, std::move(read));
         if (!self) co_return;
-        if (result == QDialog::Accepted && *kept) self->m_saver->appendRow(std::move(**kept));
+        if (result == QDialog::Accepted && *kept) {
+            self->m_saver->appendRow(std::move(**kept));
+        } else {
+            // A line left in the editor leaves nothing behind: the account it showed neither.
+            self->m_state->lineMaps.bucketByRow.remove(key);
+        }
         self->scheduleRedraw();
     };
-    task(self, dialog);
+    task(self, dialog, key);
 }
 
 void SaleEditorScreen::openLineEditor(quint64 key)
