@@ -757,6 +757,115 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // A long number stays on one line of the header, cut with an ellipsis, inside the card.
+    void createDialogNumberStaysOnOneLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+    }
+    void createDialogNumberStaysOnOneLine()
+    {
+        QFETCH(int, width);
+        QWidget host;
+        host.resize(width, 800);
+        host.show();
+        SalesInvoiceCreateDefaults defaults;
+        defaults.nextInvoiceNumber =
+            QStringLiteral("INV-NAIROBI-WESTLANDS-BRANCH-2026-000000123456789");
+        auto *dialog = new SalesInvoiceCreateDialog(&host, defaults);
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        auto *number = findByName<TilloraLabel>(dialog, "salesCreateNumber");
+        QTRY_VERIFY(number->isVisible() && number->width() > 50);
+        QTest::qWait(50);
+        QWidget *card = dialog->card();
+        const QRect onCard(number->mapTo(card, QPoint(0, 0)), number->size());
+        QVERIFY2(
+            onCard.right() < card->width(),
+            qPrintable(
+                QStringLiteral("number to %1, card %2").arg(onCard.right()).arg(card->width())));
+        const QRect cardOnHost(card->mapTo(&host, QPoint(0, 0)), card->size());
+        QVERIFY(cardOnHost.right() < width);
+        QVERIFY2(number->text().endsWith(QChar(0x2026)), qPrintable(number->text()));
+        QVERIFY(!number->text().contains(u'\n'));
+        QCOMPARE(number->toolTip(), defaults.nextInvoiceNumber.value());
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_long_number_%1").arg(width));
+        delete dialog;
+    }
+
+    // The server's defaults: a default sales warehouse that is inactive, or that the list
+    // leaves out, is fetched by its id and preselected; the receipt account named by the
+    // settings wins over the first account, and its own currency over the business's.
+    void serverDefaultsPreselect_data()
+    {
+        QTest::addColumn<QJsonArray>("listed");
+        QTest::newRow("inactive") << QJsonArray{
+            QJsonObject{{"id", 1}, {"name", "A"}, {"business", 1}},
+            QJsonObject{{"id", 2}, {"name", "B"}, {"business", 1}},
+            QJsonObject{{"id", 9}, {"name", "Old"}, {"business", 1}, {"is_active", "no"}}};
+        QTest::newRow("missing") << QJsonArray{
+            QJsonObject{{"id", 1}, {"name", "A"}, {"business", 1}},
+            QJsonObject{{"id", 2}, {"name", "B"}, {"business", 1}}};
+    }
+    void serverDefaultsPreselect()
+    {
+        QFETCH(QJsonArray, listed);
+        const QJsonObject settings{{"business", 1},
+                                   {"base_currency", "kes "},
+                                   {"enabled_currencies", QJsonArray{"KES", "USD"}},
+                                   {"default_sales_warehouse", 9},
+                                   {"default_sales_receipt_account", QJsonObject{{"id", 31}}}};
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, settings));
+        m_server.on("GET", "inventory/warehouses/", FakeReply::json(200, listed));
+        m_server.on(
+            "GET", "inventory/warehouses/9/",
+            FakeReply::json(
+                200,
+                QJsonObject{{"id", 9}, {"name", "Old"}, {"business", 1}, {"is_active", false}}));
+        const QJsonArray accounts{
+            QJsonObject{{"id", 30}, {"name", "Till"}, {"currency", "KES"}, {"branch", 1}},
+            QJsonObject{{"id", 31}, {"name", "Dollars"}, {"currency", "USD"}, {"branch", 1}}};
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonObject{{"results", accounts}}));
+        m_server.on("GET", "sales/next-invoice-number/",
+                    FakeReply::json(200, QJsonObject{{"invoice_no", "INV-00042"}}));
+        SalesOfflineStore::cacheWarehouses({});
+        const SalesInvoiceCreateDefaults loaded = waitForTask(SalesInvoiceCreateDefaults::load());
+        QVERIFY(loaded.warehouse);
+        QCOMPARE(loaded.warehouse->value("id").toInt(), 9);
+        QCOMPARE(loaded.warehouseCount, 2);
+        QCOMPARE(loaded.baseCurrency, QStringLiteral("KES"));
+        QVERIFY(loaded.account);
+        QCOMPARE(loaded.account->value("id").toInt(), 31);
+        QCOMPARE(loaded.currency, QStringLiteral("USD"));
+        QCOMPARE(loaded.nextInvoiceNumber.value_or(QString()), QStringLiteral("INV-00042"));
+    }
+
+    // The number of the warehouse picked last is shown, however the answers come back.
+    void createDialogShowsTheLastPickedNumber()
+    {
+        m_server.on("GET", "sales/next-invoice-number/", [](const FakeRequest &request) {
+            const QString business = request.queryValue("business");
+            if (business == "1")
+                return FakeReply::json(200, QJsonObject{{"invoice_no", "INV-A-7"}}).delayed(600);
+            if (business == "2")
+                return FakeReply::json(200, QJsonObject{{"invoice_no", "INV-B-3"}});
+            return FakeReply::json(200, QJsonObject{{"invoice_no", "INV-X-1"}}).delayed(900);
+        });
+        QWidget host;
+        host.resize(800, 800);
+        host.show();
+        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        dialog->open();
+        dialog->loadNextInvoiceNumber(1);
+        dialog->loadNextInvoiceNumber(2);
+        QTRY_COMPARE(dialog->headerNumberText(), QStringLiteral("INV-B-3"));
+        QTest::qWait(1200);
+        QCOMPARE(dialog->headerNumberText(), QStringLiteral("INV-B-3"));
+        delete dialog;
+    }
+
     // "Add" opens the add-customer form for the warehouse's business and takes the customer it
     // made (its full name when it has no name): the invoice is created for that customer.
     void addCustomerTakesTheNewCustomer()

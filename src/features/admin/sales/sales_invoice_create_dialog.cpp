@@ -203,6 +203,9 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     big.weight = 700;
     m_number = new TilloraLabel(QString(), big, TilloraLabel::onSurface(), card());
     m_number->setObjectName(QStringLiteral("salesCreateNumber"));
+    // One line: a long number is cut with an ellipsis, whole in the tool tip.
+    m_number->setMaxLines(1);
+    m_number->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_number);
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
 
@@ -310,6 +313,7 @@ QString SalesInvoiceCreateDialog::headerNumberText() const
 void SalesInvoiceCreateDialog::refreshView()
 {
     m_number->setPlainText(headerNumberText());
+    m_number->setToolTip(headerNumberText());
     const QString warehouseName =
         m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed()
                     : QString();
