@@ -1,4 +1,5 @@
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -643,6 +644,60 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->result().has_value());
         QCOMPARE(dialog->result()->saleId.value_or(0), 5);
         QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 1);
+        delete dialog;
+    }
+
+    // The chosen account and its currency are kept for the new invoice: under the server's id,
+    // or under the offline invoice's negative id. An account without a name or a currency is
+    // named by its id and shows the base currency.
+    void createKeepsTheInvoiceDefaults_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("online") << false;
+        QTest::newRow("offline") << true;
+    }
+    void createKeepsTheInvoiceDefaults()
+    {
+        QFETCH(bool, offline);
+        if (offline) {
+            resetSales(refusingAddress());
+            SalesOfflineStore::cacheWarehouses({warehouse()});
+        }
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
+        QWidget host;
+        host.resize(800, 800);
+        host.show();
+        SalesInvoiceCreateDefaults defaults;
+        defaults.baseCurrency = QStringLiteral("KES");
+        defaults.currency = QStringLiteral("KES");
+        auto *dialog = new SalesInvoiceCreateDialog(&host, defaults);
+        dialog->setWarehouse(warehouse());
+        dialog->setAccount(QJsonObject{{"id", 12}});
+        dialog->open();
+        QCOMPARE(findByName<TilloraSelectField>(dialog, "salesCreateAccount")->value(),
+                 QStringLiteral("Account #12 (KES)"));
+        dialog->setAccount(QJsonObject{{"id", 31}, {"name", "Dollars"}, {"currency_kind", "usd"}});
+        QCOMPARE(findByName<TilloraSelectField>(dialog, "salesCreateAccount")->value(),
+                 QStringLiteral("Dollars (USD)"));
+        waitForTask(dialog->createInvoice());
+        QVERIFY(dialog->result());
+        qint64 saleId = 5;
+        if (offline) {
+            QVERIFY(dialog->result()->isOffline);
+            const auto pending =
+                SalesOfflineStore::pendingInvoice(dialog->result()->offlineClientId.value());
+            QVERIFY(pending);
+            saleId = qint64(pending->value("id").toDouble());
+            QVERIFY(saleId < 0);
+            QCOMPARE(pending->value("currency").toString(), QStringLiteral("USD"));
+        } else {
+            QCOMPARE(dialog->result()->saleId.value_or(0), 5);
+            QCOMPARE(
+                m_server.requestsTo("POST", "sales/").first().json.toObject().value("currency"),
+                QJsonValue("USD"));
+        }
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(saleId), std::optional<qint64>(31));
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(saleId), std::optional<QString>("USD"));
         delete dialog;
     }
 
