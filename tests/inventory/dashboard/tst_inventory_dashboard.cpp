@@ -114,6 +114,8 @@ private Q_SLOTS:
         QTest::newRow("qty fraction") << "qty" << QJsonValue(2.5) << "2.50";
         QTest::newRow("qty text") << "qty" << QJsonValue("1250.000") << "1,250";
         QTest::newRow("qty junk") << "qty" << QJsonValue("n/a") << "0";
+        QTest::newRow("qty past a double's digits")
+            << "qty" << QJsonValue("123456789012345.675") << "123456789012345.68";
         QTest::newRow("axis millions") << "axis" << QJsonValue(2500000) << "2.5M";
         QTest::newRow("axis thousands") << "axis" << QJsonValue(-1500) << "-2K";
         QTest::newRow("axis small") << "axis" << QJsonValue(12.4) << "12";

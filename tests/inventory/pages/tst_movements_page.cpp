@@ -7,6 +7,7 @@
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 #include "features/admin/inventory/pages/inventory_rows_view.h"
+#include "features/admin/inventory/pages/inventory_stock_text.h"
 #include "features/admin/inventory/pages/movement_filters_dialog.h"
 #include "features/admin/inventory/pages/movement_row_text.h"
 #include "features/admin/inventory/pages/movements_page.h"
@@ -280,6 +281,15 @@ private Q_SLOTS:
         QCOMPARE(movement_text::appliedText(row), applied);
         QCOMPARE(movement_text::dateText(row), date);
         QCOMPARE(movement_text::timeText(row), time);
+    }
+
+    // Quantities keep every digit the server sent, even past what a double holds.
+    void quantityText()
+    {
+        QCOMPARE(inventory_text::quantity(QJsonValue("123456789012345.6785")),
+                 QString("123,456,789,012,345.679"));
+        QCOMPARE(inventory_text::quantity(QJsonValue(-0.0001)), QString("0.000"));
+        QCOMPARE(inventory_text::quantity(QJsonValue(2)), QString("2.000"));
     }
 
     // Columns come in as the table widens; cost view adds the unit cost only from 1080.

@@ -460,6 +460,8 @@ private Q_SLOTS:
         QTest::newRow("whole") << QJsonValue(3) << "3";
         QTest::newRow("half") << QJsonValue("2.5") << "2.5";
         QTest::newRow("rounded") << QJsonValue(1234.567) << "1,234.57";
+        QTest::newRow("past a double's digits")
+            << QJsonValue("123456789012345.675") << "123,456,789,012,345.68";
         QTest::newRow("missing") << QJsonValue() << "";
         QTest::newRow("not a number") << QJsonValue("abc") << "";
     }

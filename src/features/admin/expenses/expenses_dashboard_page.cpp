@@ -631,7 +631,7 @@ QWidget *ExpensesDashboardPage::trendChart(bool, QWidget *parent)
     line.width = 2.2;
     QList<double> ys;
     for (int i = 0; i < points.size(); ++i) {
-        const double y = data.chartValueFromBase(points.at(i).amount.toDouble());
+        const double y = data.chartValueFromBase(points.at(i).amount);
         line.points << QPointF(i, y);
         ys << y;
     }

@@ -15,8 +15,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace mirvanto {
 
 namespace {
@@ -65,10 +63,10 @@ private:
 } // namespace
 
 QList<CategoryDonut::Slice> CategoryDonut::slicesOf(const QList<QJsonObject> &rows,
-                                                    double *totalOut)
+                                                    Decimal *totalOut)
 {
     QList<Slice> slices;
-    double total = 0;
+    Decimal total;
     for (qsizetype i = 0; i < rows.size() && i < kMaxSlices; ++i) {
         const QJsonObject &row = rows.at(i);
         const QJsonValue qty =
@@ -84,7 +82,8 @@ QList<CategoryDonut::Slice> CategoryDonut::slicesOf(const QList<QJsonObject> &ro
         slices.push_back(slice);
     }
     for (Slice &slice : slices) {
-        const double percent = total > 0 ? std::round(slice.quantity / total * 100) : 0;
+        const Decimal percent =
+            total.isPositive() ? slice.quantity * Decimal::fromInt(100) / total : Decimal();
         slice.share = QStringLiteral("%1% (%2)")
                           .arg(DashboardFigures::formatInt(percent),
                                DashboardFigures::formatInt(slice.quantity));
@@ -114,7 +113,7 @@ CategoryDonut::CategoryDonut(const QList<QJsonObject> &rows, QWidget *parent)
     ring.border = inventorySurface();
     ring.borderWidth = 2;
     for (const Slice &slice : std::as_const(m_slices)) {
-        ring.values.push_back(slice.quantity);
+        ring.values.push_back(slice.quantity.toDouble());
         ring.colours.push_back(slice.color);
     }
     auto *donut = new QWidget(this);

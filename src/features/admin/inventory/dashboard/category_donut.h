@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -17,7 +19,7 @@ public:
     struct Slice
     {
         QString name;
-        double quantity = 0;
+        Decimal quantity;
         QColor color;
         // "42% (1,250)".
         QString share;
@@ -27,18 +29,18 @@ public:
 
     bool isEmpty() const { return m_slices.isEmpty(); }
     const QList<Slice> &slices() const { return m_slices; }
-    double total() const { return m_total; }
+    Decimal total() const { return m_total; }
     // The ring (an empty widget when the charts module is missing).
     QWidget *view() const { return m_view; }
 
     // The slices of the rows: the first six, coloured by place, with their shares of the total.
-    static QList<Slice> slicesOf(const QList<QJsonObject> &rows, double *total = nullptr);
+    static QList<Slice> slicesOf(const QList<QJsonObject> &rows, Decimal *total = nullptr);
 
     static constexpr int kMaxSlices = 6;
 
 private:
     QList<Slice> m_slices;
-    double m_total = 0;
+    Decimal m_total;
     QWidget *m_view = nullptr;
 };
 

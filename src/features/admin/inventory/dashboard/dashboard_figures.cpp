@@ -22,9 +22,9 @@ qint64 DashboardFigures::integer(const QJsonValue &value)
     return 0;
 }
 
-double DashboardFigures::number(const QJsonValue &value)
+Decimal DashboardFigures::number(const QJsonValue &value)
 {
-    return lenient::toDouble(value, 0.0);
+    return lenient::toDecimal(value);
 }
 
 QString DashboardFigures::clean(const QJsonValue &value)
@@ -44,11 +44,20 @@ QString DashboardFigures::percentSubtitle(double part, double total)
     return NumberFormat::formatPattern(part / total * 100.0, u"0.0") + QStringLiteral("% of total");
 }
 
+QString DashboardFigures::formatInt(const Decimal &value)
+{
+    return value.groupedFixed(0);
+}
+
 QString DashboardFigures::quantity(const QJsonValue &value)
 {
-    const double n = number(value);
-    if (n == std::trunc(n)) return formatInt(n);
-    return NumberFormat::formatPattern(n, u"0.00");
+    return quantity(number(value));
+}
+
+QString DashboardFigures::quantity(const Decimal &value)
+{
+    if (value == value.truncated(0)) return formatInt(value);
+    return value.fixed(2);
 }
 
 QString DashboardFigures::compactAxis(double value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -22,17 +24,19 @@ public:
     // A whole number: an integer as it is, another number cut to its whole part, a text parsed
     // as an integer; 0 for anything else.
     static qint64 integer(const QJsonValue &value);
-    // A number, or a text parsed as one; 0 for anything else.
-    static double number(const QJsonValue &value);
+    // A quantity, exactly: a number, or a text parsed as one; 0 for anything else.
+    static Decimal number(const QJsonValue &value);
     // "" for null or missing; else the value's text, trimmed.
     static QString clean(const QJsonValue &value);
 
     // To the nearest whole number (halves away from zero), grouped by three with ",".
     static QString formatInt(double value);
+    static QString formatInt(const Decimal &value);
     // "12.5% of total", or "0% of total" when total is 0 or less.
     static QString percentSubtitle(double part, double total);
     // A whole quantity grouped ("1,250"), another with exactly two decimals ("2.50").
     static QString quantity(const QJsonValue &value);
+    static QString quantity(const Decimal &value);
     // "1.5M", "12K" or "300" for an axis label.
     static QString compactAxis(double value);
     // "Mar 5" of an ISO date or date-time, in local time; "-" when it does not parse.

@@ -64,7 +64,8 @@ InventoryTrendChart::InventoryTrendChart(const QList<QJsonObject> &rows, QWidget
     }
     QList<QPointF> points;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const double y = DashboardFigures::number(rows.at(i).value(QStringLiteral("net_qty")));
+        const double y =
+            DashboardFigures::number(rows.at(i).value(QStringLiteral("net_qty"))).toDouble();
         m_values.push_back(y);
         points.push_back(QPointF(double(i), y));
     }

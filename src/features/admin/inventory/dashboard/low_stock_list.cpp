@@ -85,8 +85,8 @@ LowStockList::LowStockList(const QList<QJsonObject> &rows, QWidget *parent)
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QJsonObject &row = rows.at(i);
-        const double q = DashboardFigures::number(row.value(QStringLiteral("qty")));
-        const QColor colour = q <= 0 ? theme_role::danger() : theme_role::warning();
+        const bool out = !DashboardFigures::number(row.value(QStringLiteral("qty"))).isPositive();
+        const QColor colour = out ? theme_role::danger() : theme_role::warning();
         if (i > 0) column->addWidget(panelDivider());
         column->addWidget(compactProductRow(
             row, QStringLiteral("inventory_2"), colour,
@@ -95,7 +95,7 @@ LowStockList::LowStockList(const QList<QJsonObject> &rows, QWidget *parent)
                 orDash(DashboardFigures::clean(row.value(QStringLiteral("sku")))),
             QStringLiteral("On Hand: ") +
                 DashboardFigures::quantity(row.value(QStringLiteral("qty"))),
-            q <= 0 ? QStringLiteral("Out") : QStringLiteral("Low"), colour));
+            out ? QStringLiteral("Out") : QStringLiteral("Low"), colour));
     }
     column->addStretch(1);
 }

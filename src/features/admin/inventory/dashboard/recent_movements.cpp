@@ -11,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace mirvanto {
 
 namespace {
@@ -83,9 +81,8 @@ RecentMovements::RecentMovements(const QList<QJsonObject> &rows, QWidget *parent
         auto *right = new QVBoxLayout;
         right->setSpacing(1);
         // The direction gives the sign; a neutral move keeps the sign it came with.
-        QJsonValue amount = row.value(QStringLiteral("qty"));
-        if (direction != MovementDirection::Neutral)
-            amount = std::abs(DashboardFigures::number(amount));
+        Decimal amount = DashboardFigures::number(row.value(QStringLiteral("qty")));
+        if (direction != MovementDirection::Neutral) amount = amount.abs();
         auto *qty = new TilloraLabel(
             movementDirectionSign(direction) + DashboardFigures::quantity(amount),
             AppTextStyles::caption().withWeight(700), TilloraLabel::fixed(colour), line);

@@ -66,10 +66,10 @@ TilloraLabel *cell(const QString &text, const TilloraTextStyle &style,
 
 TopInventoryTable::Status TopInventoryTable::statusOf(const QJsonObject &row)
 {
-    const double q = DashboardFigures::number(row.value(QStringLiteral("qty")));
-    const double r = DashboardFigures::number(row.value(QStringLiteral("reorder_point")));
-    if (q <= 0) return {QStringLiteral("Out"), theme_role::danger()};
-    if (r > 0 && q <= r) return {QStringLiteral("Low"), theme_role::warning()};
+    const Decimal q = DashboardFigures::number(row.value(QStringLiteral("qty")));
+    const Decimal r = DashboardFigures::number(row.value(QStringLiteral("reorder_point")));
+    if (!q.isPositive()) return {QStringLiteral("Out"), theme_role::danger()};
+    if (r.isPositive() && q <= r) return {QStringLiteral("Low"), theme_role::warning()};
     return {QStringLiteral("Healthy"), theme_role::success()};
 }
 

@@ -2,13 +2,12 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 
 namespace mirvanto::inventory_text {
 
 QString quantity(const QJsonValue &value)
 {
-    return NumberFormat::formatFixed(lenient::toDouble(value), 3);
+    return lenient::toDecimal(value).groupedFixed(3);
 }
 
 bool isNegative(const QJsonValue &value)

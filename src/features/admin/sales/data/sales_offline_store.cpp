@@ -479,7 +479,7 @@ std::optional<QJsonObject> SalesOfflineStore::loadFxRate(const QString &base, co
             entry.contains(QStringLiteral("rate")) && !entry.value(QStringLiteral("rate")).isNull()
                 ? entry.value(QStringLiteral("rate"))
                 : entry.value(QStringLiteral("fx_rate"));
-        if (lenient::toDoubleStrippingCommas(rateValue) > 0) return entry;
+        if (lenient::toDecimalStrippingCommas(rateValue).isPositive()) return entry;
         return std::nullopt;
     }
     if (cached.isDouble() && cached.toDouble() > 0)

@@ -11,7 +11,6 @@
 #include "core/user/tillora_user_settings_state.h"
 #include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/picker/barcode_lookup.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
@@ -32,6 +31,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -44,13 +44,6 @@ namespace {
 
 constexpr int kCapWithImages = 80;
 constexpr int kCapWithoutImages = 160;
-
-std::optional<double> toNum(const QJsonValue &v)
-{
-    if (v.isDouble()) return v.toDouble();
-    if (!v.isString()) return std::nullopt;
-    return lenient::toDoubleOrNull(v);
-}
 
 } // namespace
 
@@ -375,10 +368,10 @@ QString PickItemsDialog::priceView(const QJsonValue &raw) const
 
 QString PickItemsDialog::formatQuantity(const QJsonValue &value)
 {
-    const auto n = toNum(value);
+    if (!value.isDouble() && !value.isString()) return {};
+    const std::optional<Decimal> n = lenient::toDecimalOrNull(value);
     if (!n) return {};
-    if (*n == std::floor(*n)) return NumberFormat::formatPattern(*n, u"#,##0");
-    return NumberFormat::formatPattern(*n, u"#,##0.##");
+    return n->groupedUpTo(2);
 }
 
 QString PickItemsDialog::fxChipText() const

@@ -66,17 +66,17 @@ void sortByName(QList<QJsonObject> &rows)
 
 // ---- Row shapes ---------------------------------------------------------------------------
 
-std::optional<double> PickerCatalogue::firstPositive(const QJsonObject &row,
-                                                     std::initializer_list<const char *> keys)
+std::optional<Decimal> PickerCatalogue::firstPositive(const QJsonObject &row,
+                                                      std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         const QJsonValue v = row.value(QLatin1String(key));
-        std::optional<double> number;
+        std::optional<Decimal> number;
         if (v.isDouble())
-            number = v.toDouble();
+            number = lenient::toDecimalOrNull(v);
         else
-            number = lenient::toDoubleStrippingCommasOrNull(QJsonValue(lenient::textForm(v)));
-        if (number && *number > 0) return number;
+            number = lenient::toDecimalStrippingCommasOrNull(QJsonValue(lenient::textForm(v)));
+        if (number && number->isPositive()) return number;
     }
     return std::nullopt;
 }
@@ -141,7 +141,8 @@ QJsonObject PickerCatalogue::normalizeProduct(const QJsonObject &row)
                balanceShaped
                    ? first(row, {"selling_price", "product_selling_price", "price"})
                    : first(row, {"selling_price", "product_selling_price", "price", "selling"}));
-    out.insert(QStringLiteral("standing_raw"), standing ? QJsonValue(*standing) : kNull);
+    out.insert(QStringLiteral("standing_raw"),
+               standing ? standing->toJsonNumber(Decimal::kDecimals) : kNull);
     out.insert(QStringLiteral("balance"), first(row, {"onhand", "qty", "balance", "avail"}));
     return out;
 }

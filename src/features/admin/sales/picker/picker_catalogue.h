@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -39,8 +41,8 @@ public:
     static QJsonObject normalizeProduct(const QJsonObject &row);
     static QJsonObject normalizeService(const QJsonObject &row);
     // The first value that reads as a number above 0 (texts lose their commas), else none.
-    static std::optional<double> firstPositive(const QJsonObject &row,
-                                               std::initializer_list<const char *> keys);
+    static std::optional<Decimal> firstPositive(const QJsonObject &row,
+                                                std::initializer_list<const char *> keys);
     static QJsonValue readCategoryId(const QJsonObject &row);
     static QString readCategoryLabel(const QJsonObject &row);
     // The first of "product_id", "product", "id" that is neither blank nor "0".
