@@ -175,6 +175,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << j("{}") << qint64(0) << qint64(0) << qint64(0);
         QTest::newRow("cents exact")
             << j("{'balance':0.1,'original_total':'0.2'}") << qint64(10) << qint64(20) << qint64(0);
+        QTest::newRow("past a double's digits")
+            << j("{'balance':'12,345,678,901,234.56','original_total':1.005}")
+            << qint64(1234567890123456) << qint64(101) << qint64(0);
     }
     void readsBalances()
     {

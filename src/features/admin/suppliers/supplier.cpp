@@ -1,7 +1,6 @@
 #include "features/admin/suppliers/supplier.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "platform/user_facing_error.h"
 
 #include <cmath>
@@ -104,19 +103,8 @@ Supplier Supplier::copyWith(qint64 newId) const
 
 qint64 supplierAmountCents(const QJsonValue &value)
 {
-    std::optional<double> number;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        QString text = value.toString().trimmed();
-        text.remove(QLatin1Char(','));
-        number = NumberFormat::parseDecimal(text);
-    }
-    if (!number || !std::isfinite(*number)) return 0;
-    // Through the value's shortest decimal text, so 1.005 is 1.01 and not 1.00.
-    const QString shortest = QString::number(*number, 'g', 15);
-    const double cents = shortest.toDouble() * 100.0;
-    return qint64(std::llround(cents));
+    if (!value.isDouble() && !value.isString()) return 0;
+    return lenient::toDecimalStrippingCommas(value).toMinorUnits(2);
 }
 
 SupplierBalance SupplierBalance::fromJson(qint64 supplierId, const QJsonObject &json)
