@@ -182,9 +182,7 @@ QWidget *infoCard(const QString &icon, const QString &label, const QString &valu
 QWidget *infoPanel(QWidget *parent)
 {
     auto *panel = new QWidget(parent);
-    auto *c = new QVBoxLayout(panel);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(14);
+    auto *c = landingColumn(panel, 14);
     c->addWidget(infoCard(QStringLiteral("mail_outline"), QStringLiteral("Email"),
                           LandingContactDetails::email(),
                           QStringLiteral("For sales and general support"), false, panel));
@@ -298,9 +296,7 @@ void LandingContactPage::build()
     QList<QWidget *> fieldBoxes;
     for (int i = 0; i < 4; ++i) {
         auto *box = new QWidget(form);
-        auto *bc = new QVBoxLayout(box);
-        bc->setContentsMargins(0, 0, 0, 0);
-        bc->setSpacing(6);
+        auto *bc = landingColumn(box, 6);
         QColor labelColor = lp::gray900();
         labelColor.setAlphaF(0.75f);
         bc->addWidget(landingText(QString::fromUtf8(kLabels[i]), 13, 500, labelColor, box));

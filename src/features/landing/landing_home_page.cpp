@@ -202,9 +202,7 @@ QWidget *sectionHeader(const QString &eyebrow, const QString &title, const QStri
                        QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(box, 0);
     column->addWidget(
         landingText(eyebrow.toUpper(), 12, 900, lp::brand(), box, 0, Qt::AlignHCenter));
     column->addSpacing(12);
@@ -348,9 +346,7 @@ QVBoxLayout *headedSection(const QString &eyebrow, const QString &title, const Q
                            int gap, QWidget *parent)
 {
     auto *section = new QWidget(parent);
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(section, 0);
     column->addWidget(sectionHeader(eyebrow, title, intro, section));
     column->addSpacing(gap);
     return column;
@@ -477,9 +473,7 @@ QWidget *hero(bool compact, QWidget *page, QWidget *parent)
     blockLayout->setContentsMargins(compact ? 20 : 36, compact ? 54 : 82, compact ? 20 : 36,
                                     compact ? 46 : 74);
     auto *column = new QWidget(block);
-    auto *c = new QVBoxLayout(column);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(0);
+    auto *c = landingColumn(column, 0);
     c->addWidget(landingPill(QStringLiteral("verified_outlined"),
                              QStringLiteral("Accounting, POS and cash control"), column),
                  0, Qt::AlignHCenter);
@@ -522,9 +516,7 @@ QWidget *hero(bool compact, QWidget *page, QWidget *parent)
          {std::pair{"24/7", "Web access"}, std::pair{"Multi", "Currency ready"},
           std::pair{"Live", "Cash visibility"}}) {
         auto *m = new QWidget(metrics);
-        auto *mc = new QVBoxLayout(m);
-        mc->setContentsMargins(0, 0, 0, 0);
-        mc->setSpacing(4);
+        auto *mc = landingColumn(m, 4);
         auto *v = landingText(q(value), 24, 900, lp::headingInk(), m, 0, Qt::AlignHCenter);
         v->setWordWrap(false);
         auto *cap = landingText(q(caption), 13, 700, lp::mutedGrey(), m, 0, Qt::AlignHCenter);
@@ -544,14 +536,10 @@ QWidget *hero(bool compact, QWidget *page, QWidget *parent)
 QWidget *footer(bool compact, QWidget *page, QWidget *parent)
 {
     auto *content = new QWidget(parent);
-    QBoxLayout *layout = compact ? static_cast<QBoxLayout *>(new QVBoxLayout(content))
-                                 : static_cast<QBoxLayout *>(new QHBoxLayout(content));
-    layout->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout *layout = landingFlow(content, compact);
     layout->setSpacing(0);
     auto *brand = new QWidget(content);
-    auto *b = new QVBoxLayout(brand);
-    b->setContentsMargins(0, 0, 0, 0);
-    b->setSpacing(10);
+    auto *b = landingColumn(brand, 10);
     b->addWidget(landingText(QStringLiteral("Mirvanto"), 26, 900, Qt::white, brand));
     b->addWidget(landingText(
         QStringLiteral("Professional accounting, POS and cash control for modern businesses."), 14,
@@ -620,9 +608,7 @@ LandingHomePage::LandingHomePage(QWidget *parent)
 {
     setObjectName(QStringLiteral("landingHomePage"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(content, 0);
 
     m_heroWide = hero(false, this, content);
     m_heroCompact_ = hero(true, this, content);
@@ -694,9 +680,7 @@ LandingHomePage::LandingHomePage(QWidget *parent)
                                     30, content);
     QWidget *faq = fc->parentWidget();
     auto *tiles = new QWidget(faq);
-    auto *tc = new QVBoxLayout(tiles);
-    tc->setContentsMargins(0, 0, 0, 0);
-    tc->setSpacing(12);
+    auto *tc = landingColumn(tiles, 12);
     LandingFaqTile::Look faqLook;
     faqLook.questionColor = lp::headingInk();
     faqLook.answerColor = lp::bodyGrey();

@@ -324,6 +324,22 @@ QWidget *landingCentred(QWidget *content, int maxWidth, QWidget *parent)
     return holder;
 }
 
+QVBoxLayout *landingColumn(QWidget *owner, int spacing)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QBoxLayout *landingFlow(QWidget *owner, bool column)
+{
+    QBoxLayout *layout = column ? static_cast<QBoxLayout *>(new QVBoxLayout(owner))
+                                : static_cast<QBoxLayout *>(new QHBoxLayout(owner));
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 QWidget *landingBand(const QColor &color, QWidget *content, const QMargins &insets, int maxWidth,
                      QWidget *parent)
 {
@@ -615,9 +631,7 @@ LandingFaqTile::LandingFaqTile(const QString &question, const QString &answer, c
 {
     setObjectName(QStringLiteral("landingFaqTile"));
     setCursor(Qt::PointingHandCursor);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(this, 0);
     auto *head = new QWidget(this);
     head->setObjectName(QStringLiteral("landingFaqQuestion"));
     auto *row = new QHBoxLayout(head);

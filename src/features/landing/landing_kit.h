@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace mirvanto {
 
@@ -86,6 +88,10 @@ QWidget *landingBand(const QColor &color, QWidget *content, const QMargins &inse
                      QWidget *parent = nullptr);
 // `content` centred horizontally, at most `maxWidth` wide (0: no limit).
 QWidget *landingCentred(QWidget *content, int maxWidth, QWidget *parent = nullptr);
+// A column layout on `owner` with no margins and `spacing` between its items.
+QVBoxLayout *landingColumn(QWidget *owner, int spacing);
+// A column (when `column`) or else a row layout on `owner`, with no margins.
+QBoxLayout *landingFlow(QWidget *owner, bool column);
 
 // A square tile holding one icon of the icon font.
 class LandingIconBox : public QWidget

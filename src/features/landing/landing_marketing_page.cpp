@@ -68,9 +68,7 @@ LandingButton *marketingButton(const QString &text, bool filled, std::function<v
 QWidget *hero(const LandingMarketingSpec &s, bool compact, QWidget *page, QWidget *parent)
 {
     auto *content = new QWidget(parent);
-    auto *c = new QVBoxLayout(content);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(0);
+    auto *c = landingColumn(content, 0);
     c->addWidget(new LandingIconBox(s.icon, 54, 28, lp::palePurple(), lp::brand(), 8, content,
                                     lp::palePurpleBorder()),
                  0, Qt::AlignHCenter);
@@ -131,9 +129,7 @@ QWidget *card(const LandingMarketingCardData &d, QWidget *parent)
 QWidget *gridSection(const LandingMarketingSpec &s, QWidget *parent)
 {
     auto *content = new QWidget(parent);
-    auto *c = new QVBoxLayout(content);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(0);
+    auto *c = landingColumn(content, 0);
     c->addWidget(landingText(QStringLiteral("What you get").toUpper(), 12, 900, lp::brand(),
                              content, 0, Qt::AlignHCenter));
     c->addSpacing(10);
@@ -156,14 +152,10 @@ QWidget *gridSection(const LandingMarketingSpec &s, QWidget *parent)
 QWidget *detailSection(const LandingMarketingSpec &s, bool stacked, QWidget *parent)
 {
     auto *content = new QWidget(parent);
-    QBoxLayout *layout = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(content))
-                                 : static_cast<QBoxLayout *>(new QHBoxLayout(content));
-    layout->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout *layout = landingFlow(content, stacked);
     layout->setSpacing(stacked ? 28 : 42);
     auto *first = new QWidget(content);
-    auto *f = new QVBoxLayout(first);
-    f->setContentsMargins(0, 0, 0, 0);
-    f->setSpacing(0);
+    auto *f = landingColumn(first, 0);
     f->addWidget(landingText(QStringLiteral("Why Mirvanto"), 12, 900, lp::brand(), first));
     f->addSpacing(12);
     f->addWidget(landingText(s.detailHeadline, 34, 900, lp::ink(), first, 1.15));
@@ -171,9 +163,7 @@ QWidget *detailSection(const LandingMarketingSpec &s, bool stacked, QWidget *par
     f->addWidget(landingText(s.detailBody, 15.5, 500, lp::slate(), first, 1.6));
     f->addStretch(1);
     auto *second = new QWidget(content);
-    auto *sc = new QVBoxLayout(second);
-    sc->setContentsMargins(0, 0, 0, 0);
-    sc->setSpacing(12);
+    auto *sc = landingColumn(second, 12);
     for (const QString &item : s.checklist) {
         auto *row = new LandingFrame({Qt::white, lp::hairline(), 1, 8, std::nullopt}, second);
         row->setObjectName(QStringLiteral("landingChecklistRow"));
@@ -199,14 +189,11 @@ QWidget *callToAction(const LandingMarketingSpec &s, bool column, QWidget *page,
 {
     auto *box =
         new LandingFrame({lp::palePurple(), lp::palePurpleBorder(), 1, 8, std::nullopt}, parent);
-    QBoxLayout *layout = column ? static_cast<QBoxLayout *>(new QVBoxLayout(box))
-                                : static_cast<QBoxLayout *>(new QHBoxLayout(box));
+    QBoxLayout *layout = landingFlow(box, column);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(column ? 20 : 24);
     auto *texts = new QWidget(box);
-    auto *t = new QVBoxLayout(texts);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(8);
+    auto *t = landingColumn(texts, 8);
     auto *title = landingText(QStringLiteral("Ready to improve %1?").arg(s.label.toLower()), 24,
                               900, lp::ink(), texts);
     title->setObjectName(QStringLiteral("landingCtaTitle"));
@@ -368,9 +355,7 @@ LandingMarketingPage::LandingMarketingPage(const LandingMarketingSpec &spec, QWi
 {
     setObjectName(QStringLiteral("landingMarketingPage"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(content, 0);
     m_heroForms[0] = hero(m_spec, false, this, content);
     m_heroForms[1] = hero(m_spec, true, this, content);
     column->addWidget(m_heroForms[0]);

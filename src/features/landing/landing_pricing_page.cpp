@@ -223,9 +223,7 @@ void LandingPricingPage::build()
     auto *grid = new QWidget(list);
     grid->setObjectName(QStringLiteral("landingPlanGrid"));
     if (compact) {
-        auto *column = new QVBoxLayout(grid);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(14);
+        auto *column = landingColumn(grid, 14);
         for (const LandingPlan &plan : landingPlans())
             column->addWidget(planCard(plan, true, this, grid));
     } else {

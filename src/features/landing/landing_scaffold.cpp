@@ -188,9 +188,7 @@ LandingScaffold::LandingScaffold(QWidget *body, int activeIndex, QWidget *parent
     pal.setColor(QPalette::Window, lp::page());
     setPalette(pal);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = landingColumn(this, 0);
     m_wide = buildWideHeader();
     m_narrow = buildNarrowHeader();
     column->addWidget(m_wide);
@@ -211,9 +209,7 @@ QWidget *LandingScaffold::headerBar(const QString &objectName, const QMargins &m
 {
     auto *bar = new LandingFrame({Qt::white, QColor(), 0, 0, std::nullopt}, this);
     bar->setObjectName(objectName);
-    auto *outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = landingColumn(bar, 0);
     auto *content = new QWidget(bar);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(margins);
