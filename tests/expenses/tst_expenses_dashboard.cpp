@@ -496,6 +496,13 @@ private Q_SLOTS:
             QTRY_VERIFY(page->statusFilter() == QStringLiteral("DRAFT") && !page->isLoading());
             QTRY_VERIFY(draft->isChecked());
             QVERIFY(sheet->isVisible());
+            // The sheet stands on the window's bottom edge, centred, also after it redrew.
+            const QWidget *card = qobject_cast<TilloraDialogShell *>(sheet)->card();
+            const QRect window(m_host->mapToGlobal(QPoint(0, 0)), m_host->size());
+            const QRect placed(card->mapToGlobal(QPoint(0, 0)), card->size());
+            QCOMPARE(placed.bottom(), window.bottom());
+            QVERIFY(qAbs(placed.center().x() - window.center().x()) <= 1);
+            QCOMPARE(placed.width(), 560);
             saveScreenshot(m_host.get(), QStringLiteral("expenses_dashboard_filters"));
             checked = true;
             click(findByName(sheet, "expensesFilterClose"));

@@ -39,6 +39,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -785,6 +787,54 @@ private Q_SLOTS:
         waitForTask(page->openFilters());
         DialogResponder::clear();
         QVERIFY(shown);
+    }
+
+    // The filter sheet stands on the window's bottom edge, centred and at most 560 wide, at
+    // every width; in a low window its fields scroll and "Apply filters" stays in sight across
+    // the sheet; its close button loads nothing.
+    void filterSheetStandsOnTheBottomEdge_data() { addFitRows(FitRows::widthsInOne); }
+    void filterSheetStandsOnTheBottomEdge()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {820, 900});
+        QVERIFY(page);
+        QWidget *host = m_host.get();
+        m_server.clearRequests();
+        bool shown = false;
+        DialogResponder::set([&shown, host, dark](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("expensesFilterDialog")) return;
+            shown = true;
+            auto *shell = qobject_cast<TilloraDialogShell *>(dialog);
+            QVERIFY(shell);
+            checkFitsAtEveryWidth(dialog, QStringLiteral("expenses_filter_sheet"), 900, dark);
+            const auto placed = [host, shell](QSize size) {
+                host->resize(size);
+                QTest::qWait(30); // the sheet refits to the new window
+                const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+                const QRect card(shell->card()->mapToGlobal(QPoint(0, 0)), shell->card()->size());
+                QVERIFY2(card.width() <= 560, qPrintable(QString::number(card.width())));
+                QVERIFY(qAbs(card.center().x() - window.center().x()) <= 1);
+                QCOMPARE(window.bottom() - card.bottom(), 12);
+                QVERIFY(card.top() >= window.top());
+            };
+            for (const QSize size : {QSize(420, 900), QSize(800, 900), QSize(1400, 900)})
+                placed(size);
+            placed(QSize(800, 420));
+            auto *fields = findByName<QScrollArea>(dialog, "expensesFilterFields");
+            QVERIFY(fields->verticalScrollBar()->maximum() > 0);
+            auto *apply = findByName<QWidget>(dialog, "expensesApplyFilters");
+            QVERIFY(apply->isVisible());
+            QCOMPARE(apply->width(), shell->card()->width() - 32);
+            saveScreenshot(dialog, QStringLiteral("expenses_filter_sheet_low"));
+            auto *close = findByName<QWidget>(dialog, "tilloraDialogClose");
+            QCOMPARE(close->toolTip(), QStringLiteral("Close"));
+            click(close);
+        });
+        waitForTask(page->openFilters());
+        DialogResponder::clear();
+        QVERIFY(shown);
+        QVERIFY(m_server.requestsTo("GET", "expenses/").isEmpty());
     }
 
     void viewerSeesNoFigures()

@@ -220,7 +220,17 @@ void TilloraDialogShell::refit()
         centre = m_host->mapToGlobal(m_host->rect().center());
     else if (const QScreen *screen = QGuiApplication::primaryScreen())
         centre = screen->availableGeometry().center();
-    move(centre - QPoint(total.width() / 2, total.height() / 2));
+    QPoint place = centre - QPoint(total.width() / 2, total.height() / 2);
+    if (m_bottomGap && m_host)
+        place.setY(m_host->mapToGlobal(QPoint(0, m_host->height())).y() - *m_bottomGap - m_margin -
+                   card.height());
+    move(place);
+}
+
+void TilloraDialogShell::setBottomGap(std::optional<int> gap)
+{
+    m_bottomGap = gap;
+    if (isVisible()) refit();
 }
 
 void TilloraDialogShell::showEvent(QShowEvent *event)

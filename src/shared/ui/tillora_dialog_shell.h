@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace mirvanto {
 
@@ -64,6 +65,9 @@ public:
     // removed, parts shown or hidden), once for all the changes of one pass. Off (the default):
     // it fits when it opens and when the window changes size, and on refit().
     void setFollowContent(bool follow);
+    // A value: the card stands across the window's bottom edge, `gap` px above it and centred
+    // across it (a sheet rising from the bottom); none (the default): in the window's middle.
+    void setBottomGap(std::optional<int> gap);
 
     // The application window the dialog sizes itself against (the outermost window above the
     // context), or nullptr.
@@ -118,6 +122,7 @@ private:
     bool m_refitQueued = false;
     bool m_flat = false; // drawn without the shadow margin: no transparency to show it
     int m_margin = 0;
+    std::optional<int> m_bottomGap;
     std::function<QSize(const QSize &)> m_maxRule;
 };
 

@@ -79,6 +79,7 @@ TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &option
         return QSize(std::min(maxWidth, window.width() - 2 * inset), window.height() - 2 * inset);
     });
     setFillWidth(true);
+    if (options.atBottom) setBottomGap(inset);
     applyColors();
     followTheme(this, [this] { applyColors(); });
 }

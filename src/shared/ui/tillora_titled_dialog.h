@@ -36,6 +36,9 @@ public:
         TilloraSurfaceColors colors = TilloraSurfaceColors::neutral();
         // A close button (tooltip "Close") at the end of the title row, which rejects.
         bool closeButton = false;
+        // A sheet rising from the bottom: the card stands `insetPadding` above the window's
+        // bottom edge, centred across it, instead of in the window's middle.
+        bool atBottom = false;
     };
 
     TilloraTitledDialog(QWidget *context, const Options &options);

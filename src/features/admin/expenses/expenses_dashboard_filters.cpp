@@ -25,7 +25,6 @@
 #include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +45,7 @@ using namespace expense_dashboard;
 
 namespace {
 
-// A filter sheet: a modal card anchored to the bottom of the window, at most 560 wide.
+// A filter sheet: a modal card standing on the window's bottom edge, at most 560 wide.
 class FilterSheet : public TilloraDialogShell
 {
 public:
@@ -60,30 +59,7 @@ public:
         setMaximumCardSize([](const QSize &window) {
             return QSize(std::min(560, window.width()), int(window.height() * 0.9));
         });
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        TilloraDialogShell::showEvent(event);
-        placeAtBottom();
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool result = TilloraDialogShell::eventFilter(watched, event);
-        if (watched == hostWindow() && event->type() == QEvent::Resize && isVisible())
-            placeAtBottom();
-        return result;
-    }
-
-private:
-    void placeAtBottom()
-    {
-        QWidget *host = hostWindow();
-        if (!host) return;
-        const QPoint bottomCentre = host->mapToGlobal(QPoint(host->width() / 2, host->height()));
-        move(bottomCentre.x() - width() / 2,
-             bottomCentre.y() - height() + contentsMargins().bottom());
+        setBottomGap(0);
     }
 };
 

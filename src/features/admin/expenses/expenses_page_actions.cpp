@@ -17,6 +17,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
@@ -29,8 +30,10 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +45,8 @@ namespace {
 
 using namespace expense_rows;
 using namespace expenses_cells;
+
+constexpr int kFilterSheetWidth = 560;
 
 } // namespace
 
@@ -97,7 +102,18 @@ QCoro::Task<> ExpensesPage::openFilters()
     co_await std::move(lookups);
     if (!self) co_return;
     // Every change applies to the list at once; the search waits for Enter or "Apply filters".
+    // The fields scroll in a low window; "Apply filters" stays under them.
+    auto *sheet = new QWidget;
+    auto *sheetColumn = new QVBoxLayout(sheet);
+    sheetColumn->setContentsMargins(0, 0, 0, 0);
+    sheetColumn->setSpacing(12);
     auto *content = new QWidget;
+    auto *fields = new TilloraFitScrollArea(content, sheet);
+    fields->setObjectName(QStringLiteral("expensesFilterFields"));
+    fields->setWidgetResizable(true);
+    fields->setFrameShape(QFrame::NoFrame);
+    fields->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sheetColumn->addWidget(fields, 1);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -197,17 +213,23 @@ QCoro::Task<> ExpensesPage::openFilters()
     paintChips();
     column->addWidget(chips);
 
-    TilloraTitledDialog::Options options;
-    options.title = QStringLiteral("List filters");
-    options.icon = QStringLiteral("filter_list");
-    options.content = content;
-    options.maxWidth = 560;
     auto *apply = new TilloraButton(QStringLiteral("Apply filters"), nullptr,
-                                    TilloraButtonVariant::primary, QStringLiteral("check"));
+                                    TilloraButtonVariant::primary, QStringLiteral("check"), sheet);
     apply->setObjectName(QStringLiteral("expensesApplyFilters"));
     apply->setExpanded(true);
     apply->setFixedHeight(44);
-    options.actions = {apply};
+    sheetColumn->addWidget(apply);
+
+    // A sheet on the window's bottom edge, at most 560 wide; its close button loads nothing.
+    TilloraTitledDialog::Options options;
+    options.title = QStringLiteral("List filters");
+    options.icon = QStringLiteral("filter_list");
+    options.content = sheet;
+    options.contentPadding = QMargins(16, 12, 16, 16);
+    options.maxWidth = kFilterSheetWidth - 32;
+    options.insetPadding = 12;
+    options.closeButton = true;
+    options.atBottom = true;
     auto *dialog = new TilloraTitledDialog(this, options);
     dialog->setObjectName(QStringLiteral("expensesFilterDialog"));
     apply->setOnPressed([dialog] { dialog->accept(); });
