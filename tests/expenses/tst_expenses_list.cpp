@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -835,6 +836,46 @@ private Q_SLOTS:
         DialogResponder::clear();
         QVERIFY(shown);
         QVERIFY(m_server.requestsTo("GET", "expenses/").isEmpty());
+    }
+
+    // The toolbar's controls keep inside its padding when the page scrolls (its scroll bar takes
+    // room from the column): whole lines below 560 px of toolbar, halves up to 1020, one row
+    // from there.
+    void toolbarControlsKeepInsideItsPadding_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("420") << QSize(420, 700) << 7;
+        QTest::newRow("800") << QSize(800, 500) << 3;
+        QTest::newRow("1400") << QSize(1400, 400) << 1;
+    }
+    void toolbarControlsKeepInsideItsPadding()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, lines);
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), size);
+        QVERIFY(page);
+        auto *scroll = findByName<QScrollArea>(page, "expensesPageScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        auto *toolbar = findByName<QWidget>(page, "expensesToolbar");
+        QSet<int> tops;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                tops.clear();
+                for (const char *name : {"expensesRange", "expensesCategoryFilter",
+                                         "expensesAccountFilter", "expensesStatusFilter",
+                                         "expensesFilters", "expensesReset", "expensesExport"}) {
+                    auto *control = findByName<QWidget>(toolbar, name);
+                    if (!control->isVisibleTo(toolbar)) continue;
+                    const QRect r = control->geometry();
+                    if (!toolbar->contentsRect().adjusted(10, 0, -10, 0).contains(r)) return false;
+                    tops.insert(r.top());
+                }
+                return true;
+            }(),
+            2000);
+        QCOMPARE(int(tops.size()), lines);
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_toolbar_%1").arg(size.width()));
     }
 
     void viewerSeesNoFigures()

@@ -36,6 +36,7 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,6 +99,10 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
                        "QWidget#expensesPageContent { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
+    m_content = content;
+    // The toolbar and the table take their widths from the column's width, which loses the
+    // scroll bar's when the page scrolls.
+    content->installEventFilter(this);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(10);
@@ -384,8 +389,13 @@ void ExpensesPage::arrangeForWidth()
         card->setMaximumWidth(compact ? 260 : 340);
     }
 
-    const int inner = w - 32 - 20; // page margins, toolbar padding
-    const bool oneRow = !compact && inner + 20 >= 1020;
+    // The column's width (the page's less the scroll bar's while one shows) less its margins,
+    // the toolbar's border and its padding.
+    const int column = m_content->width() > 0 ? qMin(m_content->width(), w) : w;
+    const int border = m_toolbar->width() - m_toolbar->contentsRect().width();
+    const int inner = qMax(column, 320) - 32 - border - 20;
+    const int toolbarWidth = inner + border + 20;
+    const bool oneRow = !compact && toolbarWidth >= 1020;
     m_filtersButton->setVisible(!oneRow);
     if (oneRow) {
         const int gap = 8;
@@ -397,7 +407,7 @@ void ExpensesPage::arrangeForWidth()
         m_statusBox->setFixedWidth(154);
         m_resetButton->setFixedWidth(96);
         m_exportButton->setFixedWidth(112);
-    } else if (inner < 560) {
+    } else if (toolbarWidth < 560) {
         for (QWidget *c : std::initializer_list<QWidget *>{
                  m_rangeButton, m_categoryBox, m_accountBox, m_statusBox, m_filtersButton,
                  m_resetButton, m_exportButton})
@@ -418,7 +428,7 @@ void ExpensesPage::arrangeForWidth()
     int fixedSum = 0;
     for (int v : fixedWidths)
         fixedSum += v;
-    const int total = qMax(w - 32 - 20, kTableWidth); // margins, borders, a vertical scroll bar
+    const int total = qMax(inner, kTableWidth); // margins, borders
     const int flexible = total - fixedSum;
     for (int c = 0; c < ExpenseRowsModel::kColumns; ++c) {
         int width = fixedWidths[c];
@@ -706,6 +716,12 @@ void ExpensesPage::resizeEvent(QResizeEvent *event)
         refreshList();
     }
     placeCreateButton();
+}
+
+bool ExpensesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize) arrangeForWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExpensesPage::placeCreateButton()

@@ -123,6 +123,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> loadCurrencySettings();
@@ -176,6 +177,7 @@ private:
     QList<int> m_pagerPages;
     ExpensePageSlice m_slice;
 
+    QWidget *m_content = nullptr; // the scrolled column: as wide as the page less its scroll bar
     QVBoxLayout *m_column = nullptr;
     QWidget *m_kpis = nullptr;
     QList<QLabel *> m_kpiValues;
