@@ -1,3 +1,4 @@
+#include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "platform/process_lock.h"
@@ -589,15 +590,29 @@ private Q_SLOTS:
         }
     }
 
+    // The account and currency chosen for the offline invoice are the server invoice's once
+    // it is pushed, whoever pushes it.
     void byClientIdGivesTheServerCopy()
     {
-        SalesOfflineStore::upsertPendingInvoice(
-            pendingInvoice("offline-one", {productItem(-1, 7, "1")}));
+        const QJsonObject invoice = pendingInvoice("offline-one", {productItem(-1, 7, "1")});
+        const qint64 localId = invoice.value("id").toInteger();
+        RowViewStore::setInvoiceDefault(localId, 40, QStringLiteral("SOS"));
+        SalesOfflineStore::upsertPendingInvoice(invoice);
         const QJsonObject sale =
             waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(" offline-one "));
         QCOMPARE(sale.value("id").toInt(), 101);
         QCOMPARE(countItems(sale), 1);
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(101), std::optional<qint64>(40));
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(101), std::optional<QString>("SOS"));
+
+        // Pushed by the sync, with a currency and no account.
+        const QJsonObject second = pendingInvoice("offline-two", {productItem(-1, 7, "1")});
+        RowViewStore::setInvoiceDefault(second.value("id").toInteger(), std::nullopt, "KES");
+        SalesOfflineStore::upsertPendingInvoice(second);
+        QCOMPARE(pushAll().synced, 1);
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(102), std::optional<QString>("KES"));
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(102), std::nullopt);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
@@ -1213,6 +1214,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!showsText(s.screen, QStringLiteral("Pending Sync")));
         for (const auto &action : s.screen->editor()->inputs().footerActions)
             QVERIFY(action.label != QStringLiteral("Sync Draft"));
+        // The server invoice keeps the account and currency the editor showed.
+        const auto &bucket = s.state()->payments.defaultBucket;
+        QVERIFY(bucket);
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(serverId),
+                 std::optional<qint64>(bucket->value("id").toInteger()));
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(serverId),
+                 std::optional<QString>(s.state()->currencies.uiCurrency));
 
         s.state()->rows.first().qtyText = "3";
         QVERIFY(waitForTask(s.saver()->saveAll(false)));

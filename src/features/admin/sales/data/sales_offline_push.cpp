@@ -8,6 +8,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
@@ -741,6 +742,19 @@ QCoro::Task<QJsonObject> syncPendingInvoice(QJsonObject copy, quint64 gen)
     co_return final;
 }
 
+// The invoice's default account and currency, kept under its local id while it was offline,
+// follow it to the server's id, where the editor looks for them once it is a server invoice.
+void carryInvoiceDefaults(const QJsonObject &record, const QJsonObject &sale)
+{
+    const auto localId = lenient::toInt64OrNull(record.value(QStringLiteral("id")));
+    const auto serverId = lenient::serverIdOf(sale.value(QStringLiteral("id")));
+    if (!localId || *localId >= 0 || !serverId) return;
+    const auto account = RowViewStore::getInvoiceDefaultAccountId(*localId);
+    const auto currency = RowViewStore::getInvoiceDefaultCurrency(*localId);
+    if (!account && !currency) return;
+    RowViewStore::setInvoiceDefault(*serverId, account, currency.value_or(QString()));
+}
+
 struct PushOutcome
 {
     QJsonObject sale;
@@ -764,6 +778,7 @@ QCoro::Task<PushOutcome> pushOne(QString clientId, quint64 gen)
             lenient::toString(stored->value(QStringLiteral("offline_updated_at")));
         outcome.sale = co_await syncPendingInvoice(*stored, gen);
         checkAlive(gen);
+        carryInvoiceDefaults(*stored, outcome.sale);
         if (SalesOfflineStore::removePendingInvoiceIfUnchanged(clientId, stamp)) {
             SalesOfflineStore::cacheSalesRows({outcome.sale});
             outcome.removed = true;

@@ -3,6 +3,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
@@ -545,6 +546,11 @@ QCoro::Task<> SaleEditorApproval::followPushed(QString clientId, QJsonObject sal
     m_state->mode = SaleEditorState::Mode::server;
     m_state->offlineClientId.clear();
     m_state->saleId = id;
+    // The server invoice keeps the account and currency the editor shows for it.
+    const auto &bucket = m_state->payments.defaultBucket;
+    RowViewStore::setInvoiceDefault(
+        *id, bucket ? lenient::toInt64OrNull(bucket->value(QStringLiteral("id"))) : std::nullopt,
+        m_state->currencies.uiCurrency);
     QCoro::Task<> apply = applyServerSale(sale);
     co_await apply;
 }
