@@ -832,6 +832,8 @@ private Q_SLOTS:
         dialog->setWarehouse(warehouse());
         dialog->open();
         auto *number = findByName<TilloraLabel>(dialog, "salesCreateNumber");
+        // The server is asked for the number first; it has none, so the kept one stays.
+        QTRY_COMPARE(dialog->headerNumberText(), defaults.nextInvoiceNumber.value());
         QTRY_VERIFY(number->isVisible() && number->width() > 50);
         QTest::qWait(50);
         QWidget *card = dialog->card();
