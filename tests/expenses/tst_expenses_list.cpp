@@ -878,6 +878,26 @@ private Q_SLOTS:
         saveScreenshot(m_host.get(), QStringLiteral("expenses_list_toolbar_%1").arg(size.width()));
     }
 
+    // The key figures stand two to a row while the summary bar (the page less its 16 px
+    // margins) is narrower than 720, four from there.
+    void keyFiguresFollowTheBarWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fourInARow");
+        QTest::newRow("bar 719") << 751 << false;
+        QTest::newRow("bar 720") << 752 << true;
+    }
+    void keyFiguresFollowTheBarWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fourInARow);
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {width, 1400});
+        QVERIFY(page);
+        const QList<QWidget *> cards = page->findChildren<QWidget *>("expensesKpi");
+        QCOMPARE(cards.size(), 4);
+        QTRY_COMPARE(cards.at(3)->y() == cards.at(0)->y(), fourInARow);
+    }
+
     void viewerSeesNoFigures()
     {
         ExpensesPage *page =

@@ -372,7 +372,10 @@ void ExpensesPage::buildToolbar()
 void ExpensesPage::arrangeForWidth()
 {
     const int w = qMax(width(), 320);
-    const bool compact = w < 720;
+    // The column's width: the page's less the scroll bar's while one shows.
+    const int column = m_content->width() > 0 ? qMin(m_content->width(), w) : w;
+    // The summary bar (the column less its margins) is compact below 720.
+    const bool compact = qMax(column, 320) - 32 < 720;
     const int columns = compact ? 2 : 4;
     if (columns != m_kpiColumns) {
         m_kpiColumns = columns;
@@ -389,9 +392,7 @@ void ExpensesPage::arrangeForWidth()
         card->setMaximumWidth(compact ? 260 : 340);
     }
 
-    // The column's width (the page's less the scroll bar's while one shows) less its margins,
-    // the toolbar's border and its padding.
-    const int column = m_content->width() > 0 ? qMin(m_content->width(), w) : w;
+    // The column's width less its margins, the toolbar's border and its padding.
     const int border = m_toolbar->width() - m_toolbar->contentsRect().width();
     const int inner = qMax(column, 320) - 32 - border - 20;
     const int toolbarWidth = inner + border + 20;
