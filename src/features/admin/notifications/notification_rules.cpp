@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
+#include "features/admin/notifications/notifications_palette.h"
 #include "features/auth/auth_notifier.h"
 #include "routes/app_routes.h"
 
@@ -86,13 +87,14 @@ QColor color(const TilloraNotification &n)
     const QString t = n.typeKey();
     const QString c = n.categoryKey();
     const QString p = n.priorityKey();
-    if (isAccounting(t, c)) return QColor(0xFF4F46E5);
-    if (c == QStringLiteral("CASH_SESSION")) return QColor(0xFF0F766E);
-    if (c == QStringLiteral("INVENTORY")) return QColor(0xFF15803D);
-    if (c == QStringLiteral("CUSTOMER_RECEIVABLE")) return QColor(0xFF2563EB);
-    if (c == QStringLiteral("SECURITY")) return QColor(0xFF7C3AED);
-    if (p == QStringLiteral("CRITICAL")) return QColor(0xFFD32F2F);
-    if (p == QStringLiteral("WARNING")) return QColor(0xFFFF8F00);
+    if (isAccounting(t, c)) return notifications_palette::accountingAccent();
+    if (c == QStringLiteral("CASH_SESSION")) return notifications_palette::cashSessionAccent();
+    if (c == QStringLiteral("INVENTORY")) return notifications_palette::inventoryAccent();
+    if (c == QStringLiteral("CUSTOMER_RECEIVABLE"))
+        return notifications_palette::receivableAccent();
+    if (c == QStringLiteral("SECURITY")) return notifications_palette::securityAccent();
+    if (p == QStringLiteral("CRITICAL")) return notifications_palette::criticalAccent();
+    if (p == QStringLiteral("WARNING")) return notifications_palette::warningAccent();
     return ThemeController::palette().primary;
 }
 
