@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_roles.h"
 #include "core/utils/lenient.h"
+#include "features/admin/expenses/expenses_palette.h"
 #include "shared/data/tillora_money_accounts.h"
 
 #include <QHash>
@@ -268,13 +269,13 @@ QColor categoryAccent(const QString &label)
 {
     const QString l = label.trimmed().toLower();
     if (l.contains(QStringLiteral("meal")) || l.contains(QStringLiteral("food")))
-        return QColor(0xB7791F);
+        return expenses_palette::mealsAccent();
     if (l.contains(QStringLiteral("transport")) || l.contains(QStringLiteral("taxi")))
-        return QColor(0x6D4AFF);
+        return expenses_palette::transportAccent();
     if (l.contains(QStringLiteral("office")) || l.contains(QStringLiteral("suppl")))
-        return QColor(0x2B6CB0);
-    if (l.contains(QStringLiteral("equipment"))) return QColor(0xC05621);
-    return QColor(0x087F5B);
+        return expenses_palette::officeAccent();
+    if (l.contains(QStringLiteral("equipment"))) return expenses_palette::equipmentAccent();
+    return expenses_palette::otherCategoryAccent();
 }
 
 namespace {
