@@ -64,4 +64,39 @@ QColor statusOff()
     return QColor::fromRgba(0xFF9CA3AF);
 }
 
+QColor secureBand()
+{
+    return QColor::fromRgba(0xFF22C55E);
+}
+
+QColor secureTrack()
+{
+    return QColor::fromRgba(0xFFEAF7EF);
+}
+
+QColor cautionBand()
+{
+    return QColor::fromRgba(0xFFF59E0B);
+}
+
+QColor cautionTrack()
+{
+    return QColor::fromRgba(0xFFFFF7E6);
+}
+
+QColor riskBand()
+{
+    return QColor::fromRgba(0xFFEF4444);
+}
+
+QColor riskTrack()
+{
+    return QColor::fromRgba(0xFFFFECEC);
+}
+
+QColor qrFrame()
+{
+    return QColor::fromRgba(0xFFE5E7EB);
+}
+
 } // namespace mirvanto::settings_colors

@@ -30,5 +30,15 @@ QColor statusOff();
 // light; in dark, where a pale ring glares on the card, the band's colour faint.
 QColor scoreTrackIn(const TilloraTheme &theme, const QColor &lightTrack, const QColor &colour);
 QColor scoreTrack(const QColor &lightTrack, const QColor &colour);
+// The security score's bands, each a colour and the pale track of its ring in light: "Secure"
+// green, "Caution" amber, "Risk" red.
+QColor secureBand();
+QColor secureTrack();
+QColor cautionBand();
+QColor cautionTrack();
+QColor riskBand();
+QColor riskTrack();
+// The frame of the authenticator's QR code, which stands on white in either theme: a light grey.
+QColor qrFrame();
 
 } // namespace mirvanto::settings_colors

@@ -1,5 +1,6 @@
 #include "features/admin/settings/totp_qr_box.h"
 
+#include "features/admin/settings/settings_colors.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QPainter>
@@ -24,7 +25,7 @@ void TotpQrBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+    p.setPen(QPen(settings_colors::qrFrame(), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_code.size <= 0) {

@@ -1,6 +1,7 @@
 #include "features/admin/settings/models/account_readers.h"
 
 #include "core/utils/lenient.h"
+#include "features/admin/settings/settings_colors.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -89,10 +90,12 @@ int score(const Summary &s)
 Band bandOf(int score)
 {
     if (score >= 75)
-        return {QStringLiteral("Secure"), QColor(0x22, 0xC5, 0x5E), QColor(0xEA, 0xF7, 0xEF)};
+        return {QStringLiteral("Secure"), settings_colors::secureBand(),
+                settings_colors::secureTrack()};
     if (score >= 50)
-        return {QStringLiteral("Caution"), QColor(0xF5, 0x9E, 0x0B), QColor(0xFF, 0xF7, 0xE6)};
-    return {QStringLiteral("Risk"), QColor(0xEF, 0x44, 0x44), QColor(0xFF, 0xEC, 0xEC)};
+        return {QStringLiteral("Caution"), settings_colors::cautionBand(),
+                settings_colors::cautionTrack()};
+    return {QStringLiteral("Risk"), settings_colors::riskBand(), settings_colors::riskTrack()};
 }
 
 QString heading(int score)
