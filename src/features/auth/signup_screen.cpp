@@ -81,18 +81,18 @@ QIcon flagIcon(const QString &code, bool somaliland)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF flag(2, 2.5, 24, 15);
     if (TilloraCurrencyFlag::paintCountryFlag(p, flag, code)) {
-        p.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 0.8));
+        p.setPen(QPen(auth_colors::flagFrame(), 0.8));
         p.setBrush(Qt::NoBrush);
         p.drawRect(flag);
     } else {
-        p.setPen(QColor(0xCB, 0xD5, 0xE1));
-        p.setBrush(QColor(0xF1, 0xF5, 0xF9));
+        p.setPen(auth_colors::flagFrame());
+        p.setBrush(auth_colors::codeBoxFill());
         p.drawRoundedRect(QRectF(0.5, 0.5, 27, 19), 4, 4);
         QFont f = p.font();
         f.setPixelSize(9);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(QColor(0x47, 0x55, 0x69));
+        p.setPen(auth_colors::codeBoxText());
         const QString c = code.trimmed().toUpper();
         p.drawText(pixmap.rect(), Qt::AlignCenter, c.isEmpty() ? QStringLiteral("--") : c.left(2));
     }
@@ -190,7 +190,7 @@ QWidget *labelled(const QString &title, QWidget *field, const std::optional<QStr
     column->addWidget(field);
     if (error) {
         auto *e = new TilloraLabel(*error, TilloraTextStyle{}.withSize(12),
-                                   TilloraLabel::fixed(QColor(0xDC, 0x26, 0x26)), box);
+                                   TilloraLabel::fixed(auth_colors::fieldError()), box);
         e->setObjectName(field->objectName() + QStringLiteral("Error"));
         column->addWidget(e);
     }
