@@ -78,7 +78,7 @@ void LandingFaqPage::build()
     look.answerSize = compact ? 13 : 14;
     look.answerLineHeight = 1.6;
     look.answerCentred = true;
-    look.arrowColor = QColor(0x1A, 0x22, 0x38, 179);
+    look.arrowColor = lp::ink(179);
     look.questionPadding = compact ? QMargins(16, 2, 16, 2) : QMargins(18, 4, 18, 4);
     look.answerPadding = compact ? QMargins(16, 0, 16, 16) : QMargins(18, 0, 18, 18);
     int i = 0;

@@ -27,6 +27,13 @@ inline QColor ink()
 {
     return QColor(0x1A, 0x22, 0x38);
 }
+// The ink at `alpha` (0..255): the menu's shade and backdrop, the FAQ's arrows.
+inline QColor ink(int alpha)
+{
+    QColor c = ink();
+    c.setAlpha(alpha);
+    return c;
+}
 inline QColor slate()
 {
     return QColor(0x47, 0x55, 0x69);

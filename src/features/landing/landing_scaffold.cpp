@@ -363,10 +363,9 @@ LandingMenu::LandingMenu(LandingScaffold *scaffold, bool mobile)
                          .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
-    m_panel =
-        new LandingFrame({QColor(255, 255, 255, 245), lp::hairline(), 1, qreal(mobile ? 26 : 20),
-                          LandingShadow{QColor(0x1A, 0x22, 0x38, 31), 18, 28}},
-                         this);
+    m_panel = new LandingFrame({QColor(255, 255, 255, 245), lp::hairline(), 1,
+                                qreal(mobile ? 26 : 20), LandingShadow{lp::ink(31), 18, 28}},
+                               this);
     m_panel->setObjectName(QStringLiteral("landingMenuPanel"));
     auto *panelLayout = new QVBoxLayout(m_panel);
     const int inner = mobile ? 14 : 12;
@@ -559,7 +558,7 @@ void LandingMenu::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setOpacity(m_shown);
     if (!m_backdrop.isNull()) p.drawPixmap(rect(), m_backdrop);
-    p.fillRect(rect(), QColor(0x1A, 0x22, 0x38, 51));
+    p.fillRect(rect(), lp::ink(51));
 }
 
 void LandingMenu::mousePressEvent(QMouseEvent *event)
