@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_async_search_picker.h"
+#include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
@@ -516,7 +517,12 @@ private Q_SLOTS:
         QCOMPARE(pending.value("warehouse").toInt(), 7);
         QVERIFY(pending.value("invoice_no").toString().startsWith("OFF-"));
         QVERIFY(pending.value("customer").isNull());
+        QCOMPARE(pending.value("customer_name"), QJsonValue(QString()));
         QVERIFY(!pending.value("offline_create_payload").toObject().contains("note"));
+        QVERIFY(!pending.value("offline_create_payload").toObject().contains("customer"));
+        QCOMPARE(pending.value("offline_header_payload").toObject().value("note"),
+                 QJsonValue(QString()));
+        QVERIFY(!pending.value("offline_header_payload").toObject().contains("customer"));
 
         SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
         QVERIFY(waitFor([&] { return SalesOfflineStore::pendingCount() == 2; }, 8000));
@@ -644,6 +650,28 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->result().has_value());
         QCOMPARE(dialog->result()->saleId.value_or(0), 5);
         QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 1);
+        delete dialog;
+    }
+
+    // A later issue date moves the due date with it, and the due date offers no day before
+    // it; an earlier one leaves the due date.
+    void createDialogDates()
+    {
+        QWidget host;
+        host.resize(800, 800);
+        host.show();
+        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        const QDate today = QDate::currentDate();
+        dialog->setIssueDate(today.addDays(3));
+        QCOMPARE(dialog->dueDate(), today.addDays(3));
+        auto *due = findByName<TilloraDateField>(dialog, "salesCreateDueDate");
+        QCOMPARE(due->value(), std::optional<QDate>(today.addDays(3)));
+        dialog->setDueDate(today.addDays(10));
+        dialog->setIssueDate(today.addDays(1));
+        QCOMPARE(dialog->issueDate(), today.addDays(1));
+        QCOMPARE(dialog->dueDate(), today.addDays(10));
         delete dialog;
     }
 

@@ -469,6 +469,13 @@ private Q_SLOTS:
         box.insert("preferred_unit_code", "box");
         s.saver()->addPickedLine(box, true);
         QCOMPARE(s.state()->rows.size(), 2);
+        // The same product in another currency is another line too.
+        QJsonObject shillings = picked(10);
+        shillings.insert("ui_currency", "SLSH");
+        shillings.insert("ui_fx_rate", 8600);
+        s.saver()->addPickedLine(shillings, true);
+        QCOMPARE(s.state()->rows.size(), 3);
+        QCOMPARE(s.state()->rows.last().currency, QStringLiteral("SLSH"));
     }
 
     // Keys typed quickly without an end key are typing, not a scan: the quiet spell that
