@@ -250,19 +250,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QVariant>("productId");
         QTest::addColumn<QVariant>("unitCode");
+        // Offline: the catalogue the device keeps answers, a box by its own barcode too.
+        QTest::addColumn<bool>("offline");
         QTest::newRow("own barcode, other case, blanks")
-            << " abc-100 " << QVariant(1) << QVariant();
-        QTest::newRow("box unit barcode") << "BOX-200" << QVariant(2) << QVariant("box");
-        QTest::newRow("unit without code") << "PACK-200" << QVariant(2) << QVariant("");
-        QTest::newRow("no match anywhere") << "NOPE-999" << QVariant() << QVariant();
-        QTest::newRow("three characters") << "ABC" << QVariant() << QVariant();
-        QTest::newRow("slash inside") << "AB/CD" << QVariant() << QVariant();
+            << " abc-100 " << QVariant(1) << QVariant() << false;
+        QTest::newRow("box unit barcode") << "BOX-200" << QVariant(2) << QVariant("box") << false;
+        QTest::newRow("unit without code") << "PACK-200" << QVariant(2) << QVariant("") << false;
+        QTest::newRow("no match anywhere") << "NOPE-999" << QVariant() << QVariant() << false;
+        QTest::newRow("three characters") << "ABC" << QVariant() << QVariant() << false;
+        QTest::newRow("slash inside") << "AB/CD" << QVariant() << QVariant() << false;
+        QTest::newRow("own barcode, offline") << "abc-100" << QVariant(1) << QVariant() << true;
+        QTest::newRow("box unit barcode, offline")
+            << "BOX-200" << QVariant(2) << QVariant("box") << true;
+        QTest::newRow("no match, offline") << "NOPE-999" << QVariant() << QVariant() << true;
     }
     void barcodeLookup()
     {
         QFETCH(QString, code);
         QFETCH(QVariant, productId);
         QFETCH(QVariant, unitCode);
+        QFETCH(bool, offline);
         const QJsonArray units{QJsonObject{{"unit_code", "box"}, {"barcode", "box-200"}},
                                QJsonObject{{"barcode", "PACK-200"}}};
         m_server.on("GET", "inventory/balances/", FakeReply::json(200, page({})));
@@ -273,6 +280,10 @@ private Q_SLOTS:
                     FakeReply::json(200, product(1, "Apple", "ABC-100")));
         m_server.on("GET", "products/products/2/",
                     FakeReply::json(200, product(2, "Bread", "", units)));
+        if (offline) {
+            waitForTask(warmSalesProductOfflineCache(4, true));
+            m_server.stop();
+        }
         BarcodeLookup lookup;
         lookup.code = code;
         lookup.warehouseId = 4;

@@ -278,21 +278,38 @@ QString businessSerialKey(std::optional<qint64> businessId)
 
 // ---- Rows ---------------------------------------------------------------------------------
 
+bool holds(const QJsonValue &value, const QString &q)
+{
+    return lenient::toString(value).trimmed().toLower().contains(q);
+}
+
+// The rows where one of `fields` holds the query (or `alsoHolds` says the row does).
 QList<QJsonObject> filterRows(const QList<QJsonObject> &rows, const QString &query,
-                              const QStringList &fields)
+                              const QStringList &fields,
+                              bool (*alsoHolds)(const QJsonObject &, const QString &) = nullptr)
 {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return rows;
     QList<QJsonObject> out;
     for (const QJsonObject &row : rows) {
-        for (const QString &field : fields) {
-            if (lenient::toString(row.value(field)).trimmed().toLower().contains(q)) {
-                out.push_back(row);
-                break;
-            }
-        }
+        const bool found = std::any_of(fields.cbegin(), fields.cend(), [&](const QString &field) {
+            return holds(row.value(field), q);
+        });
+        if (found || (alsoHolds && alsoHolds(row, q))) out.push_back(row);
     }
     return out;
+}
+
+// A product is found by the barcode of one of its units too (a box scanned offline), as the
+// server's search finds it.
+bool unitBarcodeHolds(const QJsonObject &row, const QString &q)
+{
+    const QJsonValue units = row.value(QStringLiteral("units"));
+    if (!units.isArray()) return false;
+    const QJsonArray list = units.toArray();
+    return std::any_of(list.cbegin(), list.cend(), [&q](const QJsonValue &unit) {
+        return holds(unit.toObject().value(QStringLiteral("barcode")), q);
+    });
 }
 
 QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJsonObject> &incoming)
@@ -546,7 +563,8 @@ QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QStrin
     return filterRows(rows, query,
                       {QStringLiteral("name"), QStringLiteral("sku"), QStringLiteral("code"),
                        QStringLiteral("barcode"), QStringLiteral("category"),
-                       QStringLiteral("category_name")});
+                       QStringLiteral("category_name")},
+                      unitBarcodeHolds);
 }
 
 void SalesOfflineStore::cacheProductDetail(qint64 productId, const QJsonObject &detail)
