@@ -19,6 +19,7 @@
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/sales/data/sales_link.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -198,6 +199,7 @@ private:
     QString m_customer;
     Decimal m_total;
     QStringList m_itemNames;
+    QString m_boxCode;
     qint64 m_paidAccount = 0;
 
     // Each step goes on from the last one: after a failure the rest of the day is skipped.
@@ -417,6 +419,8 @@ private Q_SLOTS:
             qint64 nowUs = 0;
             TilloraKeyboardWedge::setClockForTests([&nowUs] { return nowUs; });
             const auto clock = qScopeGuard([] { TilloraKeyboardWedge::setClockForTests({}); });
+            // The picker's settings too have come (with pictures it lists fewer rows).
+            QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), kSlow);
             const qsizetype listed = picker->products().size();
             QLineEdit *search = findByName<TilloraTextField>(picker, "pickerSearch")->lineEdit();
             search->setFocus();
@@ -485,6 +489,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(screen->state()->rows.size(), 2, kSlow);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->hasUnsavedItems(), kSlow);
         m_itemNames << boxName;
+        m_boxCode = boxCode;
 
         // The server's lines and total; the editor shows the same total.
         QJsonObject sale;
@@ -640,8 +645,9 @@ private Q_SLOTS:
     // The server stalls (the backend stopped, its replies held). The new-invoice dialog's first
     // request costs one time-out; then the sales reads answer from the device at once, the
     // dialog previews the OFF- number the invoice will take and Create Invoice keeps it
-    // offline without waiting again. When the server answers again the sync's probe hears it,
-    // the queue pushes the invoice and the open editor follows the server's copy.
+    // offline without waiting again; a product picked and a box scanned are kept on the device
+    // at once. When the server answers again the sync's probe hears it, the queue pushes the
+    // invoice once, with its lines, and the open editor follows the server's copy.
     void theCashierSellsThroughAStall()
     {
         constexpr int kTimeout = 3000;
@@ -669,12 +675,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(SalesLink::isStalled(), kSlow);
         QTRY_VERIFY2_WITH_TIMEOUT(widgetText(number).startsWith(QStringLiteral("OFF-")),
                                   qPrintable(widgetText(number)), kSlow);
-        // The warehouses the device keeps.
+        // The warehouses the device keeps, offered at once.
+        QVERIFY2(clock.elapsed() < 2 * kTimeout, qPrintable(QString::number(clock.elapsed())));
+        clock.restart();
         QVERIFY(tap(QStringLiteral("salesCreateWarehouse")));
         QVERIFY(press(QStringLiteral("asyncPickerRow_0")));
         QTRY_VERIFY(!shown(QStringLiteral("asyncSearchPicker")));
         auto *warehouse = findByName<TilloraSelectField>(create, "salesCreateWarehouse");
         QTRY_VERIFY(!warehouse->isVisible() || !warehouse->isPlaceholder());
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
         saveScreenshot(create, "cashier_day_stalled_new_invoice");
         clock.restart();
         QVERIFY(press(QStringLiteral("salesCreateSubmit")));
@@ -687,17 +696,74 @@ private Q_SLOTS:
         QVERIFY(screen->state()->isOfflineDraft());
         const QString offlineNo = screen->state()->invoiceNo;
         QVERIFY2(offlineNo.startsWith(QStringLiteral("OFF-")), qPrintable(offlineNo));
-        saveScreenshot(m_window.get(), "cashier_day_stalled_editor");
 
+        // The lines: the picker lists what the device keeps and a scan finds the box it knows,
+        // each at once and each kept on the device.
+        clock.restart();
+        QVERIFY(pressAny({"documentFooterAddItem", "documentAction_Add"}));
+        PickItemsDialog *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = shownOfType<PickItemsDialog>()) &&
+                                     !picker->isLoadingProducts() && !picker->products().isEmpty(),
+                                 kSlow);
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
+        const QString pickedName = picker->products().first().value("name").toString();
+        picker->pickProductRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->state()->rows.size(), 1, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->hasUnsavedItems(), kSlow);
+        QTRY_VERIFY(!shownOfType<PickItemsDialog>());
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
+        clock.restart();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        QTest::keyClicks(screen, m_boxCode);
+        QTest::keyClick(screen, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->state()->rows.size(), 2, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->hasUnsavedItems(), kSlow);
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(screen->state()->rows.at(1).unitName, QStringLiteral("Box of 12"));
+        const QStringList offlineLines = lineNames(screen);
+        QCOMPARE(offlineLines.first(), pickedName);
+        const std::optional<QJsonObject> kept =
+            SalesOfflineStore::pendingInvoice(screen->state()->offlineClientId);
+        QVERIFY2(kept && kept->value("items").toArray().size() == 2,
+                 kept ? QJsonDocument(*kept).toJson().constData() : "not on the device");
+        QVERIFY(SalesLink::isStalled());
+        saveScreenshot(m_window.get(), "cashier_day_stalled_lines");
+
+        // The server answers again: the queue sends the invoice once, with its lines.
+        const auto posts = [this] {
+            return QString::fromUtf8(m_backend.output()).count(QStringLiteral("POST /api/sales/ "));
+        };
+        const qsizetype postedBefore = posts();
         resumed.dismiss();
         QVERIFY(m_backend.resume());
         QTRY_VERIFY_WITH_TIMEOUT(
             !screen->state()->isOfflineDraft() && screen->state()->saleId.value_or(0) > 0, kSlow);
         QTRY_VERIFY_WITH_TIMEOUT(!SalesLink::isStalled(), kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(SalesOfflineStore::pendingCount() == 0, kSlow);
         const qint64 pushed = screen->state()->saleId.value_or(0);
         const QJsonObject onServer = serverSale(pushed);
         QCOMPARE(onServer.value("status").toString(), QStringLiteral("DRAFT"));
+        QCOMPARE(onServer.value("session").toInteger(), m_session);
+        QStringList serverLines;
+        for (const QJsonValue &v : onServer.value("items").toArray())
+            serverLines << lenient::toString(v.toObject().value("product_name"));
+        QCOMPARE(serverLines, offlineLines);
         QTRY_COMPARE(screen->state()->invoiceNo, onServer.value("invoice_no").toString());
+        QTRY_COMPARE_WITH_TIMEOUT(lineNames(screen), offlineLines, kSlow);
+        // The lines are the server's now: nothing is left to save.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !screen->state()->hasUnsavedItems(),
+            qPrintable(QStringLiteral("header %1, rows %2/%3, dirty %4")
+                           .arg(screen->state()->hasUnsavedHeaderChanges())
+                           .arg(screen->state()->rows.value(0).itemId.value_or(-1))
+                           .arg(screen->state()->rows.value(1).itemId.value_or(-1))
+                           .arg(screen->state()->dirtyItemIds.size())),
+            kSlow);
+        // Another turn of the queue sends nothing more.
+        QTest::qWait(3 * timing.retryIntervalMs);
+        QCOMPARE(posts() - postedBefore, 1);
         const auto says = [this](const QString &words) {
             const QStringList texts = textsOf(m_window.get());
             return std::any_of(texts.cbegin(), texts.cend(),
@@ -709,6 +775,7 @@ private Q_SLOTS:
         if (!press(QStringLiteral("documentAction_Back"), 1000)) {
             m_window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+            screen->setFocus(); // the scan left no field focused
             QTest::keyClick(screen, Qt::Key_Escape);
         }
         QTRY_VERIFY_WITH_TIMEOUT(shownOfType<SalesListScreen>(), kSlow);
