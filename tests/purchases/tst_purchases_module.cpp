@@ -824,6 +824,43 @@ private Q_SLOTS:
                  QStringLiteral("Unpaid  0  (0%)"));
     }
 
+    // Without the create right the dashboard offers no "New Invoice", compact or wide; a long
+    // failure reads two lines at most, the second cut with an ellipsis, whole in the tooltip.
+    void dashboardWithoutCreateAndLongFailure_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact 420") << 420;
+        QTest::newRow("wide 1280") << 1280;
+    }
+    void dashboardWithoutCreateAndLongFailure()
+    {
+        QFETCH(int, width);
+        PurchaseDashboardScreen::Actions actions;
+        actions.reload = [] {};
+        actions.openFilters = [] {};
+        auto *dashboard = new PurchaseDashboardScreen(actions);
+        m_window.reset(dashboard);
+        dashboard->resize(width, 700);
+        dashboard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dashboard));
+        for (const QString &name : {QStringLiteral("purchaseDashboardCreate"),
+                                    QStringLiteral("purchaseDashboardCreateFloating")})
+            QVERIFY(!dashboard->findChild<QWidget *>(name));
+        QCOMPARE(dashboard->isCompact(), width < 780);
+
+        PurchaseListState failed;
+        failed.error = QStringLiteral("The server could not answer ").repeated(12).trimmed();
+        dashboard->setState(failed, {}, {}, QStringLiteral("USD"));
+        auto *panel = dashboard->findChild<TilloraLoadFailurePanel *>();
+        QTRY_VERIFY(panel && panel->isVisible());
+        auto *message = panel->findChild<TilloraLabel *>(QStringLiteral("loadFailureMessage"));
+        QTRY_COMPARE(message->text().count(u'\n'), 1);
+        QVERIFY(message->text().endsWith(QChar(0x2026)));
+        QCOMPARE(message->toolTip(), failed.error);
+        QCOMPARE(panel->message(), failed.error);
+        saveScreenshot(dashboard, QStringLiteral("purchases_dashboard_long_failure_%1").arg(width));
+    }
+
     // The supplier payment dialog fills the window up to its caps, keeps every control inside
     // it and closes from its own button.
     void supplierPaymentDialogSizes_data()

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 TilloraLoadFailurePanel::TilloraLoadFailurePanel(const QString &title, int minHeight,
@@ -65,6 +67,14 @@ void TilloraLoadFailurePanel::setMessage(const QString &message)
 {
     m_message->setPlainText(message);
     m_message->setVisible(!message.isEmpty());
+    m_message->setToolTip(m_maxLines > 0 ? message : QString());
+}
+
+void TilloraLoadFailurePanel::setMessageMaxLines(int lines)
+{
+    m_maxLines = std::max(lines, 0);
+    m_message->setMaxLines(m_maxLines);
+    m_message->setToolTip(m_maxLines > 0 ? m_message->plainText() : QString());
 }
 
 void TilloraLoadFailurePanel::setOnRetry(std::function<void()> retry)

@@ -23,6 +23,9 @@ public:
     QString message() const;
     // The reason under the title (a failure text from tilloraErrorMessage, say).
     void setMessage(const QString &message);
+    // At most this many lines of the reason, the last cut with an ellipsis and the whole reason
+    // in the tooltip; 0 (the default) shows it whole.
+    void setMessageMaxLines(int lines);
     void setOnRetry(std::function<void()> retry);
     TilloraButton *retryButton() const { return m_retry; }
 
@@ -30,6 +33,7 @@ private:
     TilloraLabel *m_title = nullptr;
     TilloraLabel *m_message = nullptr;
     TilloraButton *m_retry = nullptr;
+    int m_maxLines = 0;
 };
 
 } // namespace mirvanto

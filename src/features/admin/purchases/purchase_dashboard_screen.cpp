@@ -379,9 +379,6 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(20, 16, 20, 88);
     pageColumn->setSpacing(14);
-    m_filterLine = muted(QString(), page);
-    m_filterLine->setObjectName(QStringLiteral("purchaseDashboardFilterLine"));
-    pageColumn->addWidget(m_filterLine);
     m_stack = new QStackedWidget(page);
     pageColumn->addWidget(m_stack, 1);
     m_scroll->setWidget(page);
@@ -390,6 +387,7 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     // 1. The failure, with Retry.
     m_errorPanel = new TilloraLoadFailurePanel(QStringLiteral("Unable to load purchases"), 220);
     m_errorPanel->setObjectName(QStringLiteral("purchaseDashboardError"));
+    m_errorPanel->setMessageMaxLines(2);
     m_errorPanel->setOnRetry([this] { requestRefresh(); });
     m_stack->addWidget(m_errorPanel);
     // 2. The first load.
@@ -630,12 +628,6 @@ int PurchaseDashboardScreen::summaryCount(const char *key) const
 void PurchaseDashboardScreen::refresh()
 {
     const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
-    m_filterLine->setPlainText(
-        (m_filters.from.isValid()
-             ? PurchaseInvoiceListScreen::dateLabel(m_filters.from, m_filters.to)
-             : QString()) +
-        QStringLiteral("  ·  ") +
-        PurchaseInvoiceListScreen::supplierLabel(m_filters.supplierId, m_filters.suppliers));
     m_refresh->setEnabled(!m_state.loading);
     switch (content()) {
     case Content::error:

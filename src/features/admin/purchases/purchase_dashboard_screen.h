@@ -165,7 +165,6 @@ private:
     QList<TilloraLabel *> m_legend;
     TilloraLabel *m_noStatus = nullptr;
     QWidget *m_ringRow = nullptr;
-    TilloraLabel *m_filterLine = nullptr;
     SupplierComparisonChart *m_chart = nullptr;
     TilloraLabel *m_noData = nullptr;
     QWidget *m_table = nullptr;
