@@ -18,6 +18,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_cross_fade.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -706,6 +707,63 @@ private Q_SLOTS:
         // Choosing a type keeps the business's base currency.
         plain.selectAccountType(visualForAccountType("BANK"));
         QCOMPARE(plain.currency(), QStringLiteral("ETB"));
+    }
+
+    // The dialog is 720 wide from a 760 px window, else 24 narrower than the window; its tiles
+    // pair up from 560 px of room and its fields from 620, else each takes a row.
+    void dialogColumnsFollowTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<bool>("pairs");
+        QTest::newRow("420") << 420 << 396 << false;
+        QTest::newRow("800") << 800 << 720 << true;
+        QTest::newRow("1400") << 1400 << 720 << true;
+    }
+    void dialogColumnsFollowTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, cardWidth);
+        QFETCH(bool, pairs);
+        AccountDialog::Fields fields;
+        fields.currencyOptions = {*TilloraCurrencies::findBuiltIn("USD")};
+        fields.baseCurrency = "USD";
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(width, 760);
+        m_window->show();
+        auto *dialog = new AccountDialog(m_window.get(), fields);
+        dialog->show();
+        QTRY_COMPARE(dialog->card()->width(), cardWidth);
+        // As high as its content, up to 32 less than the window.
+        QTRY_COMPARE(dialog->card()->height(),
+                     qMin(dialog->card()->layout()->totalHeightForWidth(cardWidth), 760 - 32));
+        const auto top = [dialog](const char *name) {
+            auto *w = dialog->findChild<QWidget *>(QLatin1String(name));
+            return w->mapTo(dialog->card(), QPoint(0, 0));
+        };
+        const QPoint cash = top("accountTypeTile_cash_drawer");
+        const QPoint safe = top("accountTypeTile_safe");
+        QCOMPARE(cash.y() == safe.y(), pairs);
+        // The rows stand 8 px apart: the tiles take no more height than they need.
+        const QWidget *firstTile =
+            dialog->findChild<QWidget *>(QStringLiteral("accountTypeTile_cash_drawer"));
+        const QPoint mobile = top("accountTypeTile_mobile_money");
+        QCOMPARE(mobile.y() - cash.y(), (pairs ? 1 : 2) * (firstTile->height() + 8));
+        const QPoint name = top("accountNameField");
+        const QPoint code = top("accountCodeField");
+        QCOMPARE(name.y() == code.y(), pairs);
+        const QWidget *last = dialog->findChild<QWidget *>(QStringLiteral("accountTypeTile_bank"));
+        QVERIFY(last->mapTo(dialog->card(), QPoint(last->width(), 0)).x() <= cardWidth);
+        QTest::qWait(50);
+        saveScreenshot(dialog, QStringLiteral("payments_account_dialog_%1").arg(width));
+        // Narrowed while open, the tiles stand one to a row, still 8 px apart.
+        m_window->resize(420, 760);
+        QTRY_COMPARE(dialog->card()->width(), 396);
+        QTRY_VERIFY(top("accountTypeTile_safe").y() > top("accountTypeTile_cash_drawer").y());
+        QTRY_COMPARE(top("accountTypeTile_mobile_money").y() -
+                         top("accountTypeTile_cash_drawer").y(),
+                     2 * (firstTile->height() + 8));
+        delete dialog;
     }
 
     void dialogEditsReadTheRowLeniently()

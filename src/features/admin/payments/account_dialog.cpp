@@ -27,6 +27,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -89,6 +91,45 @@ private:
     bool m_selected = false;
 };
 
+// A grid that reports, for any width, the height its cells take when they stand two to a row
+// (from `twoFrom`) or one to a row: a dialog measuring its content before the grid has its
+// final width gets the height the grid will have.
+class PairGridLayout : public QGridLayout
+{
+public:
+    PairGridLayout(int twoFrom, const QList<QWidget *> &cells, QWidget *parent)
+        : QGridLayout(parent)
+        , m_twoFrom(twoFrom)
+        , m_cells(cells)
+    {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const bool two = width >= m_twoFrom;
+        const int cellWidth = two ? (width - horizontalSpacing()) / 2 : width;
+        const auto cellHeight = [cellWidth](const QWidget *cell) {
+            if (cell->isHidden()) return 0;
+            const int h = cell->hasHeightForWidth() ? cell->heightForWidth(cellWidth)
+                                                    : cell->sizeHint().height();
+            return std::max(h, cell->minimumSizeHint().height());
+        };
+        int total = 0;
+        int rows = 0;
+        for (int i = 0; i < m_cells.size(); i += two ? 2 : 1) {
+            int row = cellHeight(m_cells.at(i));
+            if (two && i + 1 < m_cells.size()) row = std::max(row, cellHeight(m_cells.at(i + 1)));
+            total += row;
+            ++rows;
+        }
+        return total + std::max(0, rows - 1) * verticalSpacing();
+    }
+    int minimumHeightForWidth(int width) const override { return heightForWidth(width); }
+
+private:
+    int m_twoFrom;
+    const QList<QWidget *> &m_cells;
+};
+
 // Lays its cells two to a row once it is at least `twoFrom` wide, else one to a row.
 class TwoColumnGrid : public QWidget
 {
@@ -97,7 +138,7 @@ public:
         : QWidget(parent)
         , m_twoFrom(twoFrom)
     {
-        m_grid = new QGridLayout(this);
+        m_grid = new PairGridLayout(twoFrom, m_cells, this);
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setHorizontalSpacing(12);
         m_grid->setVerticalSpacing(8);
@@ -130,12 +171,15 @@ private:
         }
         m_grid->setColumnStretch(0, 1);
         m_grid->setColumnStretch(1, two ? 1 : 0);
+        // Rows taken in or let out: the layouts around measure the grid again.
+        m_grid->invalidate();
+        updateGeometry();
     }
 
     int m_twoFrom;
     bool m_two = false;
-    QGridLayout *m_grid = nullptr;
     QList<QWidget *> m_cells;
+    PairGridLayout *m_grid = nullptr;
 };
 
 QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
