@@ -32,6 +32,7 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QImage>
@@ -951,6 +952,42 @@ private Q_SLOTS:
         QTRY_VERIFY(findByName<QLabel>(txns, "accountTxnsEmpty")->isVisible());
         QVERIFY(txns->errorText().isEmpty());
         QVERIFY(!findByName<QWidget>(txns, "accountTxnsPdfButton")->isEnabled());
+    }
+
+    // An account's transactions open in a sheet that stands 12 px above the window's bottom
+    // edge, as wide as the window allows up to 980, and closes from its own button.
+    void transactionsSheetStandsOnTheBottom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void transactionsSheetStandsOnTheBottom()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "payments/transactions/", FakeReply::json(200, page({})));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(width, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCoro::Task<> opening = showAccountTxnsSheet(
+            m_window.get(), obj("{'id':4,'name':'Main Safe','currency':'USD'}"));
+        TilloraDialogShell *sheet = nullptr;
+        QTRY_VERIFY((sheet = shownOfType<TilloraDialogShell>()));
+        QCOMPARE(sheet->objectName(), QStringLiteral("accountTxnsSheet"));
+        const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        const auto card = [sheet] {
+            return QRect(sheet->card()->mapToGlobal(QPoint(0, 0)), sheet->card()->size());
+        };
+        QTRY_COMPARE(card().bottom(), window.bottom() - 12);
+        QCOMPARE(card().width(), qMin(width - 24, 980));
+        QVERIFY(card().top() >= window.top());
+        QVERIFY(qAbs(card().center().x() - window.center().x()) <= 1);
+        saveScreenshot(sheet, QStringLiteral("payments_account_txns_sheet_%1").arg(width));
+        click(findByName<QWidget>(sheet, "accountTxnsClose"));
+        waitForTask(std::move(opening));
+        QVERIFY(!shownOfType<TilloraDialogShell>());
     }
 
     // Opened in light, each section (the accounts as a table and as cards, the transactions,

@@ -905,6 +905,81 @@ private Q_SLOTS:
         QCOMPARE(approvals->nextPage(), std::optional<int>(2));
     }
 
+    // The filters rise from the bottom of the window, 12 px above its edge and centred, at every
+    // width and after the window changes size. "Clear" then "Cancel" changes nothing; "Clear"
+    // then "Apply" lists every account's transactions again; Enter in the search applies.
+    void filtersSheetRisesFromTheBottom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void filtersSheetRisesFromTheBottom()
+    {
+        QFETCH(int, width);
+        m_window->resize(width, 760);
+        ManualClock clock;
+        auto *tab = place(new WalletTransactionsTab(clock));
+        QTRY_VERIFY(!tab->isLoading() && !tab->accounts().isEmpty());
+        WalletTxnFilters filtered;
+        filtered.account = payments::idValue(tab->accounts().first().value("id"));
+        filtered.mode = QStringLiteral("IN");
+        waitForTask(tab->applyFilters(filtered));
+
+        const auto openSheet = [tab]() -> WalletFiltersDialog * {
+            click(findByName<QWidget>(tab, "walletFiltersButton"));
+            WalletFiltersDialog *sheet = nullptr;
+            if (!waitFor([&] { return (sheet = shownOfType<WalletFiltersDialog>()) != nullptr; }))
+                return nullptr;
+            return sheet;
+        };
+        const auto standsOnTheBottom = [this](WalletFiltersDialog *sheet) {
+            const QRect card(sheet->card()->mapToGlobal(QPoint(0, 0)), sheet->card()->size());
+            const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+            return card.bottom() + 1 == window.bottom() + 1 - 12 &&
+                   qAbs(card.center().x() - window.center().x()) <= 1;
+        };
+        WalletFiltersDialog *sheet = openSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(standsOnTheBottom(sheet));
+        saveScreenshot(sheet, QStringLiteral("wallet_filters_sheet_%1").arg(width));
+        m_window->resize(width, 640);
+        QTRY_VERIFY(standsOnTheBottom(sheet));
+        m_window->resize(width, 760);
+        QTRY_VERIFY(standsOnTheBottom(sheet));
+        // Clear, then Cancel: the filters in force stay.
+        const int before = listRequests();
+        click(findByName<QWidget>(sheet, "walletFilterClear"));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->filters().mode, QStringLiteral("ALL"));
+        click(findByName<QWidget>(sheet, "walletFilterCancel"));
+        QTRY_VERIFY(!shownOfType<WalletFiltersDialog>());
+        QCOMPARE(tab->filters().mode, QStringLiteral("IN"));
+        QCOMPARE(tab->filters().account, filtered.account);
+        QCOMPARE(listRequests(), before);
+        // Clear, then Apply: every transaction of every account.
+        sheet = openSheet();
+        QVERIFY(sheet);
+        click(findByName<QWidget>(sheet, "walletFilterClear"));
+        click(findByName<QWidget>(sheet, "walletFilterApply"));
+        QTRY_VERIFY(!shownOfType<WalletFiltersDialog>());
+        QTRY_COMPARE(listRequests(), before + 1);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(tab->filters().mode, QStringLiteral("ALL"));
+        QCOMPARE(tab->filters().account, std::nullopt);
+        QVERIFY(!m_server.lastRequest().hasQuery("account"));
+        // Enter in the search field applies it, trimmed.
+        sheet = openSheet();
+        QVERIFY(sheet);
+        auto *search = findByName<TilloraTextField>(sheet, "walletFilterSearch");
+        search->setText(QStringLiteral("  R77 "));
+        pressKey(search->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!shownOfType<WalletFiltersDialog>());
+        QTRY_COMPARE(tab->filters().search, QStringLiteral("R77"));
+        QTRY_COMPARE(m_server.lastRequest().queryValue("q"), QStringLiteral("R77"));
+    }
+
     void approvalFlow()
     {
         ManualClock clock;

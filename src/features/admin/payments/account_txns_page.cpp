@@ -419,6 +419,8 @@ QCoro::Task<> showAccountTxnsSheet(QWidget *context, QJsonObject account)
     sheet->setObjectName(QStringLiteral("accountTxnsSheet"));
     sheet->setCardRadius(16);
     sheet->setFillWidth(true);
+    // A sheet that rises from the window's bottom edge and may take its whole height.
+    sheet->setBottomGap(12);
     sheet->setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(window.width() - 24, 980), window.height() - 24);
     });

@@ -43,6 +43,8 @@ WalletFiltersDialog::WalletFiltersDialog(QWidget *context, const QList<QJsonObje
     setObjectName(QStringLiteral("walletFilters"));
     setCardRadius(20);
     setFillWidth(true);
+    // A sheet that rises from the window's bottom edge.
+    setBottomGap(12);
     setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(window.width() - 24, 520), window.height() - 48);
     });
