@@ -392,7 +392,7 @@ private Q_SLOTS:
     }
 
     // From 680 px the search, Refresh and "New Service" share one row; below it the two buttons
-    // stand under the field at its right.
+    // stand under the field at its right. The search shows its glyph in front of the text.
     void catalogueHeaderByWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -408,6 +408,11 @@ private Q_SLOTS:
         auto *search = findByName<QLineEdit>(page, QStringLiteral("servicesSearch"));
         auto *create = findByName<QWidget>(page, QStringLiteral("servicesNewService"));
         QVERIFY(search && create);
+        // A search glyph stands in front of the text, which starts after it.
+        auto *glyph = search->findChild<QWidget *>(QStringLiteral("tilloraInputLeadingIcon"));
+        QVERIFY(glyph && glyph->isVisible());
+        QVERIFY(search->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() >=
+                glyph->geometry().right());
         const auto rectIn = [page](QWidget *w) {
             return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
         };

@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_pull_refresh.h"
 #include "shared/ui/tillora_toasts.h"
@@ -233,13 +234,9 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     m_search->setPlaceholderText(QStringLiteral("Search services..."));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
-    module_kit::themedSheet(m_search, [] {
-        return QStringLiteral("QLineEdit#servicesSearch { background: %1; color: %2; "
-                              "border: 1px solid %3; border-radius: 8px; "
-                              "padding: 0 10px; font-size: 13px; }")
-            .arg(module_kit::surface().name(), module_kit::text().name(),
-                 module_kit::border().name(QColor::HexArgb));
-    });
+    // The kit's outlined field with a search glyph in front of the text.
+    styleTilloraInput(m_search, 13);
+    setTilloraInputLeadingIcon(m_search, QStringLiteral("search"));
     connect(m_search, &QLineEdit::returnPressed, this, [this] { tryLoad(); });
     bar->addWidget(m_search, 1);
     // Refresh and "New Service": after the field, or under it at the right when narrow.
