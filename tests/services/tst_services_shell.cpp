@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -291,6 +292,86 @@ private Q_SLOTS:
                  (QStringList{"Service Usage", "Money Expenses", "List Services", "Back Home"}));
         QVERIFY(!screen->frame()->isWide());
         saveScreenshot(m_host.get(), QStringLiteral("services_shell_narrow"));
+    }
+
+    // The business comes from the client's "X-Business-Id" header when it holds an id above 0,
+    // else the stored "business_id", else the "id" of the stored "business_json".
+    void businessIdSources_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("id");
+        QTest::newRow("header with blanks") << " 7 " << 3 << "" << 7;
+        QTest::newRow("header 0, the stored id") << "0" << 3 << "{\"id\":15}" << 3;
+        QTest::newRow("json id as text") << "" << 0 << "{\"id\":\"15\"}" << 15;
+        QTest::newRow("json that is no JSON") << "" << 0 << "business 15" << 0;
+    }
+    void businessIdSources()
+    {
+        QFETCH(QString, header);
+        QFETCH(int, stored);
+        QFETCH(QString, json);
+        QFETCH(int, id);
+        const auto dropHeaders = [] {
+            removeHeader(ApiClient::client().headers(), QStringLiteral("X-Business"));
+            removeHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"));
+        };
+        const auto restore = qScopeGuard([dropHeaders] {
+            PreferencesStore::remove(QStringLiteral("business_id"));
+            PreferencesStore::remove(QStringLiteral("business_json"));
+            dropHeaders();
+        });
+        dropHeaders();
+        if (!header.isEmpty())
+            setHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"), header);
+        if (stored > 0)
+            PreferencesStore::setInt(QStringLiteral("business_id"), stored);
+        else
+            PreferencesStore::remove(QStringLiteral("business_id"));
+        PreferencesStore::setString(QStringLiteral("business_json"), json);
+        ServicesScreen *screen = openScreen(QStringLiteral("/services"), ServicesAccess::admin());
+        QVERIFY(screen);
+        QCOMPARE(screen->businessId(), id > 0 ? std::optional<qint64>(id) : std::nullopt);
+        if (id > 0)
+            QCOMPARE(findHeader(ApiClient::client().headers(), QStringLiteral("X-Business")),
+                     std::optional<QString>(QString::number(id)));
+    }
+
+    // From 1000 px the sidebar stands docked and the header has no menu button, unless the
+    // page hides the sidebar (the product-expense editor); at 999 the sidebar is a drawer.
+    // A branch change sends the module back to its preferred page, the editor discarded.
+    void widthsAndBranchChange()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
+        const auto menuOf = [](ServicesScreen *screen) {
+            auto *header = qobject_cast<TilloraModuleHeader *>(screen->frame()->header());
+            return header ? header->menuButton() : nullptr;
+        };
+        ServicesScreen *screen =
+            openScreen(QStringLiteral("/money-expense/new"), ServicesAccess::admin(), {1000, 700});
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->frame()->isWide());
+        QTRY_COMPARE(screen->title(), QStringLiteral("Create Money Expense"));
+        QVERIFY(!menuOf(screen));
+        m_host->resize(999, 700);
+        QTRY_VERIFY(!screen->frame()->isWide());
+        QTRY_VERIFY(menuOf(screen));
+        saveScreenshot(m_host.get(), QStringLiteral("services_shell_999"));
+
+        const auto restore = qScopeGuard([] { ApiClient::setBranchId(std::nullopt); });
+        ApiClient::setBranchId(5);
+        QTRY_COMPARE(screen->navigator()->routeNames(),
+                     QStringList{ServicesAccess::admin().preferredInitialRoute()});
+        QTRY_COMPARE(screen->title(), QStringLiteral("Services Dashboard"));
+
+        screen = openScreen(QStringLiteral("/product-expense/new"), ServicesAccess::admin(),
+                            {1000, 700});
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->sidebarHidden());
+        QVERIFY(screen->frame()->isWide());
+        QTRY_VERIFY(menuOf(screen));
+        QTRY_COMPARE(screen->title(), QStringLiteral("Create Product Expense"));
     }
 
     void disabledServicesShowTheMessage()
