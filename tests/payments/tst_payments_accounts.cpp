@@ -984,6 +984,14 @@ private Q_SLOTS:
         QCOMPARE(card().width(), qMin(width - 24, 980));
         QVERIFY(card().top() >= window.top());
         QVERIFY(qAbs(card().center().x() - window.center().x()) <= 1);
+        // A chosen range, its longest label, leaves the toolbar inside the sheet.
+        auto *txns = sheet->findChild<AccountTxnsPage *>();
+        QVERIFY(txns);
+        txns->setRange(QDate(2025, 3, 1), QDate(2025, 3, 31));
+        QTRY_VERIFY(!txns->isLoading());
+        auto *refresh = findByName<QWidget>(sheet, "accountTxnsRefresh");
+        QTRY_VERIFY(refresh->mapTo(sheet->card(), QPoint(refresh->width(), 0)).x() <=
+                    sheet->card()->width());
         saveScreenshot(sheet, QStringLiteral("payments_account_txns_sheet_%1").arg(width));
         click(findByName<QWidget>(sheet, "accountTxnsClose"));
         waitForTask(std::move(opening));
