@@ -12,7 +12,9 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/appearance.h"
+#include "support/contrast_check.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -987,6 +989,66 @@ private Q_SLOTS:
         report->selectTab(tabs.value(screen));
         QTest::qWait(50);
         checkFollowsTheme(&host, name);
+    }
+
+    // Each tab of the report, the task form (a weekly task shows its days) and the plan form,
+    // and a day's sheet fit 420, 800 and 1400 px windows in both themes.
+    void screensFit_data() { addFitRows(FitRows::widthsInOne); }
+    void screensFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        serveReport();
+        QWidget host;
+        host.resize(fitWidths().first(), 900);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *report = new PlanReportScreen(1, 9);
+        layout->addWidget(report);
+        host.show();
+        QTRY_VERIFY(!report->isLoading());
+        for (const auto tab : {plan_report::Tab::Overview, plan_report::Tab::Tasks,
+                               plan_report::Tab::Calendar, plan_report::Tab::Reports}) {
+            host.resize(fitWidths().first(), 900);
+            report->selectTab(tab);
+            QTest::qWait(50);
+            if (!checkFitsAtEveryWidth(&host,
+                                       QStringLiteral("fit_plans_report_") +
+                                           plan_report::tabLabel(tab).toLower(),
+                                       900, dark))
+                return;
+        }
+        host.resize(fitWidths().first(), 900);
+        PlanEditForm::Context context;
+        context.businessId = 1;
+        const QList<std::pair<QString, PlanReportDialog *>> forms{
+            {QStringLiteral("fit_plans_task_form"),
+             new TaskForm(planOf(kMar1, kMar10), 1, taskOf(7, "WEEKLY"), &host)},
+            {QStringLiteral("fit_plans_plan_form"),
+             new PlanEditForm(planOf(kMar1, kMar10, true, 2), context, &host)}};
+        for (const auto &[name, form] : forms) {
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            const bool fits = checkFitsAtEveryWidth(form, name, 900, dark);
+            delete form;
+            if (!fits) return;
+        }
+        QList<TaskItem> tasks;
+        for (int i = 0; i < 3; ++i)
+            tasks.push_back(
+                taskOf(i + 1, QStringLiteral("DAILY"),
+                       {{"title", "Count the cash drawers of every till before opening"},
+                        {"description", "Before opening"}}));
+        QPointer<QDialog> sheet;
+        DialogResponder::set([&sheet](QDialog *d) { sheet = d; });
+        auto showing = plan_report::showDaySheet(
+            &host, PlanReportStats(planOf(kMar1, kMar10), tasks, kMar10), kMar10);
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        // The rows stand on the sheet's card, readable in either theme.
+        if (checkFitsAtEveryWidth(sheet, QStringLiteral("fit_plans_day_sheet"), 900, dark))
+            checkContrast(sheet, QStringLiteral("plans_day_sheet"), dark);
+        sheet->reject();
+        waitForTask(std::move(showing));
     }
 
     // A theme change while the report is open reaches its background too.

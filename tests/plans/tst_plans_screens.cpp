@@ -932,6 +932,25 @@ private Q_SLOTS:
         QCOMPARE(board->figures().total, 5);
     }
 
+    // The tasks board, its plans and a day's tasks with long titles, fits 420, 800 and 1400 px
+    // windows in both themes.
+    void boardFits_data() { addFitRows(FitRows::widthsInOne); }
+    void boardFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        servePlans(boardPlans());
+        serveToday(
+            {task(1, 1, "Open the shop and count every cash drawer before the first sale", "DONE"),
+             task(2, 1, "Sweep", "pending"), task(3, 2, "Books", "MISSED"),
+             task(5, 3, "Shelves", "SKIPPED")});
+        Host host(fitWidths().first(), 900);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isFading(), TasksDashboardScreen::kChoiceFadeMs * 20);
+        checkFitsAtEveryWidth(&host.window, QStringLiteral("fit_plans_tasks_board"), 900, dark);
+    }
+
     void boardPlanSelectionFollowsTheDay()
     {
         servePlans(boardPlans());

@@ -331,6 +331,10 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
         auto *scroll = new QScrollArea(sheet->card());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows stand on the sheet's own surface, in either theme.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         auto *list = bare(nullptr);
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -356,7 +360,10 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
             r->addWidget(bar);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(ui::label(t.title, 13.5, 600, {}, row));
+            // A long title wraps: the status pill at the right keeps its place in the sheet.
+            auto *name = ui::label(t.title, 13.5, 600, {}, row);
+            name->setWordWrap(true);
+            texts->addWidget(name);
             if (!t.description.trimmed().isEmpty()) {
                 auto *desc = ui::label(t.description, 12, 400, ui::muted, row);
                 desc->setWordWrap(true);
@@ -372,10 +379,11 @@ QCoro::Task<> showDaySheet(QWidget *context, PlanReportStats stats, QDate d)
                                       "border-radius: 9px; padding: 2px 9px; }")
                     .arg(color.name(), ui::withAlpha(color, 0.10).name(QColor::HexArgb));
             });
-            r->addWidget(pill);
+            r->addWidget(pill, 0, Qt::AlignVCenter);
             rows->addWidget(row);
         }
         scroll->setWidget(list);
+        list->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
     }
     QCoro::Task<int> showing = awaitDialog(sheet);
