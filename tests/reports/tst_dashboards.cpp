@@ -18,6 +18,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -785,6 +786,28 @@ private Q_SLOTS:
                                     .arg(width)
                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
                      .isEmpty());
+    }
+
+    // The sales dashboard of a shilling business, in each of its layouts, fits 420, 800 and
+    // 1400 px windows in both themes.
+    void salesFits_data() { addFitRows(FitRows::widthsInOne); }
+    void salesFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'USD']}")));
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on(
+            "GET", "tasks/today/",
+            FakeReply::json(
+                200, QJsonDocument(QJsonArray{todayTask(1, "DONE"), todayTask(2, "")}).toJson()));
+        SalesDashboardPage *page = openSales(QSize(fitWidths().first(), 900));
+        QTRY_VERIFY(page->data().has_value() && !page->isLoading() && !page->tasksLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
+        QTRY_VERIFY(!showsText(page, QStringLiteral("...")));
+        checkFitsAtEveryWidth(m_host.get(), QStringLiteral("fit_sales_dashboard"), 900, dark);
     }
 
     // ---- Owner's dashboard -----------------------------------------------------------------

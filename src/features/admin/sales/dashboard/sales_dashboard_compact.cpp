@@ -367,7 +367,8 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
             leftBox->setLayout(left);
             left->setContentsMargins(0, 0, 0, 0);
             left->addWidget(muted(QStringLiteral("Services"), 12, 400, leftBox));
-            left->addWidget(text(fmtMoney(data, revenue), 26, 700, {}, leftBox));
+            // A long amount takes smaller type to stay whole in its 140 px column.
+            left->addWidget(fitText(fmtMoney(data, revenue), 26, 14, 700, {}, leftBox));
             left->addWidget(muted(QStringLiteral("Revenue in selected period"), 11, 400, leftBox));
             left->addStretch();
             left->addWidget(moneyLine(QStringLiteral("Expenses"), fmtMoney(data, expenses), true,
