@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
@@ -225,6 +226,40 @@ private slots:
         checkFollowsTheme(dialog, QStringLiteral("daily_bucket_dialog"),
                           {daily_cash_ui::chipBorderIn});
         dialog->deleteLater();
+    }
+
+    // The buckets, their filter sheet in a narrow window and the new bucket dialog fit 420, 800
+    // and 1400 px windows in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        auto *page = showPage({fitWidths().first(), 900});
+        QVERIFY(page);
+        page->setStatusFilter(QStringLiteral("ALL"));
+        if (!checkFitsAtEveryWidth(page, QStringLiteral("fit_daily_buckets"), 900, dark)) return;
+        page->resize(fitWidths().first(), 900);
+        bool filtered = false;
+        DialogResponder::set([&](QDialog *sheet) {
+            filtered =
+                checkFits(sheet, QStringLiteral("fit_daily_buckets_filters"), 420, 900, dark);
+            sheet->reject();
+        });
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketsFiltersButton")->isVisible());
+        click(findByName<QWidget>(page, "bucketsFiltersButton"));
+        QTRY_VERIFY(filtered);
+        DialogResponder::clear();
+        auto *dialog = new BucketDialog(page, {}, std::nullopt);
+        dialog->show();
+        dialog->applyPreset(QStringLiteral("zaad"));
+        if (checkFitsAtEveryWidth(dialog, QStringLiteral("fit_daily_bucket_dialog"), 900, dark)) {
+            // A window as high as this one holds the whole form: it does not scroll.
+            auto *scroll = findByName<QScrollArea>(dialog, "bucketScroll");
+            QVERIFY(scroll);
+            QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        delete dialog;
     }
 
     void failedLoadIsShown()

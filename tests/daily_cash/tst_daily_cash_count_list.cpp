@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/pull_down.h"
 #include "support/task_wait.h"
@@ -302,6 +303,20 @@ private Q_SLOTS:
         click(findByName(page, "countListToggleDetail"));
         QTRY_VERIFY(page->findChild<QTableWidget *>("countListDetails"));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_cash_count_list_mobile"));
+    }
+
+    // The month's counts, table and cards, fit 420, 800 and 1400 px windows in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "counts/",
+                    FakeReply::json(200, QJsonObject{{"results", monthCounts()}}));
+        DailyCashCountListPage *page = open(SalesAccess::admin(), fitWidths().first());
+        QTRY_COMPARE(page->rows().size(), 2);
+        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_cash_count_list"), 900,
+                              dark);
     }
 
     // The summary of a month of large counts fits the window at 420 and 800 px: every caption

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -278,6 +279,23 @@ private Q_SLOTS:
         QCOMPARE(findByName<QLabel>(tab, "sessionHistoryCardSessions")->text(),
                  QStringLiteral("2"));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_cash_session_history_narrow"));
+    }
+
+    // The sessions' history, table and cards, fits 420, 800 and 1400 px windows in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        const QDateTime now = QDateTime::currentDateTime();
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(200, QJsonArray{session(1, now.addSecs(-120)),
+                                                    session(2, now.addSecs(-60))}));
+        SessionHistoryTab *tab = open(SalesAccess::admin(), fitWidths().first());
+        QTRY_COMPARE(tab->sessions().size(), 2);
+        QTRY_VERIFY(NetworkWatch::idle());
+        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_cash_session_history"), 900,
+                              dark);
     }
 
     // The totals' captions name the business's base currency, never "USD" by default; before

@@ -10,6 +10,7 @@
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -96,9 +96,6 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
     outer->addWidget(title);
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +161,9 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
     activeRow->addWidget(m_active);
     column->addLayout(activeRow);
     column->addStretch(1);
-    scroll->setWidget(content);
+    // As high as its content up to the window, on the card's colour; it scrolls only past that.
+    auto *scroll = new TilloraFitScrollArea(content, card());
+    scroll->setObjectName(QStringLiteral("bucketScroll"));
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
