@@ -82,6 +82,10 @@ private Q_SLOTS:
                                              << "covers";
         QTest::newRow("button beside a label's text") << "besideText"
                                                       << "";
+        QTest::newRow("panel over an inert page") << "overInert"
+                                                  << "";
+        QTest::newRow("bar over a disabled button") << "overDisabled"
+                                                    << "covers";
         QTest::newRow("hidden widget outside") << "hidden"
                                                << "";
         QTest::newRow("box squeezed by its row") << "squeezed"
@@ -180,6 +184,19 @@ private Q_SLOTS:
                 table->setColumnWidth(
                     i, cut && i == 0 ? 40 : table->horizontalHeader()->sectionSizeHint(i));
             column->addWidget(table, 1);
+        } else if (fault == QStringLiteral("overInert") ||
+                   fault == QStringLiteral("overDisabled")) {
+            // A page made inert under a panel, or one disabled button of a page under a bar.
+            auto *page = new QWidget(&window);
+            page->setGeometry(0, 100, 300, 300);
+            auto *save = new QPushButton(QStringLiteral("Save"), page);
+            save->setGeometry(20, 100, 100, 30);
+            if (fault == QStringLiteral("overInert"))
+                page->setEnabled(false);
+            else
+                save->setEnabled(false);
+            auto *panel = new QLabel(QStringLiteral("Workspace access is unavailable"), &window);
+            panel->setGeometry(0, 180, 300, 80);
         } else if (fault == QStringLiteral("besideText")) {
             // Over the empty right end of a wide label, clear of its text.
             title->setFixedWidth(280);

@@ -23,6 +23,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -522,6 +523,38 @@ private Q_SLOTS:
                                     .arg(dark ? "dark" : "light", logout.color.name())
                                     .arg(contrast, 0, 'f', 2)));
         }
+    }
+
+    // The employee's home, its tiles, and the panel of a blocked workspace over it fit 420, 800
+    // and 1400 px windows in both themes.
+    void dashboardFits_data() { addFitRows(FitRows::widthsInOne); }
+    void dashboardFits()
+    {
+        QFETCH(bool, dark);
+        ThemeController::setApplyToApplication(true);
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        const InAppearance appearance(dark);
+        serve({"sales.view", "products.view", "customers.view", "inventory.view"});
+        auto nav = open("/employee");
+        nav->resize(fitWidths().first(), 900);
+        EmployeeDashboardScreen *home = nullptr;
+        QTRY_VERIFY((home = nav->findChild<EmployeeDashboardScreen *>()) &&
+                    home->tileLabels().contains("Inventory"));
+        QTRY_VERIFY(NetworkWatch::idle());
+        if (!checkFitsAtEveryWidth(nav.get(), QStringLiteral("fit_employee_dashboard"), 900, dark))
+            return;
+        m_server.on("GET", "accounts/access-status/",
+                    FakeReply::json(200, QJsonObject{{"access_allowed", false},
+                                                     {"gate_required", false},
+                                                     {"message", "Your access is blocked. "
+                                                                 "Contact your manager."}}));
+        auto blocked = open("/employee");
+        blocked->resize(fitWidths().first(), 900);
+        EmployeeAccessGate *gate = nullptr;
+        QTRY_VERIFY((gate = blocked->findChild<EmployeeAccessGate *>()) &&
+                    gate->state() == "waiting");
+        QTRY_VERIFY(NetworkWatch::idle());
+        checkFitsAtEveryWidth(blocked.get(), QStringLiteral("fit_employee_access_gate"), 900, dark);
     }
 
     // A blocked employee: the dashboard stays in sight, dimmed and inert, under the panel.

@@ -414,6 +414,11 @@ QStringList fitProblems(const QWidget *window)
             const bool aOnTop = paintedAbove(a, b);
             const QWidget *upper = aOnTop ? a : b;
             const QWidget *lower = aOnTop ? b : a;
+            // A page made inert under a panel over it (the whole region disabled, not one
+            // control) is meant to lie there.
+            if (upper->isEnabled() && !lower->isEnabled() && lower->parentWidget() &&
+                !lower->parentWidget()->isEnabled())
+                continue;
             const QRect cover = seenRect(upper, window);
             // A label's empty part may lie under another widget: its text may not.
             if (!overlaps(contentRect(lower, window), cover)) continue;

@@ -18,7 +18,7 @@ namespace mirvanto::test {
 //   directions it scrolls);
 // - a label or button whose text is cut without an ellipsis or a tooltip;
 // - a widget over another's text or controls (a floating button over a row, a bar over a
-//   dialog's buttons).
+//   dialog's buttons); a page made inert under a panel (its region disabled) is not covered.
 // - a box (a line edit, drop-down or spin box) squeezed lower than it is drawn, its bottom
 //   border lost.
 // - a table's column heading narrower than its title.
