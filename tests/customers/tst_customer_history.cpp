@@ -10,6 +10,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -324,6 +325,29 @@ private Q_SLOTS:
         QWidget *filter = nullptr;
         QTRY_VERIFY((filter = openDialog("customerHistoryFilterDialog")));
         checkFollowsTheme(filter, QStringLiteral("customer_history_filter"));
+        filter->close();
+    }
+
+    // The history of a customer, table and list, and its filter fit 420, 800 and 1400 px
+    // windows in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}}));
+        auto *screen = open(SalesAccess::admin(), fitWidths().first());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        if (!checkFitsAtEveryWidth(m_host.get(), QStringLiteral("fit_customer_history"), 900, dark))
+            return;
+        m_host->resize(fitWidths().first(), 900);
+        screen->openFilter();
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = openDialog("customerHistoryFilterDialog")));
+        checkFitsAtEveryWidth(filter, QStringLiteral("fit_customer_history_filter"), 900, dark);
         filter->close();
     }
 

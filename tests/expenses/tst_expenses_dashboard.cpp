@@ -983,6 +983,37 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("Monthly expense saved"));
     }
 
+    // The monthly expenses, table and cards, and the dialog of a new one fit 420, 800 and
+    // 1400 px windows in both themes.
+    void monthlyFits_data() { addFitRows(FitRows::widthsInOne); }
+    void monthlyFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Repairs and maintenance of the "
+                                           "generators'}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("{'results':[{'id':2,'name':'Shilling','currency':"
+                                           "'SLSH','balance':'900000'}]}")));
+        auto *page =
+            host(new RecurringExpensesPage(ExpensesAccess::admin()), {fitWidths().first(), 900});
+        QTRY_VERIFY(page->loadsStarted() == 1 && !page->isLoading());
+        QTRY_VERIFY(ExpensesCurrency::of(page).loaded());
+        if (!checkFitsAtEveryWidth(m_host.get(), QStringLiteral("fit_expenses_monthly"), 900, dark))
+            return;
+        m_host->resize(fitWidths().first(), 900);
+        bool checked = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            checked = checkFitsAtEveryWidth(dialog, QStringLiteral("fit_expenses_monthly_dialog"),
+                                            900, dark);
+            dialog->reject();
+        });
+        waitForTask(page->openCreateDialog());
+        QVERIFY(checked);
+    }
+
     void monthlyScreens_data()
     {
         QTest::addColumn<bool>("dark");
