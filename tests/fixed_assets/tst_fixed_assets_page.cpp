@@ -1301,8 +1301,10 @@ private Q_SLOTS:
                                "'branch_name':'Port','acquisition_date':'2026-02-02'}]")));
         openPage();
         m_host->resize(1400, 860);
+        using Section = FixedAssetsPage::Section;
         for (const auto section :
-             {FixedAssetsPage::Section::dashboard, FixedAssetsPage::Section::assets}) {
+             {Section::dashboard, Section::registration, Section::assets, Section::categories,
+              Section::depreciation, Section::counts, Section::maintenance, Section::journal}) {
             m_page->select(section);
             QTRY_VERIFY(!m_page->isLoading());
             if (!checkFitsAtEveryWidth(m_host.get(),
@@ -1319,6 +1321,45 @@ private Q_SLOTS:
         });
         waitForTask(m_page->openAssetForm());
         QVERIFY(checked);
+    }
+
+    // An asset's details, its actions and each action's dialog, the maintenance, depreciation
+    // and category forms fit the window at 420, 800 and 1400 px in both appearances.
+    void dialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void dialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("POST", "asset-depreciation-runs/preview/",
+                    FakeReply::json(200, j("{'rows':[1,2],'total_amount':'1250.5'}")));
+        openPage();
+        m_host->resize(fitWidths().first(), 860);
+        QStringList checked;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("depreciationDialog")) {
+                press(d, "depreciationPreview");
+                QVERIFY(waitFor([d] {
+                    return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) !=
+                           nullptr;
+                }));
+            }
+            if (checkFitsAtEveryWidth(d, QStringLiteral("fixed_assets_") + d->objectName(), 860,
+                                      dark))
+                checked << d->objectName();
+            m_host->resize(fitWidths().first(), 860);
+            d->reject();
+        });
+        const QJsonObject asset = m_page->assets().first();
+        waitForTask(m_page->openAssetDetails(asset));
+        waitForTask(m_page->openAssetActions(asset));
+        waitForTask(m_page->transferAsset(asset));
+        waitForTask(m_page->impairAsset(asset));
+        waitForTask(m_page->disposeAsset(asset, false)); // a write-off's is the same dialog
+        waitForTask(m_page->deleteAsset(asset));
+        waitForTask(m_page->openMaintenanceForm(asset));
+        waitForTask(m_page->openDepreciationDialog());
+        waitForTask(m_page->openCategoryForm(m_page->categories().first()));
+        QCOMPARE(checked.size(), 9);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPushButton>
 
 namespace mirvanto {
@@ -54,6 +55,38 @@ TilloraDateField *dateField(const QString &objectName, const QString &label,
     return field;
 }
 
+// Holds a button laid out by a layout of its own at least as high as that layout asks at the
+// button's width: a button's own size hint knows nothing of it, so a wrapped subtitle would be
+// squeezed to the button's fixed least height.
+class FollowsItsLayout : public QObject
+{
+public:
+    FollowsItsLayout(QPushButton *button, int least)
+        : QObject(button)
+        , m_button(button)
+        , m_least(least)
+    {
+        button->setMinimumHeight(least);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Resize && event->type() != QEvent::LayoutRequest) return false;
+        QLayout *layout = m_button->layout();
+        const int wanted = layout && layout->hasHeightForWidth()
+                               ? std::max(m_least, layout->totalHeightForWidth(m_button->width()))
+                               : m_least;
+        if (m_button->minimumHeight() != wanted) m_button->setMinimumHeight(wanted);
+        return false;
+    }
+
+private:
+    QPushButton *m_button;
+    int m_least;
+};
+
 QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
 {
     auto *row = new QPushButton(parent);
@@ -61,7 +94,6 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     row->setProperty("entryTitle", entry.title);
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(entry.subtitle.isEmpty() ? 44 : 56);
     module_kit::themedSheet(row, [] {
         return QStringLiteral("QPushButton { text-align: left; border: none; border-radius: "
                               "8px; background: transparent; } QPushButton:hover { "
@@ -88,6 +120,7 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
         texts->addWidget(sub);
     }
     h->addLayout(texts, 1);
+    new FollowsItsLayout(row, entry.subtitle.isEmpty() ? 44 : 56);
     row->setEnabled(entry.enabled);
     return row;
 }

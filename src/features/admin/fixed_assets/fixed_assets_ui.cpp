@@ -396,6 +396,8 @@ QWidget *simpleList(const SimpleListSpec &spec)
         texts->setSpacing(2);
         auto *title = label(spec.title ? spec.title(row) : QString(), 14, 600, {}, item);
         title->setObjectName(QStringLiteral("faListTitle"));
+        // A long title wraps in a narrow window, beside the trailing text.
+        title->setWordWrap(true);
         texts->addWidget(title);
         const QString subtitleText = spec.subtitle ? spec.subtitle(row) : QString();
         auto *subtitle = label(subtitleText, 12, 400, muted, item);
