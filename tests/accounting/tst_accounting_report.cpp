@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -374,6 +375,31 @@ private Q_SLOTS:
         dialog->showDetailedReport(AccountingReportTab::audit);
         QTRY_VERIFY(detail && detail->isVisible());
         checkFollowsTheme(detail, QStringLiteral("accounting_report_detail"));
+        detail->reject();
+        dialog->reject();
+    }
+
+    // The period report and its detail fit windows of 420, 800 and 1400 px in both themes.
+    void reportFits_data() { addFitRows(FitRows::widthsInOne); }
+    void reportFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QWidget *parent = host({fitWidths().first(), 900});
+        auto *dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        awaitDialog(dialog);
+        QTRY_VERIFY(dialog->isVisible() && dialog->isComplete());
+        if (!checkFitsAtEveryWidth(dialog, QStringLiteral("fit_accounting_report"), 900, dark))
+            return;
+        QPointer<QDialog> detail;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("accountingDetailDialog")) detail = d;
+        });
+        parent->resize(fitWidths().first(), 900);
+        dialog->showDetailedReport(AccountingReportTab::audit);
+        QTRY_VERIFY(detail && detail->isVisible());
+        checkFitsAtEveryWidth(detail, QStringLiteral("fit_accounting_report_detail"), 900, dark);
         detail->reject();
         dialog->reject();
     }

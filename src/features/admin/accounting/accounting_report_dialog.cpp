@@ -69,6 +69,13 @@ void AccountingReportDialog::build()
     m_body = new QWidget(card());
     m_body->setObjectName(QStringLiteral("accountingReportBody"));
     card()->layout()->addWidget(m_body);
+    // The new body shows a turn later, as a layout shows what it is given: a card measured
+    // before then (a refit for the window's new size) counted neither body and came out a
+    // strip. It is measured again once the body shows.
+    if (isVisible())
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self) self->refit();
+        });
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -193,8 +193,12 @@ QWidget *profitAndLossPanel(const AccountingClosingReport &report, const QString
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(12);
         const int px = header ? 12 : 13;
-        layout->addWidget(
-            ui::label(label, px, weight, mutedLabel || header ? ui::muted() : ui::text(), row), 1);
+        // The line's name gives way in a narrow window (it wraps), the two figures keep their
+        // columns.
+        auto *name =
+            ui::label(label, px, weight, mutedLabel || header ? ui::muted() : ui::text(), row);
+        name->setWordWrap(true);
+        layout->addWidget(name, 1);
         auto *amountLabel =
             ui::label(amount, px, weight,
                       header ? ui::muted() : (valueColor.isValid() ? valueColor : ui::text()), row);
