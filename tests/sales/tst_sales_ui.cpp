@@ -22,6 +22,7 @@
 #include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -757,6 +758,25 @@ private Q_SLOTS:
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
         delete dialog;
         QDir(queue).removeRecursively();
+    }
+
+    // The new invoice's dialog, with a long customer name, fits windows of 420, 800 and 1400 px
+    // in both themes.
+    void createDialogFits_data() { addFitRows(FitRows::widthsInOne); }
+    void createDialogFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QWidget host;
+        host.resize(fitWidths().first(), 820);
+        host.show();
+        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        dialog->setWarehouse(warehouse());
+        dialog->setCustomer(QJsonObject{
+            {"id", 4}, {"name", "Farah & Sons General Trading, Import and Export of Hargeisa"}});
+        dialog->open();
+        checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sales_create_dialog"), 820, dark);
+        delete dialog;
     }
 
     void createDialogNotDismissibleWhileCreating()

@@ -7,6 +7,7 @@
 #include "features/admin/sales/list/sales_session_picker_dialog.h"
 #include "features/admin/sales/list/sales_session_texts.h"
 #include "sales/list/sales_list_test_support.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -194,6 +195,27 @@ private slots:
         saveScreenshot(&dialog, QStringLiteral("sales_session_picker"));
         dialog.pick(2);
         QCOMPARE(SalesListRows::sessionId(*dialog.picked()), 2);
+    }
+
+    // The session picker fits windows of 420, 800 and 1400 px in both themes.
+    void pickerFits_data() { addFitRows(FitRows::widthsInOne); }
+    void pickerFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QWidget window;
+        window.resize(fitWidths().first(), 800);
+        window.show();
+        QJsonArray rows;
+        for (int i = 1; i <= 6; ++i)
+            rows.push_back(sessionRow(i, "2024-04-01"));
+        QList<QJsonObject> sessions;
+        for (const QJsonValue &row : std::as_const(rows))
+            sessions << row.toObject();
+        SalesSessionPickerDialog dialog(sessions, 2, true, &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        checkFitsAtEveryWidth(&dialog, QStringLiteral("fit_sales_session_picker"), 800, dark);
     }
 
     // Opened in light, the session picker (a selected row and another) follows a switch to dark

@@ -19,6 +19,7 @@
 #include "shared/widgets/tillora_barcode_scan_field.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -698,6 +699,33 @@ private Q_SLOTS:
         QCOMPARE(PreferencesStore::getBool("pick_products_col_sku"), std::optional<bool>(false));
         QCOMPARE(PreferencesStore::getBool("pick_products_col_cost"), std::optional<bool>(true));
         QVERIFY(!dialog->productModel()->columns().contains(PickerTableModel::Column::Sku));
+        dialog->close();
+    }
+
+    // The picker with its products, its customize sheet and the product registration fit
+    // windows of 420, 800 and 1400 px in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_host->resize(fitWidths().first(), 820);
+        PickItemsOptions options;
+        options.allowCreateProduct = true;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingProducts());
+        if (!checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sales_picker"), 820, dark)) return;
+        QStringList checked;
+        DialogResponder::Scope answer([&](QDialog *d) {
+            const QString name = QStringLiteral("fit_sales_picker_") + d->metaObject()->className();
+            if (checkFitsAtEveryWidth(d, name, 820, dark)) checked << name;
+            d->reject();
+        });
+        m_host->resize(fitWidths().first(), 820);
+        waitForTask(dialog->openCustomize());
+        m_host->resize(fitWidths().first(), 820);
+        waitForTask(dialog->openRegisterProduct());
+        QCOMPARE(checked.size(), 2);
         dialog->close();
     }
 

@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -160,6 +161,36 @@ private Q_SLOTS:
         checkFollowsTheme(dialog, quotation ? QStringLiteral("quotation_special_new_quote")
                                             : QStringLiteral("quotation_special_new_item"));
         delete dialog;
+    }
+
+    // Both lists, the new quotation and the new special item forms fit windows of 420, 800 and
+    // 1400 px in both themes.
+    void fits_data() { addFitRows(FitRows::widthsInOne); }
+    void fits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QuotationsSpecialItemsScreen screen;
+        screen.resize(fitWidths().first(), 900);
+        screen.show();
+        QTRY_VERIFY(!screen.quotesLoading() && !screen.itemsLoading());
+        for (const int tab : {0, 1}) {
+            screen.tabs()->setCurrentIndex(tab);
+            if (!checkFitsAtEveryWidth(&screen, QStringLiteral("fit_special_items_%1").arg(tab),
+                                       900, dark))
+                return;
+        }
+        for (const auto kind :
+             {SpecialItemsFormDialog::Kind::quotation, SpecialItemsFormDialog::Kind::specialItem}) {
+            screen.resize(fitWidths().first(), 900);
+            auto *dialog = new SpecialItemsFormDialog(&screen, kind);
+            dialog->show();
+            QTRY_VERIFY(dialog->isVisible());
+            const bool fits = checkFitsAtEveryWidth(
+                dialog, QStringLiteral("fit_special_items_form_%1").arg(int(kind)), 900, dark);
+            delete dialog;
+            if (!fits) return;
+        }
     }
 
     void statusChangeSendsAndReloadsItemsOnly()
