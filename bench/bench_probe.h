@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace mirvanto::bench {
@@ -59,6 +61,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_logAboveNs = qEnvironmentVariableIntValue("MIRVANTO_BENCH_GAP_LOG") * qint64(1000000);
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -73,6 +76,11 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        if (m_logAboveNs > 0 && now - m_last > m_logAboveNs) {
+            const auto at = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "gap %.1f ms ending at %.6f\n", double(now - m_last) / 1e6,
+                         std::chrono::duration<double>(at).count());
+        }
         m_longest = std::max(m_longest, now - m_last);
         m_last = now;
     }
@@ -81,6 +89,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_logAboveNs = 0;
 };
 
 } // namespace mirvanto::bench

@@ -229,7 +229,10 @@ constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
 constexpr qint64 kMaxTransferBytes = 512LL * 1024 * 1024;
 // What Qt holds of a reply before it is read. While this is full, Qt's HTTP thread leaves the
 // rest in the socket, so a server sending faster than the body is read cannot pile it up here.
-constexpr qint64 kReadBufferBytes = 2LL * 1024 * 1024;
+// It is also the most one read copies into the body on the GUI thread: a long reply comes in
+// steps small enough not to hold the window (the body's pages are new memory, slow to touch
+// the first time, and 2 MB at once took tens of milliseconds on a busy machine).
+constexpr qint64 kReadBufferBytes = 256LL * 1024;
 
 struct Prepared
 {

@@ -8,6 +8,7 @@
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_choices_model.h"
 #include "features/admin/employees/models/employee_rows.h"
+#include "platform/gui_turns.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -177,7 +178,8 @@ QCoro::Task<> EmployeeAccessTab::loadEmployees()
         m_choices->setRows(m_employees);
         m_employeesError.reset();
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
-        render();
+        // The rule's load draws the page with the list at once.
+        if (!m_selected) render();
         if (m_selected) {
             QCoro::Task<> rule = loadRule();
             co_await rule;
@@ -218,6 +220,8 @@ QCoro::Task<> EmployeeAccessTab::loadRule()
     try {
         QCoro::Task<QJsonValue> loading = EmployeesApi::accessRule(id);
         const QJsonValue reply = co_await loading;
+        // Drawn on a turn of its own: the other tabs' loads answer at about the same time.
+        co_await gui_turns::ownTurn();
         if (!self) co_return;
         if (m_selected == id) {
             if (!reply.isObject())

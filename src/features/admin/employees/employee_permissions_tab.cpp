@@ -6,6 +6,7 @@
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
 #include "features/admin/employees/models/employee_choices_model.h"
+#include "platform/gui_turns.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
@@ -152,6 +153,8 @@ QCoro::Task<> EmployeePermissionsTab::loadPermissions(qint64 id)
     try {
         QCoro::Task<QJsonValue> loading = EmployeesApi::permissions(id);
         const QJsonValue reply = co_await loading;
+        // Drawn on a turn of its own: the other tabs' loads answer at about the same time.
+        co_await gui_turns::ownTurn();
         if (!self) co_return;
         if (m_selected == id) {
             const EmployeePermissionSet set = EmployeePermissionSet::fromJson(reply);

@@ -163,6 +163,8 @@ void EmployeesListTab::render()
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("employeesListBody"));
+    // Cards added below the fold make the body taller: what is on screen is not drawn again.
+    body->setAttribute(Qt::WA_StaticContents);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
