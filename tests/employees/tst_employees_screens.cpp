@@ -1032,6 +1032,10 @@ private Q_SLOTS:
             if (!checkFitsAtEveryWidth(layout, QStringLiteral("employees_%1").arg(names.at(i)), 900,
                                        dark))
                 return;
+            // A laptop's window: the sidebar docked beside the week's day cards.
+            if (names.at(i) == QStringLiteral("access") &&
+                !checkFits(layout, QStringLiteral("employees_access"), 1280, 900, dark))
+                return;
         }
     }
 };

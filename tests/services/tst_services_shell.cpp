@@ -579,6 +579,10 @@ private Q_SLOTS:
             const QString name =
                 QStringLiteral("services_page") + QString(route).replace(QLatin1Char('/'), '_');
             if (!checkFitsAtEveryWidth(m_host.get(), name, 860, dark)) return;
+            // A laptop's window, the sidebar docked beside the product expense list.
+            if (route == ServicesNav::kProductExpense &&
+                !checkFits(m_host.get(), name, 1280, 860, dark))
+                return;
         }
         auto *dialog = new CreateServiceDialog(m_host.get(), 1);
         dialog->open();
