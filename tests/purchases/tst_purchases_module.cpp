@@ -276,6 +276,14 @@ private Q_SLOTS:
         });
         waitForTask(module->openNewPurchaseDialog(true));
         QVERIFY(checked);
+        DialogResponder::clear();
+        m_window->resize(fitWidths().first(), 900);
+        auto opening = module->openFilters();
+        PurchaseFiltersSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shownOfType<PurchaseFiltersSheet>()));
+        checkFitsAtEveryWidth(sheet, QStringLiteral("fit_purchase_filters"), 900, dark);
+        click(sheet->closeButton());
+        waitForTask(std::move(opening));
     }
 
     void startSectionAndSidebar_data()

@@ -1140,7 +1140,7 @@ private Q_SLOTS:
         }
         page->selectTab(0);
         m_window->resize(fitWidths().first(), 900);
-        for (const char *type : {"DEPOSIT", "TRANSFER"}) {
+        for (const char *type : {"RECEIPT", "PAYMENT", "TRANSFER"}) {
             auto *dialog =
                 new WalletMoneyDialog(page->home(), type, kAccounts, WalletHomeApi(), kCurrencies);
             dialog->show();

@@ -455,13 +455,16 @@ private Q_SLOTS:
                 name = QStringLiteral("fit_customer_payment_details");
             else if (d->objectName() == QStringLiteral("confirmApprovalDialog"))
                 name = QStringLiteral("fit_customer_payment_approve");
+            else if (qobject_cast<CostumerPickSheet *>(d))
+                name = QStringLiteral("fit_customer_payment_pick");
             if (!name.isEmpty() && checkFitsAtEveryWidth(d, name, 800, dark)) checked << name;
             d->reject();
         });
         waitForTask(page->openPaymentPopup());
         waitForTask(page->openPaymentDetailsPopup(page->historyGroups().first()));
         waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
-        QCOMPARE(checked.size(), 3);
+        waitForTask(page->openCustomerPicker());
+        QCOMPARE(checked.size(), 4);
     }
 
     // Opened in light, the history (table and cards), a payment's details and the approval's

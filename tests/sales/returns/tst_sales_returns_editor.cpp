@@ -117,6 +117,28 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(s.scope.get(), QStringLiteral("sales_return_editor")).isEmpty());
     }
 
+    // The list of invoices a new return is picked from fits at every width in both appearances.
+    void pickSaleFits_data() { addFitRows(FitRows::widthsInOne); }
+    void pickSaleFits()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow()}));
+        Shown s = show(std::nullopt, fitWidths().first());
+        bool checked = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            auto *pick = qobject_cast<PickSaleInvoiceDialog *>(dialog);
+            if (!pick) return dialog->reject();
+            waitFor([pick] { return !pick->isLoading(); });
+            checked = checkFitsAtEveryWidth(pick, QStringLiteral("fit_sales_return_pick_sale"), 800,
+                                            dark);
+            pick->reject();
+        });
+        waitForTask(s.widget->pickSale());
+        DialogResponder::clear();
+        QVERIFY(checked);
+    }
+
     // The editor, its line dialog and its approval fit at every width in both appearances.
     void fits_data() { addFitRows(FitRows::widthsInOne); }
     void fits()
