@@ -654,6 +654,55 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // In the dark theme the fields lie on the card itself, with no box of another shade behind
+    // them, one column or two; every field shows with two warehouses.
+    void createDialogFieldsLieOnTheCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1400") << 1400;
+    }
+    void createDialogFieldsLieOnTheCard()
+    {
+        QFETCH(int, width);
+        const InAppearance appearance(true);
+        QJsonObject second = warehouse();
+        second.insert("id", 8);
+        second.insert("name", "Westlands Depot");
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, QJsonArray{warehouse(), second}));
+        m_server.clearRequests();
+        QWidget host;
+        host.resize(width, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        SalesInvoiceCreateDefaults defaults;
+        defaults.warehouseCount = 2;
+        defaults.nextInvoiceNumber = QStringLiteral("INV-00042");
+        auto *dialog = new SalesInvoiceCreateDialog(&host, defaults);
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        QTRY_COMPARE(dialog->headerNumberText(), QStringLiteral("INV-00042"));
+        // The server's defaults have come: two warehouses, so the field stays.
+        QTRY_VERIFY(!m_server.requestsTo("GET", "inventory/warehouses/").isEmpty());
+        QTest::qWait(100);
+        QVERIFY(findByName<QWidget>(dialog, "salesCreateWarehouse")->isVisible());
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_dark_%1").arg(width));
+        // Between the fields the card shows through, as at its margin: no box of another shade.
+        QWidget *card = dialog->card();
+        auto *issue = findByName<QWidget>(dialog, "salesCreateIssueDate");
+        const QImage shot = dialog->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QPoint gap = issue->mapTo(dialog, QPoint(issue->width() / 2, issue->height() + 5));
+        const QPoint edge(card->mapTo(dialog, QPoint(card->width() - 10, 0)).x(), gap.y());
+        const QColor between = shot.pixelColor(QPointF(gap * ratio).toPoint());
+        const QColor margin = shot.pixelColor(QPointF(edge * ratio).toPoint());
+        QVERIFY2(qAbs(between.lightness() - margin.lightness()) <= 3,
+                 qPrintable(between.name() + QStringLiteral(" between the fields, ") +
+                            margin.name() + QStringLiteral(" at the margin")));
+        delete dialog;
+    }
+
     // A later issue date moves the due date with it, and the due date offers no day before
     // it; an earlier one leaves the due date.
     void createDialogDates()

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_list_row_button.h"
@@ -23,14 +24,12 @@
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QDateTime>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -249,15 +248,9 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 
     m_fields = {m_warehouseField, customerBox, m_issueField, m_dueField, m_accountField};
     m_grid = grid;
-    // The fields and the note scroll when the window is too short for them.
-    auto *scroll = new QScrollArea(card());
-    scroll->setObjectName(QStringLiteral("salesCreateContent"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The fields and the note scroll when the window is too short for them; the card shows
+    // through behind them.
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 2, 0, 2);
     contentColumn->setSpacing(12);
@@ -272,7 +265,8 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     m_note->setObjectName(QStringLiteral("salesCreateNote"));
     contentColumn->addWidget(m_note);
     contentColumn->addStretch(1);
-    scroll->setWidget(content);
+    auto *scroll = new TilloraFitScrollArea(content, card());
+    scroll->setObjectName(QStringLiteral("salesCreateContent"));
     column->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
