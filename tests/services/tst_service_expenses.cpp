@@ -372,6 +372,22 @@ private Q_SLOTS:
         QVERIFY(summary);
         QTRY_VERIFY(summary->text().endsWith(QChar(0x2026)));
         QVERIFY(summary->text().count(QLatin1Char('\n')) <= 1);
+        // A long service name is cut inside its chip: the chip and "Change" stay in the card.
+        editor->setSelectedServiceItem(QJsonObject{
+            {"id", 4},
+            {"name", QStringLiteral("Generator overhaul with parts, labour and a second visit")}});
+        QWidget *chip = nullptr;
+        QTRY_VERIFY(
+            (chip = editor->findChild<QWidget *>(QStringLiteral("moneyExpenseServiceChip"))) &&
+            chip->isVisible());
+        QTest::qWait(50);
+        auto *card = findByName<QWidget>(editor, QStringLiteral("moneyExpenseCard"));
+        QTRY_VERIFY(rectIn(chip).right() < rectIn(card).right());
+        QVERIFY(rectIn(card).right() <= editor->width());
+        auto *name = findByName<QLabel>(chip, QStringLiteral("moneyExpenseServiceName"));
+        if (width < 600) QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QCOMPARE(name->toolTip(),
+                 QStringLiteral("Generator overhaul with parts, labour and a second visit"));
         saveScreenshot(m_host.get(), QStringLiteral("services_money_form_%1").arg(width));
     }
 

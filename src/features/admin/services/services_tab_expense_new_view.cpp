@@ -200,8 +200,10 @@ void ServicesTabExpenseNew::refresh()
             services_ui::withAlpha(palette().color(QPalette::Highlight), 0.10), {}, m_serviceBox);
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(10, 2, 4, 2);
-        chipRow->addWidget(services_ui::label(
-            m_serviceItem->value(QStringLiteral("name")).toString(), 13, 600, {}, chip));
+        QLabel *name = services_ui::label(m_serviceItem->value(QStringLiteral("name")).toString(),
+                                          13, 600, {}, chip);
+        name->setObjectName(QStringLiteral("moneyExpenseServiceName"));
+        chipRow->addWidget(name, 1);
         auto *clear = new TilloraIconButton(
             QStringLiteral("close"), QStringLiteral("Clear"),
             editable ? std::function<void()>([this] { setSelectedServiceItem(std::nullopt); })
@@ -209,7 +211,11 @@ void ServicesTabExpenseNew::refresh()
             chip);
         clear->setObjectName(QStringLiteral("moneyExpenseClearService"));
         chipRow->addWidget(clear);
-        row->addWidget(chip);
+        // The chip is as wide as its whole name where the row has room; in a narrow row the
+        // name is cut to what is left, whole in its tooltip.
+        chip->setMaximumWidth(chip->sizeHint().width());
+        module_kit::elide(name);
+        row->addWidget(chip, 1000);
         auto *change =
             new TilloraButton(QStringLiteral("Change"),
                               editable ? std::function<void()>([this] { pickServiceItem(); })
