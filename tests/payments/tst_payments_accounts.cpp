@@ -992,6 +992,11 @@ private Q_SLOTS:
         auto *refresh = findByName<QWidget>(sheet, "accountTxnsRefresh");
         QTRY_VERIFY(refresh->mapTo(sheet->card(), QPoint(refresh->width(), 0)).x() <=
                     sheet->card()->width());
+        auto *clear = findByName<QWidget>(sheet, "accountTxnsClearRange");
+        QVERIFY(clear->isVisible());
+        QCOMPARE(clear->width(), clear->sizeHint().width());
+        QCOMPARE(findByName<QWidget>(sheet, "accountTxnsRange")->toolTip(),
+                 QStringLiteral("2025/03/01 12:00AM → 2025/03/31 12:00AM"));
         saveScreenshot(sheet, QStringLiteral("payments_account_txns_sheet_%1").arg(width));
         click(findByName<QWidget>(sheet, "accountTxnsClose"));
         waitForTask(std::move(opening));

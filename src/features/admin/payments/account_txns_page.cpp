@@ -209,6 +209,8 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
         },
         TilloraButtonVariant::outline, QStringLiteral("clear"),
         QStringLiteral("accountTxnsClearRange"));
+    // In a narrow sheet the range's label gives way; "Clear" keeps its word.
+    m_clearButton->setSizePolicy(QSizePolicy::Fixed, m_clearButton->sizePolicy().verticalPolicy());
     toolRow->addWidget(m_clearButton);
     toolRow->addStretch(1);
     auto *refresh = new TilloraIconButton(
@@ -405,6 +407,8 @@ void AccountTxnsPage::render()
 {
     m_pdf->setEnabled(!m_rows.isEmpty());
     m_rangeButton->setLabel(rangeLabel());
+    // The whole range also where a narrow sheet cuts the label.
+    m_rangeButton->setToolTip(rangeLabel());
     m_clearButton->setVisible(m_rangeStart || m_rangeEnd);
     showPaymentsListState(m_pages, m_loading, !m_rows.isEmpty(),
                           m_errorText.isEmpty() ? std::nullopt : std::optional(m_errorText));
