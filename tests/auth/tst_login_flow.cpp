@@ -10,6 +10,7 @@
 #include "session_fixture.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/demo_backend_process.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
@@ -120,6 +121,31 @@ protected:
     }
 
 private Q_SLOTS:
+    // The two-step dialog over the sign-in screen, with its error, fits windows of 420, 800 and
+    // 1400 px in both themes.
+    void twoStepDialogFits_data() { addFitRows(FitRows::widthsInOne); }
+    void twoStepDialogFits()
+    {
+        QFETCH(bool, dark);
+        ThemeController::setApplyToApplication(true); // its check boxes read the palette
+        const auto restore = qScopeGuard([] { ThemeController::setApplyToApplication(false); });
+        const InAppearance appearance(dark);
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, QJsonObject{{"two_step_required", true},
+                                                     {"challenge_token", "ch-1"}}));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        TwoStepDialog *dialog = waitForDialog(screen);
+        QVERIFY(dialog);
+        typeText(findByName<TilloraTextField>(dialog, "authenticatorCodeField")->lineEdit(),
+                 "12345");
+        click(findByName(dialog, "twoStepVerifyButton"));
+        QTRY_VERIFY(dialog->errorText().has_value());
+        checkFitsAtEveryWidth(dialog, QStringLiteral("fit_two_step_dialog"), 900, dark);
+    }
+
     void signInLandsOnTheRolesHome_data()
     {
         QTest::addColumn<QString>("role");
