@@ -578,6 +578,46 @@ private Q_SLOTS:
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
     }
 
+    // The account chooser, the unit chooser and the number keypad fit windows of 420, 800 and
+    // 1400 px in both themes.
+    void choosersFit_data() { addFitRows(FitRows::widthsInOne); }
+    void choosersFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QWidget host;
+        host.resize(fitWidths().first(), 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        bool checked = false;
+        {
+            DialogResponder::Scope responder([&](QDialog *dialog) {
+                checked = checkFitsAtEveryWidth(dialog, QStringLiteral("fit_sale_account_chooser"),
+                                                800, dark);
+                dialog->reject();
+            });
+            const QList<QJsonObject> buckets{
+                QJsonObject{{"id", 1}, {"name", "Main till of the front counter downstairs"}},
+                QJsonObject{{"id", 2}, {"name", "Shilling till"}}};
+            waitForTask(SaleEditorHeaderPickers::chooseBucket(&host, buckets, buckets.last(),
+                                                              QStringLiteral("Default Account")));
+        }
+        if (!checked) return;
+        host.resize(fitWidths().first(), 800);
+        QuickUnitChooser units(&host, "UOM", "Portland cement, 50 kg bag, grade 42.5 R",
+                               QList<QuickUnitChooser::Option>{{"pcs", "Pieces", "factor 1"},
+                                                               {"box", "Box", "factor 12"}},
+                               "pcs");
+        units.show();
+        if (!checkFitsAtEveryWidth(&units, QStringLiteral("fit_sale_unit_chooser"), 800, dark))
+            return;
+        units.reject();
+        host.resize(fitWidths().first(), 800);
+        QuickNumberKeypad keypad(&host, "Qty", "Portland cement, 50 kg bag, grade 42.5 R", "1", 4);
+        keypad.show();
+        checkFitsAtEveryWidth(&keypad, QStringLiteral("fit_sale_quick_keypad"), 800, dark);
+    }
+
     // Opened in light, the account chooser, the unit chooser and the number keypad follow a
     // switch to dark and back.
     void choosersFollowThemeSwitch_data()
