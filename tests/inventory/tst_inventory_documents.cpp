@@ -714,8 +714,13 @@ private Q_SLOTS:
             }
             m_harness.scope()->resize(narrow, 900);
             waitForTask(list->create());
+            if (auto *transfers = qobject_cast<TransfersPage *>(list)) {
+                m_harness.scope()->resize(narrow, 900);
+                waitForTask(transfers->showFilterDialog());
+            }
         }
-        QCOMPARE(checked, (QStringList{"newTransferDialog", "newAdjustmentDialog"}));
+        QCOMPARE(checked, (QStringList{"newTransferDialog", "transferFiltersDialog",
+                                       "newAdjustmentDialog"}));
         m_harness.scope()->resize(narrow, 900);
         auto *transferDialog = new TransferDetailPage(m_harness.scope(), 7, true, true);
         transferDialog->setProductPicker(
@@ -732,7 +737,7 @@ private Q_SLOTS:
         }
         delete transferDialog;
         if (!transferFits) return;
-        QCOMPARE(checked.size(), 3);
+        QCOMPARE(checked.size(), 4); // and the quantity prompt of an added item
         auto *adjustmentDialog = new AdjustmentDetailPage(m_harness.scope(), 4, true, true);
         adjustmentDialog->show();
         QTRY_VERIFY(adjustmentDialog->record().has_value());

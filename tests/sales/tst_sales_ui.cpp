@@ -411,6 +411,42 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return SalesChrome::instance()->sidebarHidden(); }));
     }
 
+    // The shift dialog and the new session's note, on the way to a new invoice, fit windows of
+    // 420, 800 and 1400 px in both themes.
+    void sessionDialogsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void sessionDialogsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        m_server.on(
+            "GET", "shifts/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 3},
+                                                        {"name", "Morning at the front desk"},
+                                                        {"order", 1},
+                                                        {"is_active", true},
+                                                        {"start_time", "08:00:00"}}}));
+        SalesModule module(SalesAccess::admin());
+        module.resize(fitWidths().first(), 800);
+        module.show();
+        QStringList checked;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            const QString name = dialog->objectName();
+            if (name != QStringLiteral("salesShiftPicker") &&
+                name != QStringLiteral("salesSessionNote"))
+                return dialog->reject();
+            if (checkFitsAtEveryWidth(dialog, QStringLiteral("fit_") + name, 800, dark))
+                checked << name;
+            module.resize(fitWidths().first(), 800);
+            if (name == QStringLiteral("salesShiftPicker"))
+                click(findByName<QWidget>(dialog, QStringLiteral("salesShiftContinue")));
+            else
+                click(findByName<QWidget>(dialog, QStringLiteral("salesSessionNoteCancel")));
+        });
+        waitForTask(SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true));
+        QCOMPARE(checked, (QStringList{"salesShiftPicker", "salesSessionNote"}));
+    }
+
     // The shift dialog names each shift's times, order and status: the status green while the
     // shift is active and muted otherwise; an inactive shift is still the one preselected.
     void shiftPickerRowsShowTheStatus()

@@ -203,7 +203,18 @@ private Q_SLOTS:
         const InAppearance appearance(dark);
         showScreen(4, SuppliersAccess::admin(), {fitWidths().first(), 900});
         QVERIFY(waitLoaded());
-        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_supplier_statement"), 900, dark);
+        if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_supplier_statement"), 900,
+                                   dark))
+            return;
+        m_scope->resize(fitWidths().first(), 900);
+        bool checked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            checked = checkFitsAtEveryWidth(dialog, QStringLiteral("fit_supplier_statement_filter"),
+                                            900, dark);
+            dialog->reject();
+        });
+        waitForTask(m_screen->openFilterPopup());
+        QVERIFY(checked);
     }
 
     // Opened in light with its rows, as a table and as cards, the statement follows a switch to
