@@ -2,6 +2,8 @@
 
 #include "core/utils/load_serial.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +48,34 @@ runInventoryLoad(QObject *page, LoadSerial &tickets, bool &loading, std::optiona
         if (self && tickets.isCurrent(out.ticket)) error = failureText(std::current_exception());
     }
     co_return out;
+}
+
+// The first load of a list filtered by warehouse: the warehouses are read as runInventoryLoad
+// reads a list; when they fail, the load ends and `show` shows the failure. Otherwise `keep`
+// takes them and, while the load is still the newest, `list` loads the list itself.
+inline QCoro::Task<> runWarehousesThenList(QObject *page, LoadSerial &tickets, bool &loading,
+                                           std::optional<QString> &error,
+                                           std::function<void()> show,
+                                           std::function<QCoro::Task<QList<QJsonObject>>()> request,
+                                           std::function<QString(std::exception_ptr)> failureText,
+                                           std::function<void(QList<QJsonObject>)> keep,
+                                           std::function<QCoro::Task<>()> list)
+{
+    QPointer<QObject> self(page);
+    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> reading = runInventoryLoad<QList<QJsonObject>>(
+        page, tickets, loading, error, show, std::move(request), std::move(failureText));
+    InventoryLoaded<QList<QJsonObject>> warehouses = co_await std::move(reading);
+    if (!self) co_return;
+    if (!warehouses.value) {
+        if (!tickets.isCurrent(warehouses.ticket)) co_return;
+        loading = false;
+        show();
+        co_return;
+    }
+    keep(std::move(*warehouses.value));
+    if (!self || !tickets.isCurrent(warehouses.ticket)) co_return;
+    QCoro::Task<> first = list();
+    co_await std::move(first);
 }
 
 } // namespace mirvanto

@@ -100,24 +100,16 @@ QString StockDocumentsPage::warehouseName(const QJsonValue &value) const
 
 QCoro::Task<> StockDocumentsPage::bootstrap()
 {
-    QPointer<StockDocumentsPage> self(this);
-    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+    QCoro::Task<> reading = runWarehousesThenList(
         this, m_loads, m_loading, m_error, [this] { showBody(); },
-        [this] { return fetchWarehouses(); }, stock_document_text::failureText);
-    InventoryLoaded<QList<QJsonObject>> warehouses = co_await std::move(loading);
-    if (!self) co_return;
-    if (!warehouses.value) {
-        if (!m_loads.isCurrent(warehouses.ticket)) co_return;
-        m_loading = false;
-        showBody();
-        co_return;
-    }
-    m_warehouses = std::move(*warehouses.value);
-    m_warehousesRead = true;
-    warehousesChanged();
-    if (!m_loads.isCurrent(warehouses.ticket)) co_return;
-    QCoro::Task<> first = load();
-    co_await std::move(first);
+        [this] { return fetchWarehouses(); }, stock_document_text::failureText,
+        [this](QList<QJsonObject> warehouses) {
+            m_warehouses = std::move(warehouses);
+            m_warehousesRead = true;
+            warehousesChanged();
+        },
+        [this] { return load(); });
+    co_await std::move(reading);
 }
 
 QCoro::Task<> StockDocumentsPage::load()

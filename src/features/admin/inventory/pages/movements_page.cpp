@@ -272,26 +272,18 @@ QString MovementsPage::warehouseName(const QJsonObject &row) const
 
 QCoro::Task<> MovementsPage::bootstrap()
 {
-    QPointer<MovementsPage> self(this);
-    QCoro::Task<InventoryLoaded<QList<QJsonObject>>> loading = runInventoryLoad<QList<QJsonObject>>(
+    QCoro::Task<> reading = runWarehousesThenList(
         this, m_loads, m_loading, m_error, [this] { showBody(); },
         [] { return MovementsApi().listWarehouses(); },
         [](std::exception_ptr e) {
             return tilloraErrorMessage(e, QStringLiteral("Unable to load warehouses."));
-        });
-    InventoryLoaded<QList<QJsonObject>> warehouses = co_await std::move(loading);
-    if (!self) co_return;
-    if (!warehouses.value) {
-        if (!m_loads.isCurrent(warehouses.ticket)) co_return;
-        m_loading = false;
-        showBody();
-        co_return;
-    }
-    m_warehouses = std::move(*warehouses.value);
-    Q_EMIT filtersChanged();
-    if (!m_loads.isCurrent(warehouses.ticket)) co_return;
-    QCoro::Task<> first = load();
-    co_await std::move(first);
+        },
+        [this](QList<QJsonObject> warehouses) {
+            m_warehouses = std::move(warehouses);
+            Q_EMIT filtersChanged();
+        },
+        [this] { return load(); });
+    co_await std::move(reading);
 }
 
 QCoro::Task<> MovementsPage::load()
