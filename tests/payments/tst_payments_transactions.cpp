@@ -23,11 +23,15 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QTableView>
 
 #include <atomic>
@@ -175,6 +179,51 @@ private Q_SLOTS:
         const QJsonObject r = QJsonDocument::fromJson(row).object();
         QCOMPARE(txn_display::amountText(r), amount);
         QCOMPARE(txn_display::pathLine(kAccounts, r), path);
+    }
+
+    // A transfer's line keeps both amounts in a narrow row: its type gets smaller, down to 9 px,
+    // where 12 px would leave the received amount out.
+    void transferLineFitsANarrowRow()
+    {
+        const auto runs = txn_display::amountRuns(
+            QJsonDocument::fromJson(
+                j("{'txn_type':'TRANSFER','amount_from':'1250','currency_from':'USD',"
+                  "'amount_to':'850000','currency_to':'SLSH'}"))
+                .object());
+        const auto widthAt = [&runs](int px) {
+            int total = 0;
+            for (const txn_display::Run &run : runs) {
+                QFont font;
+                font.setPixelSize(px);
+                font.setWeight(QFont::Weight(run.weight));
+                total += QFontMetrics(font).horizontalAdvance(run.text);
+            }
+            return total;
+        };
+        QCOMPARE(txn_display::runsPixelSize(runs, widthAt(12)), 12);
+        const int narrow = widthAt(12) - 30;
+        const int px = txn_display::runsPixelSize(runs, narrow);
+        QVERIFY(px < 12 && px >= 9);
+        QVERIFY(widthAt(px) <= narrow);
+        QCOMPARE(txn_display::runsPixelSize(runs, 20), 9);
+        // Painted in that room, the received amount reaches the row's end.
+        QImage line(narrow, 18, QImage::Format_ARGB32);
+        line.fill(Qt::white);
+        {
+            QPainter p(&line);
+            txn_display::paintRuns(&p, runs, 0, 0, narrow);
+        }
+        const QColor in = runs.last().color;
+        int rightmost = -1;
+        for (int x = 0; x < line.width(); ++x)
+            for (int y = 0; y < line.height(); ++y) {
+                const QColor c = line.pixelColor(x, y);
+                if (qAbs(c.red() - in.red()) + qAbs(c.green() - in.green()) +
+                        qAbs(c.blue() - in.blue()) <
+                    60)
+                    rightmost = x;
+            }
+        QVERIFY2(rightmost > narrow * 0.85, qPrintable(QString::number(rightmost)));
     }
 
     // ---- Tab ------------------------------------------------------------------------------

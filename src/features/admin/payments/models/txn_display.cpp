@@ -135,19 +135,50 @@ bool isApproved(const QJsonObject &row)
     return status.isString() && status.toString() == QStringLiteral("APPROVED");
 }
 
+namespace {
+
+QFont runFont(const Run &run, int px)
+{
+    QFont font;
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(run.weight));
+    return font;
+}
+
+} // namespace
+
+int runsPixelSize(const QList<Run> &runs, int width)
+{
+    int px = 12;
+    for (; px > 9; --px) {
+        int total = 0;
+        for (const Run &run : runs)
+            total += QFontMetrics(runFont(run, px)).horizontalAdvance(run.text);
+        if (total <= width) break;
+    }
+    return px;
+}
+
 void paintRuns(QPainter *p, const QList<Run> &runs, int left, int top, int width)
 {
+    const int px = runsPixelSize(runs, width);
     int x = left;
     for (const Run &run : runs) {
-        QFont font;
-        font.setPixelSize(12);
-        font.setWeight(QFont::Weight(run.weight));
+        const int room = left + width - x;
+        if (room <= 0) break;
+        const QFont font = runFont(run, px);
+        const QFontMetrics metrics(font);
         p->setFont(font);
         p->setPen(run.color.isValid() ? run.color : OperationsThemeColors::operationsMuted());
-        const int w = QFontMetrics(font).horizontalAdvance(run.text);
-        if (x + w > left + width) break;
-        p->drawText(QRect(x, top, w + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        QString text = run.text;
+        int w = metrics.horizontalAdvance(text);
+        if (w > room) {
+            text = metrics.elidedText(text, Qt::ElideRight, room);
+            w = room;
+        }
+        p->drawText(QRect(x, top, w + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += w;
+        if (text != run.text) break;
     }
 }
 

@@ -41,8 +41,12 @@ struct Run
 QList<Run> amountRuns(const QJsonObject &row);
 // The runs as one text.
 QString amountText(const QJsonObject &row);
-// Paints `runs` on one line 18 px high at `top`, from `left`, in 12 px type and each run's
-// colour; a run that would pass `left` + `width` and those after it are left out.
+// The type size, from 12 px down to 9, at which `runs` fit in `width` on one line (9 when they
+// do not fit even then).
+int runsPixelSize(const QList<Run> &runs, int width);
+// Paints `runs` on one line 18 px high at `top`, from `left`, in each run's colour, at
+// runsPixelSize(): a transfer's received amount stays in view in a narrow row. What passes
+// `left` + `width` even at 9 px is cut with an ellipsis.
 void paintRuns(QPainter *p, const QList<Run> &runs, int left, int top, int width);
 // A list row's ground: the surface colour with the border colour's rule along its bottom.
 void paintRowGround(QPainter *p, const QRect &row);
