@@ -739,6 +739,55 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // The default-account chooser lists every account with its currency, the base currency for
+    // one without, fits its window in both themes, and a tap on a row chooses it.
+    void createDialogAccountChooser_data() { addFitRows(); }
+    void createDialogAccountChooser()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QWidget host;
+        host.resize(width, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        SalesInvoiceCreateDefaults defaults;
+        defaults.baseCurrency = QStringLiteral("KES");
+        defaults.accounts = {
+            QJsonObject{{"id", 30}, {"name", "Till"}, {"currency", "KES"}},
+            QJsonObject{{"id", 31},
+                        {"name", "Equity Bank current account, Westlands branch, dollars"},
+                        {"currency_kind", "USD"}},
+            QJsonObject{{"id", 32}}};
+        auto *dialog = new SalesInvoiceCreateDialog(&host, defaults);
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        QStringList rows;
+        DialogResponder::Scope responder([&](QDialog *shown) {
+            if (shown->objectName() != QStringLiteral("saleEditorAccountChooser")) return;
+            for (int i = 0; i < 3; ++i) {
+                QWidget *row =
+                    findByName<QWidget>(shown, QStringLiteral("saleEditorAccountRow_%1").arg(i));
+                QStringList texts;
+                for (const TilloraLabel *label : row->findChildren<TilloraLabel *>())
+                    texts << label->plainText();
+                rows << texts.join(u'|');
+            }
+            checkFits(shown, QStringLiteral("fit_sales_create_account_chooser"), width, 800, dark);
+            click(findByName<QWidget>(shown, "saleEditorAccountRow_1"));
+        });
+        // The field's frame takes the tap.
+        click(findByName<QWidget>(dialog, "salesCreateAccount")->focusProxy());
+        QTRY_COMPARE(rows.size(), 3);
+        QCOMPARE(rows, (QStringList{"Till|KES",
+                                    "Equity Bank current account, Westlands branch, dollars|USD",
+                                    "Account #32|KES"}));
+        QTRY_COMPARE(
+            findByName<TilloraSelectField>(dialog, "salesCreateAccount")->value(),
+            QStringLiteral("Equity Bank current account, Westlands branch, dollars (USD)"));
+        delete dialog;
+    }
+
     // A later issue date moves the due date with it, and the due date offers no day before
     // it; an earlier one leaves the due date.
     void createDialogDates()

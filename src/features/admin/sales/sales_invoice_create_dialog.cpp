@@ -8,14 +8,13 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -28,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -590,33 +588,20 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
         co_return;
     }
     QPointer<SalesInvoiceCreateDialog> self(this);
-    auto *dialog = new TilloraDialogShell(this);
-    dialog->setObjectName(QStringLiteral("salesAccountPicker"));
-    dialog->setMaximumCardSize(
-        [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
-    auto *column = new QVBoxLayout(dialog->card());
-    column->addWidget(new TilloraLabel(QStringLiteral("Select Account"), AppTextStyles::subtitle(),
-                                       TilloraLabel::onSurface(), dialog->card()));
-    auto chosen = std::make_shared<int>(-1);
-    for (int i = 0; i < m_accounts.size(); ++i) {
-        if (i > 0) column->addWidget(new TilloraDivider(Qt::Horizontal, 0, dialog->card()));
-        QString ccy = accountCurrency(m_accounts[i]);
-        if (ccy.isEmpty()) ccy = m_baseCurrency;
-        auto *row = new QPushButton(accountDisplayName(m_accounts[i]) + QStringLiteral("\n") + ccy,
-                                    dialog->card());
-        row->setObjectName(QStringLiteral("salesAccountRow_%1").arg(i));
-        styleTilloraListRow(row);
-        row->setIcon(TilloraIcons::icon(QStringLiteral("account_balance_wallet"), QColor(), 20));
-        row->setIconSize(QSize(20, 20));
-        QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
-            *chosen = i;
-            dialog->accept();
+    const QString base = m_baseCurrency;
+    // Each account by its name, its currency below it (the base currency for one without).
+    auto choose = SaleEditorHeaderPickers::chooseFromBuckets(
+        this, m_accounts, m_account, QStringLiteral("Select Account"),
+        [base](const QJsonObject &account) {
+            SaleEditorHeaderPickers::BucketRowText text;
+            text.title = accountDisplayName(account);
+            text.subtitle = accountCurrency(account);
+            if (text.subtitle.isEmpty()) text.subtitle = base;
+            return text;
         });
-        column->addWidget(row);
-    }
-    const int code = co_await awaitDialog(dialog);
-    if (!self || !self->alive() || code != QDialog::Accepted || *chosen < 0) co_return;
-    setAccount(m_accounts.at(*chosen));
+    const std::optional<QJsonObject> picked = co_await choose;
+    if (!self || !self->alive() || !picked) co_return;
+    setAccount(*picked);
 }
 
 QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qint64 warehouseId,

@@ -297,6 +297,10 @@ QCoro::Task<std::optional<QJsonObject>> SaleEditorHeaderPickers::chooseFromBucke
         auto *name =
             new TilloraLabel(text.title, AppTextStyles::body(), TilloraLabel::onSurface(), row);
         name->setObjectName(QStringLiteral("accountRowTitle"));
+        // One line: a long name is cut with an ellipsis, whole in the row's tool tip.
+        name->setMaxLines(1);
+        name->setMinimumWidth(1);
+        row->setToolTip(text.title);
         texts->addWidget(name);
         if (!text.subtitle.isEmpty())
             texts->addWidget(new TilloraLabel(text.subtitle, AppTextStyles::caption(),

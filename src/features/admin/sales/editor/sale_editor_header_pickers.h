@@ -66,7 +66,9 @@ public:
         std::function<QCoro::Task<std::optional<QJsonObject>>(QWidget *, qint64 businessId)>;
     static void setCustomerForm(CustomerForm form);
 
-private:
+    // A list of accounts titled `title`, each row a wallet icon, its title on one line (cut with
+    // an ellipsis, whole in the row's tool tip), its subtitle below and its trailing text at its
+    // end; the current one checked. None when dismissed.
     struct BucketRowText
     {
         QString title;
