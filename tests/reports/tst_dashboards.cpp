@@ -421,7 +421,7 @@ private Q_SLOTS:
         m_server.on("GET", "sales/dashboard/",
                     body.startsWith("<html") ? FakeReply::html(status, body)
                                              : FakeReply::json(status, body));
-        SalesDashboardPage *page = openSales(QSize(1280, 900));
+        SalesDashboardPage *page = openSales(QSize(1030, 900));
         QTRY_VERIFY(page->loadError().has_value());
         QTRY_VERIFY(!page->isRefreshing());
         QVERIFY(!page->data().has_value());
@@ -596,6 +596,28 @@ private Q_SLOTS:
         QVERIFY(detail->isVisible());
         click(findByName(detail, "salesDashboardTopDetailClose"));
         QTRY_VERIFY(!detail->isVisible());
+    }
+
+    // A shilling business's closing figures are long ("10,755.24KES"): in the Money Accounts
+    // panel of a 1280 px window (the page beside the module's sidebar, about 1030 px) each one
+    // fits its third of the panel, smaller or cut with an ellipsis, never running into the next.
+    void moneyAccountsFiguresFitTheirPanel()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'USD']}")));
+        QJsonObject reply = QJsonDocument::fromJson(dashboardReply()).object();
+        reply["session_closing_summary"] = QJsonObject{{"counted_usd", "10755.24"},
+                                                       {"expected_usd", "10755.24"},
+                                                       {"difference_usd", "-1234567.89"}};
+        m_server.on("GET", "sales/dashboard/",
+                    FakeReply::json(200, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        SalesDashboardPage *page = openSales(QSize(1030, 900));
+        QTRY_VERIFY(page->data().has_value() && !page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
+        QTRY_VERIFY(showsText(page, QStringLiteral("10,755.24KES")));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        checkFits(m_host.get(), QStringLiteral("sales_dashboard_money_figures"), 1030, 900, false);
     }
 
     void topImageUrls_data()

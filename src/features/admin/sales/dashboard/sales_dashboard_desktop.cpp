@@ -649,7 +649,8 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
     const auto mini = [&](const QString &label, const QString &value, const QColor &color) {
         auto *col = new QVBoxLayout;
         col->addWidget(muted(label, 11, 400, money));
-        auto *val = text(value, 13, 600, color, money);
+        // A long figure takes smaller type, then an ellipsis, within its third of the panel.
+        auto *val = fitText(value, 13, 10, 600, color, money);
         val->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         col->addWidget(val);
         minis->addLayout(col, 1);
