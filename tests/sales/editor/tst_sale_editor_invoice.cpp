@@ -444,7 +444,11 @@ private Q_SLOTS:
         auto shown = show(server(5));
         SaleEditorState *state = shown.screen->state();
         QTRY_VERIFY(state->sale && !state->busy);
-        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, statusAfter)));
+        // The invoice reads as a draft until the approval reaches the server.
+        m_server.on("GET", "sales/5/", [this, statusAfter](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "sales/5/approve/").isEmpty();
+            return FakeReply::json(200, invoice(5, sent ? statusAfter : QStringLiteral("DRAFT")));
+        });
         if (reply == "ok")
             m_server.on("POST", "sales/5/approve/", FakeReply::json(200, invoice(5, "APPROVED")));
         else if (reply == "refused")
@@ -475,6 +479,35 @@ private Q_SLOTS:
         QCOMPARE(state->isApprovedInvoice(), approved);
         QVERIFY(!state->busy);
         QVERIFY(!shown.screen->approval()->running());
+    }
+
+    // The invoice was approved while the editor still showed the draft (on another till, or by
+    // an approval whose answer never came): Approve writes nothing of the draft onto it, sends
+    // no second approval, and shows it approved.
+    void approveOfAnInvoiceApprovedMeanwhile()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("POST", "sales/5/approve/",
+                    FakeReply::json(400, QJsonObject{{"detail", "Invoice is already approved."}}));
+        auto shown = show(server(5));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy);
+        QVERIFY(!state->isApprovedInvoice());
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, "APPROVED")));
+        bool summaryShown = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorApproveSummary") return;
+            summaryShown = true;
+            click(findByName<QWidget>(dialog, "approveSummaryApprove"));
+        });
+        waitForTask(shown.screen->approval()->approve());
+        QVERIFY(!summaryShown);
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/5/").size(), 0);
+        QCOMPARE(m_server.requestsTo("POST", "sales/5/approve/").size(), 0);
+        QCOMPARE(toastMessage(), QStringLiteral("Invoice approved."));
+        QVERIFY(state->isApprovedInvoice());
+        QVERIFY(!state->busy);
     }
 
     void unapprove_data()

@@ -343,6 +343,15 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
         }
         QJsonObject fresh = co_await SalesServiceApi::getSale(*saleId);
         if (!self || !m_state) co_return false;
+        if (saleApproved(fresh)) {
+            // Approved meanwhile (on another till, or by an approval whose answer was lost):
+            // nothing of the draft is written onto it, and it shows as it now is.
+            co_await applyServerSale(fresh);
+            if (!self || !m_state) co_return false;
+            m_state->busy = false;
+            m_state->redraw();
+            co_return true;
+        }
         m_state->sale = fresh;
         const Decimal balance = SaleEditorPaymentNotes::availableUsd(*m_state, fresh);
         if (fullPaid) SaleEditorPaymentNotes::replaceWithBaseAmount(*m_state, balance);
@@ -464,6 +473,10 @@ QCoro::Task<> SaleEditorApproval::approve()
     if (access->can(QStringLiteral("sales.create"))) {
         const bool saved = co_await saveDraftChanges();
         if (!self || !saved || !shown()) co_return;
+        if (m_state->isApprovedInvoice()) {
+            showTilloraSuccess(m_screen, QStringLiteral("Invoice approved."));
+            co_return;
+        }
         if (m_state->isOfflineDraft()) {
             showTilloraWarning(
                 m_screen, QStringLiteral("Draft is saved offline. Approve live after it syncs."));
@@ -663,6 +676,10 @@ QCoro::Task<> SaleEditorApproval::download(QString choice)
         if (!self || !save || !shown()) co_return;
         const bool saved = co_await saveDraftChanges();
         if (!self || !saved || !shown()) co_return;
+        if (m_state->isApprovedInvoice()) {
+            showTilloraSuccess(m_screen, QStringLiteral("Invoice approved."));
+            co_return;
+        }
     }
     if (m_state->downloading) co_return;
     const bool images = choice.endsWith(QStringLiteral("_images"));
