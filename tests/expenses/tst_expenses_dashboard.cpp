@@ -332,6 +332,10 @@ private Q_SLOTS:
             expense_dashboard::ranking({{"Small", d("0.5"), 1, 0}}, [](Decimal b) { return b; });
         QCOMPARE(half.at(0).fill, 0.5);
         QCOMPARE(percentText(half.at(0).share), QStringLiteral("100.00%"));
+        // A share on a half cent of a percent rounds up, as the exact figure does.
+        const QList<RankedCategory> tie = expense_dashboard::ranking(
+            {{"A", d("19799"), 1, 0}, {"B", d("201"), 1, 0}}, [](Decimal b) { return b; });
+        QCOMPARE(percentText(tie.at(1).share), QStringLiteral("1.01%"));
         // Nothing to share: every share 0.00%, the bars empty.
         const QList<RankedCategory> none = expense_dashboard::ranking(
             {{"A", d("0"), 1, 1}, {"B", d("0"), 2, 2}}, [](Decimal) { return Decimal(); });

@@ -174,7 +174,7 @@ QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const BaseInDi
     Decimal allBase;
     for (const CategoryGroup &g : groups)
         allBase += g.base;
-    const double total = inDisplay(allBase).toDouble();
+    const Decimal total = inDisplay(allBase);
     QList<RankedCategory> out;
     double scale = 1;
     for (const CategoryGroup &g : groups) {
@@ -184,10 +184,9 @@ QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const BaseInDi
         r.count = g.count;
         r.withoutBase = g.withoutBase;
         r.amount = inDisplay(g.base);
-        // Shares and bar lengths are geometry: doubles from the exact amounts.
-        const double amount = r.amount.toDouble();
-        r.share = total > 0 ? amount / total * 100 : 0;
-        scale = std::max(scale, amount);
+        if (total.isPositive()) r.share = r.amount / total * Decimal::fromInt(100);
+        // Bar lengths are geometry: doubles from the exact amounts.
+        scale = std::max(scale, r.amount.toDouble());
         out.push_back(r);
     }
     for (RankedCategory &r : out)
@@ -301,9 +300,9 @@ QString dayLabel(const QString &date)
     return date.size() > 5 ? date.mid(5) : date;
 }
 
-QString percentText(double value)
+QString percentText(const Decimal &value)
 {
-    return QString::number(value, 'f', 2) + QLatin1Char('%');
+    return (value.isValid() ? value : Decimal()).fixed(2) + QLatin1Char('%');
 }
 
 DateRange monthRangeFor(const QDate &day)

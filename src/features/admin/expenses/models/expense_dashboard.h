@@ -94,8 +94,8 @@ struct RankedCategory
     int count = 0;
     Decimal amount; // display currency
     int withoutBase = 0;
-    double share = 0; // percent of all groups' amounts
-    double fill = 0;  // of the bar, 0..1
+    Decimal share;   // percent of all groups' amounts
+    double fill = 0; // of the bar, 0..1
 };
 
 QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const BaseInDisplay &inDisplay);
@@ -138,7 +138,8 @@ QList<int> labelledPositions(int points);
 // "MM-dd" of a "yyyy-MM-dd" date.
 QString dayLabel(const QString &date);
 // "12.50%".
-QString percentText(double value);
+// "12.50%": the percent to two places, rounded once.
+QString percentText(const Decimal &value);
 
 struct DateRange
 {
