@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
@@ -315,8 +316,22 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"results", monthCounts()}}));
         DailyCashCountListPage *page = open(SalesAccess::admin(), fitWidths().first());
         QTRY_COMPARE(page->rows().size(), 2);
-        checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_cash_count_list"), 900,
-                              dark);
+        if (!checkFitsAtEveryWidth(m_scope.get(), QStringLiteral("fit_daily_cash_count_list"), 900,
+                                   dark))
+            return;
+        m_scope->resize(fitWidths().first(), 900);
+        bool checked = false;
+        DialogResponder::Scope respond([&](QDialog *d) {
+            checked =
+                checkFitsAtEveryWidth(d, QStringLiteral("fit_daily_cash_table_view"), 900, dark);
+            // Its settings stand whole in a window this high: nothing to scroll to.
+            auto *scroll = findByName<QScrollArea>(d, "tableViewScroll");
+            QVERIFY(scroll);
+            QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+            d->reject();
+        });
+        waitForTask(page->showTableViewDialog());
+        QVERIFY(checked);
     }
 
     // The summary of a month of large counts fits the window at 420 and 800 px: every caption

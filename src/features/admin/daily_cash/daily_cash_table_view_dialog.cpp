@@ -2,13 +2,13 @@
 
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_switch.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 
 #include <cmath>
@@ -61,11 +61,6 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
         return QSize(qMin(maxSize.width(), w.width() - 32),
                      qMin(maxSize.height(), w.height() - 48));
     });
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The card shows through: the view's own ground is the page's, darker than a dark card.
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *col = new QVBoxLayout(body);
@@ -135,7 +130,10 @@ DailyCashTableViewDialog::DailyCashTableViewDialog(QWidget *context, const QStri
         col->addLayout(switchRow);
     }
     col->addStretch(1);
-    scroll->setWidget(body);
+    // As high as its settings up to the card's limit, scrolling only past that; the card shows
+    // through (the view's own ground is the page's, darker than a dark card).
+    auto *scroll = new TilloraFitScrollArea(body, card());
+    scroll->setObjectName(QStringLiteral("tableViewScroll"));
     column()->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
