@@ -554,7 +554,17 @@ private Q_SLOTS:
         QTRY_VERIFY((gate = blocked->findChild<EmployeeAccessGate *>()) &&
                     gate->state() == "waiting");
         QTRY_VERIFY(NetworkWatch::idle());
-        checkFitsAtEveryWidth(blocked.get(), QStringLiteral("fit_employee_access_gate"), 900, dark);
+        if (!checkFitsAtEveryWidth(blocked.get(), QStringLiteral("fit_employee_access_gate"), 900,
+                                   dark))
+            return;
+        EmployeeOperationsAccessMessage page(
+            QStringLiteral("lock"), QStringLiteral("Sales are closed"),
+            QStringLiteral("Ask your manager to open sales for you, or come back once your shift "
+                           "has started."),
+            QStringLiteral("Back"), [] {});
+        page.resize(fitWidths().first(), 900);
+        page.show();
+        checkFitsAtEveryWidth(&page, QStringLiteral("fit_employee_access_message"), 900, dark);
     }
 
     // A blocked employee: the dashboard stays in sight, dimmed and inert, under the panel.
