@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
 #include "features/admin/payments/approve_dialog.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
@@ -23,6 +24,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -425,6 +427,39 @@ private Q_SLOTS:
         approve->show();
         checkFits(approve, QStringLiteral("payments_approve_dialog"), width, 800, dark);
         delete approve;
+    }
+
+    // A chosen account shows, as in the open list, its balance in a pill at the right of the
+    // field: "1,250.00 USD" beside "Main Safe (USD) - Shared".
+    void chosenAccountShowsItsBalance()
+    {
+        m_window->resize(800, 760);
+        auto *dialog = openDialog();
+        dialog->chooseType("PAYMENT");
+        waitForTask(dialog->setFromAccount(1));
+        auto *box = findByName<QComboBox>(dialog, "txnFromAccount");
+        QTRY_VERIFY(box->isVisible() && box->width() > 300);
+        QCOMPARE(box->currentText(), QStringLiteral("Main Safe (USD) - Shared"));
+        QCOMPARE(box->currentData(Qt::UserRole + 2).toString(), QStringLiteral("1,250.00 USD"));
+        QTest::qWait(20);
+        const QImage shot = box->grab().toImage();
+        const QColor ink = OperationsThemeColors::operationsText();
+        const qreal ratio = shot.devicePixelRatio();
+        int inked = 0;
+        // Between the end of the name and the arrow only the pill's figures are drawn.
+        for (int x = int(box->width() * 0.7 * ratio); x < int((box->width() - 40) * ratio); ++x)
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) +
+                        qAbs(c.blue() - ink.blue()) <
+                    90)
+                    ++inked;
+            }
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+        QTRY_COMPARE(dialog->card()->height(),
+                     dialog->card()->layout()->totalHeightForWidth(dialog->card()->width()));
+        saveScreenshot(dialog, QStringLiteral("payments_payment_dialog_chosen_account"));
+        delete dialog;
     }
 
     void bodiesByType()

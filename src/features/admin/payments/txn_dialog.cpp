@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_input_decoration.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_text_field.h"
@@ -58,12 +59,65 @@ Decimal balanceOf(const QJsonObject &account)
     return Decimal();
 }
 
+constexpr int kPillRole = Qt::UserRole + 2;
+
+QFont pillFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+int pillWidth(const QString &pill, const QFont &base)
+{
+    return pill.isEmpty() ? 0 : QFontMetrics(pillFont(base)).horizontalAdvance(pill) + 16;
+}
+
+// The balance pill of an account choice, its right edge at `right`, centred on `centreY`.
+void paintBalancePill(QPainter *p, const QString &pill, const QFont &base, int right, int centreY)
+{
+    const int width = pillWidth(pill, base);
+    if (!width) return;
+    QColor fill = ThemeController::palette().primary;
+    fill.setAlphaF(0.08);
+    const QRectF box(right - width, centreY - 10, width, 20);
+    p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
+    p->setBrush(fill);
+    p->drawRoundedRect(box, 10, 10);
+    p->setFont(pillFont(base));
+    p->setPen(OperationsThemeColors::operationsText());
+    p->drawText(box, Qt::AlignCenter, pill);
+}
+
+// The chosen account as in the open list: its balance in a pill at the right of the field.
+class AccountChoiceBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        const QString pill = currentIndex() < 0 ? QString() : currentData(kPillRole).toString();
+        const int width = pillWidth(pill, font());
+        if (!width) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Clear of the drop-down arrow, over the end of a long name in the field's own fill.
+        const int right = this->width() - 36;
+        p.fillRect(QRect(right - width - 8, 3, width + 8, height() - 6),
+                   tilloraInputDecoration(this).fillColor);
+        paintBalancePill(&p, pill, font(), right, height() / 2);
+    }
+};
+
 // A choice of account: the label on the left, the balance in a pill on the right.
 class AccountChoiceDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kPillRole = Qt::UserRole + 2;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -80,31 +134,17 @@ public:
         if (option.state & QStyle::State_MouseOver)
             p->fillRect(option.rect, ThemeController::theme().hoverOverlay);
         const QString pill = index.data(kPillRole).toString();
-        QFont pillFont = option.font;
-        pillFont.setPixelSize(12);
-        pillFont.setWeight(QFont::DemiBold);
-        const int pillWidth =
-            pill.isEmpty() ? 0 : QFontMetrics(pillFont).horizontalAdvance(pill) + 16;
+        const int pillSpace = pillWidth(pill, option.font);
         const QRect r = option.rect.adjusted(10, 0, -10, 0);
         QFont textFont = option.font;
         textFont.setPixelSize(13);
         p->setFont(textFont);
         p->setPen(OperationsThemeColors::operationsText());
-        const int textWidth = r.width() - (pillWidth ? pillWidth + 8 : 0);
+        const int textWidth = r.width() - (pillSpace ? pillSpace + 8 : 0);
         p->drawText(
             QRect(r.left(), r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetrics(textFont).elidedText(index.data().toString(), Qt::ElideRight, textWidth));
-        if (pillWidth) {
-            QColor fill = ThemeController::palette().primary;
-            fill.setAlphaF(0.08);
-            const QRectF box(r.right() - pillWidth, r.center().y() - 10, pillWidth, 20);
-            p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
-            p->setBrush(fill);
-            p->drawRoundedRect(box, 10, 10);
-            p->setFont(pillFont);
-            p->setPen(OperationsThemeColors::operationsText());
-            p->drawText(box, Qt::AlignCenter, pill);
-        }
+        paintBalancePill(p, pill, option.font, r.right(), r.center().y());
         p->restore();
     }
 };
@@ -278,7 +318,7 @@ void TxnDialog::build()
         rowColumn->setSpacing(4);
         *label = paymentsLabel(QString(), 12, 600, module_kit::muted, *row);
         rowColumn->addWidget(*label);
-        *box = new QComboBox(*row);
+        *box = new AccountChoiceBox(*row);
         (*box)->setObjectName(name);
         styleTilloraInput(*box, 12);
         (*box)->setMinimumHeight(42);
@@ -372,7 +412,7 @@ void TxnDialog::fillChoices(QComboBox *box, std::optional<qint64> current)
             box->count() - 1,
             (txn_display::fmtByCcy(balanceOf(account), currency) + QLatin1Char(' ') + currency)
                 .trimmed(),
-            AccountChoiceDelegate::kPillRole);
+            kPillRole);
         if (id == current) selected = box->count() - 1;
     }
     box->setCurrentIndex(selected);
