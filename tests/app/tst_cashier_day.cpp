@@ -788,8 +788,8 @@ private Q_SLOTS:
         QVERIFY(openEntry(QStringLiteral("Session Closing")));
         DailyCashSessionClosingPage *page = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(page = shownOfType<DailyCashSessionClosingPage>(), kSlow);
-        // The count asks which open session to count (the first is preselected), then asks to
-        // confirm the approval.
+        // The count asks which open session to count (this branch's is preselected, not the
+        // owner's in the Main branch), then asks to confirm the approval.
         DialogResponder::Scope respond([](QDialog *d) {
             if (d->objectName() == QStringLiteral("dailyCountSessionPicker") ||
                 d->objectName() == QStringLiteral("dailyCountApproveDialog"))
