@@ -277,6 +277,18 @@ private:
 
     SaleEditorScreen *editor() const { return shownOfType<SaleEditorScreen>(); }
 
+    // "Back" where the footer has it, else Escape; true once the sales list shows.
+    bool leaveTheEditor(SaleEditorScreen *screen)
+    {
+        if (!press(QStringLiteral("documentAction_Back"), 1000)) {
+            m_window->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_window.get())) return false;
+            screen->setFocus(); // a scan leaves no field focused
+            QTest::keyClick(screen, Qt::Key_Escape);
+        }
+        return waitFor([] { return shownOfType<SalesListScreen>() != nullptr; }, kSlow);
+    }
+
     // The names the editor's lines show.
     static QStringList lineNames(SaleEditorScreen *screen)
     {
@@ -730,8 +742,35 @@ private Q_SLOTS:
                  kept ? QJsonDocument(*kept).toJson().constData() : "not on the device");
         QVERIFY(SalesLink::isStalled());
         saveScreenshot(m_window.get(), "cashier_day_stalled_lines");
+        const QString firstClientId = screen->state()->offlineClientId;
 
-        // The server answers again: the queue sends the invoice once, with its lines.
+        // Back to the list, asked nothing (the draft is kept on the device), and a second
+        // invoice at once: its own OFF- number, no time-out.
+        QVERIFY(leaveTheEditor(screen));
+        QVERIFY(!shown(QStringLiteral("saleEditorUnsavedItems")));
+        clock.restart();
+        QVERIFY(press(QStringLiteral("newInvoiceButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(create = shown(QStringLiteral("salesInvoiceCreateDialog")), kSlow);
+        number = findByName(create, "salesCreateNumber");
+        QTRY_VERIFY2_WITH_TIMEOUT(widgetText(number).startsWith(QStringLiteral("OFF-")),
+                                  qPrintable(widgetText(number)), kSlow);
+        QVERIFY(tap(QStringLiteral("salesCreateWarehouse")));
+        QVERIFY(press(QStringLiteral("asyncPickerRow_0")));
+        QTRY_VERIFY(!shown(QStringLiteral("asyncSearchPicker")));
+        warehouse = findByName<TilloraSelectField>(create, "salesCreateWarehouse");
+        QTRY_VERIFY(!warehouse->isVisible() || !warehouse->isPlaceholder());
+        QVERIFY(press(QStringLiteral("salesCreateSubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT((screen = editor()) && screen->state()->isOfflineDraft() &&
+                                     screen->state()->offlineClientId != firstClientId &&
+                                     !screen->state()->busy && !screen->state()->loadingOffline,
+                                 kSlow);
+        QVERIFY2(clock.elapsed() < kTimeout, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(screen->state()->invoiceNo.startsWith(QStringLiteral("OFF-")) &&
+                     screen->state()->invoiceNo != offlineNo,
+                 qPrintable(screen->state()->invoiceNo + QStringLiteral(" after ") + offlineNo));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 2);
+
+        // The server answers again: the queue sends each invoice once, the first with its lines.
         const auto posts = [this] {
             return QString::fromUtf8(m_backend.output()).count(QStringLiteral("POST /api/sales/ "));
         };
@@ -746,24 +785,25 @@ private Q_SLOTS:
         const QJsonObject onServer = serverSale(pushed);
         QCOMPARE(onServer.value("status").toString(), QStringLiteral("DRAFT"));
         QCOMPARE(onServer.value("session").toInteger(), m_session);
+        QTRY_COMPARE(screen->state()->invoiceNo, onServer.value("invoice_no").toString());
+        QVERIFY(!screen->state()->hasUnsavedItems());
+        const QJsonArray first = lenient::listOf(
+            waitForTask(ApiClient::client().get(QStringLiteral("sales/"),
+                                                QUrlQuery{{"offline_client_id", firstClientId}}),
+                        kSlow)
+                .json());
+        QCOMPARE(first.size(), 1);
+        const QJsonObject firstOnServer =
+            serverSale(first.at(0).toObject().value("id").toInteger());
+        QVERIFY(firstOnServer.value("id").toInteger() != pushed);
+        QCOMPARE(firstOnServer.value("session").toInteger(), m_session);
         QStringList serverLines;
-        for (const QJsonValue &v : onServer.value("items").toArray())
+        for (const QJsonValue &v : firstOnServer.value("items").toArray())
             serverLines << lenient::toString(v.toObject().value("product_name"));
         QCOMPARE(serverLines, offlineLines);
-        QTRY_COMPARE(screen->state()->invoiceNo, onServer.value("invoice_no").toString());
-        QTRY_COMPARE_WITH_TIMEOUT(lineNames(screen), offlineLines, kSlow);
-        // The lines are the server's now: nothing is left to save.
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            !screen->state()->hasUnsavedItems(),
-            qPrintable(QStringLiteral("header %1, rows %2/%3, dirty %4")
-                           .arg(screen->state()->hasUnsavedHeaderChanges())
-                           .arg(screen->state()->rows.value(0).itemId.value_or(-1))
-                           .arg(screen->state()->rows.value(1).itemId.value_or(-1))
-                           .arg(screen->state()->dirtyItemIds.size())),
-            kSlow);
         // Another turn of the queue sends nothing more.
         QTest::qWait(3 * timing.retryIntervalMs);
-        QCOMPARE(posts() - postedBefore, 1);
+        QCOMPARE(posts() - postedBefore, 2);
         const auto says = [this](const QString &words) {
             const QStringList texts = textsOf(m_window.get());
             return std::any_of(texts.cbegin(), texts.cend(),
@@ -771,14 +811,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(!says(QStringLiteral("Pending Sync")) && !says(QStringLiteral("Sync Draft")));
         saveScreenshot(m_window.get(), "cashier_day_stalled_pushed");
-        // Back to the list, which is not asked about unsaved items.
-        if (!press(QStringLiteral("documentAction_Back"), 1000)) {
-            m_window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-            screen->setFocus(); // the scan left no field focused
-            QTest::keyClick(screen, Qt::Key_Escape);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(shownOfType<SalesListScreen>(), kSlow);
+        QVERIFY(leaveTheEditor(screen));
     }
 
     // "Session Closing": the count expects what the sale took; counting it into the drawer the
