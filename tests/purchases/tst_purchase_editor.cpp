@@ -1010,7 +1010,7 @@ private Q_SLOTS:
         QCOMPARE(picked->value("backend_price_base").toString(), QStringLiteral("USD"));
         if (detailFails) {
             QCOMPARE(picked->value("name").toString(), QStringLiteral("Rice 5kg"));
-            QCOMPARE(picked->value("standing_raw").toDouble(), 2.5);
+            QCOMPARE(picked->value("standing_raw").toString(), QStringLiteral("2.5"));
             QVERIFY(picked->value("uom").isNull());
         } else {
             QCOMPARE(picked->value("name").toString(), QStringLiteral("Rice 5 kg"));

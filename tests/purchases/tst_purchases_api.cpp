@@ -2,8 +2,10 @@
 // forms, reply shapes, converted failures, the receive-all and ensure-payable sequences, the
 // product look-ups), and the supplier payment's rates and allocation.
 
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
 #include "features/admin/purchases/purchases_api.h"
 #include "features/admin/purchases/supplier_payment_plan.h"
 #include "support/fake_server.h"
@@ -452,8 +454,9 @@ private Q_SLOTS:
             val("{'results':[{'product':'17','product_name':'Rice 5kg','qty':12},{'id':5},"
                 "{'id':6,'sku':'A-1'},{'id':7,'sku':''},{'x':1},{'id':'abc'},"
                 "{'id':12.9,'last_purchase_cost':'  ','avg_cost':2.5},"
-                "{'id':13,'unit_cost':'n/a','cost':'4'}]}"));
-        QCOMPARE(rows.size(), 6);
+                "{'id':13,'unit_cost':'n/a','cost':'4'},"
+                "{'id':14,'avg_cost':' 12345678901234.5678 '}]}"));
+        QCOMPARE(rows.size(), 7);
         QCOMPARE(rows.at(0).value("id").toInt(), 17);
         QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("Rice 5kg"));
         QCOMPARE(rows.at(0).value("onhand").toInt(), 12);
@@ -466,7 +469,10 @@ private Q_SLOTS:
         QCOMPARE(rows.at(4).value("id").toInt(), 12);
         QVERIFY(rows.at(4).value("last_purchase_cost").isNull());
         QCOMPARE(rows.at(4).value("unit_cost").toDouble(), 2.5);
-        QCOMPARE(rows.at(5).value("cost_price").toDouble(), 4.0);
+        QCOMPARE(lenient::toDecimal(rows.at(5).value("cost_price")), Decimal::fromInt(4));
+        // A cost sent as text keeps every digit, past what a double holds.
+        QCOMPARE(lenient::toDecimal(rows.at(6).value("unit_cost")),
+                 *Decimal::parse(u"12345678901234.5678"));
         // "data" is not a product list.
         QVERIFY(PurchasesApi::productRows(val("{'data':[{'id':1}]}")).isEmpty());
     }

@@ -115,13 +115,14 @@ QUrlQuery lookupQuery(const QString &search, const QString &ordering)
     return query;
 }
 
-// A product amount: a number, or a non-blank text that reads as one; else none.
+// A product amount: a number, or a non-blank text that reads as one, kept as its exact text;
+// else none.
 QJsonValue productAmount(const QJsonValue &v)
 {
     if (v.isDouble()) return v;
     if (v.isString() && !v.toString().trimmed().isEmpty()) {
         const auto d = Decimal::parse(v.toString().trimmed());
-        if (d) return d->toDouble();
+        if (d) return d->toText();
     }
     return QJsonValue(QJsonValue::Null);
 }
