@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 
@@ -952,6 +953,33 @@ private Q_SLOTS:
         QTRY_VERIFY(findByName<QLabel>(txns, "accountTxnsEmpty")->isVisible());
         QVERIFY(txns->errorText().isEmpty());
         QVERIFY(!findByName<QWidget>(txns, "accountTxnsPdfButton")->isEnabled());
+    }
+
+    // An account's transaction rows follow the window when it narrows: each row stays as wide as
+    // the list, its amount in view, with no sideways scrolling.
+    void transactionRowsFollowANarrowerWindow()
+    {
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, page({obj("{'id':1,'txn_type':'RECEIPT','to_account':4,"
+                                                   "'amount_to':'50','currency_to':'USD',"
+                                                   "'customer_name':'Amina'}")})));
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        auto *txns = new AccountTxnsPage(obj("{'id':4,'name':'Main Safe','currency':'USD'}"),
+                                         m_window.get());
+        layout->addWidget(txns);
+        m_window->resize(1400, 700);
+        m_window->show();
+        QTRY_COMPARE(txns->rows().size(), 1);
+        QListView *list = txns->list();
+        QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).width() > 1000);
+        for (const int width : {800, 420}) {
+            m_window->resize(width, 700);
+            QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).width(),
+                         list->viewport()->width());
+            QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        }
+        saveScreenshot(m_window.get(), QStringLiteral("payments_account_txns_narrowed"));
     }
 
     // An account's transactions open in a sheet that stands 12 px above the window's bottom

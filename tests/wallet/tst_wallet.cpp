@@ -980,6 +980,23 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server.lastRequest().queryValue("q"), QStringLiteral("R77"));
     }
 
+    // The rows follow the window when it narrows: each stays as wide as the list, its status
+    // mark in view.
+    void rowsFollowANarrowerWindow()
+    {
+        m_window->resize(1280, 760);
+        ManualClock clock;
+        auto *tab = place(new WalletTransactionsTab(clock));
+        QTRY_VERIFY(!tab->isLoading() && !tab->transactions().isEmpty());
+        QListView *list = tab->list();
+        const QModelIndex first = list->model()->index(0, 0);
+        QTRY_VERIFY(list->visualRect(first).width() > 1000);
+        for (const int width : {800, 420}) {
+            m_window->resize(width, 760);
+            QTRY_COMPARE(list->visualRect(first).width(), list->viewport()->width());
+        }
+    }
+
     void approvalFlow()
     {
         ManualClock clock;

@@ -109,9 +109,11 @@ PaymentsRowDelegate::PaymentsRowDelegate(int rowHeight, QObject *parent)
     , m_rowHeight(rowHeight)
 {}
 
-QSize PaymentsRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize PaymentsRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), m_rowHeight);
+    // No width of its own: a row spans the list, as wide as the list is now. The width the
+    // row had when first measured would otherwise stay after the window narrows.
+    return QSize(1, m_rowHeight);
 }
 
 void PaymentsRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,

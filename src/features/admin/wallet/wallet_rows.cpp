@@ -117,9 +117,11 @@ QRect WalletRowDelegate::approveRect(const QRect &row)
     return QRect(row.right() - 8 - 112, row.center().y() - 18, 112, 36);
 }
 
-QSize WalletRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize WalletRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    // No width of its own: a row spans the list, as wide as the list is now. The width the
+    // row had when first measured would otherwise stay after the window narrows.
+    return QSize(1, kRowHeight);
 }
 
 void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
