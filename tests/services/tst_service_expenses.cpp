@@ -749,6 +749,12 @@ private Q_SLOTS:
             << "13.5"
             << "3"
             << "SU#7 • Product Expense — Cable (@ Main) x 2, Tape (@ Main) x 1 2 products";
+        QTest::newRow("a quantity sent as a number")
+            << "[{'product_name':'Sand','warehouse_name':'Yard','qty':1234567.5,'unit_cost_usd':'2'"
+               "}]"
+            << "2469135"
+            << "3"
+            << "SU#7 • Product Expense — Sand (@ Yard) x 1234567.5 1 products";
         QTest::newRow("no lines") << "[]"
                                   << "0"
                                   << "3"

@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
@@ -44,7 +45,7 @@ QString lineDescription(const QJsonObject &line)
         QJsonValue v = line.value(QLatin1String(key));
         if ((v.isUndefined() || v.isNull()) && fallback) v = line.value(QLatin1String(fallback));
         if (v.isString()) return v.toString();
-        if (v.isDouble()) return QString::number(v.toDouble());
+        if (v.isDouble()) return lenient::textForm(v);
         return QString();
     };
     QStringList parts;

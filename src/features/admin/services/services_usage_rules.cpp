@@ -1,5 +1,7 @@
 #include "features/admin/services/services_usage_rules.h"
 
+#include "core/utils/lenient.h"
+
 #include <QJsonArray>
 
 namespace mirvanto {
@@ -11,7 +13,7 @@ QString trimmedText(const std::optional<QJsonObject> &map, const char *key)
     if (!map) return {};
     const QJsonValue v = map->value(QLatin1String(key));
     if (v.isString()) return v.toString().trimmed();
-    if (v.isDouble()) return QString::number(v.toDouble()).trimmed();
+    if (v.isDouble()) return lenient::textForm(v);
     return {};
 }
 

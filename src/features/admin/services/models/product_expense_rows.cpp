@@ -1,6 +1,7 @@
 #include "features/admin/services/models/product_expense_rows.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_colors.h"
 
@@ -21,7 +22,7 @@ QString trimmedText(const QJsonObject &row, const char *key)
 {
     const QJsonValue v = row.value(QLatin1String(key));
     if (v.isString()) return v.toString().trimmed();
-    if (v.isDouble()) return QString::number(v.toDouble());
+    if (v.isDouble()) return lenient::textForm(v);
     return {};
 }
 
