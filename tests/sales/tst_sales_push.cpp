@@ -245,8 +245,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, fault);
-        SalesOfflineStore::upsertPendingInvoice(pendingInvoice(
-            "offline-lost", {productItem(-1, 7, "1.000"), productItem(-2, 7, "4.000")}));
+        const QJsonObject invoice = pendingInvoice(
+            "offline-lost", {productItem(-1, 7, "1.000"), productItem(-2, 7, "4.000")});
+        RowViewStore::setInvoiceDefault(invoice.value("id").toInteger(), 40, "SOS");
+        SalesOfflineStore::upsertPendingInvoice(invoice);
         // Three times in a row: the network stack's own resends of the request are lost too.
         int faults = 0;
         m_backend->setFaultPlan([&](const FakeRequest &r) {
@@ -269,6 +271,10 @@ private Q_SLOTS:
             qtys << item.toObject().value("qty").toString();
         qtys.sort();
         QCOMPARE(qtys, (QStringList{"1.000", "4.000"}));
+        // The one server invoice has the account and currency chosen offline.
+        const qint64 saleId = sales.first().value("id").toInteger();
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(saleId), std::optional<qint64>(40));
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(saleId), std::optional<QString>("SOS"));
     }
 
     // Changed while being pushed: the change is not lost and the invoice is pushed again.
