@@ -769,8 +769,14 @@ private Q_SLOTS:
                 QWidget *row =
                     findByName<QWidget>(shown, QStringLiteral("saleEditorAccountRow_%1").arg(i));
                 QStringList texts;
-                for (const TilloraLabel *label : row->findChildren<TilloraLabel *>())
+                for (const TilloraLabel *label : row->findChildren<TilloraLabel *>()) {
                     texts << label->plainText();
+                    // A line as high as its text: no padding between the name and the currency.
+                    QVERIFY2(label->height() <= label->fontMetrics().lineSpacing() + 4,
+                             qPrintable(QStringLiteral("%1 is %2 px high")
+                                            .arg(label->plainText())
+                                            .arg(label->height())));
+                }
                 rows << texts.join(u'|');
             }
             checkFits(shown, QStringLiteral("fit_sales_create_account_chooser"), width, 800, dark);

@@ -286,9 +286,10 @@ QCoro::Task<std::optional<QJsonObject>> SaleEditorHeaderPickers::chooseFromBucke
         row->setAutoDefault(false);
         row->setCheckable(true);
         row->setChecked(selected);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
+        // The button's own look: its labels keep theirs.
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 4px; }"));
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(6, 6, 6, 6);
+        line->setContentsMargins(10, 10, 10, 10);
         line->setSpacing(10);
         auto *icon = new TilloraIcon(QStringLiteral("account_balance_wallet"), 20, true, row);
         line->addWidget(icon, 0, Qt::AlignVCenter);
