@@ -1535,8 +1535,9 @@ private Q_SLOTS:
         PurchaseFixedAssetDialog asset(m_window.get(), {obj("{'id':1,'name':'Vehicles'}")},
                                        {"USD", "SLSH"}, "USD", QDate(2026, 1, 1), {});
         asset.show();
-        if (checkFitsAtEveryWidth(&asset, QStringLiteral("fit_purchase_fixed_asset"), 800, dark))
-            checked << QStringLiteral("asset");
+        if (checkFitsAtEveryWidth(&asset, QStringLiteral("fit_purchase_fixed_asset"), 800, dark) &&
+            scrollRangeLeft(&asset, QStringLiteral("purchaseAssetScroll")) == 0)
+            checked << QStringLiteral("asset"); // the form stands whole in a wide window
         QCOMPARE(checked.size(), 3);
     }
 

@@ -95,8 +95,12 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const InAppearance appearance(dark);
         SupplierFormSheet *created = openSheet();
-        const bool fits =
-            checkFitsAtEveryWidth(created, QStringLiteral("fit_supplier_new"), 800, dark);
+        bool fits = checkFitsAtEveryWidth(created, QStringLiteral("fit_supplier_new"), 800, dark);
+        // A window with room for the whole form shows it whole: the sheet grows, nothing scrolls.
+        if (fits && checkFits(created, QStringLiteral("fit_supplier_new"), 1400, 900, dark)) {
+            fits = scrollRangeLeft(created, QStringLiteral("supplierSheetScroll")) == 0;
+            QVERIFY2(fits, "the new supplier form scrolls in a window with room for it");
+        }
         delete created;
         if (!fits) return;
         SupplierFormSheet *edited = openSheet(editedSupplier());

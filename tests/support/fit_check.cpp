@@ -542,6 +542,19 @@ bool checkFits(QWidget *window, const QString &name, int width, int height, bool
     return false;
 }
 
+int scrollRangeLeft(const QWidget *window, const QString &name)
+{
+    const auto *area = window ? window->findChild<QAbstractScrollArea *>(name) : nullptr;
+    if (!area) return -1;
+    QElapsedTimer waited;
+    waited.start();
+    while (area->verticalScrollBar()->maximum() > 0 && waited.elapsed() < 1000) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(20);
+    }
+    return area->verticalScrollBar()->maximum();
+}
+
 bool checkFitsAtEveryWidth(QWidget *window, const QString &name, int height, bool dark,
                            CallSite where)
 {

@@ -44,6 +44,11 @@ bool checkFits(QWidget *window, const QString &name, int width, int height, bool
 bool checkFitsAtEveryWidth(QWidget *window, const QString &name, int height, bool dark,
                            CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
+// The vertical scroll range left in the scroll area named `name` inside `window` once its
+// layout has settled (it is given up to a second): 0 when what it holds stands whole, as in a
+// dialog that grows with its content up to its window; -1 when there is no such area.
+int scrollRangeLeft(const QWidget *window, const QString &name);
+
 // Puts the application in the dark or light appearance for its lifetime, back to light after:
 // build the screen inside it, so it is built as a person opening it in that appearance sees it.
 class InAppearance

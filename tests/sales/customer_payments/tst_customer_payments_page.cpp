@@ -447,6 +447,7 @@ private Q_SLOTS:
                                    dark))
             return;
         QStringList checked;
+        int detailsScroll = -1;
         DialogResponder::set([&](QDialog *d) {
             QString name;
             if (qobject_cast<PaymentNoteEditorDialog *>(d))
@@ -458,6 +459,10 @@ private Q_SLOTS:
             else if (qobject_cast<CostumerPickSheet *>(d))
                 name = QStringLiteral("fit_customer_payment_pick");
             if (!name.isEmpty() && checkFitsAtEveryWidth(d, name, 800, dark)) checked << name;
+            // The details grow with their lines up to the window: at 800 px high, none scrolls.
+            if (qobject_cast<PaymentDetailsPopup *>(d) && checked.contains(name) &&
+                checkFits(d, name, 420, 800, dark))
+                detailsScroll = scrollRangeLeft(d, QStringLiteral("detailsScroll"));
             d->reject();
         });
         waitForTask(page->openPaymentPopup());
@@ -465,6 +470,7 @@ private Q_SLOTS:
         waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
         waitForTask(page->openCustomerPicker());
         QCOMPARE(checked.size(), 4);
+        QCOMPARE(detailsScroll, 0);
     }
 
     // Opened in light, the history (table and cards), a payment's details and the approval's

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -136,11 +136,10 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     QWidget *outer = content();
     auto *outerColumn = new QVBoxLayout(outer);
     outerColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(outer);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    scroll->setWidget(body);
+    // As high as the form up to the dialog's limit, scrolling only past that.
+    auto *body = new QWidget;
+    auto *scroll = new TilloraFitScrollArea(body, outer);
+    scroll->setObjectName(QStringLiteral("purchaseAssetScroll"));
     outerColumn->addWidget(scroll);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

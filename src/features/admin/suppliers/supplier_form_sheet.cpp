@@ -4,6 +4,7 @@
 #include "features/admin/suppliers/suppliers_api.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QScrollArea>
 
 namespace mirvanto {
 
@@ -123,10 +123,6 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
         QStringLiteral("Add the supplier details used by purchases and payments."), 13, 400,
         module_kit::muted, card()));
 
-    auto *scroll = new QScrollArea(card());
-    scroll->setObjectName(QStringLiteral("supplierSheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("supplierSheetForm"));
     auto *column = new QVBoxLayout(form);
@@ -177,7 +173,9 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
     activeRow->addWidget(m_active);
     column->addWidget(activeBox);
     column->addStretch(1);
-    scroll->setWidget(form);
+    // As high as the form up to the sheet's limit, scrolling only past that.
+    auto *scroll = new TilloraFitScrollArea(form, card());
+    scroll->setObjectName(QStringLiteral("supplierSheetScroll"));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/sales/customer_payments/costumer_payments_ui.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -177,17 +177,15 @@ PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup g
     QWidget *divider = module_kit::divider(card());
     column->addWidget(divider);
 
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The body shows the card's colour (a scroll area fills its widget with the window's).
-    scroll->viewport()->setAutoFillBackground(false);
+    bool wide = hostSize().width() >= 620;
+    // As high as its lines up to the card's limit, scrolling only past that, on the card's
+    // colour (a scroll area fills its widget with the window's).
+    auto *scroll = new TilloraFitScrollArea(detailsBody(group, display, wide), card());
+    scroll->setObjectName(QStringLiteral("detailsScroll"));
     const auto show = [scroll](QWidget *body) {
         scroll->setWidget(body);
         body->setAutoFillBackground(false);
     };
-    bool wide = hostSize().width() >= 620;
-    show(detailsBody(group, display, wide));
     column->addWidget(scroll, 1);
     // A window that grows past 620 px or shrinks below it while the popup is open gets the
     // other form.
