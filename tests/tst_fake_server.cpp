@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -140,6 +141,47 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 3000, "stop() waited for the delayed reply");
         QVERIFY(finish(reply.get()));
         QVERIFY(reply->error() != QNetworkReply::NoError);
+    }
+
+    // A connection the client opened and never used holds the server's threads for httplib's
+    // five seconds: stop() leaves them to end by themselves, and what still comes on such a
+    // connection after a restart is answered 503 and kept out of the new run's requests.
+    void stopDoesNotWaitForAnUnusedConnection()
+    {
+        FakeServer server;
+        // A connection still in the listening socket's queue when the server stops is reset,
+        // not taken: the next try gives the server's thread longer to take it.
+        QByteArray late;
+        for (int wait = 50; wait <= 3200 && late.isEmpty(); wait *= 2) {
+            QVERIFY(server.start());
+            QTcpSocket idle;
+            idle.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+            QVERIFY(idle.waitForConnected(5000));
+            QTest::qWait(wait);
+
+            QElapsedTimer clock;
+            clock.start();
+            server.stop();
+            QVERIFY2(clock.elapsed() < 2000, "stop() waited for the unused connection");
+
+            QVERIFY(server.start());
+            server.on("GET", "ping/", FakeReply::json(200, QJsonObject{}));
+            idle.write("GET /api/ping/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            idle.waitForBytesWritten(1000);
+            QTRY_VERIFY(idle.bytesAvailable() > 0 ||
+                        idle.state() != QAbstractSocket::ConnectedState);
+            late = idle.readAll();
+            QCOMPARE(server.requestCount(), 0);
+            server.stop();
+        }
+        QVERIFY2(late.startsWith("HTTP/1.1 503"), late.constData());
+
+        QVERIFY(server.start());
+        server.on("GET", "ping/", FakeReply::json(200, QJsonObject{}));
+        auto reply = send(server, "GET", "/api/ping/");
+        QVERIFY(finish(reply.get()));
+        QCOMPARE(statusOf(reply.get()), 200);
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void droppedConnectionIsANetworkError()

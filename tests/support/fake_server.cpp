@@ -298,16 +298,32 @@ FakeServer::FakeServer() = default;
 FakeServer::~FakeServer()
 {
     stop();
+    joinRetired(true);
+}
+
+void FakeServer::joinRetired(bool all)
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if (all || !it->server->is_running()) {
+            if (it->thread.joinable()) it->thread.join();
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool FakeServer::start()
 {
     if (m_server) return true;
+    joinRetired(false);
     // A client that hangs up before a (delayed) reply must not kill the test with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    quint64 generation = 0;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
+        generation = m_generation;
     }
     m_server = std::make_unique<httplib::Server>();
     // Keep-alive connections would make stop() wait out their time-out.
@@ -315,8 +331,9 @@ bool FakeServer::start()
     // A client whose network thread is slow to write the rest of a request (a loaded machine, a
     // sanitized build) is waited for: a connection closed under a request fails a POST or PATCH,
     // which the client rightly does not send again. The wait for a connection's first request
-    // stays httplib's five seconds: a stop waits that long for every connection the client
-    // opened and has not used, and the client cannot be asked to let go of those alone.
+    // stays httplib's five seconds: the server's threads wait that long for every connection
+    // the client opened and has not used (the client cannot be asked to let go of those alone),
+    // so stop() does not join them.
     m_server->set_read_timeout(30);
     // A client that holds back its reads (its GUI thread busy) on a loaded machine is waited
     // for, not dropped after httplib's five seconds.
@@ -334,8 +351,8 @@ bool FakeServer::start()
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const auto handler = [this](const httplib::Request &in, httplib::Response &out) {
-        serve(in, out);
+    const auto handler = [this, generation](const httplib::Request &in, httplib::Response &out) {
+        serve(in, out, generation);
     };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
@@ -368,11 +385,11 @@ void FakeServer::stop()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        ++m_generation;
     }
     m_stopSignal.notify_all();
     m_server->stop();
-    if (m_thread.joinable()) m_thread.join();
-    m_server.reset();
+    m_retired.push_back(Retired{std::move(m_server), std::move(m_thread)});
 }
 
 QString FakeServer::url() const
@@ -452,19 +469,25 @@ bool FakeServer::waitForRequests(int count, int timeoutMs) const
     return true;
 }
 
-bool FakeServer::sleepUnlessStopping(int ms)
+bool FakeServer::sleepUnlessStopping(int ms, quint64 generation)
 {
     std::unique_lock lock(m_mutex);
-    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [this] { return m_stopping; });
+    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this, generation] {
+        return m_stopping || m_generation != generation;
+    });
 }
 
-void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
+void FakeServer::serve(const httplib::Request &in, httplib::Response &out, quint64 generation)
 {
     FakeRequest request = record(in);
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
+        // A request on a connection of a server stopped since belongs to no test.
+        if (generation != m_generation) {
+            out.status = 503;
+            return;
+        }
         m_requests.push_back(request);
         for (auto it = m_routes.rbegin(); it != m_routes.rend() && !handler; ++it) {
             if (it->method != request.method || !samePath(it->path, request)) continue;
@@ -490,7 +513,7 @@ void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
         }
     }
 
-    if (reply.delayMs > 0 && !sleepUnlessStopping(reply.delayMs)) reply.drop = true;
+    if (reply.delayMs > 0 && !sleepUnlessStopping(reply.delayMs, generation)) reply.drop = true;
     if (reply.drop) {
         dropConnection(in);
         return;
@@ -542,12 +565,13 @@ void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
     if (reply.trickleMs > 0) {
         const QByteArray body = reply.body;
         const int ms = reply.trickleMs;
-        out.set_content_provider(size_t(body.size()), reply.contentType.toStdString(),
-                                 [this, body, ms](size_t offset, size_t, httplib::DataSink &sink) {
-                                     if (!sleepUnlessStopping(ms)) return false;
-                                     sink.write(body.constData() + offset, 1);
-                                     return true;
-                                 });
+        out.set_content_provider(
+            size_t(body.size()), reply.contentType.toStdString(),
+            [this, body, ms, generation](size_t offset, size_t, httplib::DataSink &sink) {
+                if (!sleepUnlessStopping(ms, generation)) return false;
+                sink.write(body.constData() + offset, 1);
+                return true;
+            });
         return;
     }
     if (!reply.body.isEmpty() || !reply.contentType.isEmpty())

@@ -121,7 +121,10 @@ public:
 
     // Binds and returns once the server accepts connections; false when it could not bind.
     bool start();
-    // Ends delays early (their connections are dropped) and joins the server thread.
+    // Ends delays early (their connections are dropped) and stops accepting connections. The
+    // server's threads end behind it: a connection the client opened and never used holds them
+    // up to httplib's five seconds, which no test waits out. A request that still comes on one
+    // gets a 503 and is not recorded; the destructor joins them.
     void stop();
 
     int port() const { return m_port; }
@@ -151,17 +154,28 @@ private:
         Handler handler;
     };
 
-    void serve(const httplib::Request &in, httplib::Response &out);
-    // Waits up to `ms`; false when the server is stopping.
-    bool sleepUnlessStopping(int ms);
+    // A server that was stopped, with the thread that still runs it.
+    struct Retired
+    {
+        std::unique_ptr<httplib::Server> server;
+        std::thread thread;
+    };
+
+    void serve(const httplib::Request &in, httplib::Response &out, quint64 generation);
+    // Waits up to `ms`; false when the server of `generation` is stopping.
+    bool sleepUnlessStopping(int ms, quint64 generation);
+    // Joins the stopped servers whose threads have ended (all of them with `all`).
+    void joinRetired(bool all);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::vector<Retired> m_retired;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopSignal;
     bool m_stopping = false;
+    quint64 m_generation = 0; // one more at each stop
     std::vector<Route> m_routes;
     QList<FakeRequest> m_requests;
 };
