@@ -824,21 +824,55 @@ private Q_SLOTS:
         QVERIFY(!b.autoCorrectOffered());
         // Record lines by check code.
         const auto stock = PreCloseDialog::recordLine(AccountingCloseCheck::kNegativeStockBalances,
-                                                      QJsonObject{{"qty", "-2.5"}});
+                                                      QJsonObject{{"qty", "-2.5"}}, "USD");
         QCOMPARE(stock.title, QStringLiteral("-"));
         QCOMPARE(stock.value, QStringLiteral("-2.500"));
         QVERIFY(stock.nonZero);
+    }
+
+    // The records' "_usd" figures are in the business's base: the dollar's sign for a dollar
+    // business, the code for another, no currency at all while none is known.
+    void recordLinesNameTheBase_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("cashDetail");
+        QTest::addColumn<QString>("cashValue");
+        QTest::addColumn<QString>("saleDetail");
+        QTest::addColumn<QString>("saleValue");
+        QTest::newRow("USD") << "USD"
+                             << "Expected $0.00  |  Counted $0.00"
+                             << "$0.00"
+                             << "Sale $12.5 | Lines $0.00 | COGS diff $0.00 | Profit diff $0.00"
+                             << "$4.50 diff";
+        QTest::newRow("KES") << "KES"
+                             << "Expected KES 0.00  |  Counted KES 0.00"
+                             << "KES 0.00"
+                             << "Sale KES 12.5 | Lines KES 0.00 | COGS diff KES 0.00 | "
+                                "Profit diff KES 0.00"
+                             << "KES 4.50 diff";
+        QTest::newRow("unknown") << ""
+                                 << "Expected 0.00  |  Counted 0.00"
+                                 << "0.00"
+                                 << "Sale 12.5 | Lines 0.00 | COGS diff 0.00 | Profit diff 0.00"
+                                 << "4.50 diff";
+    }
+    void recordLinesNameTheBase()
+    {
+        QFETCH(QString, base);
         const auto cash =
-            PreCloseDialog::recordLine(QStringLiteral("CASH"), QJsonObject{{"id", 3}});
+            PreCloseDialog::recordLine(QStringLiteral("CASH"), QJsonObject{{"id", 3}}, base);
         QCOMPARE(cash.title, QStringLiteral("Daily Cash #3"));
-        QCOMPARE(cash.detail, QStringLiteral("Expected $0.00  |  Counted $0.00"));
-        QCOMPARE(cash.value, QStringLiteral("$0.00"));
+        QTEST(cash.detail, "cashDetail");
+        QTEST(cash.value, "cashValue");
         QVERIFY(!cash.nonZero);
-        const auto sale =
-            PreCloseDialog::recordLine(AccountingCloseCheck::kInconsistentApprovedSales,
-                                       QJsonObject{{"sale_id", 9}, {"sale_total_diff", "4.5"}});
+        const auto sale = PreCloseDialog::recordLine(
+            AccountingCloseCheck::kInconsistentApprovedSales,
+            QJsonObject{
+                {"sale_id", 9}, {"sale_total_diff", "4.5"}, {"sale_grand_total_usd", "12.5"}},
+            base);
         QCOMPARE(sale.title, QStringLiteral("Invoice #9"));
-        QCOMPARE(sale.value, QStringLiteral("$4.50 diff"));
+        QTEST(sale.detail, "saleDetail");
+        QTEST(sale.value, "saleValue");
     }
 
     void newPeriodDialogChecksItsInput()

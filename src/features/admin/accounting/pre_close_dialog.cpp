@@ -35,7 +35,7 @@ QString memberText(const QJsonObject &record, const char *key, const QString &fa
 class CheckRecordsDialog : public TilloraDialogShell
 {
 public:
-    CheckRecordsDialog(QWidget *context, const AccountingCloseCheck &check)
+    CheckRecordsDialog(QWidget *context, const AccountingCloseCheck &check, const QString &base)
         : TilloraDialogShell(context)
     {
         setObjectName(QStringLiteral("checkRecordsDialog"));
@@ -67,7 +67,7 @@ public:
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (const QJsonObject &record : check.records) {
-            const CheckRecordLine line = PreCloseDialog::recordLine(check.code, record);
+            const CheckRecordLine line = PreCloseDialog::recordLine(check.code, record, base);
             auto *row = new QFrame(list);
             row->setObjectName(QStringLiteral("checkRecordRow"));
             module_kit::themedSheet(row, [] {
@@ -100,8 +100,13 @@ public:
 
 } // namespace
 
-CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObject &record)
+CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObject &record,
+                                           const QString &base)
 {
+    const QString code3 = base.trimmed().toUpper();
+    const QString sign = code3 == QLatin1String("USD") ? QStringLiteral("$")
+                         : code3.isEmpty()             ? QString()
+                                                       : code3 + QLatin1Char(' ');
     const auto number = [&record](const char *key) {
         return memberText(record, key, QStringLiteral("0"));
     };
@@ -119,13 +124,13 @@ CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObjec
                 ? invoice
                 : QStringLiteral("Invoice #") + memberText(record, "sale_id", QStringLiteral("-"));
         const QString zero = QStringLiteral("0.00");
-        line.detail = QStringLiteral("Sale $") + memberText(record, "sale_grand_total_usd", zero) +
-                      QStringLiteral(" | Lines $") +
-                      memberText(record, "items_line_total_usd", zero) +
-                      QStringLiteral(" | COGS diff $") + memberText(record, "cogs_diff", zero) +
-                      QStringLiteral(" | Profit diff $") + memberText(record, "profit_diff", zero);
-        line.value = QStringLiteral("$") + fmt::fixedNumber(number("sale_total_diff"), 2) +
-                     QStringLiteral(" diff");
+        line.detail =
+            QStringLiteral("Sale ") + sign + memberText(record, "sale_grand_total_usd", zero) +
+            QStringLiteral(" | Lines ") + sign + memberText(record, "items_line_total_usd", zero) +
+            QStringLiteral(" | COGS diff ") + sign + memberText(record, "cogs_diff", zero) +
+            QStringLiteral(" | Profit diff ") + sign + memberText(record, "profit_diff", zero);
+        line.value =
+            sign + fmt::fixedNumber(number("sale_total_diff"), 2) + QStringLiteral(" diff");
         line.nonZero = fmt::isPositive(number("sale_total_diff")) ||
                        fmt::isNegative(number("sale_total_diff"));
     } else {
@@ -135,9 +140,10 @@ CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObjec
                 ? memberText(record, "account_name", QString())
                 : QStringLiteral("Daily Cash #") + memberText(record, "id", QStringLiteral("-"));
         const QString zero = QStringLiteral("0.00");
-        line.detail = QStringLiteral("Expected $") + memberText(record, "expected_usd", zero) +
-                      QStringLiteral("  |  Counted $") + memberText(record, "counted_usd", zero);
-        line.value = QStringLiteral("$") + fmt::fixedNumber(number("difference_usd"), 2);
+        line.detail = QStringLiteral("Expected ") + sign +
+                      memberText(record, "expected_usd", zero) + QStringLiteral("  |  Counted ") +
+                      sign + memberText(record, "counted_usd", zero);
+        line.value = sign + fmt::fixedNumber(number("difference_usd"), 2);
         line.nonZero =
             fmt::isPositive(number("difference_usd")) || fmt::isNegative(number("difference_usd"));
     }
@@ -526,7 +532,8 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
 
 void PreCloseDialog::showRecords(const AccountingCloseCheck &check)
 {
-    awaitDialog(new CheckRecordsDialog(this, check));
+    const QString &reported = m_checklist.previewReport.balances.baseCurrency;
+    awaitDialog(new CheckRecordsDialog(this, check, reported.isEmpty() ? m_base : reported));
 }
 
 QCoro::Task<> PreCloseDialog::recalculateSaleTotals()

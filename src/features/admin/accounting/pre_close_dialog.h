@@ -70,8 +70,10 @@ public:
     void closeNormally();
     void autoCorrectAndClose();
 
-    // The records dialog's line for one record of a check of `code`.
-    static CheckRecordLine recordLine(const QString &code, const QJsonObject &record);
+    // The records dialog's line for one record of a check of `code`; its "_usd" figures are in
+    // the business's `base` currency ("$" for the dollar, the code otherwise, nothing unknown).
+    static CheckRecordLine recordLine(const QString &code, const QJsonObject &record,
+                                      const QString &base);
 
     static QCoro::Task<std::optional<PreCloseDecision>>
     ask(QWidget *context, AccountingPeriod period, AccountingPreCloseChecklist checklist,
