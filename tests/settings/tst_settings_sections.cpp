@@ -1152,8 +1152,13 @@ private Q_SLOTS:
         auto *page = open(1, 1400);
         auto *profile = new CompanyProfileDialog(page);
         profile->show();
-        const bool fits =
+        bool fits =
             checkFitsAtEveryWidth(profile, QStringLiteral("settings_profile_dialog"), 860, dark);
+        // A window with room for the whole form shows it whole.
+        if (fits) {
+            fits = scrollRangeLeft(profile, QStringLiteral("companyProfileScroll")) == 0;
+            QVERIFY2(fits, "the profile form scrolls in a window with room for it");
+        }
         delete profile;
         if (!fits) return;
         m_host = std::make_unique<QWidget>();

@@ -414,18 +414,16 @@ CompanyProfileDialog::CompanyProfileDialog(BusinessSettingsPage *page)
     setMaximumCardSize([](const QSize &window) {
         return QSize(std::min(820, window.width() - 32), window.height() - 48);
     });
-    auto *scroll = new QScrollArea(content());
-    scroll->setObjectName(QStringLiteral("companyProfileScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(420);
-    content()->layout()->addWidget(scroll);
     if (auto *close = findChild<TilloraButton *>(QStringLiteral("companyProfileClose")))
         close->setOnPressed([this] { reject(); });
     m_holder = new QWidget;
     new QVBoxLayout(m_holder);
     m_holder->layout()->setContentsMargins(0, 0, 8, 0);
-    scroll->setWidget(m_holder);
+    // As high as the form up to the window, scrolling only past that.
+    auto *scroll = new TilloraFitScrollArea(m_holder, content());
+    scroll->setObjectName(QStringLiteral("companyProfileScroll"));
+    scroll->setMinimumHeight(420);
+    content()->layout()->addWidget(scroll);
     refresh();
 }
 
