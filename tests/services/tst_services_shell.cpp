@@ -587,7 +587,9 @@ private Q_SLOTS:
         auto *dialog = new CreateServiceDialog(m_host.get(), 1);
         dialog->open();
         QTRY_VERIFY(dialog->isVisible());
-        checkFitsAtEveryWidth(dialog, QStringLiteral("services_create_service_dialog"), 860, dark);
+        if (checkFitsAtEveryWidth(dialog, QStringLiteral("services_create_service_dialog"), 860,
+                                  dark))
+            QCOMPARE(scrollRangeLeft(dialog, QStringLiteral("createServiceScroll")), 0);
         delete dialog;
     }
 

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_switch.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -92,9 +92,6 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     };
     outer->addWidget(divider());
 
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("createServiceForm"));
     auto *column = new QVBoxLayout(form);
@@ -193,7 +190,9 @@ CreateServiceDialog::CreateServiceDialog(QWidget *context, qint64 businessId,
     activeRow->addWidget(m_active);
     column->addWidget(activeBox);
     column->addStretch(1);
-    scroll->setWidget(form);
+    // As high as the form up to the card's limit, scrolling only past that.
+    auto *scroll = new TilloraFitScrollArea(form, card());
+    scroll->setObjectName(QStringLiteral("createServiceScroll"));
     outer->addWidget(scroll, 1);
     outer->addWidget(divider());
 
