@@ -399,6 +399,38 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "suppliers/2/balance/").size(), 1);
     }
 
+    // The figures stand three, two or one a row by the width; the third takes the whole row
+    // only when two compact ones share a row.
+    void summaryFiguresFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("thirdWhole");
+        QTest::newRow("narrow, compact pairs") << 420 << 2 << true;
+        QTest::newRow("wide, compact pairs") << 700 << 2 << true;
+        QTest::newRow("wide pairs") << 800 << 2 << false;
+        QTest::newRow("three a row") << 1400 << 3 << false;
+    }
+    void summaryFiguresFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(bool, thirdWhole);
+        QVERIFY(showPage(SuppliersAccess::admin(), {width, 760}));
+        const QList<QWidget *> cards =
+            m_page->findChildren<QWidget *>(QStringLiteral("supplierSummaryCard"));
+        QCOMPARE(cards.size(), 3);
+        QTRY_COMPARE(cards[1]->y(), cards[0]->y());
+        QCOMPARE(cards[2]->y() == cards[0]->y(), columns == 3);
+        if (columns == 2) {
+            QCOMPARE(cards[2]->x(), cards[0]->x());
+            QCOMPARE(cards[2]->width() > cards[0]->width() * 3 / 2, thirdWhole);
+        }
+        if (!thirdWhole) QVERIFY(qAbs(cards[2]->width() - cards[0]->width()) <= 1);
+        saveScreenshot(m_scope.get(),
+                       QStringLiteral("suppliers_figures_%1").arg(width));
+    }
+
     void narrowWindowShowsCards()
     {
         QVERIFY(showPage(SuppliersAccess::admin(), {420, 760}));

@@ -634,7 +634,8 @@ void SuppliersPage::layoutSummary()
         card->setFixedHeight(compact ? 74 : 88);
         const int row = i / columns;
         const int col = i % columns;
-        const bool spanLast = columns == 2 && i == 2;
+        // Two compact figures a row leave the third the whole row; wider ones keep their half.
+        const bool spanLast = compact && columns == 2 && i == 2;
         m_summaryGrid->addWidget(card, row, spanLast ? 0 : col, 1, spanLast ? 2 : 1);
     }
     for (int c = 0; c < 3; ++c)
