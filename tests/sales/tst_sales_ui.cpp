@@ -951,20 +951,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("two");
         QTest::addColumn<int>("height");
-        QTest::newRow("420") << 420 << false << 800;
-        QTest::newRow("800") << 800 << true << 800;
-        QTest::newRow("1400") << 1400 << true << 800;
-        QTest::newRow("420 x 440") << 420 << false << 440;
+        // The sale editor's own form is up to 960 wide and pairs its fields from 720 of room.
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("420") << 420 << false << 800 << false;
+        QTest::newRow("800") << 800 << true << 800 << false;
+        QTest::newRow("1400") << 1400 << true << 800 << false;
+        QTest::newRow("420 x 440") << 420 << false << 440 << false;
+        QTest::newRow("editor 420") << 420 << false << 800 << true;
+        QTest::newRow("editor 800") << 800 << false << 800 << true;
+        QTest::newRow("editor 1400") << 1400 << true << 800 << true;
     }
     void createDialogFieldsFollowTheRoom()
     {
         QFETCH(int, width);
         QFETCH(bool, two);
         QFETCH(int, height);
+        QFETCH(bool, editor);
         QWidget host;
         host.resize(width, height);
         host.show();
-        auto *dialog = new SalesInvoiceCreateDialog(&host, {});
+        SalesInvoiceCreateDefaults defaults;
+        defaults.editorForm = editor;
+        auto *dialog = new SalesInvoiceCreateDialog(&host, defaults);
         dialog->setWarehouse(warehouse());
         dialog->open();
         QTest::qWait(50);
@@ -996,7 +1004,16 @@ private Q_SLOTS:
         QVERIFY(create->mapTo(card, QPoint(0, create->height())).y() <= card->height());
         auto *content = findByName<QScrollArea>(dialog, "salesCreateContent");
         QCOMPARE(content->verticalScrollBar()->maximum() > 0, height < 500);
-        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_%1x%2").arg(width).arg(height));
+        if (editor) {
+            QCOMPARE(card->width(), qMin(960, width - 48));
+            auto *close = findByName<QWidget>(dialog, "salesCreateClose");
+            QVERIFY(close && close->isVisible());
+            QCOMPARE(close->toolTip(), QStringLiteral("Close"));
+        }
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog_%1%2x%3")
+                                   .arg(editor ? QStringLiteral("editor_") : QString())
+                                   .arg(width)
+                                   .arg(height));
         delete dialog;
     }
 

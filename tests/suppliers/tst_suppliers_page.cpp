@@ -427,8 +427,7 @@ private Q_SLOTS:
             QCOMPARE(cards[2]->width() > cards[0]->width() * 3 / 2, thirdWhole);
         }
         if (!thirdWhole) QVERIFY(qAbs(cards[2]->width() - cards[0]->width()) <= 1);
-        saveScreenshot(m_scope.get(),
-                       QStringLiteral("suppliers_figures_%1").arg(width));
+        saveScreenshot(m_scope.get(), QStringLiteral("suppliers_figures_%1").arg(width));
     }
 
     void narrowWindowShowsCards()

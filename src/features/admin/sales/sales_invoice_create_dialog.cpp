@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
@@ -167,7 +168,11 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 {
     setObjectName(QStringLiteral("salesInvoiceCreateDialog"));
     setCardRadius(16);
-    setMaximumCardSize([](const QSize &window) {
+    m_editorForm = defaults.editorForm;
+    setMaximumCardSize([editorForm = m_editorForm](const QSize &window) {
+        if (editorForm)
+            return QSize(qMin(960, window.width() - 48),
+                         qMin(int(window.height() * 0.9), window.height() - 48));
         return QSize(qMin(608, window.width() - 48), window.height() - 48);
     });
     m_warehouse = defaults.warehouse;
@@ -185,10 +190,16 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     column->setSpacing(12);
     const bool editorForm = defaults.editorForm;
     if (editorForm) {
+        auto *head = new QHBoxLayout;
         auto *title = new TilloraLabel(QStringLiteral("Create Sale Invoice"),
                                        AppTextStyles::title(), TilloraLabel::onSurface(), card());
         title->setObjectName(QStringLiteral("salesCreateTitle"));
-        column->addWidget(title);
+        head->addWidget(title, 1);
+        m_close = new TilloraIconButton(
+            QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
+        m_close->setObjectName(QStringLiteral("salesCreateClose"));
+        head->addWidget(m_close, 0, Qt::AlignTop);
+        column->addLayout(head);
         column->addWidget(
             new TilloraLabel(QStringLiteral("Choose the invoice header before adding items."),
                              AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), card()));
@@ -222,6 +233,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     m_addCustomer = new TilloraButton(QStringLiteral("Add"), card());
     m_addCustomer->setObjectName(QStringLiteral("salesCreateAddCustomer"));
     m_addCustomer->setVariant(TilloraButtonVariant::ghost);
+    m_addCustomer->setToolTip(QStringLiteral("Add Customer"));
     m_addCustomer->setOnPressed([this] { addCustomer(); });
     auto *customerBox = new QWidget(card());
     auto *customerRow = new QHBoxLayout(customerBox);
@@ -274,7 +286,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
         TilloraButtonVariant::primary, editorForm ? QStringLiteral("arrow_back") : QString(),
         card());
     m_cancel->setObjectName(QStringLiteral("salesCreateCancel"));
-    m_cancel->setVariant(TilloraButtonVariant::ghost);
+    m_cancel->setVariant(editorForm ? TilloraButtonVariant::outline : TilloraButtonVariant::ghost);
     m_create = new TilloraButton(
         editorForm ? QStringLiteral("Create Invoice") : QStringLiteral("Create"),
         [this] { createInvoice(); }, TilloraButtonVariant::primary,
@@ -338,6 +350,7 @@ void SalesInvoiceCreateDialog::refreshView()
     m_note->setEnabled(enabled);
     m_addCustomer->setEnabled(enabled);
     m_cancel->setEnabled(enabled);
+    if (m_close) m_close->setEnabled(enabled);
     m_create->setEnabled(enabled);
     m_create->setLoading(m_creating);
 }
@@ -346,9 +359,9 @@ void SalesInvoiceCreateDialog::layoutFields()
 {
     for (QWidget *field : std::as_const(m_fields))
         m_grid->removeWidget(field);
-    // Two columns from 520 wide, else one.
-    const int available = qMin(560, hostSize().width() - 96);
-    const int columns = available < 520 ? 1 : 2;
+    // Two columns from 520 wide (the editor's own form: from 720), else one.
+    const int available = qMin(m_editorForm ? 912 : 560, hostSize().width() - 96);
+    const int columns = available < (m_editorForm ? 720 : 520) ? 1 : 2;
     card()->setMinimumWidth(qMax(0, available) + 48);
     int index = 0;
     for (QWidget *field : std::as_const(m_fields)) {

@@ -18,6 +18,7 @@ class QGridLayout;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraIconButton;
 class TilloraDateField;
 class TilloraLabel;
 class TilloraSelectField;
@@ -114,6 +115,8 @@ private:
     bool m_creating = false;
     bool m_accountTouched = false;
     bool m_closed = false;
+    // The sale editor's own form: up to 960 wide, fields in pairs from 720 of content.
+    bool m_editorForm = false;
     int m_numberRequestSeq = 0;
     std::optional<SalesInvoiceCreateResult> m_result;
     BeforeCreate m_beforeCreate;
@@ -127,6 +130,7 @@ private:
     TilloraTextField *m_note = nullptr;
     TilloraButton *m_addCustomer = nullptr;
     TilloraButton *m_cancel = nullptr;
+    TilloraIconButton *m_close = nullptr;
     TilloraButton *m_create = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<QWidget *> m_fields;
