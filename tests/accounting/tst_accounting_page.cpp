@@ -675,6 +675,43 @@ private Q_SLOTS:
         QCOMPARE(periodRequests(), 1);
     }
 
+    // The records of a blocker, opened from its row in the review, fit windows of 420, 800 and
+    // 1400 px in both themes.
+    void reviewRecordsFit_data() { addFitRows(FitRows::widthsInOne); }
+    void reviewRecordsFit()
+    {
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        QVERIFY(showPage());
+        m_server.on("GET", "accounting-periods/4/pre-close/",
+                    FakeReply::json(200, checklist(true, true, true)));
+        QPointer<PreCloseDialog> seen;
+        DialogResponder::set([&](QDialog *dialog) {
+            if (auto *d = qobject_cast<PreCloseDialog *>(dialog)) seen = d;
+        });
+        click(periodButton(4, "Review"));
+        QTRY_VERIFY(seen && seen->isVisible());
+        QPointer<TilloraDialogShell> records;
+        DialogResponder::set([&records](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("checkRecordsDialog"))
+                records = qobject_cast<TilloraDialogShell *>(dialog);
+        });
+        for (QWidget *row : seen->findChildren<QWidget *>(QStringLiteral("checklistRow"))) {
+            if (records) break;
+            if (!row->isVisible()) continue;
+            for (QWidget *up = row->parentWidget(); up; up = up->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                    scroll->ensureWidgetVisible(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(records && records->isVisible());
+        checkFitsAtEveryWidth(records, QStringLiteral("accounting_review_records"), 860, dark);
+        records->reject();
+        seen->reject();
+        QTRY_VERIFY(!m_page->busyPeriodId());
+    }
+
     // Opened in light, the review of a period with blockers follows a switch to dark and back.
     void reviewFollowsThemeSwitch()
     {
