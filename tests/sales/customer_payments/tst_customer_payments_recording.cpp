@@ -447,7 +447,8 @@ private Q_SLOTS:
         QVERIFY(page->errorText()->contains(QStringLiteral("Period locked")));
     }
 
-    // Refusals post nothing, not even the entries that would have passed.
+    // Refusals post nothing, not even the entries that would have passed, and keep what was
+    // typed for the next payment form. A session that could not be read says so.
     void refusals_data()
     {
         QTest::addColumn<QString>("fault");
@@ -456,6 +457,8 @@ private Q_SLOTS:
                                      << "Please select a customer.";
         QTest::newRow("no open session") << "session"
                                          << "No open cash session was found.";
+        QTest::newRow("session unreadable") << "session read"
+                                            << "Could not load the current cash session.";
         QTest::newRow("no amount") << "amount"
                                    << "Please add at least one payment amount.";
         QTest::newRow("no account") << "account"
@@ -478,6 +481,8 @@ private Q_SLOTS:
         QVERIFY(page);
         if (fault == "session")
             m_f.server.on("GET", "sessions/", FakeReply::json(404, QJsonObject{}));
+        if (fault == "session read")
+            m_f.server.on("GET", "sessions/", FakeReply::json(503, QJsonObject{}));
         if (fault == "rate")
             m_f.server.on("GET", "payments/fxrates/latest/?quote=SLSH",
                           FakeReply::json(200, QJsonObject{{"rate", 0}}));
@@ -485,11 +490,28 @@ private Q_SLOTS:
         if (fault == "account")
             entries << PaymentNoteDraftEntry{QVariant(), "USD", Decimal::fromInt(5)};
         if (fault == "rate") entries << entry(slshAccount(), "20000");
-        QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QString())));
+        QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QStringLiteral("r7"))));
         QCOMPARE(toast(), message);
         QCOMPARE(page->errorText().value_or(QString()), message);
         QVERIFY(m_f.posted().isEmpty());
         QVERIFY(!page->isSaving());
+        // The next payment form starts with what was typed.
+        m_f.server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{QJsonObject{{"id", 5}}}));
+        int rows = -1;
+        QString amount;
+        QString reference;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            rows = dialog->rowCount();
+            amount = dialog->amountText(0);
+            reference = dialog->reference();
+            dialog->reject();
+        });
+        waitForTask(page->openPaymentPopup());
+        QCOMPARE(rows, int(entries.size()));
+        QCOMPARE(amount, fault == "amount" ? QString() : QStringLiteral("10.00"));
+        QCOMPARE(reference, QStringLiteral("r7"));
     }
 
     // A second save while one runs is refused; the form cannot be opened meanwhile either.

@@ -378,8 +378,12 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
     QPointer self(this);
     m_saving = true; // held from here on: a second save waits for none of this
     rebuild();
-    const auto refuse = [self](const QString &message) {
+    // A refusal posts nothing and keeps what was typed for the next payment form.
+    const auto refuse = [self, &entries, &reference](const QString &message) {
         if (!self) return false;
+        self->m_unpostedEntries = entries;
+        self->m_unpostedReference = reference;
+        self->m_unpostedCustomerId = self->m_selectedCustomerId;
         self->m_saving = false;
         self->setPaymentError(message);
         return false;
@@ -387,6 +391,8 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
     co_await loadCurrentSession();
     if (!self) co_return false;
     if (!m_selectedCustomerId) co_return refuse(QStringLiteral("Please select a customer."));
+    // A lookup that failed says why: whether a session is open is not known.
+    if (!m_drawerSessionId && m_sessionFailure) co_return refuse(*m_sessionFailure);
     if (!m_drawerSessionId) co_return refuse(QStringLiteral("No open cash session was found."));
     QList<PaymentNoteDraftEntry> kept;
     for (const PaymentNoteDraftEntry &e : std::as_const(entries))
