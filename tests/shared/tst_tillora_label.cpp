@@ -1,9 +1,12 @@
 // The kit label's wrapped heights: whatever changed since a width was measured (the text, the
-// font, the margins), the height for that width is QLabel's own for the label as it now is.
+// font, the margins), the height for that width is QLabel's own for the label as it now is. A
+// line cut to fit a narrow window shows whole again once the window is wide enough.
 
 #include "shared/ui/tillora_label.h"
 
 #include "support/test_main.h"
+
+#include <QHBoxLayout>
 
 using namespace mirvanto;
 
@@ -71,6 +74,29 @@ private Q_SLOTS:
             for (int width = 60; width <= 600; width += 45)
                 QCOMPARE(label.heightForWidth(width), qlabelHeight(label, width));
         }
+    }
+
+    // A one-line label between stretches (a centred row of captioned values) is cut while the
+    // window is narrow; widened, the row gives it its whole text's width back.
+    void cutLineGrowsBack()
+    {
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->addStretch();
+        auto *label = new TilloraLabel(QStringLiteral("Dahlak Hardware"),
+                                       TilloraTextStyle{}.withSize(14).withWeight(600),
+                                       TilloraLabel::onSurface(), &window);
+        label->setMaxLines(1);
+        label->setMinimumWidth(24);
+        row->addWidget(label);
+        row->addStretch();
+        window.resize(70, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(label->text().endsWith(QStringLiteral("...")) ||
+                    label->text().endsWith(QChar(0x2026)));
+        window.resize(600, 40);
+        QTRY_COMPARE(label->text(), QStringLiteral("Dahlak Hardware"));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -76,6 +77,32 @@ int TilloraLabel::heightForWidth(int width) const
     m_heights[size_t(m_nextHeight)] = Height{width, height};
     m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
     return height;
+}
+
+QSize TilloraLabel::sizeHint() const
+{
+    return wholeTextHint(QLabel::sizeHint());
+}
+
+QSize TilloraLabel::minimumSizeHint() const
+{
+    return wholeTextHint(QLabel::minimumSizeHint());
+}
+
+QSize TilloraLabel::wholeTextHint(QSize hint) const
+{
+    if (m_maxLines <= 0 || m_lineHeight > 0 || wordWrap()) return hint;
+    const QString shown = text();
+    if (shown == m_text) return hint;
+    const QFontMetrics metrics(font());
+    const auto widest = [&metrics](const QString &text) {
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest;
+    };
+    hint.rwidth() += widest(m_text) - widest(shown);
+    return hint;
 }
 
 void TilloraLabel::resizeEvent(QResizeEvent *event)

@@ -37,6 +37,10 @@ public:
     // about the same few widths again and again: the last answers are kept while the text and
     // its look stay.
     int heightForWidth(int width) const override;
+    // A line cut with an ellipsis asks for its whole text's width, so it shows whole again
+    // once there is room.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -50,6 +54,7 @@ public:
 private:
     void apply();
     QString shownText() const;
+    QSize wholeTextHint(QSize hint) const;
 
     QString m_text;
     TilloraTextStyle m_style;
