@@ -573,7 +573,8 @@ private Q_SLOTS:
     }
 
     // Offline, the header never shows the server's next number the device remembers (another
-    // invoice has it by now): it shows the offline form the invoice will take.
+    // invoice has it by now): it shows the offline form the invoice will take, and the invoice
+    // takes that number, however long the cashier took to fill the form.
     void offlinePreviewIsNoServerNumber()
     {
         resetSales(refusingAddress());
@@ -591,7 +592,14 @@ private Q_SLOTS:
         auto *number = findByName<TilloraLabel>(dialog, "salesCreateNumber");
         QTRY_VERIFY2(number->plainText().startsWith("OFF-"), qPrintable(number->plainText()));
         saveScreenshot(dialog, QStringLiteral("sales_create_dialog_offline"));
-        delete dialog;
+        const QString shown = number->plainText();
+        QTest::qWait(1100); // the clock moves on past the second the number was read at
+        QPointer<SalesInvoiceCreateDialog> open(dialog);
+        dialog->createInvoice();
+        QTRY_COMPARE(SalesOfflineStore::pendingCount(), 1);
+        QCOMPARE(SalesOfflineStore::pendingInvoices().first().value("invoice_no").toString(),
+                 shown);
+        delete open.data();
     }
 
     void timeoutFindsServerDraft()

@@ -624,9 +624,11 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     const qint64 localId = SalesOfflineStore::newLocalId();
     const QString currency = invoiceCurrency();
     const QString note = m_note->text().trimmed();
-    // The previewed number is the server's guess for its next draft, not this invoice's: a
-    // second invoice made offline would get the same one.
-    const QString number = SalesOfflineStore::newOfflineInvoiceNumber();
+    // The server's previewed number is its guess for its next draft, not this invoice's: a
+    // second invoice made offline would get the same one. The offline number the header showed
+    // is this invoice's.
+    const QString number =
+        SalesOfflineStore::newOfflineInvoiceNumber(m_offlineNumber.value_or(QString()));
     QString warehouseName =
         m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed()
                     : QString();

@@ -388,13 +388,15 @@ QString SalesOfflineStore::newClientId()
     return QStringLiteral("offline-") + QString::number(nextMicros());
 }
 
-QString SalesOfflineStore::newOfflineInvoiceNumber()
+QString SalesOfflineStore::newOfflineInvoiceNumber(const QString &shown)
 {
     const QString stem = QStringLiteral("OFF-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
     QSet<QString> taken;
     for (const QJsonObject &invoice : pendingInvoices())
         taken.insert(lenient::toTrimmedString(invoice.value(QStringLiteral("invoice_no"))));
+    const QString kept = shown.trimmed();
+    if (kept.startsWith(QStringLiteral("OFF-")) && !taken.contains(kept)) return kept;
     QString number = stem;
     for (int n = 2; taken.contains(number); ++n)
         number = stem + QLatin1Char('-') + QString::number(n);

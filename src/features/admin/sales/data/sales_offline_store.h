@@ -39,8 +39,9 @@ public:
     static QString newClientId();
     // The number of an invoice made offline without one: "OFF-" and the local time as
     // yyMMddHHmmss, with "-2", "-3", ... after it when a pending invoice already holds that
-    // (two made within one second), so no two pending invoices share a number.
-    static QString newOfflineInvoiceNumber();
+    // (two made within one second), so no two pending invoices share a number. A `shown`
+    // number (the one a form previewed) is kept while no pending invoice holds it.
+    static QString newOfflineInvoiceNumber(const QString &shown = {});
     // A number below 0, or a text that reads as a whole number below 0.
     static bool isLocalId(const QJsonValue &value);
     // "offline_pending_sync" exactly true, or "status" (trimmed, any case) "PENDING_SYNC".
