@@ -255,6 +255,27 @@ private Q_SLOTS:
         QVERIFY(backend.stop());
     }
 
+    // The open session a branch asks for is its own, as "sessions/current/" answers it: the
+    // Harbour branch has none until its cashier opens one, whatever the Main branch holds open.
+    void openSessionsAreTheBranchs()
+    {
+        const QString api = m_url + QStringLiteral("/api/");
+        const QByteArray token = ownerToken(m_network, api);
+        QVERIFY(!token.isEmpty());
+        const auto openIds = [&](const QByteArray &branch) {
+            QNetworkRequest request = asOwner(api + QStringLiteral("sessions/?status=OPEN"), token);
+            if (!branch.isEmpty()) request.setRawHeader("X-Branch-ID", branch);
+            auto reply = waitFor(m_network.get(request));
+            QList<qint64> ids;
+            for (const QJsonValue &v : QJsonDocument::fromJson(reply->readAll()).array())
+                ids << v.toObject().value(QStringLiteral("id")).toInteger();
+            return ids;
+        };
+        QCOMPARE(openIds("1"), QList<qint64>{1});
+        QCOMPARE(openIds("2"), QList<qint64>{});
+        QCOMPARE(openIds({}), QList<qint64>{1});
+    }
+
     // Each invoice says whether it is paid, as the server does: the printed invoice's payment
     // block and the customer's history read it.
     void invoicesSayWhetherTheyArePaid()

@@ -264,10 +264,16 @@ DEMO_MODULE(daily_cash)
         authed(server, [&server, sessions](const QJsonObject &user, const httplib::Request &req,
                                            httplib::Response &res) {
             const QString status = DemoServer::query(req).queryItemValue(QStringLiteral("status"));
+            // The open sessions a branch asks for are its own, as "current/" answers: another
+            // branch's open drawer is not the one its sales and payments go to.
+            const qint64 branch = status == QStringLiteral("OPEN") ? branchOf(req) : 0;
             QJsonArray rows;
             for (const QJsonObject &s : rowsOf(server, sessions, businessOf(user))) {
-                if (status.isEmpty() || s.value(QStringLiteral("status")).toString() == status)
-                    rows.push_back(sessionView(server, s));
+                if (!status.isEmpty() && s.value(QStringLiteral("status")).toString() != status)
+                    continue;
+                const qint64 own = idOf(s.value(QStringLiteral("branch")));
+                if (branch > 0 && own > 0 && own != branch) continue;
+                rows.push_back(sessionView(server, s));
             }
             DemoServer::reply(res, 200, rows);
         }));
