@@ -14,6 +14,8 @@
 #include "platform/loadable_module.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currency_display_data.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
@@ -413,6 +415,12 @@ private Q_SLOTS:
         QTest::newRow("server error") << 500 << j("{'detail':'down'}");
         QTest::newRow("a list for the record") << 200 << j("[{'sales_summary':{}}]");
         QTest::newRow("html") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("truncated json") << 200 << j("{'sales_summary':{'total_sales_usd':'12");
+        QTest::newRow("no figures") << 200 << j("{}");
+        QTest::newRow("every figure null")
+            << 200
+            << j("{'sales_summary':{'total_sales_usd':null,'invoice_count':null},"
+                 "'trends':null,'top_customers':[{'customer':null,'total_sales_usd':null}]}");
     }
     void firstLoadFailureOffersRetry()
     {
@@ -428,10 +436,17 @@ private Q_SLOTS:
         auto *failure = findByName<QWidget>(page, "salesDashboardLoadFailure");
         QVERIFY(failure->isVisible());
         QVERIFY(!showsText(page, QStringLiteral("No data available")));
+        QVERIFY(!showsText(page, QStringLiteral("0.00$")));
         m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
         click(findByName<QWidget>(failure, "loadFailureRetry"));
         QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
         QVERIFY(!page->loadError());
+        // Retry shows what a first load of the same reply shows.
+        QTRY_VERIFY(!page->isRefreshing());
+        const QStringList retried = shownTexts(page);
+        SalesDashboardPage *first = openSales(QSize(1280, 900));
+        QTRY_COMPARE(first->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // In the sales workspace of a narrow window the refresh sits in the workspace header.
@@ -1220,6 +1235,80 @@ private Q_SLOTS:
         panels.sort();
         QCOMPARE(failed, panels);
         QVERIFY(!showsText(screen, QStringLiteral("Dashboard data is unavailable")));
+    }
+
+    // With neither the profit-and-loss report nor the sales figures readable (a list for each
+    // record, a page of HTML, a cut reply, records of nulls) the key figures are a failure with
+    // Retry, never a net profit beside total sales of zero; Retry after fair replies shows the
+    // key figures a first load shows.
+    void ownerKeyFiguresFailWithRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a list for each record") << 200 << j("[{'sales_summary':{}}]");
+        QTest::newRow("html 500") << 500
+                                  << QByteArray("<html><body>Internal Server Error</body></html>");
+        QTest::newRow("truncated json") << 200 << j("{'sales_summary':{'total_sales_usd':'1");
+        QTest::newRow("every field null")
+            << 200 << j("{'sales_summary':null,'summary':null,'sections':[{'rows':null}]}");
+    }
+    void ownerKeyFiguresFailWithRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const auto serve = [this](const QByteArray &sales, const QByteArray &profitLoss,
+                                  int code) {
+            const auto reply = [code](const QByteArray &b) {
+                return b.startsWith("<html") ? FakeReply::html(code, b) : FakeReply::json(code, b);
+            };
+            m_server.on("GET", "sales/dashboard/", reply(sales));
+            m_server.on("GET", "reports/profit-loss/", reply(profitLoss));
+            m_server.on("GET", "payments/accounts/",
+                        FakeReply::json(200, j("{'results':[{'name':'Till','currency':'USD',"
+                                               "'balance':5}]}")));
+            m_server.on("GET", "payments/transactions/", FakeReply::json(200, j("{'results':[]}")));
+            m_server.on("GET", "expenses/",
+                        FakeReply::json(200, j("{'results':[{'category_name':'Rent',"
+                                               "'amount_base':'718.75'}]}")));
+            m_server.on("GET", "purchases/", FakeReply::json(200, j("{'results':[]}")));
+            m_server.on("GET", "reports/purchases-payables/", FakeReply::json(200, j("{}")));
+        };
+        const auto openScreen = [this] {
+            m_host = std::make_unique<QWidget>();
+            m_host->resize(1500, 1000);
+            auto *layout = new QVBoxLayout(m_host.get());
+            auto *screen = new AdminProDashboardScreen(m_host.get());
+            layout->addWidget(screen);
+            m_host->show();
+            return screen;
+        };
+        const auto keyFigures = [](const QWidget *screen) {
+            QStringList values;
+            for (const QWidget *card : screen->findChildren<QWidget *>("proKpiCard"))
+                values << card->property("kpiValue").toString();
+            return values;
+        };
+        serve(body, body, status);
+        AdminProDashboardScreen *screen = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QVERIFY(screen->data()->keyFiguresFailed());
+        TilloraLoadFailurePanel *failure = nullptr;
+        QTRY_VERIFY((failure = screen->findChild<TilloraLoadFailurePanel *>("proKpiFailure")) &&
+                    failure->isVisible());
+        QVERIFY(failure->retryButton()->isVisible());
+        QVERIFY(keyFigures(screen).isEmpty());
+        QVERIFY(!showsText(screen, QStringLiteral("-718.75$")));
+
+        serve(dashboardReply(), j("{}"), 200);
+        click(failure->retryButton());
+        QTRY_VERIFY_WITH_TIMEOUT(keyFigures(screen).size() == 5 && !screen->isLoading(), 10000);
+        QTRY_VERIFY(!keyFigures(screen).contains(QStringLiteral("...")));
+        QVERIFY(!screen->findChild<QWidget *>("proKpiFailure"));
+        const QStringList retried = keyFigures(screen);
+        AdminProDashboardScreen *first = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(keyFigures(first).size() == 5 && !first->isLoading(), 10000);
+        QTRY_VERIFY(!keyFigures(first).contains(QStringLiteral("...")));
+        QCOMPARE(retried, keyFigures(first));
     }
 
     void ownerScreens_data()

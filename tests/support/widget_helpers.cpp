@@ -169,6 +169,21 @@ bool showsText(const QWidget *parent, const QString &text)
     return firstWithText(parent, text) != nullptr;
 }
 
+QStringList shownTexts(const QWidget *parent)
+{
+    QStringList texts;
+    if (!parent) return texts;
+    QList<QWidget *> candidates{const_cast<QWidget *>(parent)};
+    candidates += parent->findChildren<QWidget *>();
+    for (QWidget *widget : candidates) {
+        if (widget != parent && !widget->isVisibleTo(parent)) continue;
+        const QString text = widgetText(widget).trimmed();
+        if (!text.isEmpty() && !text.endsWith(QChar(0x2026))) texts << text;
+    }
+    texts.sort();
+    return texts;
+}
+
 QWidget *findByText(const QWidget *parent, const QString &text, CallSite where)
 {
     QWidget *found = firstWithText(parent, text);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -84,6 +85,10 @@ QWidget *findByText(const QWidget *parent, const QString &text,
                     CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Whether such a widget exists; no failure either way.
 bool showsText(const QWidget *parent, const QString &text);
+// Every non-empty text under `parent` (itself included) that would be visible when its window is
+// shown, sorted: two copies of a screen that show the same records give the same list, however
+// their widgets were built. A text cut with an ellipsis is left out: it follows its width.
+QStringList shownTexts(const QWidget *parent);
 
 // Where screenshots go: MIRVANTO_SCREENSHOT_DIR, or the current folder (never the temporary
 // folder, which would keep them after the run).
