@@ -154,6 +154,10 @@ protected:
         QVERIFY(m_server.start());
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("token"));
+        serveFairReplies();
+    }
+    void serveFairReplies()
+    {
         m_server.on("GET", "business-settings/me/", [](const FakeRequest &) {
             return FakeReply::json(
                 200, QJsonObject{{"base_currency", "USD"},
@@ -612,6 +616,11 @@ private Q_SLOTS:
             << "service-expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
         QTest::newRow("monthly templates: an object for the list")
             << "recurring-expenses/" << 200 << j("{'id':1}");
+        QTest::newRow("expenses: truncated json")
+            << "expenses/" << 200 << j("{'results':[{'id':4,'amount_base':'9");
+        QTest::newRow("service expenses: rows of nulls")
+            << "service-expenses/" << 200
+            << QByteArray(R"({"results":[{"id":null,"amount_usd":null}],"next":null})");
     }
     void unreadableRepliesShowAFailure()
     {
@@ -626,6 +635,16 @@ private Q_SLOTS:
         QVERIFY(findByName(page, "expensesDashboardRetry")->isVisible());
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal")) ||
                 !page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal"))->isVisible());
+
+        // Retry after fair replies shows what a first load of them shows.
+        serveFairReplies();
+        setRows(j("[{'id':4,'status':'APPROVED','amount_base':'9','category_name':'Rent'}]"));
+        click(findByName(page, "expensesDashboardRetry"));
+        QTRY_VERIFY(!page->error() && !page->isLoading());
+        QTRY_COMPARE(shown(page, "expensesKpiValueTotal"), QStringLiteral("9.00$"));
+        const QStringList retried = shownTexts(page);
+        ExpensesDashboardPage *first = loadedDashboard();
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     void withoutTheReportsRightNothingLoads()

@@ -484,6 +484,10 @@ private Q_SLOTS:
             << "asset-categories/" << 200 << QByteArray(R"({"id":3,"name":"Vehicles"})");
         QTest::newRow("maintenance: html")
             << "asset-maintenance/" << 200 << QByteArray("<html></html>");
+        QTest::newRow("dashboard: truncated json")
+            << "fixed-assets/dashboard/" << 200 << QByteArray(R"({"position":{"count":2)");
+        QTest::newRow("register: truncated json")
+            << "fixed-assets/" << 200 << QByteArray("[{\"id\":7,\"asset_number\":\"FA-");
     }
     void unreadableRegisterIsAFailedLoad()
     {
@@ -502,6 +506,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
         QCOMPARE(m_page->assets().size(), 2);
         QCOMPARE(m_page->dashboard().value("position").toObject().value("count").toInt(), 2);
+        // Retry shows what a first load of the same replies shows.
+        const QStringList retried = shownTexts(m_page);
+        openPage();
+        QTRY_COMPARE(shownTexts(m_page), retried);
     }
 
     // Without the business settings the base currency is unknown: no "USD" stands in for it,

@@ -685,6 +685,16 @@ private Q_SLOTS:
                                   << 1280;
         QTest::newRow("empty business") << j("{'count':0,'results':[],'summary':{}}")
                                         << int(PurchaseDashboardScreen::Content::figures) << 1280;
+        QTest::newRow("rows of nulls")
+            << QByteArray(R"({"count":1,"results":[{"id":null,"grand_total":null,)"
+                          R"("status":null}],"next":null})")
+            << int(PurchaseDashboardScreen::Content::error) << 1280;
+        QTest::newRow("a summary of nulls")
+            << QByteArray(R"({"count":0,"results":[],"summary":{"total_base":null,)"
+                          R"("paid_base":null,"balance_base":null}})")
+            << int(PurchaseDashboardScreen::Content::error) << 420;
+        QTest::newRow("truncated json") << QByteArray("{\"count\":3,\"results\":[{\"id\":1,\"gra")
+                                        << int(PurchaseDashboardScreen::Content::error) << 1280;
     }
     void dashboardContents()
     {
@@ -708,10 +718,15 @@ private Q_SLOTS:
             QVERIFY(panel && panel->isVisible());
             QCOMPARE(panel->title(), QStringLiteral("Unable to load purchases"));
             QVERIFY(!panel->message().isEmpty());
-            // Retry loads again.
+            // Retry loads again, and shows what a first load of the same reply shows.
             m_server.on("GET", "purchases/", FakeReply::json(200, listReply(10)));
             click(panel->retryButton());
             QTRY_COMPARE(int(dashboard->content()), int(PurchaseDashboardScreen::Content::figures));
+            QTRY_VERIFY(!module->invoices().loading);
+            const QStringList retried = shownTexts(m_window.get());
+            PurchasesModule *first = open(PurchasesAccess::admin(), width);
+            QTRY_VERIFY(!first->invoices().loading && !first->invoices().rows.isEmpty());
+            QTRY_COMPARE(shownTexts(m_window.get()), retried);
             return;
         }
         auto *heading = dashboard->findChild<QWidget *>(QStringLiteral("purchaseRecentHeading"));

@@ -1201,6 +1201,7 @@ private Q_SLOTS:
             << 200
             << j("{'kpis':{'revenue_usd':null,'profit_usd':null},'summary':null,"
                  "'trend':[],'by_service':[{'service_name':null,'revenue_usd':null}]}");
+        QTest::newRow("truncated json") << 200 << j("{'kpis':{'revenue_usd':'1,5");
     }
     void dashboardUnreadableReplies()
     {
@@ -1210,12 +1211,27 @@ private Q_SLOTS:
         auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
         // The tab builds its body again when the currency settings come, and a body shows once
         // the event loop has run: wait for the Retry of the body shown now.
-        const auto retryShown = [dash] {
-            const auto retries = dash->findChildren<QWidget *>("servicesDashboardRetry");
-            return std::any_of(retries.cbegin(), retries.cend(),
-                               [](const QWidget *w) { return w->isVisible(); });
+        const auto shownRetry = [dash]() -> QWidget * {
+            for (QWidget *w : dash->findChildren<QWidget *>("servicesDashboardRetry"))
+                if (w->isVisible()) return w;
+            return nullptr;
         };
-        QTRY_VERIFY(dash->errorText().has_value() && retryShown());
+        QTRY_VERIFY(dash->errorText().has_value() && shownRetry());
+        QVERIFY(!showsText(dash, QStringLiteral("0.00% margin")));
+
+        // Retry after a fair reply shows what a first load of it shows.
+        const FakeReply fair = FakeReply::json(
+            200, j("{'kpis':{'revenue_usd':'1,500','profit_usd':'-20','profit_margin_pct':"
+                   "'12.345','usages':'1,204'},'summary':{'sale_line_count':'3'},"
+                   "'by_service':[{'service':'Generator hire','revenue_usd':40}]}"));
+        m_server.on("GET", "dashboard/overview/", fair);
+        click(shownRetry());
+        QTRY_VERIFY(!dash->errorText() && !dash->isLoading());
+        QTRY_VERIFY(showsText(dash, QStringLiteral("12.35% margin")));
+        const QStringList retried = shownTexts(dash);
+        auto *first = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
+        QTRY_VERIFY(first->loadCount() == 1 && !first->isLoading());
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     void dashboardFailureAndNoBusiness()

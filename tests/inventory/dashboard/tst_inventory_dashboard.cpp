@@ -435,11 +435,15 @@ private Q_SLOTS:
         QTest::newRow("every figure null")
             << QByteArray(R"({"kpis":{"total_products":null,"total_stock_value":null},)"
                           R"("categories_summary":null,"recent_moves":[],"top_products":null})");
+        QTest::newRow("truncated json") << QByteArray(R"({"kpis":{"total_products":12)");
+        QTest::newRow("html 500") << QByteArray("<html><body>Internal Server Error</body></html>");
     }
     void notAnObjectIsAFailure()
     {
         QFETCH(QByteArray, body);
-        m_server.on("GET", "inventory/dashboard/summary/", FakeReply::json(200, body));
+        m_server.on("GET", "inventory/dashboard/summary/",
+                    body.startsWith('<') ? FakeReply::html(500, body)
+                                         : FakeReply::json(200, body));
         InventoryDashboard *dashboard = open();
         QTRY_COMPARE(dashboard->shownState(), QStringLiteral("error"));
         QVERIFY(dashboard->error());
@@ -451,6 +455,11 @@ private Q_SLOTS:
         click(panel->retryButton());
         QTRY_VERIFY(settled(dashboard));
         QCOMPARE(dashboard->shownState(), QStringLiteral("content"));
+        // Retry shows what a first load of the same reply shows.
+        const QStringList retried = shownTexts(m_scope.get());
+        InventoryDashboard *first = open();
+        QTRY_VERIFY(settled(first));
+        QTRY_COMPARE(shownTexts(m_scope.get()), retried);
     }
 
     void newestLoadWins()
