@@ -71,6 +71,13 @@ private Q_SLOTS:
             << QStringLiteral("HTTP 400"); // a page is no message: the failure's own words
         QTest::newRow("plain text")
             << QByteArray("  Bad gateway \n") << status << QStringLiteral("Bad gateway");
+        // A cut reply is no message either, never its raw text.
+        QTest::newRow("cut object")
+            << QByteArray("{\"results\":[{\"id\":1,\"na") << status << QStringLiteral("HTTP 400");
+        QTest::newRow("cut list") << QByteArray("[{\"id\":1},") << status
+                                  << QStringLiteral("HTTP 400");
+        QTest::newRow("bracketed text") << QByteArray("[Errno 111] Connection refused") << status
+                                        << QStringLiteral("[Errno 111] Connection refused");
         QTest::newRow("empty list gives own message")
             << QByteArray("[]") << status << QStringLiteral("HTTP 400");
         QTest::newRow("empty map gives own message")

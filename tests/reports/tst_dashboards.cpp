@@ -1256,8 +1256,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        const auto serve = [this](const QByteArray &sales, const QByteArray &profitLoss,
-                                  int code) {
+        const auto serve = [this](const QByteArray &sales, const QByteArray &profitLoss, int code) {
             const auto reply = [code](const QByteArray &b) {
                 return b.startsWith("<html") ? FakeReply::html(code, b) : FakeReply::json(code, b);
             };

@@ -23,6 +23,14 @@ std::optional<QString> HttpFailure::readableText(const QByteArray &raw)
     const QString text = QString::fromUtf8(raw).trimmed();
     if (text.isEmpty() || text.size() > kMaxPlainBody) return std::nullopt;
     if (text.startsWith(QLatin1Char('<'))) return std::nullopt;
+    // A body that opens as JSON but does not parse was cut: its text is no message. ("[Errno
+    // 111] ..." is a line of text.)
+    if (text.startsWith(QLatin1Char('{'))) return std::nullopt;
+    if (text.startsWith(QLatin1Char('['))) {
+        const QString rest = text.mid(1).trimmed();
+        if (rest.isEmpty() || QStringLiteral("{[\"-0123456789]").contains(rest.at(0)))
+            return std::nullopt;
+    }
     for (const char *tag : {"<html", "<!doctype", "<body", "<head", "<pre"}) {
         if (text.contains(QLatin1String(tag), Qt::CaseInsensitive)) return std::nullopt;
     }

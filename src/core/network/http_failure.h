@@ -41,7 +41,8 @@ public:
     const QJsonValue &body() const { return m_body; }
     const QByteArray &rawBody() const { return m_rawBody; }
     // A body that is not JSON reads as a message only when it is a short line of plain text:
-    // that text, trimmed; none for a page (HTML, a traceback) or unreadable bytes.
+    // that text, trimmed; none for a page (HTML, a traceback), a cut JSON reply or unreadable
+    // bytes.
     static std::optional<QString> readableText(const QByteArray &raw);
     QString rawText() const { return QString::fromUtf8(m_rawBody); }
     const QString &message() const { return m_message; }

@@ -442,8 +442,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         m_server.on("GET", "inventory/dashboard/summary/",
-                    body.startsWith('<') ? FakeReply::html(500, body)
-                                         : FakeReply::json(200, body));
+                    body.startsWith('<') ? FakeReply::html(500, body) : FakeReply::json(200, body));
         InventoryDashboard *dashboard = open();
         QTRY_COMPARE(dashboard->shownState(), QStringLiteral("error"));
         QVERIFY(dashboard->error());

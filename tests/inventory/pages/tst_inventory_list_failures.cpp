@@ -29,6 +29,26 @@ struct ListPage
     Factory make;
 };
 
+// A fair row of the page's list: what Retry and a first load are both given.
+QJsonObject fairRow(const QString &name)
+{
+    if (name == QLatin1String("warehouses")) return warehouseRow(1, QStringLiteral("Main"));
+    if (name == QLatin1String("balances"))
+        return QJsonObject{{"id", 3},        {"product", 3},   {"product_name", "Tea"},
+                           {"warehouse", 1}, {"qty", "4.000"}, {"avg_cost", "2.50"}};
+    if (name == QLatin1String("movements"))
+        return QJsonObject{{"id", 5},
+                           {"product", 3},
+                           {"product_name", "Tea"},
+                           {"warehouse", 1},
+                           {"qty", "2"},
+                           {"move_type", "IN"},
+                           {"created_at", "2025-03-07T10:00:00Z"}};
+    return QJsonObject{{"id", 4},           {"status", "DRAFT"},
+                       {"warehouse", 1},    {"from_warehouse", 1},
+                       {"to_warehouse", 1}, {"created_at", "2025-03-07"}};
+}
+
 ListPage listPage(const QString &name)
 {
     if (name == QLatin1String("balances"))
@@ -96,6 +116,8 @@ private Q_SLOTS:
                               R"("product_name":null,"qty":null,"avg_cost":null,)"
                               R"("status":null,"warehouse":null,"created_at":null}],)"
                               R"("next":null})");
+            QTest::addRow("%s, truncated json", page)
+                << QString::fromLatin1(page) << 200 << QByteArray("{\"results\":[{\"id\":1,\"na");
         }
     }
     void unreadableListShowsAFailure()
@@ -122,13 +144,16 @@ private Q_SLOTS:
         QVERIFY(panel->retryButton()->isVisible());
 
         const int asked = m_harness.requestsTo(list.path).size();
-        server.on("GET", list.path, FakeReply::json(200, test::page({})));
-        if (list.path == kWarehouses)
-            server.on("GET", kWarehouses,
-                      FakeReply::json(200, test::page({warehouseRow(1, QStringLiteral("Main"))})));
+        server.on("GET", list.path, FakeReply::json(200, test::page({fairRow(page)})));
         click(panel->retryButton());
         QTRY_VERIFY_WITH_TIMEOUT(m_harness.requestsTo(list.path).size() > asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(widget, list.errorName), 10000);
+        // Retry shows what a first load of the same reply shows.
+        QTRY_VERIFY(!shownTexts(widget).isEmpty());
+        QTest::qWait(50);
+        const QStringList retried = shownTexts(widget);
+        QWidget *first = m_harness.show(list.make(), 1100);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(first), retried, 10000);
     }
 
     // A null status is no draft: the document's tag says it is unknown.
