@@ -597,6 +597,8 @@ private Q_SLOTS:
             << 200
             << QByteArray(
                    R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
+        QTest::newRow("truncated json") << 200 << QByteArray("{\"results\":[{\"id\":4,\"amou");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Server Error</body></html>");
     }
     void unreadableListShowsAFailure()
     {
@@ -610,7 +612,8 @@ private Q_SLOTS:
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(!failure->message().isEmpty());
         QVERIFY(!findByName<QWidget>(page, "expensesListMessage")->isVisible());
-        QCOMPARE(page->keyFigureTexts().at(1), QStringLiteral("\u2014"));
+        // No figures beside the failure: a dash on every card.
+        QCOMPARE(page->keyFigureTexts(), QStringList(4, QStringLiteral("\u2014")));
         if (status == 500)
             saveScreenshot(m_host.get(), QStringLiteral("expenses_list_load_failed"));
         m_server.on("GET", "expenses/", good);
@@ -618,6 +621,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!failure->isVisible());
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->model()->rowCount() > 0);
+        // Retry shows what a first load of the same reply shows.
+        const QStringList figures = page->keyFigureTexts();
+        const QStringList retried = shownTexts(page);
+        ExpensesPage *first = openPage();
+        QTRY_VERIFY(!first->isLoading() && first->model()->rowCount() > 0);
+        QCOMPARE(first->keyFigureTexts(), figures);
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // While the rows are read the cards show no figures: a dash, not zeros; a reload of another

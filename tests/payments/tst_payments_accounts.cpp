@@ -627,6 +627,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!failure->isVisible());
     }
 
+    // What a proxy that rewrites the accounts reply gives: every shape is a failure with Retry,
+    // never a list of blank accounts or "No accounts"; Retry after a fair reply shows what a
+    // first load shows.
+    void unreadableAccountsFailWithRetry_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("rows of nulls")
+            << FakeReply::json(200, j("{'results':[{'id':null,'name':null,'currency':null,"
+                                      "'balance':null,'is_active':null}],'next':null}"));
+        QTest::newRow("object for the list") << FakeReply::json(200, j("{'results':{'id':1}}"));
+        QTest::newRow("a bare list") << FakeReply::json(200, j("[{'id':1,'name':'Cash'}]"));
+        QTest::newRow("html 500") << FakeReply::htmlErrorPage(500);
+        QTest::newRow("truncated json")
+            << FakeReply::json(200, QByteArray("{\"results\":[{\"id\":1,\"name\":\"Ca"));
+    }
+    void unreadableAccountsFailWithRetry()
+    {
+        QFETCH(FakeReply, reply);
+        m_server.on("GET", "payments/accounts/", reply);
+        auto *tab = showTab();
+        QVERIFY(tab);
+        QVERIFY(!tab->errorText().isEmpty());
+        QVERIFY(!tab->errorText().contains(QLatin1Char('<')));
+        QVERIFY(!tab->errorText().contains(QLatin1String("\"Ca")));
+        QVERIFY(tab->rows().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "accountsError");
+        QTRY_VERIFY(failure->isVisible());
+
+        accounts({account(1, "Till", "USD", 5, "120.50"), account(2, "Safe", "EUR", 5, "9")});
+        click(failure->retryButton());
+        QTRY_COMPARE(tab->rows().size(), 2);
+        QTRY_VERIFY(!failure->isVisible() && !tab->isLoading());
+        const QStringList retried = shownTexts(tab);
+        AccountsTab *first = showTab();
+        QVERIFY(first);
+        QTRY_COMPARE(shownTexts(first), retried);
+    }
+
     void manageModeListsEveryAccountAndReloadsAfterASave()
     {
         accounts({account(1, "Live", "USD", 5, "1"), account(2, "Off", "EUR", 5, "1", false)});
