@@ -801,6 +801,9 @@ private Q_SLOTS:
             << FakeReply::json(200,
                                QByteArray(R"({"count":1,"next":null,"results":[{"id":null,)"
                                           R"("name":null,"uom":null,"selling_price":null}]})"));
+        QTest::newRow("narrow, truncated json")
+            << 720
+            << FakeReply::json(200, QByteArray("{\"count\":1,\"results\":[{\"id\":3,\"na"));
     }
     void failedLoadOffersARetry()
     {
@@ -833,6 +836,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(page->tableModel()->rowCount(), 50);
+        // Retry shows what a first load of the same reply shows.
+        const QStringList retried = mirvanto::test::shownTexts(page.get());
+        auto first = std::make_unique<AdminProductsPage>();
+        first->resize(width, 860);
+        first->show();
+        QTRY_VERIFY(!first->isLoading() && first->tableModel()->rowCount() == 50);
+        QTRY_COMPARE(mirvanto::test::shownTexts(first.get()), retried);
     }
 
     // An unpaged reply longer than the page shows every row the server gave, and products with

@@ -521,6 +521,8 @@ private Q_SLOTS:
             << 200
             << QByteArray(
                    R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
+        QTest::newRow("truncated json") << 200 << QByteArray("{\"results\":[{\"id\":1,\"na");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Server Error</body></html>");
     }
     void unreadableCatalogueShowsAFailure()
     {
@@ -537,10 +539,20 @@ private Q_SLOTS:
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(!failure->message().isEmpty());
         QVERIFY(!findByName<QWidget>(page, "servicesMessage")->isVisible());
+        QVERIFY(!failure->message().contains(QLatin1String("\"na")));
         m_server.on("GET", "service-items/", FakeReply::json(200, m_items));
         click(failure->retryButton());
         QTRY_VERIFY(page->model()->rowCount() > 0);
         QTRY_VERIFY(!failure->isVisible());
+        // Retry shows what a first load of the same reply shows.
+        const QStringList retried = shownTexts(page);
+        QWidget host;
+        auto *first = new ServicesTabServices(qint64(1), ServicesAccess::admin());
+        (new QVBoxLayout(&host))->addWidget(first);
+        host.resize(900, 600);
+        host.show();
+        QTRY_VERIFY(first->model()->rowCount() == page->model()->rowCount());
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     void catalogueFailureShowsTheBody()

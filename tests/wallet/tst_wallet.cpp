@@ -1070,6 +1070,7 @@ private Q_SLOTS:
             << 200
             << QByteArray(
                    R"({"results":[{"id":null,"name":null,"amount":null,"status":null}],"next":null})");
+        QTest::newRow("truncated json") << 200 << QByteArray("{\"results\":[{\"id\":1,\"amou");
     }
     void unreadableListsShowAFailure()
     {
@@ -1103,6 +1104,18 @@ private Q_SLOTS:
         click(approvals->retryButton());
         QTRY_COMPARE(page->approvals()->drafts().size(), 20);
         QVERIFY(page->approvals()->errorText().isEmpty());
+        QVERIFY(!transactions->message().contains(QLatin1String("\"amou")));
+        // Retry shows what a first load of the same replies shows.
+        QTRY_VERIFY(!page->transactions()->isLoading() && !page->approvals()->isLoading());
+        const QStringList history = shownTexts(page->transactions());
+        const QStringList drafts = shownTexts(page->approvals());
+        delete page;
+        ManualClock firstClock;
+        WalletPage *first = openPage(firstClock);
+        first->selectTab(1);
+        QTRY_COMPARE(shownTexts(first->transactions()), history);
+        first->selectTab(2);
+        QTRY_COMPARE(shownTexts(first->approvals()), drafts);
     }
 
     // A failed first load shows its error with Retry; the next good poll brings every tab back.

@@ -254,6 +254,9 @@ private Q_SLOTS:
         const FakeReply object = FakeReply::json(200, QJsonObject{{"id", 5}, {"count", 1}});
         const FakeReply notRecords = FakeReply::json(200, QJsonArray{5, 6});
         const FakeReply html = FakeReply::htmlErrorPage(500);
+        const FakeReply cut = FakeReply::json(200, QByteArray("[{\"id\":5,\"na"));
+        const FakeReply nulls = FakeReply::json(
+            200, QByteArray(R"({"results":[{"id":null,"name":null,"amount":null}],"next":null})"));
         const QList<std::pair<QString, FakeReply>> loads = {
             {"customers/mini/", FakeReply::json(200, QJsonArray{amina()})},
             {"payments/accounts/", FakeReply::json(200, QJsonArray{usdAccount(), slshAccount()})},
@@ -264,7 +267,10 @@ private Q_SLOTS:
             QTest::newRow(name + " object for the list") << path << object << good;
             QTest::newRow(name + " rows not records") << path << notRecords << good;
             QTest::newRow(name + " html 500") << path << html << good;
+            QTest::newRow(name + " truncated json") << path << cut << good;
         }
+        QTest::newRow("customer-payments/ rows of nulls")
+            << QStringLiteral("customer-payments/") << nulls << loads.last().second;
     }
     void wrongShapedLoadsFailWithRetry()
     {
@@ -293,6 +299,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading() && !page->errorText() && !page->historyFailure());
         QTRY_VERIFY(!shownPanel());
         QCOMPARE(page->payments().size(), 3);
+        // Retry shows what a first load of the same replies shows.
+        const QStringList retried = shownTexts(m_f.window.get());
+        CostumerPaymentsPage *first = m_f.open();
+        QVERIFY(first);
+        QTRY_COMPARE(shownTexts(m_f.window.get()), retried);
     }
 
     // The timer refreshes the history and the customers on its own.
