@@ -1034,12 +1034,15 @@ private Q_SLOTS:
             << QByteArray(R"({"report":null,"filters":null,"summary":[{"label":null,)"
                           R"("value":null}],"sections":[{"title":null,"rows":[{"account":null,)"
                           R"("amount_usd":null}]}]})");
+        QTest::newRow("truncated json") << QByteArray("{\"summary\":[{\"label\":\"Net");
+        QTest::newRow("html 500") << QByteArray("<html><body>Server Error</body></html>");
     }
     void unreadableReportFails()
     {
         QFETCH(QByteArray, body);
         serveList();
-        m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, body));
+        m_server.on("GET", "reports/profit-loss/",
+                    body.startsWith('<') ? FakeReply::html(500, body) : FakeReply::json(200, body));
         ReportsPage *page = openPage();
         QTRY_VERIFY(settled(page));
         QVERIFY(page->error().has_value());
@@ -1055,6 +1058,10 @@ private Q_SLOTS:
         QTRY_VERIFY(settled(page));
         QVERIFY(!page->error());
         QCOMPARE(page->frame()->entries().size(), 6);
+        const QStringList retried = shownTexts(page);
+        ReportsPage *first = openPage();
+        QTRY_VERIFY(first->report().has_value() && settled(first));
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     void exportsNeedTheRight_data()

@@ -218,6 +218,48 @@ private Q_SLOTS:
         QCOMPARE(m_harness.requestsTo(kWarehouses).size(), 1);
     }
 
+    // A first stock reply of the wrong shape is a failure with Retry and no figures beside it,
+    // never "No matching historical stock records." over records of zero; Retry after a fair
+    // reply shows what a first load shows.
+    void unreadableFirstLoadFails_data()
+    {
+        QTest::addColumn<FakeReply>("bad");
+        QTest::newRow("object for the list")
+            << FakeReply::json(200, QJsonObject{{"results", QJsonObject{{"qty", 1}}}});
+        QTest::newRow("rows of nulls")
+            << FakeReply::json(200, QByteArray(R"({"results":[{"product_name":null,"qty":null,)"
+                                               R"("warehouse_name":null,"avg_cost":null}],)"
+                                               R"("negative_count":null})"));
+        QTest::newRow("html 500") << FakeReply::htmlErrorPage(500);
+        QTest::newRow("truncated json")
+            << FakeReply::json(200, QByteArray("{\"results\":[{\"product_name\":\"Co"));
+    }
+    void unreadableFirstLoadFails()
+    {
+        QFETCH(FakeReply, bad);
+        const FakeReply fair =
+            FakeReply::json(200, reply({stockRow("Cola", -2), stockRow("Tea", 12.5)}, 2, "-5"));
+        m_harness.server().on("GET", kHistorical, bad);
+        HistoricalInventoryPage *page = open();
+        QVERIFY(page);
+        QVERIFY(page->error().has_value());
+        QVERIFY(!page->error()->contains(QLatin1String("\"Co")));
+        auto *failure = findByName<QWidget>(page, "historicalError");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!findByName<QWidget>(page, "historicalSummary")->isVisible());
+        QVERIFY(!showsText(page, "No matching historical stock records."));
+
+        m_harness.server().on("GET", kHistorical, fair);
+        click(findByName<TilloraButton>(failure, "inventoryRetry"));
+        QTRY_VERIFY(!page->error() && !page->isLoading());
+        QCOMPARE(page->rows().size(), 2);
+        QVERIFY(findByName<QWidget>(page, "historicalSummary")->isVisible());
+        const QStringList retried = shownTexts(page);
+        HistoricalInventoryPage *first = open();
+        QVERIFY(first);
+        QTRY_COMPARE(shownTexts(first), retried);
+    }
+
     // Without the warehouse list the first load is skipped; Retry is the first load again: the
     // warehouses, then the stock.
     void failedWarehouseListSkipsTheFirstLoad()

@@ -282,8 +282,11 @@ QCoro::Task<> HistoricalInventoryPage::load()
             m_asOf.date(), m_negativeOnly, m_search->text(), m_warehouseId);
         const QJsonObject reply = co_await std::move(request);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        // A reply without its list of balances is a failure to read it, never no stock.
-        m_rows = list_reply::objectsOf(reply, QStringLiteral("historical balances"),
+        // A reply without its list of balances is a failure to read it, never no stock; so is
+        // a row of nothing but nulls (the rows are read by their names, not by an id).
+        list_reply::RowRule rule{QStringLiteral("a historical balance")};
+        rule.idOptional = true;
+        m_rows = list_reply::recordsOf(reply, QStringLiteral("historical balances"), rule,
                                        lenient::PageRows::ResultsOnly);
         const QJsonValue count = reply.value(QStringLiteral("negative_count"));
         m_negativeCount = int(lenient::toInt64(count, 0));
