@@ -802,8 +802,7 @@ private Q_SLOTS:
                                QByteArray(R"({"count":1,"next":null,"results":[{"id":null,)"
                                           R"("name":null,"uom":null,"selling_price":null}]})"));
         QTest::newRow("narrow, truncated json")
-            << 720
-            << FakeReply::json(200, QByteArray("{\"count\":1,\"results\":[{\"id\":3,\"na"));
+            << 720 << FakeReply::json(200, QByteArray("{\"count\":1,\"results\":[{\"id\":3,\"na"));
     }
     void failedLoadOffersARetry()
     {

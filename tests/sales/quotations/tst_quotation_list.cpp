@@ -394,6 +394,11 @@ private Q_SLOTS:
         QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
         QTest::newRow("html 500") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
         QTest::newRow("page without rows") << 200 << QByteArray(R"({"next":null})");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(R"({"results":[{"id":null,"quotation_no":null,"status":null,)"
+                          R"("grand_total":null,"customer_name":null}],"next":null})");
+        QTest::newRow("truncated json") << 200 << QByteArray("[{\"id\":1,\"quotation_no\":\"Q");
     }
     void unreadableRepliesShowAFailure()
     {
@@ -415,6 +420,12 @@ private Q_SLOTS:
         QTRY_COMPARE(s.screen->rows().size(), 2);
         QVERIFY(!s.screen->loadError());
         QTRY_VERIFY(s.screen->findChild<QWidget *>(QStringLiteral("quotationSummary")));
+        // Retry shows what a first load of the same reply shows.
+        QTRY_VERIFY(!s.screen->isLoading());
+        const QStringList retried = shownTexts(s.scope.get());
+        Shown first = show();
+        QTRY_VERIFY(first.screen->rows().size() == 2 && !first.screen->isLoading());
+        QTRY_COMPARE(shownTexts(first.scope.get()), retried);
     }
 
     void failedLoadKeepsRows()

@@ -65,9 +65,10 @@ protected:
         QVERIFY(m_server.start());
         m_server.clearRequests();
         resetSales(m_server.url());
-        m_server.on("GET", "sales/quotations/",
-                    FakeReply::json(200, QJsonArray{QJsonObject{{"total_usd", "1,250.00"},
-                                                                {"status", "DRAFT"}}}));
+        m_server.on(
+            "GET", "sales/quotations/",
+            FakeReply::json(200, QJsonArray{QJsonObject{
+                                     {"id", 9}, {"total_usd", "1,250.00"}, {"status", "DRAFT"}}}));
         m_server.on("GET", "sales/special-order-items/", FakeReply::json(200, specialItems()));
     }
     void tearDown() override

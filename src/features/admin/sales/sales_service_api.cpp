@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
@@ -330,7 +331,10 @@ QCoro::Task<QList<QJsonObject>> SalesServiceApi::listQuotations(QString search)
     const QJsonValue body = reply.json();
     if (!lenient::listOrNull(body, lenient::PageRows::ResultsOrData))
         throw UserFacingError(QStringLiteral("The server sent an unexpected list."));
-    co_return rowList(body);
+    // A quotation opens by its id: a row without one is no quotation, never a blank "DRAFT".
+    const QList<QJsonObject> rows = rowList(body);
+    list_reply::requireRows(rows, {QStringLiteral("a quotation")});
+    co_return rows;
 }
 
 QCoro::Task<QJsonObject> SalesServiceApi::getQuotation(qint64 quotationId)
