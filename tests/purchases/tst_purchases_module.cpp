@@ -388,6 +388,8 @@ private Q_SLOTS:
             << 200
             << QByteArray(R"({"count":0,"results":[],"summary":{"total_base":null,)"
                           R"("paid_base":null,"balance_base":null}})");
+        QTest::newRow("truncated json")
+            << 200 << QByteArray("{\"count\":3,\"results\":[{\"id\":1,\"gra");
     }
     void unreadableListShowsAFailure()
     {
@@ -410,6 +412,12 @@ private Q_SLOTS:
         QTRY_COMPARE(module->invoices().rows.size(), 10);
         QVERIFY(module->invoices().error.isEmpty());
         QTRY_VERIFY(!failure->isVisible());
+        // Retry shows what a first load of the same reply shows.
+        QTRY_VERIFY(!module->invoices().loading);
+        const QStringList retried = shownTexts(list);
+        PurchasesModule *first = open(access);
+        QTRY_VERIFY(!first->invoices().loading && first->invoices().rows.size() == 10);
+        QTRY_COMPARE(shownTexts(findByName<QWidget>(first, "purchaseInvoiceList")), retried);
     }
 
     // Both filters at once: one request, and a slower earlier reply never wins.

@@ -1008,6 +1008,8 @@ private Q_SLOTS:
             << "business-settings/me/" << 500 << QByteArray("<html><body>oops</body></html>");
         QTest::newRow("businesses: object for the list")
             << "businesses/" << 200 << QByteArray(R"({"id":1,"name":"Demo"})");
+        QTest::newRow("settings: truncated json")
+            << "business-settings/me/" << 200 << QByteArray("{\"base_currency\":\"KE");
     }
     void wrongShapedRepliesFailTheLoad()
     {
@@ -1027,6 +1029,10 @@ private Q_SLOTS:
         click(findByName<QWidget>(page, "settingsRetry"));
         QTRY_VERIFY(!page->isLoading() && !page->loadError());
         QCOMPARE(page->section(), 3);
+        const QStringList retried = shownTexts(page);
+        auto *first = open(3);
+        QTRY_VERIFY(!first->isLoading() && !first->loadError());
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // Money, Appearance & Documents and Backup & Restore at phone and desktop widths, and the
