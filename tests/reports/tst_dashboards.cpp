@@ -429,7 +429,8 @@ private Q_SLOTS:
         m_server.on("GET", "sales/dashboard/",
                     body.startsWith("<html") ? FakeReply::html(status, body)
                                              : FakeReply::json(status, body));
-        SalesDashboardPage *page = openSales(QSize(1030, 900));
+        const QSize size(1030, 900);
+        SalesDashboardPage *page = openSales(size);
         QTRY_VERIFY(page->loadError().has_value());
         QTRY_VERIFY(!page->isRefreshing());
         QVERIFY(!page->data().has_value());
@@ -444,7 +445,7 @@ private Q_SLOTS:
         // Retry shows what a first load of the same reply shows.
         QTRY_VERIFY(!page->isRefreshing());
         const QStringList retried = shownTexts(page);
-        SalesDashboardPage *first = openSales(QSize(1280, 900));
+        SalesDashboardPage *first = openSales(size);
         QTRY_COMPARE(first->layoutShown(), SalesDashboardPage::Layout::Desktop);
         QTRY_COMPARE(shownTexts(first), retried);
     }
