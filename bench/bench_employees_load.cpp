@@ -1,9 +1,9 @@
 // The employees module opened on a server of 30,000 employees: every tab loads its list (the
-// whole list, and the active employees for passwords) as it would at start. Measured once, in a
-// fresh process, with the server in a process of its own so that its copies of the replies do
-// not count: the longest the GUI thread went without serving its events (the figure, in ms), and
-// the resident memory the loads added at their peak against the size of the whole list's reply
-// (the counters rss_growth_mb and reply_mb).
+// whole list, and the active employees for passwords) as it would at start. Each repetition is
+// measured in a fresh process of its own, with the server in another so that its copies of the
+// replies do not count: the longest the GUI thread went without serving its events (the figure,
+// in ms), and the resident memory the loads added at their peak against the size of the whole
+// list's reply (the counters rss_growth_mb and reply_mb).
 
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_check.h"
 #include "bench_child.h"
 #include "bench_employee_rows.h"
 #include "bench_fixtures.h"
@@ -40,6 +41,7 @@ namespace {
 
 constexpr int kEmployees = 30000;
 const char *const kServeFlag = "--serve-employees";
+const char *const kMeasureFlag = "--measure-employees-load";
 
 // About a kilobyte an employee, as a real list with its profile fields carries.
 QByteArray employeesReply(bool activeOnly)
@@ -179,12 +181,56 @@ Figures measure()
     return f;
 }
 
+// The process a repetition runs: measures once and prints its figures on one line (or the
+// error on the next).
+int measureAndPrint()
+{
+    const Figures f = measure();
+    std::printf("%.3f %.3f %.3f %.3f\n%s\n", f.stallMs, f.replyMb, f.baseMb, f.peakMb,
+                qPrintable(f.error));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The figures of one fresh process.
+Figures measureInChild()
+{
+    Figures f;
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QString::fromLatin1(kMeasureFlag)});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithBenchmark(child);
+    child.start();
+    if (!child.waitForFinished(180000) || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
+        f.error = QStringLiteral("the measuring process did not end well");
+        return f;
+    }
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    const QList<QByteArray> figures = lines.value(0).trimmed().split(' ');
+    if (figures.size() != 4) {
+        f.error = QStringLiteral("the measuring process printed no figures");
+        return f;
+    }
+    f.stallMs = figures.at(0).toDouble();
+    f.replyMb = figures.at(1).toDouble();
+    f.baseMb = figures.at(2).toDouble();
+    f.peakMb = figures.at(3).toDouble();
+    f.error = QString::fromUtf8(lines.value(1).trimmed());
+    return f;
+}
+
 void BM_EmployeesModuleLoad30000(benchmark::State &state)
 {
-    static const Figures figures = measure();
-    for (auto _ : state)
+    bench::LoopCheck check(state);
+    Figures figures;
+    for (auto _ : state) {
+        figures = measureInChild();
+        check.expect(figures.error.isEmpty(), figures.error.toStdString());
         state.SetIterationTime(figures.stallMs / 1000.0);
-    if (!figures.error.isEmpty()) state.SkipWithError(qPrintable(figures.error));
+    }
     state.counters["reply_mb"] = figures.replyMb;
     state.counters["base_mb"] = figures.baseMb;
     state.counters["peak_mb"] = figures.peakMb;
@@ -193,15 +239,16 @@ void BM_EmployeesModuleLoad30000(benchmark::State &state)
 BENCHMARK(BM_EmployeesModuleLoad30000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1);
+    ->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    bool measuring = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], kServeFlag) == 0) return serve(argc, argv);
+        if (qstrcmp(argv[i], kMeasureFlag) == 0) measuring = true;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
@@ -210,6 +257,7 @@ int main(int argc, char **argv)
         QStringLiteral("mirvanto-bench-employees-%1").arg(QCoreApplication::applicationPid()));
     PreferencesStore::resetForTests();
     AppTextStyles::ensureFontsLoaded();
+    if (measuring) return measureAndPrint();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -252,10 +252,11 @@ figure("no stall: longest GUI-thread gap while the employees module loads 30,000
 memory = counters.get("BM_EmployeesModuleLoad30000", {})
 growth, reply = memory.get("rss_growth_mb"), memory.get("reply_mb")
 v = growth / reply if growth is not None and reply else None
+processes = reps.get("BM_EmployeesModuleLoad30000", 1)
 figure("RSS the employees module adds at its peak with 30,000 employees, vs their list's reply",
        v, "≤ 3×", v is not None and v <= 3, "×",
-       "one fresh process" + (f", +{growth:.0f} MB for a reply of {reply:.0f} MB"
-                              if v is not None else ""))
+       ("one fresh process" if processes <= 1 else f"median of {processes} fresh processes") +
+       (f", +{growth:.0f} MB for a reply of {reply:.0f} MB" if v is not None else ""))
 ratio_line("expenses CSV export of 10,000 rows, vs a hand loop writing the same rows' cells raw",
            "BM_ExpensesCsvExport10000", "BM_ExpensesCsvRawWrite10000", "≤ 2×", 2)
 ratio_line("count upload preview of a 50,000-row workbook, vs the bare XlsxReader read",
