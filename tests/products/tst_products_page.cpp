@@ -715,6 +715,34 @@ private Q_SLOTS:
         QCOMPARE(edited.last().id, 1);
     }
 
+    // The cards follow the window: opened wide, narrowed to the cards' widest width and on to a
+    // phone's, then widened back, each card and its edit button at the right stand inside the
+    // list.
+    void narrowCardsFollowTheWindow()
+    {
+        auto page = openPage(1440, 860);
+        ProductsMobileList *list = page->mobileList();
+        const auto edit = [list](const QModelIndex &index, const QRect &) {
+            return list->editRect(index.row());
+        };
+        const int widest = AdminProductsPage::kDesktopWidth - 20;
+        for (const int width : {widest, 420, widest}) {
+            page->resize(width, 860);
+            QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 50);
+            QTRY_VERIFY(list->viewport()->width() < width &&
+                        list->viewport()->width() > width - 120);
+            QTRY_VERIFY2(mirvanto::test::rowsPastViewport(list, edit).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    mirvanto::test::rowsPastViewport(list, edit).join(u'\n')));
+            QCOMPARE(
+                list->visualRect(list->model()->index(0, int(ProductsColumn::Product))).width(),
+                list->viewport()->width());
+            if (width == 420)
+                mirvanto::test::saveScreenshot(page.get(),
+                                               QStringLiteral("products_cards_narrowed_420"));
+        }
+    }
+
     void picturesShowAndPreviewOnHover()
     {
         QImage picture(64, 48, QImage::Format_RGB32);

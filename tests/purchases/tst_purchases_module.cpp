@@ -1113,6 +1113,61 @@ private Q_SLOTS:
                  invoices ? QStringLiteral("New Invoice") : QStringLiteral("New Order"));
     }
 
+    // The cards follow the window: loaded wide, narrowed to a phone's width, widened to the
+    // cards' widest and narrowed again, each card (its figures and badges at its right) stands
+    // inside the list.
+    void cardsFollowTheWindow()
+    {
+        auto *scope = new TilloraCurrencyDisplayScope;
+        auto *list = new PurchaseInvoiceListScreen(true, true, {}, scope);
+        scope->setChild(list);
+        m_window.reset(scope);
+        PurchaseListState state;
+        for (int id = 1; id <= 12; ++id)
+            state.rows << obj(QStringLiteral("{'id':%1,'status':'APPROVED','items_count':3,"
+                                             "'supplier_name':'Baobab','payment_status':'PARTIAL',"
+                                             "'grand_total':'120','paid_amount':'20',"
+                                             "'balance_amount':'100'}")
+                                  .arg(id)
+                                  .toUtf8()
+                                  .constData());
+        state.count = int(state.rows.size());
+        const PurchaseListFilters filters{QDate(2025, 3, 1), QDate(2025, 3, 31), {}, {}};
+        m_window->resize(1400, 800);
+        m_window->show();
+        list->setState(state, filters);
+        QListView *cards = list->cardList();
+        const QModelIndex first = cards->model()->index(0, 0);
+        for (const int width : {420, 880, 420}) {
+            m_window->resize(width, 800);
+            QTRY_VERIFY(cards->isVisible() && cards->viewport()->width() < width);
+            QTRY_VERIFY(cards->viewport()->width() > width - 120);
+            QTRY_VERIFY2(rowsPastViewport(cards).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    rowsPastViewport(cards).join(u'\n')));
+            // The card stands in the list's spacing, as wide as the list allows.
+            QCOMPARE(cards->visualRect(first).width(),
+                     cards->viewport()->width() - 2 * cards->spacing());
+            // So do the summary cards above: two a line at a phone's width, one row at 880.
+            const QList<QFrame *> summary =
+                list->findChildren<QFrame *>(QStringLiteral("purchaseSummaryCard"));
+            QCOMPARE(summary.size(), 4);
+            QTRY_VERIFY2(
+                std::all_of(summary.begin(), summary.end(),
+                            [list](const QFrame *card) {
+                                return card->mapTo(list, QPoint(card->width(), 0)).x() <=
+                                       list->width() - 12;
+                            }),
+                qPrintable(
+                    QStringLiteral("%1 px: a summary card ends at %2 of %3")
+                        .arg(width)
+                        .arg(summary.last()->mapTo(list, QPoint(summary.last()->width(), 0)).x())
+                        .arg(list->width())));
+            if (width == 420)
+                saveScreenshot(m_window.get(), QStringLiteral("purchases_cards_narrowed_420"));
+        }
+    }
+
     // Opened in light, the dashboard and the invoice list (table and cards) follow a switch to
     // dark and back.
     void followsThemeSwitch()

@@ -14,6 +14,7 @@
 #include "shared/widgets/tillora_currency_selector.h"
 
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void search();
     void pickerFieldStates();
     void pickerDialogPicksAndDismisses();
+    void pickerRowsFollowTheWindow();
 
     void selectorWithoutBusinessExchange();
     void selectorTurnsAutoExchangeOn();
@@ -283,6 +286,40 @@ void CurrencyWidgetsTest::pickerDialogPicksAndDismisses()
     DialogResponder::Scope responder([](QDialog *d) { d->reject(); });
     const auto none = test::waitForTask(showTilloraCurrencyPicker(&window, options.options));
     QVERIFY(!none);
+}
+
+// Opened in a wide window, the picker's rows follow the window when it narrows to a phone's
+// width (each row, its code at the right, stays inside the list) and when it widens back.
+void CurrencyWidgetsTest::pickerRowsFollowTheWindow()
+{
+    QWidget window;
+    window.resize(1400, 760);
+    auto *layout = new QVBoxLayout(&window);
+    TilloraCurrencyPicker::Options options;
+    options.label = u"Currency"_qs;
+    options.options = TilloraCurrencies::builtIn();
+    auto *field = new TilloraCurrencyPicker(options);
+    layout->addWidget(field);
+    window.show();
+    bool checked = false;
+    DialogResponder::Scope responder([&](QDialog *d) {
+        const auto close = qScopeGuard([d] { d->reject(); });
+        auto *list = test::findByName<QListView>(d, u"currencyList"_qs);
+        QVERIFY(list);
+        const QModelIndex first = list->model()->index(0, 0);
+        QTRY_VERIFY(list->visualRect(first).width() > 480);
+        window.resize(420, 760);
+        QTRY_VERIFY(list->viewport()->width() < 420);
+        QTRY_VERIFY2(test::rowsPastViewport(list).isEmpty(),
+                     qPrintable(test::rowsPastViewport(list).join(u'\n')));
+        test::saveScreenshot(d, u"currency_picker_narrowed_420"_qs);
+        window.resize(1400, 760);
+        QTRY_VERIFY(list->viewport()->width() > 480);
+        QTRY_COMPARE(list->visualRect(first).width(), list->viewport()->width());
+        checked = true;
+    });
+    test::waitForTask(field->open());
+    QVERIFY(checked);
 }
 
 // ---- Selector ---------------------------------------------------------------------------

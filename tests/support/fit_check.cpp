@@ -35,6 +35,39 @@
 
 namespace mirvanto::test {
 
+QStringList
+rowsPastViewport(const QListView *list,
+                 const std::function<QRect(const QModelIndex &, const QRect &)> &rightEnd)
+{
+    const QAbstractItemModel *model = list->model();
+    if (!model || model->rowCount() == 0) return {QStringLiteral("the list has no rows")};
+    QStringList problems;
+    const QRect viewport = list->viewport()->rect();
+    if (list->horizontalScrollBar()->maximum() > 0)
+        problems << QStringLiteral("the list scrolls sideways by %1 px")
+                        .arg(list->horizontalScrollBar()->maximum());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, list->modelColumn());
+        const QRect rect = list->visualRect(index);
+        if (rect.isEmpty() || !rect.intersects(viewport)) continue; // scrolled out of sight
+        if (rect.left() < viewport.left() || rect.right() > viewport.right())
+            problems << QStringLiteral("row %1 spans %2..%3 in a viewport of %4 px")
+                            .arg(row)
+                            .arg(rect.left())
+                            .arg(rect.right())
+                            .arg(viewport.width());
+        if (!rightEnd) continue;
+        const QRect end = rightEnd(index, rect);
+        if (end.isEmpty() || end.right() > viewport.right() || end.left() < viewport.left())
+            problems << QStringLiteral("row %1 draws its right end at %2..%3 in %4 px")
+                            .arg(row)
+                            .arg(end.left())
+                            .arg(end.right())
+                            .arg(viewport.width());
+    }
+    return problems;
+}
+
 QRect seenRect(const QWidget *widget, const QWidget *window)
 {
     QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());

@@ -3,6 +3,8 @@
 #include "support/widget_helpers.h"
 
 #include <QList>
+#include <QListView>
+#include <QModelIndex>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,14 @@ QStringList fitProblems(const QWidget *window);
 // The part of `widget` a person can see, in `window`'s coordinates: its rectangle cut by every
 // ancestor's and the window's.
 QRect seenRect(const QWidget *widget, const QWidget *window);
+
+// The rows of `list` that a person cannot see whole across: a row past the viewport's right
+// edge, or a list that scrolls sideways. `rightEnd`, when given, is where a row's rightmost
+// content (its amount, its button) is drawn, from the row's rectangle: it must lie inside the
+// viewport too. Each problem is one line; a list with no rows is one.
+QStringList
+rowsPastViewport(const QListView *list,
+                 const std::function<QRect(const QModelIndex &, const QRect &)> &rightEnd = {});
 
 // The widths and appearances every screen is checked at.
 const QList<int> &fitWidths();

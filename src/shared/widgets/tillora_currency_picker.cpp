@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_flag.h"
 
@@ -127,9 +128,9 @@ public:
         , m_selected(std::move(selected))
     {}
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return QSize(option.rect.width(), kTileHeight + kTileGap);
+        return tilloraListRowSize(kTileHeight + kTileGap);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -338,6 +338,35 @@ private slots:
                                           .arg(creator ? "creator" : "bare"));
     }
 
+    // The narrow cards follow the window: opened at the cards' widest width, narrowed to a
+    // phone's, then widened back, each card and its figures at the right stand inside the list.
+    void cardsFollowTheWindow()
+    {
+        SalesListScreen *screen = show(SalesListScreen::kNarrowBelow - 20);
+        QVERIFY(screen);
+        auto *list = findByName<QListView>(screen, "invoiceMobileList");
+        const auto figures = [list](const QModelIndex &index, const QRect &row) {
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.rect = row;
+            option.font = list->font();
+            return InvoiceMobileDelegate::boxes(option, index).right;
+        };
+        const QModelIndex first = list->model()->index(0, list->modelColumn());
+        for (const int width :
+             {SalesListScreen::kNarrowBelow - 20, 420, SalesListScreen::kNarrowBelow - 20, 420}) {
+            m_scope->resize(width, 900);
+            QTRY_VERIFY(list->isVisible() && list->viewport()->width() < width);
+            QTRY_VERIFY(list->viewport()->width() > width - 120);
+            QTRY_VERIFY2(rowsPastViewport(list, figures).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    rowsPastViewport(list, figures).join(u'\n')));
+            QCOMPARE(list->visualRect(first).width(), list->viewport()->width());
+            if (width == 420)
+                saveScreenshot(m_scope.get(), QStringLiteral("sales_list_narrowed_420"));
+        }
+    }
+
     void emptyAndWidthBoundary()
     {
         m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));

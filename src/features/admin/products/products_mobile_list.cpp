@@ -9,6 +9,7 @@
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_list_rows.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,9 +86,9 @@ ProductCardDelegate::ProductCardDelegate(ProductsMobileList *list)
     , m_list(list)
 {}
 
-QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), ProductsMobileList::kCardHeight);
+    return tilloraListRowSize(ProductsMobileList::kCardHeight);
 }
 
 QRect ProductCardDelegate::editRectIn(const QRect &item)

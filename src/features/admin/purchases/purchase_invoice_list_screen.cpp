@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -165,9 +166,9 @@ public:
         , m_remove(std::move(remove))
     {}
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return QSize(option.rect.width(), m_invoices ? 170 : 126);
+        return tilloraListRowSize(m_invoices ? 170 : 126);
     }
 
     // Where an empty draft's delete button stands on its card; empty on any other card.

@@ -6,6 +6,7 @@
 #include "features/admin/sales/list/sales_list_palette.h"
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_rows.h"
 
 #include <QPainter>
 
@@ -18,9 +19,9 @@ InvoiceMobileDelegate::InvoiceMobileDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {}
 
-QSize InvoiceMobileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize InvoiceMobileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), 92);
+    return tilloraListRowSize(92);
 }
 
 InvoiceMobileDelegate::Boxes InvoiceMobileDelegate::boxes(const QStyleOptionViewItem &option,
