@@ -1240,6 +1240,12 @@ private Q_SLOTS:
             QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible() ||
                         sheet->height() == size.height() - 2 * 24 + 2 * 22);
             QTest::qWait(60);
+            // "Close" ends the header row, above the form.
+            auto *close = findByName<QWidget>(sheet, "creatorClose");
+            auto *name = findByName<QWidget>(sheet, "creatorFullName");
+            const QRect closeAt(close->mapTo(sheet, QPoint(0, 0)), close->size());
+            QVERIFY(closeAt.bottom() < name->mapTo(sheet, QPoint(0, 0)).y());
+            QVERIFY(closeAt.left() > sheet->width() / 2);
             saveScreenshot(sheet,
                            QStringLiteral("settings_employee_creator_%1%2").arg(band, suffix));
             auto *dialog =

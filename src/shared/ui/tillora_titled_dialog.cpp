@@ -53,6 +53,12 @@ TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &option
         titleRow->setAlignment(m_icon, Qt::AlignVCenter);
         titleRow->setAlignment(m_title, Qt::AlignVCenter);
     }
+    if (options.titleTrailing) {
+        titleRow->setContentsMargins(16, 10, 10, 0);
+        titleRow->addWidget(options.titleTrailing, 0, Qt::AlignTop);
+        titleRow->setAlignment(m_icon, Qt::AlignVCenter);
+        titleRow->setAlignment(m_title, Qt::AlignVCenter);
+    }
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;

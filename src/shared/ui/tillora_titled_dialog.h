@@ -36,6 +36,8 @@ public:
         TilloraSurfaceColors colors = TilloraSurfaceColors::neutral();
         // A close button (tooltip "Close") at the end of the title row, which rejects.
         bool closeButton = false;
+        // A view at the end of the title row (taken over), such as a text button.
+        QWidget *titleTrailing = nullptr;
         // A sheet rising from the bottom: the card stands `insetPadding` above the window's
         // bottom edge, centred across it, instead of in the window's middle.
         bool atBottom = false;

@@ -68,7 +68,7 @@ TilloraTitledDialog::Options sheetOptions()
     auto *close = new TilloraButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("creatorClose"));
     close->setVariant(TilloraButtonVariant::ghost);
-    o.actions = {close};
+    o.titleTrailing = close;
     return o;
 }
 
