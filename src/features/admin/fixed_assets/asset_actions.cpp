@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace mirvanto {
@@ -250,6 +251,7 @@ QCoro::Task<> FixedAssetsPage::impairAsset(QJsonObject asset)
     auto *dialog = new ui::FormDialog(this, QStringLiteral("impairAssetDialog"),
                                       QStringLiteral("Record Impairment"), 440);
     auto *amount = ui::field(QStringLiteral("impairAmount"), QStringLiteral("Amount"), {});
+    amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     dialog->body()->addWidget(amount);
     auto when = std::make_shared<QDate>(QDate::currentDate());
     dialog->body()->addWidget(
@@ -291,6 +293,7 @@ QCoro::Task<> FixedAssetsPage::disposeAsset(QJsonObject asset, bool writeOff)
     if (!writeOff) {
         proceeds = ui::field(QStringLiteral("disposeProceeds"), QStringLiteral("Disposal proceeds"),
                              QStringLiteral("0"));
+        proceeds->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         dialog->body()->addWidget(proceeds);
         const std::optional<qint64> first =
             m_moneyAccounts.isEmpty()
