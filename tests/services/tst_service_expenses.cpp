@@ -8,6 +8,7 @@
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
 #include "features/admin/services/services_access.h"
+#include "features/admin/services/services_colors.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_expense_rules.h"
 #include "features/admin/services/services_product_expense_list_screen.h"
@@ -880,6 +881,71 @@ private Q_SLOTS:
         click(failure->retryButton());
         QTRY_COMPARE(list->model()->rowCount(), 1);
         QTRY_VERIFY(!failure->isVisible());
+    }
+
+    // Below 760 px the table is the narrow one: the type centred, texts on up to two lines, the
+    // status a word on one line, red for a draft that can be deleted from there; wide, the status
+    // keeps its colour whatever the actions.
+    void productListNarrowTable_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1400") << 1400 << false;
+    }
+    void productListNarrowTable()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(
+                        200, j("[{'id':5,'status':'DRAFT','performed_at':'2026-12-15T10:00:00',"
+                               "'lines':[{'product_name':'Oil','qty':'2','unit_cost_usd':'3'}]},"
+                               "{'id':6,'status':'DRAFT','performed_at':'2026-12-14T10:00:00'}]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        ProductExpenseListOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *list = host(new ServicesProductExpenseListScreen(o), {width, 760});
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        using M = ProductExpenseRowsModel;
+        const M *model = list->model();
+        QCOMPARE(model->isCompact(), compact);
+        const QModelIndex withLines = model->index(0, M::StatusColumn);
+        const QModelIndex empty = model->index(1, M::StatusColumn);
+        QVERIFY(empty.data(M::CanDeleteRole).toBool());
+        const QColor draft = product_expense_rows::statusColor(QStringLiteral("DRAFT"));
+        QCOMPARE(withLines.data(M::StatusColorRole).value<QColor>(), draft);
+        QCOMPARE(empty.data(M::StatusColorRole).value<QColor>(),
+                 compact ? services_colors::usageVoid() : draft);
+        QCOMPARE(empty.data(M::MaxLinesRole).toInt(), 1);
+        QCOMPARE(model->index(1, M::InvoiceColumn).data(M::MaxLinesRole).toInt(), compact ? 2 : 1);
+        const int typeAlignment =
+            model->index(1, M::TypeColumn).data(Qt::TextAlignmentRole).toInt();
+        QCOMPARE(typeAlignment & Qt::AlignHorizontal_Mask,
+                 int(compact ? Qt::AlignHCenter : Qt::AlignLeft));
+        if (!compact) {
+            // The short texts of the wide table are whole: type and date.
+            QFont font = list->table()->font();
+            font.setPixelSize(13);
+            for (const auto &[column, text] :
+                 {std::pair(int(M::TypeColumn), QStringLiteral("Product")),
+                  std::pair(int(M::DateColumn), QStringLiteral("2026-12-15"))})
+                QVERIFY2(list->table()->columnWidth(column) >=
+                             QFontMetrics(font).horizontalAdvance(text) + 16,
+                         qPrintable(text));
+        }
+        // A window that narrows takes the narrow table, and widens back.
+        list->window()->resize(compact ? 1000 : 500, 760);
+        QTRY_COMPARE(model->isCompact(), !compact);
+        list->window()->resize(width, 760);
+        QTRY_COMPARE(model->isCompact(), compact);
+        QTRY_VERIFY(ServicesCurrency::of(list).loaded);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->findChild<QWidget *>("productExpenseCards")->isVisible(), compact);
+        QVERIFY(list->table()->mapTo(list, QPoint()).y() < (compact ? 300 : 80));
+        saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_%1").arg(width));
     }
 
     // At desktop widths the APPROVE column is as wide as its "Approve" and "Delete" links: the

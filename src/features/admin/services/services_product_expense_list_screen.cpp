@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -70,7 +71,19 @@ public:
         QFont f = option.font;
         f.setPixelSize(13);
         const QJsonObject row = index.data(ProductExpenseRowsModel::RowRole).value<QJsonObject>();
-        if (index.column() == ProductExpenseRowsModel::StatusColumn) {
+        const auto *model = qobject_cast<const ProductExpenseRowsModel *>(index.model());
+        const bool compact = model && model->isCompact();
+        if (compact && index.column() == ProductExpenseRowsModel::StatusColumn) {
+            // The narrow table writes the status as a word, in its colour.
+            f.setPixelSize(12);
+            f.setWeight(QFont::DemiBold);
+            p->setFont(f);
+            p->setPen(index.data(ProductExpenseRowsModel::StatusColorRole).value<QColor>());
+            const QRect text = option.rect.adjusted(8, 0, -8, 0);
+            p->drawText(
+                text, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        } else if (index.column() == ProductExpenseRowsModel::StatusColumn) {
             const QColor color =
                 index.data(ProductExpenseRowsModel::StatusColorRole).value<QColor>();
             f.setPixelSize(11);
@@ -106,9 +119,18 @@ public:
             p->setFont(f);
             p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
             const QRect text = option.rect.adjusted(8, 0, -8, 0);
-            p->drawText(
-                text, index.data(Qt::TextAlignmentRole).toInt(),
-                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+            const int maxLines =
+                std::max(1, index.data(ProductExpenseRowsModel::MaxLinesRole).toInt());
+            const QStringList lines =
+                elidedLines(index.data().toString(), f, text.width(), maxLines);
+            const int lineHeight = QFontMetrics(f).height();
+            const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+            QRect line(text.left(), text.center().y() - int(lines.size()) * lineHeight / 2,
+                       text.width(), lineHeight);
+            for (const QString &part : lines) {
+                p->drawText(line, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, part);
+                line.translate(0, lineHeight);
+            }
         }
         p->restore();
     }
@@ -325,6 +347,7 @@ void ServicesProductExpenseListScreen::layoutForWidth()
     if (!m_table) return;
     const bool compact = width() < kCompactBreakpoint;
     m_cards->setVisible(compact);
+    m_model->setCompact(compact);
     using M = ProductExpenseRowsModel;
     const QList<std::pair<int, double>> wide{{M::TypeColumn, 0.9},   {M::InvoiceColumn, 1.1},
                                              {M::DateColumn, 1.1},   {M::StoreColumn, 2.1},
@@ -357,13 +380,33 @@ void ServicesProductExpenseListScreen::layoutForWidth()
     headingFont.setPixelSize(12);
     headingFont.setWeight(QFont::Bold);
     const QFontMetrics headingMetrics(headingFont);
-    const auto leastWidth = [&](int column) {
-        const int heading =
-            headingMetrics.horizontalAdvance(
-                m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
-            2 * 8 + 4;
-        return column == M::ActionsColumn ? std::max(heading, actionsWidth) : heading;
+    // In the wide table the short texts (type, number, date) are not cut either.
+    QFont cellFont = m_table->font();
+    cellFont.setPixelSize(13);
+    QFont numberFont = cellFont;
+    numberFont.setBold(true);
+    const auto widestCell = [&](int column) {
+        if (compact ||
+            (column != M::TypeColumn && column != M::InvoiceColumn && column != M::DateColumn))
+            return 0;
+        const QFontMetrics metrics(column == M::InvoiceColumn ? numberFont : cellFont);
+        int widest = 0;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            widest = std::max(
+                widest, metrics.horizontalAdvance(m_model->index(r, column).data().toString()));
+        return widest + 2 * 8 + 4;
     };
+    QHash<int, int> least;
+    for (const auto &[column, f] : flex) {
+        const int heading =
+            std::max(headingMetrics.horizontalAdvance(
+                         m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                         2 * 8 + 4,
+                     widestCell(column));
+        least.insert(column,
+                     column == M::ActionsColumn ? std::max(heading, actionsWidth) : heading);
+    }
+    const auto leastWidth = [&least](int column) { return least.value(column); };
     QHash<int, int> fixed;
     int room = available;
     double weights = totalFlex;

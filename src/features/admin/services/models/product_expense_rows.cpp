@@ -268,16 +268,22 @@ QVariant ProductExpenseRowsModel::data(const QModelIndex &index, int role) const
         default:
             return {};
         }
-    case Qt::TextAlignmentRole:
-        return int((index.column() == TotalColumn ? Qt::AlignRight : Qt::AlignLeft) |
-                   Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment horizontal = Qt::AlignLeft;
+        if (index.column() == TotalColumn) horizontal = Qt::AlignRight;
+        if (m_compact && index.column() == TypeColumn) horizontal = Qt::AlignHCenter;
+        return int(horizontal | Qt::AlignVCenter);
+    }
     case Qt::ForegroundRole:
-        if (index.column() == StatusColumn) return statusColor(service_records::statusOf(row));
+        if (index.column() == StatusColumn) return data(index, StatusColorRole);
         return OperationsThemeColors::operationsText();
     case RowRole:
         return QVariant::fromValue(row);
     case StatusColorRole:
+        if (m_compact && m_canDelete && m_canDelete(row)) return services_colors::usageVoid();
         return statusColor(service_records::statusOf(row));
+    case MaxLinesRole:
+        return m_compact && index.column() != StatusColumn ? 2 : 1;
     case CanApproveRole:
         return m_canApprove ? m_canApprove(row) : false;
     case CanDeleteRole:
@@ -285,6 +291,14 @@ QVariant ProductExpenseRowsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+void ProductExpenseRowsModel::setCompact(bool compact)
+{
+    if (compact == m_compact) return;
+    m_compact = compact;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
 QVariant ProductExpenseRowsModel::headerData(int section, Qt::Orientation orientation,

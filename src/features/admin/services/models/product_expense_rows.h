@@ -64,7 +64,13 @@ public:
         ActionsColumn,
         ColumnCount
     };
-    enum Role { RowRole = Qt::UserRole + 1, StatusColorRole, CanApproveRole, CanDeleteRole };
+    enum Role {
+        RowRole = Qt::UserRole + 1,
+        StatusColorRole,
+        CanApproveRole,
+        CanDeleteRole,
+        MaxLinesRole, // how many lines a cell's text may take before its ellipsis
+    };
 
     using MoneyText = std::function<QString(const QJsonObject &row)>;
     using Permission = std::function<bool(const QJsonObject &row)>;
@@ -78,6 +84,10 @@ public:
     void setTotalHeading(const QString &heading);
     void setPermissions(Permission canApprove, Permission canDelete);
     void refreshMoney();
+    // The narrow table: the type centred, texts on up to two lines (the status on one), and the
+    // status of a draft that can be deleted from there in red.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -92,6 +102,7 @@ private:
     MoneyText m_totalText;
     Permission m_canApprove;
     Permission m_canDelete;
+    bool m_compact = false;
 };
 
 } // namespace mirvanto
