@@ -419,6 +419,43 @@ private Q_SLOTS:
             findByName<TilloraButton>(allowed.page, QStringLiteral("closingPageNew"))->label(),
             QString());
     }
+
+    // While the count saves, its dialog stays open: neither its close button nor Escape takes
+    // away the figures on their way to the server.
+    void closingDialogStaysOpenWhileSaving()
+    {
+        serveAnOpenSession();
+        m_server.on(
+            "POST", "counts/",
+            FakeReply::json(201, QJsonObject{{"id", 41}, {"status", "DRAFT"}}).delayed(1500));
+        Scoped<DailyCashSessionClosingPage> page(SalesAccess::admin());
+        bool stayedOpen = false;
+        DialogResponder::Scope respond([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("newCountDialog")) {
+                d->accept(); // the open session, chosen
+                return;
+            }
+            auto *count = d->findChild<DailyCountPage *>();
+            QVERIFY(count);
+            QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
+            QCoro::Task<bool> saving = count->saveDraft(true);
+            QTRY_VERIFY(count->isBusy());
+            QPointer<QDialog> dialog(d);
+            QPointer<QWidget> close = findByName<QWidget>(d, QStringLiteral("newCountDialogClose"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            if (dialog) QTest::keyClick(dialog, Qt::Key_Escape);
+            QTest::qWait(50);
+            stayedOpen = dialog && dialog->isVisible() && dialog->result() == 0;
+            waitForTask(std::move(saving));
+            if (!dialog) return;
+            QVERIFY(!count->isBusy());
+            QVERIFY(close->isEnabled());
+            dialog->reject();
+        });
+        waitForTask(page.page->openNewCountDialog());
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 1);
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestDailyCashShell)

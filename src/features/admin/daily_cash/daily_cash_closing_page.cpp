@@ -108,6 +108,11 @@ QCoro::Task<> DailyCashSessionClosingPage::openNewCountDialog()
     col->addWidget(header);
     auto *editor = new DailyCountPage(dialog->card());
     col->addWidget(editor, 1);
+    // A save or approval under way keeps the dialog, and what was counted, on screen.
+    connect(editor, &DailyCountPage::busyChanged, dialog, [dialog, close](bool busy) {
+        dialog->setBusy(busy);
+        close->setEnabled(!busy);
+    });
     // The editor takes the dialog's whole height, not just what its first rows ask for.
     auto fit = [editor](const QSize &host) {
         editor->setMinimumHeight(qMax(200, dialogMaximum(host).height() - 42 - 16));

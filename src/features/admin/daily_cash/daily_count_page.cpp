@@ -99,8 +99,10 @@ void DailyCountPage::setLoading(bool loading)
 
 void DailyCountPage::setBusy(bool busy)
 {
+    const bool changed = busy != m_busy;
     m_busy = busy;
     refresh();
+    if (changed) Q_EMIT busyChanged(busy);
 }
 
 // ---- Figures ----------------------------------------------------------------------------

@@ -85,6 +85,11 @@ public:
     static QList<QJsonObject> countableBuckets(const QList<QJsonObject> &rows,
                                                const QStringList &enabled);
 
+Q_SIGNALS:
+    // A save or an approval started (true) or ended (false): a dialog holding the page stays
+    // open meanwhile.
+    void busyChanged(bool busy);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
