@@ -712,25 +712,33 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(findByName<QWidget>(page, "expensesFilters")->isVisibleTo(page));
         m_server.clearRequests();
+        const auto loadsSent = [this] { return m_server.requestsTo("GET", "expenses/").size(); };
         bool shown = false;
-        DialogResponder::set([&shown](QDialog *dialog) {
+        bool eachAtOnce = false;
+        DialogResponder::set([&](QDialog *dialog) {
             if (dialog->objectName() != QStringLiteral("expensesFilterDialog")) return;
             shown = true;
+            // Each change loads at once: its request reaches the server before the next change
+            // is made. (Requests sent close together may reach the server in any order.)
             for (auto *chip : dialog->findChildren<QPushButton *>("expensesStatusChip"))
                 if (chip->text() == QStringLiteral("Draft")) chip->click();
+            eachAtOnce = waitFor([&] { return loadsSent() == 1; });
             auto *category = findByName<QComboBox>(dialog, "expensesSheetCategory");
             const int index = category->findData(qint64(3));
             category->setCurrentIndex(index);
             Q_EMIT category->activated(index);
+            eachAtOnce = eachAtOnce && waitFor([&] { return loadsSent() == 2; });
             saveScreenshot(dialog, QStringLiteral("expenses_filter_sheet"));
             typeText(findByName<QLineEdit>(dialog, "expensesSearch"), QStringLiteral("taxi"));
             click(findByName<QWidget>(dialog, "expensesApplyFilters"));
         });
         waitForTask(page->openFilters());
         QVERIFY(shown);
+        QVERIFY(eachAtOnce);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->statusFilter(), QStringLiteral("DRAFT"));
         QCOMPARE(page->categoryFilter(), std::optional<qint64>(3));
+        QTRY_COMPARE(loadsSent(), 3);
         const QList<FakeRequest> loads = m_server.requestsTo("GET", "expenses/");
         QCOMPARE(loads.size(), 3); // the chip, the category, then "Apply filters"
         QCOMPARE(loads.at(0).queryValue("status"), QStringLiteral("DRAFT"));
