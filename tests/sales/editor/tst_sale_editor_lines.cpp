@@ -676,7 +676,12 @@ private Q_SLOTS:
         waitForTask(s.screen->addPickedLines({picked(11)}));
         QTRY_COMPARE(s.state()->rows.size(), before + 1);
         QCOMPARE(editors, 2);
-        QVERIFY(s.state()->lineMaps.bucketByRow.contains(s.state()->rows.last().key));
+        // The accepted line keeps its preset account: under its row until the server gives the
+        // line an id, then under that id. Wait for the save, so the check does not race it.
+        QTRY_VERIFY(!s.state()->hasUnsavedItems());
+        const CombinedRow &added = s.state()->rows.last();
+        QVERIFY(added.itemId);
+        QVERIFY(s.state()->lineMaps.bucketByItemId.contains(*added.itemId));
     }
 
     void scanQuantities_data()
