@@ -1,4 +1,5 @@
 #include "support/appearance.h"
+#include "support/fit_check.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -937,6 +938,27 @@ private Q_SLOTS:
         clickAt(table->viewport(), table->cellRect(2, DocumentLinesModel::totalColumn).center());
         clickAt(table->viewport(), table->cellRect(2, DocumentLinesModel::unitColumn).center());
         QCOMPARE(doc.log, (QStringList{QStringLiteral("edit:3"), QStringLiteral("edit:3")}));
+    }
+
+    // The narrow lines follow the window: shown at their widest, narrowed to a phone's width and
+    // widened back, each line and its total at the right stand inside the list.
+    void narrowLinesFollowTheWindow()
+    {
+        SampleDocument doc;
+        TilloraDocumentEditor editor(doc.inputs());
+        showAt(editor, 1300);
+        DocumentMobileLines *list = editor.itemsPanel()->list();
+        for (const int width : {700, 420, 700}) {
+            editor.resize(width, 900);
+            settle();
+            QTRY_VERIFY(list->isVisible() && list->viewport()->width() < width);
+            QTRY_VERIFY2(test::rowsPastViewport(list).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    test::rowsPastViewport(list).join(u'\n')));
+            QCOMPARE(list->lineRect(0).width(), list->viewport()->width());
+            if (width == 420)
+                test::saveScreenshot(&editor, QStringLiteral("document_lines_narrowed_420"));
+        }
     }
 
     void readOnlyReportsOnlyLineTaps()

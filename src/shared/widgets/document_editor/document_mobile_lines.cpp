@@ -1,6 +1,7 @@
 #include "shared/widgets/document_editor/document_mobile_lines.h"
 
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/widgets/document_editor/document_highlight_fades.h"
 #include "shared/widgets/document_editor/document_lines_model.h"
 #include "shared/widgets/document_editor/document_theme.h"
@@ -121,7 +122,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return QSize(m_view->viewport()->width(), m_view->lineHeight());
+        return tilloraListRowSize(m_view->lineHeight());
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option,
