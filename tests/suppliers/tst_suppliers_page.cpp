@@ -222,8 +222,11 @@ private Q_SLOTS:
         QVERIFY(showPage(purchasesOnly));
         QVERIFY(m_page->findChild<QWidget *>("suppliersFab"));
         QCOMPARE(menuEntries(m_page->floatingActionsMenu()), QStringList{"New Invoice"});
-        QCOMPARE(menuEntries(showPage()->floatingActionsMenu()),
-                 (QStringList{"New Invoice", "New Supplier"}));
+        QMenu *menu = showPage()->floatingActionsMenu();
+        QCOMPARE(menuEntries(menu), (QStringList{"New Invoice", "New Supplier"}));
+        // Each entry is an icon and a label.
+        for (QAction *entry : menu->actions())
+            QVERIFY2(!entry->icon().isNull(), qPrintable(entry->text()));
     }
 
     void searchThatMatchesNothingShowsEmptyState()

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
@@ -715,14 +716,18 @@ QMenu *SuppliersPage::floatingActionsMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer self(this);
     if (m_access.canCreatePurchases) {
-        QAction *invoice = menu->addAction(QStringLiteral("New Invoice"));
+        QAction *invoice = menu->addAction(
+            TilloraIcons::iconInRole(QStringLiteral("receipt"), module_kit::text, 20),
+            QStringLiteral("New Invoice"));
         invoice->setObjectName(QStringLiteral("invoice"));
         connect(invoice, &QAction::triggered, this, [self] {
             if (self) self->openNewInvoice();
         });
     }
     if (m_access.canManage) {
-        QAction *supplier = menu->addAction(QStringLiteral("New Supplier"));
+        QAction *supplier = menu->addAction(
+            TilloraIcons::iconInRole(QStringLiteral("person_add"), module_kit::text, 20),
+            QStringLiteral("New Supplier"));
         supplier->setObjectName(QStringLiteral("supplier"));
         connect(supplier, &QAction::triggered, this, [self] {
             if (self) self->openForm();
