@@ -575,6 +575,37 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(std::move(running)).synced, 1);
     }
 
+    // A push by client id that joins a running push takes the copy that push sent; a sign-out
+    // while it waits ends it without a push of its own.
+    void joiningWaitsForTheRunningPush()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-a", {productItem(-1, 7, "1")}));
+        auto running = SalesOfflineSync::syncPendingInvoices();
+        QVERIFY(SalesOfflineSync::isPushRunning());
+        const QJsonObject sale =
+            waitForTask(SalesOfflineSync::joinOrSyncPendingInvoice("offline-a"));
+        QCOMPARE(sale.value("id").toInt(), 101);
+        QCOMPARE(waitForTask(std::move(running)).synced, 1);
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/101/").size(), 1);
+
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-b", {productItem(-1, 7, "1")}));
+        running = SalesOfflineSync::syncPendingInvoices();
+        auto joined = SalesOfflineSync::joinOrSyncPendingInvoice("offline-b");
+        SalesOfflineSync::stopAfterLogout();
+        try {
+            waitForTask(std::move(joined));
+            QFAIL("no failure");
+        } catch (const UserFacingError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Offline sync stopped: the session ended."));
+        }
+        waitForTask(std::move(running));
+        QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 2);
+        QVERIFY(SalesOfflineStore::pendingInvoice("offline-b"));
+    }
+
     void byClientIdErrors_data()
     {
         QTest::addColumn<QString>("clientId");

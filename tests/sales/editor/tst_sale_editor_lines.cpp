@@ -160,6 +160,8 @@ protected:
     }
     void tearDown() override
     {
+        // A push a failed check left running would hold the queue's lock for the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesOfflineSync::isPushRunning(), 10000);
         m_server.stop();
         m_server.clearRoutes();
         m_server.clearRequests();
@@ -1240,6 +1242,89 @@ private Q_SLOTS:
         QCOMPARE(m_backend->createdDrafts(), 1);
         QTRY_COMPARE(serverLines(m_backend->salesWithClientId("offline-9").first()),
                      QStringList{"20x3"});
+    }
+
+    // "Sync Draft" pressed while the queue's own push runs waits for that push: the invoice
+    // goes to the server once, its real state is shown, and no false error is recorded. A
+    // change still on screen goes too; a push that failed is tried again, and a create whose
+    // reply was lost is found, not made twice.
+    void syncDraftJoinsARunningPush_data()
+    {
+        QTest::addColumn<int>("fault"); // on the running push's creates of the draft
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("synced");
+        using F = SalesFakeBackend::Fault;
+        QTest::newRow("sent by the running push") << int(F::None) << false << true;
+        QTest::newRow("changed on screen") << int(F::None) << true << true;
+        QTest::newRow("its create's reply lost") << int(F::DropAfter) << false << true;
+        QTest::newRow("refused") << int(F::Error500) << false << false;
+    }
+    void syncDraftJoinsARunningPush()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, edited);
+        QFETCH(bool, synced);
+        const QString clientId = QStringLiteral("offline-9");
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice(clientId, QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = clientId;
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
+        if (edited) s.state()->rows.first().qtyText = "3";
+        int creates = 0;
+        m_backend->setFaultPlan([&creates, fault](const FakeRequest &r) {
+            if (r.method != "POST" || r.path != "/api/sales/") return SalesFakeBackend::Fault::None;
+            const auto f = SalesFakeBackend::Fault(fault);
+            return f == SalesFakeBackend::Fault::Error500 || creates++ == 0
+                       ? f
+                       : SalesFakeBackend::Fault::None;
+        });
+        m_server.clearRequests();
+
+        auto running = SalesOfflineSync::syncPendingInvoices();
+        QVERIFY(SalesOfflineSync::isPushRunning());
+        QCOMPARE(waitForTask(s.screen->approval()->syncOfflineInvoice()), synced);
+        waitForTask(std::move(running));
+        QVERIFY(!s.state()->busy);
+        const QString line = edited ? QStringLiteral("20x3") : QStringLiteral("20x1");
+        const QList<QJsonObject> sent = m_backend->salesWithClientId(clientId);
+        QWidget *toast = TilloraToasts::activeToast();
+        QVERIFY(toast);
+        if (synced) {
+            QVERIFY(!SalesOfflineStore::pendingInvoice(clientId));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(m_backend->createdDrafts(), 1);
+            QCOMPARE(serverLines(sent.first()), QStringList{line});
+            QCOMPARE(s.state()->mode, SaleEditorState::Mode::server);
+            QCOMPARE(s.state()->saleId,
+                     std::optional<qint64>(sent.first().value("id").toInteger()));
+            QCOMPARE(editorLines(*s.state()), QStringList{line});
+            QCOMPARE(toast->property("message").toString(),
+                     QStringLiteral("Offline draft synced. Approve it live when ready."));
+            // One trip: the header went once, unless a change on screen had to follow it.
+            QCOMPARE(requests("PATCH", "sales/"), edited ? 2 : 1);
+            return;
+        }
+        QVERIFY(sent.isEmpty());
+        QVERIFY(s.state()->isOfflineDraft());
+        const auto record = SalesOfflineStore::pendingInvoice(clientId);
+        QVERIFY(record);
+        const QString error = record->value("offline_sync_error").toString();
+        QVERIFY2(error.contains("500") && !error.contains("already running"), qPrintable(error));
+        QVERIFY(toast->property("message").toString().startsWith("Sync error: "));
+        QVERIFY(!toast->property("message").toString().contains("already running"));
+        // Both pushes asked; neither left anything behind.
+        QCOMPARE(requests("POST", "sales/"), 2);
+
+        // After a restart the queue holds it once, whole; the server back, it goes once.
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        QCOMPARE(SalesOfflineStore::pendingInvoice(clientId)->value("items").toArray().size(), 1);
+        m_backend->setFaultPlan({});
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QCOMPARE(m_backend->salesWithClientId(clientId).size(), 1);
+        QCOMPARE(serverLines(m_backend->salesWithClientId(clientId).first()), QStringList{line});
     }
 
     // A line in another currency whose rate is unknown is not stored offline.

@@ -17,7 +17,9 @@
 #include "platform/process_lock.h"
 #include "shared/data/tillora_currencies.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -883,6 +885,7 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
     }
     st.pushRunning = false;
     Q_EMIT SalesOfflineSync::events()->pushFinished(result.total, result.synced, result.failed);
+    Q_EMIT SalesOfflineSync::events()->pushEnded();
     if (unexpected) std::rethrow_exception(unexpected);
     co_return result;
 }
@@ -895,9 +898,11 @@ SalesOfflineSync::syncPendingInvoices(std::optional<qint64> businessId)
     co_return co_await sales_sync::pushPending(businessId, false);
 }
 
-QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString clientId)
+namespace {
+
+// Pushes one invoice by its client id; none, at once, while another push holds the queue.
+QCoro::Task<std::optional<QJsonObject>> pushByClientIdUnlessBusy(QString id)
 {
-    const QString id = clientId.trimmed();
     if (id.isEmpty())
         throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
     const auto stored = SalesOfflineStore::pendingInvoice(id);
@@ -905,12 +910,11 @@ QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString 
     if (SalesOfflineStore::isDamaged(*stored))
         throw UserFacingError(SalesOfflineStore::damagedInvoiceText());
     auto &st = state();
-    if (st.pushRunning) throw UserFacingError(QStringLiteral("Offline sync is already running."));
+    if (st.pushRunning) co_return std::nullopt;
     if (SalesLink::isStalled()) {
         QCoro::Task<bool> probe = SalesLink::probe();
         co_await probe;
-        if (state().pushRunning)
-            throw UserFacingError(QStringLiteral("Offline sync is already running."));
+        if (state().pushRunning) co_return std::nullopt;
     }
     if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))
         throw UserFacingError(QStringLiteral("This offline invoice was made in another business."));
@@ -936,10 +940,47 @@ QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString 
     }
     if (failure && gen == st.generation) recordFailure(id, failure);
     st.pushRunning = false;
+    Q_EMIT SalesOfflineSync::events()->pushEnded();
     if (stopped || (failure && gen != st.generation))
         throw UserFacingError(QStringLiteral("Offline sync stopped: the session ended."));
     if (failure) std::rethrow_exception(failure);
     co_return outcome.sale;
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString clientId)
+{
+    const auto sale = co_await pushByClientIdUnlessBusy(clientId.trimmed());
+    if (!sale) throw UserFacingError(QStringLiteral("Offline sync is already running."));
+    co_return *sale;
+}
+
+QCoro::Task<QJsonObject> SalesOfflineSync::joinOrSyncPendingInvoice(QString clientId)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty())
+        throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
+    const quint64 gen = state().generation;
+    // The server copy a push already running gives the invoice, when it sends it.
+    const auto sent = std::make_shared<std::optional<QJsonObject>>();
+    const QMetaObject::Connection watch =
+        QObject::connect(events(), &SalesOfflineSyncEvents::invoicePushed, events(),
+                         [sent, id](const QString &pushed, const QJsonObject &sale) {
+                             if (pushed.trimmed() == id) *sent = sale;
+                         });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+    for (;;) {
+        while (state().pushRunning) {
+            co_await qCoro(events(), &SalesOfflineSyncEvents::pushEnded);
+            if (state().generation != gen)
+                throw UserFacingError(QStringLiteral("Offline sync stopped: the session ended."));
+        }
+        if (*sent && !SalesOfflineStore::pendingInvoice(id)) co_return **sent;
+        const auto sale = co_await pushByClientIdUnlessBusy(id);
+        if (sale) co_return *sale;
+        // Another push took the queue while this one asked the stalled link: wait for it too.
+    }
 }
 
 } // namespace mirvanto

@@ -546,7 +546,9 @@ void SalesOfflineSync::resetForTests()
     SalesLink::resetForTests();
     stopAfterLogout();
     auto &st = state();
+    const bool pushing = st.pushRunning;
     st.pushRunning = false;
+    if (pushing) Q_EMIT SalesOfflineSync::events()->pushEnded();
     st.runRunning = false;
     st.lastStart.reset();
     st.timing = Timing{};

@@ -33,6 +33,8 @@ public:
 Q_SIGNALS:
     void runFinished();
     void pushFinished(int total, int synced, int failed);
+    // A push ended, whichever it was (of every pending invoice or of one): the queue is free.
+    void pushEnded();
     // A pending invoice left the queue pushed: `sale` is the server's copy of it. An open
     // editor of that invoice follows it.
     void invoicePushed(const QString &clientId, const QJsonObject &sale);
@@ -82,6 +84,10 @@ public:
     // (also recorded on it), "Offline invoice client id is missing.", "Offline invoice was not
     // found." or "Offline sync is already running.".
     static QCoro::Task<QJsonObject> syncPendingInvoiceByClientId(QString clientId);
+    // The same, but a push already running is joined rather than refused: when it sends the
+    // invoice, its server copy is the result; when it leaves the invoice queued, the invoice
+    // is pushed once the queue is free. Fails as above, never with "already running".
+    static QCoro::Task<QJsonObject> joinOrSyncPendingInvoice(QString clientId);
 
     static bool isPushRunning();
     static bool isRunInProgress();

@@ -499,17 +499,21 @@ QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()
 {
     const QPointer<SaleEditorApproval> self(this);
     if (!shown() || !m_state->isOfflineDraft()) co_return false;
-    // What the cashier changed since the last line save is pushed too.
+    // What the cashier changed since the last line save is pushed too. While the queue's own
+    // push runs, a record written again unchanged would only send the invoice once more.
     if (!saveLines) co_return false;
-    const bool stored = co_await saveLines(true);
-    if (!self || !stored || !shown() || !m_state->isOfflineDraft()) co_return false;
+    if (!SalesOfflineSync::isPushRunning() || m_state->hasUnsavedItems()) {
+        const bool stored = co_await saveLines(true);
+        if (!self || !stored || !shown() || !m_state->isOfflineDraft()) co_return false;
+    }
     const QString clientId =
         lenient::toString(m_state->sale->value(QStringLiteral("offline_client_id"))).trimmed();
     if (clientId.isEmpty()) co_return false;
     m_state->busy = true;
     m_state->redraw();
     try {
-        QJsonObject sale = co_await SalesOfflineSync::syncPendingInvoiceByClientId(clientId);
+        // A push already running is waited for: it may be sending this very invoice.
+        QJsonObject sale = co_await SalesOfflineSync::joinOrSyncPendingInvoice(clientId);
         if (!self || !m_state) co_return false;
         // The push's signal may already have moved the editor onto the server's invoice.
         if (m_state->mode != SaleEditorState::Mode::server) {
