@@ -391,6 +391,19 @@ void showTilloraInfo(QWidget *context, const QString &text, std::optional<int> d
     showTilloraMessage(context, text, TilloraMessageType::info, durationMs);
 }
 
+void withdrawTilloraMessage(const QStringList &texts)
+{
+    const auto &b = book();
+    if (!b.active) return;
+    const QString shown = b.active->property("message").toString();
+    for (const QString &text : texts) {
+        if (text.trimmed() == shown) {
+            b.active->close();
+            return;
+        }
+    }
+}
+
 QWidget *TilloraToasts::activeToast()
 {
     return book().active.data();

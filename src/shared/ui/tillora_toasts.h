@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,10 @@ void showTilloraWarning(QWidget *context, const QString &text,
                         std::optional<int> durationMs = std::nullopt);
 void showTilloraInfo(QWidget *context, const QString &text,
                      std::optional<int> durationMs = std::nullopt);
+
+// Closes the toast on screen at once when its text is one of `texts` (a notice that the screen
+// has just made untrue); any other toast stays.
+void withdrawTilloraMessage(const QStringList &texts);
 
 // Test seams of the toast.
 class TilloraToasts

@@ -1327,6 +1327,39 @@ private Q_SLOTS:
         QCOMPARE(serverLines(m_backend->salesWithClientId(clientId).first()), QStringList{line});
     }
 
+    // Once the editor follows the pushed invoice, a notice still on screen that says it is
+    // kept on the device goes; any other notice stays.
+    void offlineNoticeGoesWithThePush_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("offline mode")
+            << "Offline mode: invoice will be saved locally and synced later." << true;
+        QTest::newRow("connection lost")
+            << "Connection lost. Invoice saved offline and will sync later." << true;
+        QTest::newRow("other notice") << "Customer saved." << false;
+    }
+    void offlineNoticeGoesWithThePush()
+    {
+        QFETCH(QString, notice);
+        QFETCH(bool, goes);
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-9", QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-9";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
+        TilloraToasts::setTimeScaleForTests(100);
+        showTilloraWarning(s.screen, notice);
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QTRY_VERIFY(s.state()->mode == SaleEditorState::Mode::server &&
+                    s.state()->rows.size() == 1 && !s.state()->busy);
+        QTest::qWait(50);
+        QWidget *toast = TilloraToasts::activeToast();
+        TilloraToasts::setTimeScaleForTests(1);
+        QCOMPARE(toast && toast->property("message").toString() == notice, !goes);
+    }
+
     // A line in another currency whose rate is unknown is not stored offline.
     void offlineSaveNeedsTheLineRate()
     {

@@ -50,6 +50,15 @@ QCoro::Task<> downloadInvoiceDocument(QWidget *screen, QString kind, bool images
         co_await downloadStandardInvoicePdf(screen, images, saleId);
 }
 
+// What the till says while an invoice is kept on the device; untrue once it is on the server.
+QStringList offlineNotices()
+{
+    return {QStringLiteral("Offline mode: invoice will be saved locally and synced later."),
+            QStringLiteral("Connection lost. Invoice saved offline and will sync later."),
+            QStringLiteral("Still offline. Draft remains saved locally."),
+            QStringLiteral("Draft is saved offline. Approve live after it syncs.")};
+}
+
 bool saleApproved(const QJsonObject &sale)
 {
     return lenient::toString(sale.value(QStringLiteral("status")))
@@ -568,8 +577,12 @@ QCoro::Task<> SaleEditorApproval::followPushed(QString clientId, QJsonObject sal
     RowViewStore::setInvoiceDefault(
         *id, bucket ? lenient::toInt64OrNull(bucket->value(QStringLiteral("id"))) : std::nullopt,
         m_state->currencies.uiCurrency);
+    const QPointer<SaleEditorApproval> self(this);
     QCoro::Task<> apply = applyServerSale(sale);
     co_await apply;
+    // A notice that the invoice is kept on the device is no longer true.
+    if (self && m_state && m_state->mode == SaleEditorState::Mode::server)
+        withdrawTilloraMessage(offlineNotices());
 }
 
 QCoro::Task<> SaleEditorApproval::unapprove()
