@@ -18,8 +18,10 @@
 #include <QJsonArray>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -49,6 +51,7 @@ struct Inbox
     int count = 0;
     QJsonValue latest;
     bool failCount = false;
+    int countDelayMs = 0;
     QJsonArray unread; // newest first
     QJsonArray all;
 };
@@ -78,6 +81,27 @@ private:
         std::lock_guard lock(m_inbox->mutex);
         m_inbox->failCount = true;
     }
+    void delayCount(int ms)
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->countDelayMs = ms;
+    }
+    using Bells = std::vector<std::unique_ptr<TilloraNotificationBell>>;
+    static Bells bellsAtOnce(int n)
+    {
+        Bells bells;
+        for (int i = 0; i < n; ++i) {
+            bells.push_back(std::make_unique<TilloraNotificationBell>());
+            bells.back()->setPollIntervalMs(3600 * 1000);
+        }
+        return bells;
+    }
+    static bool allLoaded(const Bells &bells)
+    {
+        return std::all_of(bells.cbegin(), bells.cend(), [](const auto &bell) {
+            return bell->isCountLoaded() && !bell->isCountLoadInFlight();
+        });
+    }
     int countRequests() { return m_server.requestsTo("GET", "notifications/unread-count/").size(); }
     // A bell whose first (silent) count load has finished.
     std::unique_ptr<TilloraNotificationBell> loadedBell()
@@ -104,7 +128,8 @@ protected:
             std::lock_guard lock(inbox->mutex);
             if (inbox->failCount) return FakeReply::json(500, R"({"detail": "down"})");
             return FakeReply::json(
-                200, QJsonObject{{"count", inbox->count}, {"latest_id", inbox->latest}});
+                       200, QJsonObject{{"count", inbox->count}, {"latest_id", inbox->latest}})
+                .delayed(inbox->countDelayMs);
         });
         m_server.on("GET", "notifications/", [inbox](const FakeRequest &request) {
             std::lock_guard lock(inbox->mutex);
@@ -117,6 +142,11 @@ protected:
         });
         m_server.on("POST", "notifications/mark-all-read/",
                     FakeReply::json(200, R"({"updated": 1})"));
+    }
+    // A count read a test left out would answer the next test's bells.
+    void tearDown() override
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!TilloraNotificationsService::isCountReadRunning(), 10000);
     }
 
 private Q_SLOTS:
@@ -140,6 +170,57 @@ private Q_SLOTS:
         QCOMPARE(countRequests(), before);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(countRequests(), before + 1);
+    }
+
+    // Bells that poll at the same moment share one read of the count, and a poll while a read
+    // runs joins it; a read asked after a change of the inbox is its own.
+    void pollsShareTheReadInFlight()
+    {
+        setInbox(3, 4);
+        delayCount(300);
+        const Bells bells = bellsAtOnce(4);
+        QTRY_VERIFY(allLoaded(bells));
+        for (const auto &bell : bells)
+            QCOMPARE(bell->unreadCount(), 3);
+        QCOMPARE(countRequests(), 1);
+
+        setInbox(5, 6);
+        auto first = bells[0]->loadUnreadCount(true);
+        auto second = bells[1]->loadUnreadCount(true);
+        waitForTask(std::move(first));
+        waitForTask(std::move(second));
+        QCOMPARE(countRequests(), 2);
+        QCOMPARE(bells[1]->unreadCount(), 5);
+
+        // The read that began before the mark-all saw 5; the bell that marked all reads 0.
+        auto before = bells[0]->loadUnreadCount(false);
+        QTRY_COMPARE(countRequests(), 3);
+        setInbox(0, QJsonValue());
+        waitForTask(bells[1]->markAllAsRead());
+        QTRY_VERIFY(allLoaded(bells));
+        waitForTask(std::move(before));
+        QCOMPARE(countRequests(), 4);
+        QCOMPARE(bells[1]->unreadCount(), 0);
+    }
+
+    // On a server that takes connections and answers nothing, the bells' count holds one
+    // connection, so another request (the sales link's probe, say) still goes out at once.
+    void stalledCountHoldsOneConnection()
+    {
+        setInbox(1, 1);
+        delayCount(4000);
+        m_server.on("GET", "business-settings/me/", FakeReply::json(200, QJsonObject{}));
+        const Bells bells = bellsAtOnce(6);
+        QTRY_VERIFY(std::all_of(bells.cbegin(), bells.cend(),
+                                [](const auto &bell) { return bell->isCountLoadInFlight(); }));
+        QTest::qWait(100);
+        waitForTask(ApiClient::client().get(QStringLiteral("business-settings/me/")));
+        QVERIFY(std::all_of(bells.cbegin(), bells.cend(),
+                            [](const auto &bell) { return bell->isCountLoadInFlight(); }));
+        QCOMPARE(countRequests(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allLoaded(bells), 8000);
+        for (const auto &bell : bells)
+            QCOMPARE(bell->unreadCount(), 1);
     }
 
     void badgeText_data()

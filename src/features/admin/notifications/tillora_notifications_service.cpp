@@ -6,8 +6,13 @@
 #include "core/utils/lenient.h"
 #include "core/utils/page_rows.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
+#include <QObject>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
 
 namespace mirvanto {
 
@@ -102,6 +107,61 @@ int readUpdated(const QJsonValue &json)
     throw UserFacingError(TilloraNotificationsService::messageOf(failure, fallback));
 }
 
+// ---- One count read at a time ---------------------------------------------------------------
+//
+// Every bell on screen polls the count on its own timer and when it appears (a screen may
+// carry several), and the inbox asks for it too: a read still running for the same client and
+// session is joined instead of sent again. A server that takes connections and answers nothing
+// then holds one connection for the count, not one per bell. A read started before a change
+// to the inbox ended is not joined by one asked after it.
+
+class CountRead : public QObject
+{
+    Q_OBJECT
+public:
+    QString key;
+    bool done = false;
+    TilloraNotificationSummary summary;
+    std::exception_ptr failure;
+
+    void finish()
+    {
+        done = true;
+        Q_EMIT finished();
+    }
+
+Q_SIGNALS:
+    void finished();
+};
+
+QList<std::shared_ptr<CountRead>> &runningCountReads()
+{
+    static QList<std::shared_ptr<CountRead>> reads;
+    return reads;
+}
+
+quint64 &inboxChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+
+QString countReadKey(const HttpClient &client)
+{
+    const auto branch = ApiClient::branchId();
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(quintptr(&client))
+        .arg(client.baseUrl().toString(), ApiClient::authToken().value_or(QString()),
+             branch ? QString::number(*branch) : QString())
+        .arg(inboxChanges());
+}
+
+// Marks the inbox changed once the write ends, however it ends.
+struct InboxChange
+{
+    ~InboxChange() { ++inboxChanges(); }
+};
+
 } // namespace
 
 TilloraNotificationsService::TilloraNotificationsService(const HttpClient *client)
@@ -126,12 +186,39 @@ QString TilloraNotificationsService::messageOf(const HttpFailure &failure, const
 
 QCoro::Task<TilloraNotificationSummary> TilloraNotificationsService::unreadSummary() const
 {
-    try {
-        const HttpResponse reply = co_await client().get(unreadCountPath());
-        co_return TilloraNotificationSummary::fromJson(jsonOrUndefined(reply));
-    } catch (const HttpFailure &failure) {
-        rethrowAs(failure, loadFallback());
+    const HttpClient &http = client();
+    const QString key = countReadKey(http);
+    auto &reads = runningCountReads();
+    const auto running = std::find_if(reads.cbegin(), reads.cend(),
+                                      [&key](const auto &read) { return read->key == key; });
+    if (running != reads.cend()) {
+        const std::shared_ptr<CountRead> read = *running;
+        if (!read->done) co_await qCoro(read.get(), &CountRead::finished);
+        if (read->failure) std::rethrow_exception(read->failure);
+        co_return read->summary;
     }
+    const auto read = std::make_shared<CountRead>();
+    read->key = key;
+    reads.push_back(read);
+    try {
+        try {
+            const HttpResponse reply = co_await http.get(unreadCountPath());
+            read->summary = TilloraNotificationSummary::fromJson(jsonOrUndefined(reply));
+        } catch (const HttpFailure &failure) {
+            rethrowAs(failure, loadFallback());
+        }
+    } catch (...) {
+        read->failure = std::current_exception();
+    }
+    runningCountReads().removeOne(read);
+    read->finish();
+    if (read->failure) std::rethrow_exception(read->failure);
+    co_return read->summary;
+}
+
+bool TilloraNotificationsService::isCountReadRunning()
+{
+    return !runningCountReads().isEmpty();
 }
 
 QCoro::Task<QList<TilloraNotification>>
@@ -151,6 +238,7 @@ TilloraNotificationsService::list(int pageSize, bool unreadOnly,
 QCoro::Task<TilloraNotification>
 TilloraNotificationsService::markAsRead(qint64 notificationId) const
 {
+    const InboxChange change;
     QJsonValue json;
     try {
         const HttpResponse reply = co_await client().post(markReadPath(notificationId), noBody());
@@ -164,6 +252,7 @@ TilloraNotificationsService::markAsRead(qint64 notificationId) const
 
 QCoro::Task<int> TilloraNotificationsService::markAllAsRead(std::optional<QString> category) const
 {
+    const InboxChange change;
     try {
         const HttpResponse reply =
             co_await client().post(markAllPath(), noBody(), markAllOptions(category));
@@ -176,6 +265,7 @@ QCoro::Task<int> TilloraNotificationsService::markAllAsRead(std::optional<QStrin
 QCoro::Task<> TilloraNotificationsService::rescheduleInvoiceDueDate(qint64 saleId,
                                                                     QString dueDate) const
 {
+    const InboxChange change;
     try {
         co_await client().post(reschedulePath(saleId), rescheduleBody(dueDate));
     } catch (const HttpFailure &failure) {
@@ -202,3 +292,5 @@ QString notificationFailureText(std::exception_ptr error)
 }
 
 } // namespace mirvanto
+
+#include "tillora_notifications_service.moc"

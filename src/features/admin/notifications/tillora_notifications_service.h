@@ -27,8 +27,11 @@ public:
     // `client` must outlive the service; none: the shared client.
     explicit TilloraNotificationsService(const HttpClient *client = nullptr);
 
-    // GET "notifications/unread-count/".
+    // GET "notifications/unread-count/"; while a read for the same client and session runs,
+    // its answer (a read begun before a change of the inbox ended is not taken after it).
     QCoro::Task<TilloraNotificationSummary> unreadSummary() const;
+    // True while a read of the unread count is out.
+    static bool isCountReadRunning();
     // GET "notifications/" with "page_size", "unread" = "1" when unreadOnly, and "category"
     // (trimmed, upper-cased) when not blank. One page; a reply of another shape gives no entries.
     QCoro::Task<QList<TilloraNotification>> list(int pageSize, bool unreadOnly = false,
