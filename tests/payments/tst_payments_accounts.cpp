@@ -993,6 +993,26 @@ private Q_SLOTS:
         QVERIFY(!findByName<QWidget>(txns, "accountTxnsPdfButton")->isEnabled());
     }
 
+    // The account cards follow the window: loaded at their widest width, narrowed to a phone's
+    // and widened back, each card and its balance at the right stand inside the list.
+    void accountCardsFollowTheWindow()
+    {
+        accounts({account(1, "bank", "USD", 6, "10"), account(2, "Alpha", "SLSH", 5, "1000000")});
+        auto *tab = showTab({}, {AccountsTab::kNarrowBreakpoint - 20, 760});
+        QVERIFY(tab);
+        QListView *cards = tab->cards();
+        for (const int width :
+             {AccountsTab::kNarrowBreakpoint - 20, 420, AccountsTab::kNarrowBreakpoint - 20}) {
+            m_window->resize(width, 760);
+            QTRY_VERIFY(cards->isVisible() && cards->viewport()->width() < width);
+            QTRY_VERIFY(cards->viewport()->width() > width - 120);
+            QTRY_VERIFY2(rowsPastViewport(cards).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    rowsPastViewport(cards).join(u'\n')));
+            if (width == 420) saveScreenshot(m_window.get(), "payments_account_cards_narrowed_420");
+        }
+    }
+
     // An account's transaction rows follow the window when it narrows: each row stays as wide as
     // the list, its amount in view, with no sideways scrolling.
     void transactionRowsFollowANarrowerWindow()

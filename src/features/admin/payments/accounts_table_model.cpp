@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_roles.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/widgets/tillora_currency_flag.h"
 
 #include <QPainter>
@@ -239,10 +240,10 @@ int AccountsDelegate::cardHeight(const AccountsEntry &entry) const
     return entry.cardBaseLine.isEmpty() ? 104 : 122;
 }
 
-QSize AccountsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize AccountsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const AccountsEntry &e = m_model->entry(index.row());
-    if (m_cards) return QSize(option.rect.width(), cardHeight(e));
+    if (m_cards) return tilloraListRowSize(cardHeight(e));
     return QSize(80, tableRowHeight(e));
 }
 
