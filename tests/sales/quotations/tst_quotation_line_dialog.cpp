@@ -185,6 +185,40 @@ private Q_SLOTS:
         d->reject();
     }
 
+    // The unit price takes what the dialog's currency has: in the base currency an edit with one
+    // decimal too many is refused and the rest kept as typed; in another one the whole part is
+    // grouped and the decimals cut; a currency without decimals keeps no digit after a point.
+    void priceFollowsTheCurrency_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("base, a third decimal") << "USD"
+                                               << "12.345"
+                                               << "12.34";
+        QTest::newRow("base, as typed") << "USD"
+                                        << "1,234.5"
+                                        << "1,234.5";
+        QTest::newRow("two decimals") << "KES"
+                                      << "1234.567"
+                                      << "1,234.56";
+        QTest::newRow("no decimals") << "SLSH"
+                                     << "12.5"
+                                     << "12.";
+    }
+    void priceFollowsTheCurrency()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, typed);
+        m_editor->state().rememberFxRate(QStringLiteral("SLSH"), Decimal::fromInt(8500));
+        m_editor->state().rememberFxRate(QStringLiteral("KES"), Decimal::fromInt(129));
+        QuotationLineDialog *d = open(baseLine());
+        if (currency != QLatin1String("USD")) waitForTask(d->changeCurrency(currency));
+        typeText(d->priceField()->editor(), typed);
+        QTEST(d->priceField()->text(), "shown");
+        d->reject();
+    }
+
     void currencyWithoutRateIsRefused()
     {
         m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(404, QJsonObject()));

@@ -200,17 +200,29 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
 
 void QuotationLineDialog::attachFormatters()
 {
-    // Once for the dialog's life: a formatter cannot be taken off again, so the amounts accept
-    // up to four decimals in every currency and the inputs are rounded to the currency's own
-    // decimals whenever the dialog writes them. The quantity takes the three decimals a line
-    // keeps, so nothing typed is rounded away on Apply.
+    // The quantity takes the three decimals a line keeps, so nothing typed is rounded away on
+    // Apply. The unit price and the total follow the dialog's currency as it changes: in the
+    // base currency an edit with more decimals than it has is refused and the rest is kept as
+    // typed; in another currency the whole part is grouped and the decimals cut to its own. A
+    // currency without decimals refuses a digit after the point: grouping would take "12.5" for
+    // 125.
     if (auto *e = qobject_cast<QLineEdit *>(m_qty->editor()))
         TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 3).attach(e);
     for (TilloraTextField *f : {m_price, m_total}) {
         if (auto *e = qobject_cast<QLineEdit *>(f->editor()))
-            TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4)
-                .attach(e);
+            TilloraAmountInputFormatter::attach(e, [this] { return amountFormatter(); });
     }
+}
+
+TilloraAmountInputFormatter QuotationLineDialog::amountFormatter() const
+{
+    using Kind = TilloraAmountInputFormatter::Kind;
+    if (!m_editor) return TilloraAmountInputFormatter(Kind::groupedDecimal, 2);
+    const QuotationEditorState &s = m_editor->state();
+    const int decimals = qBound(0, s.currencyDecimals(m_currency), 4);
+    const bool base = m_currency == s.normalizeCurrency(s.baseCurrency);
+    return TilloraAmountInputFormatter(
+        base || decimals == 0 ? Kind::moneyCheck : Kind::groupedDecimal, decimals);
 }
 
 Decimal QuotationLineDialog::qty() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/sales/quotations/quotation_editor_state.h"
+#include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ private:
     void syncPrice();
     void setText(TilloraTextField *field, const QString &text);
     void attachFormatters();
+    // The rule of the unit price and total inputs in the dialog's currency now.
+    TilloraAmountInputFormatter amountFormatter() const;
     void refresh();
     void fillCurrencies();
     bool isOpen() const { return !m_closed; }
