@@ -2,6 +2,8 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
+#include "features/admin/products/quality/quality_rows_model.h"
+#include "features/admin/products/quality/quality_rows_views.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "products/products_test_support.h"
@@ -328,6 +330,58 @@ private Q_SLOTS:
 
     // Narrow windows list cards under a header with a drawer; the image column follows the
     // server's switch. Both looks are saved for review, the narrow one in dark.
+    // A card names its product and shows its category and SKU, with product pictures on or off
+    // (off, the table has no image column).
+    void cardTexts_data()
+    {
+        QTest::addColumn<bool>("images");
+        QTest::newRow("pictures off") << false;
+        QTest::newRow("pictures on") << true;
+    }
+    void cardTexts()
+    {
+        QFETCH(bool, images);
+        serveCoffeeAndMilk(QStringLiteral("Coffee"));
+        m_server.on("GET", "products/products/config/",
+                    FakeReply::json(200, QJsonObject{{"product_images_enabled", images}}));
+        ProductsDataQualityPage page;
+        page.resize(420, 700);
+        page.show();
+        QTRY_VERIFY(!page.isLoading() && page.model()->rowCount() == 2);
+        QTRY_COMPARE(page.imagesEnabled(), images);
+        QStringList shown;
+        for (int row = 0; row < 2; ++row) {
+            const QualityCardTexts texts =
+                qualityCardTexts(page.model(), page.cards()->model()->index(row, 0));
+            shown << texts.name + u'/' + texts.line;
+        }
+        QCOMPARE(shown, (QStringList{"Coffee/Drinks  |  C", "Milk/Drinks  |  M"}));
+    }
+
+    // The narrow cards follow the window: shown at their widest width, narrowed to a phone's and
+    // widened back, each card and its edit pencil at the right stand inside the list.
+    void cardsFollowTheWindow()
+    {
+        serveCoffeeAndMilk(QStringLiteral("Coffee"));
+        ProductsDataQualityPage page;
+        page.resize(1200, 700);
+        page.show();
+        QTRY_VERIFY(!page.isLoading() && page.model()->rowCount() > 0);
+        QListView *cards = page.cards();
+        const int widest = ProductsDataQualityPage::kDesktopWidth - 20;
+        for (const int width : {widest, 420, widest}) {
+            page.resize(width, 700);
+            QTRY_VERIFY(cards->isVisible() && cards->viewport()->width() < width);
+            QTRY_VERIFY(cards->viewport()->width() > width - 120);
+            QTRY_VERIFY2(mirvanto::test::rowsPastViewport(cards).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    mirvanto::test::rowsPastViewport(cards).join(u'\n')));
+            if (width == 420)
+                mirvanto::test::saveScreenshot(&page,
+                                               QStringLiteral("products_quality_narrowed_420"));
+        }
+    }
+
     void layoutsFollowTheWidth()
     {
         m_server.on("GET", "products/categories/",

@@ -43,6 +43,11 @@ QualityRowsModel::Column QualityRowsModel::columnAt(int section) const
     return Column(std::clamp(section, int(Number), int(Edit)));
 }
 
+int QualityRowsModel::sectionOf(Column column) const
+{
+    return !m_images && column > Image ? int(column) - 1 : int(column);
+}
+
 int QualityRowsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -29,6 +29,8 @@ public:
     const QualityRow &rowAt(int row) const { return m_rows.at(row); }
     // The model column shown at a view position (the image column only when images are on).
     Column columnAt(int section) const;
+    // The view position of a model column: one less past the image column while images are off.
+    int sectionOf(Column column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -473,24 +473,21 @@ private:
             p->setPen(QPen(ProductsThemeColors::border(), 1));
             p->setBrush(ProductsThemeColors::surface());
             p->drawRoundedRect(l.card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-            const QModelIndex nameIndex = index.siblingAtColumn(QualityRowsModel::Name);
+            const QualityCardTexts texts = qualityCardTexts(m_view->m_model, index);
             if (m_view->m_model->imagesEnabled())
                 m_view->m_pictures.paintAvatar(*p, l.avatar, index);
             p->setFont(tilloraFont(14, 700));
             p->setPen(ProductsThemeColors::text());
-            p->drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
-                        p->fontMetrics().elidedText(nameIndex.data().toString(), Qt::ElideRight,
-                                                    int(l.name.width())));
+            p->drawText(
+                l.name, Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(texts.name, Qt::ElideRight, int(l.name.width())));
             paintGlyph(*p, l.pencil, QStringLiteral("edit"), tilloraPalette().primary, 18);
             paintChips(*p, l.chips);
             p->setFont(tilloraFont(12, 500));
             p->setPen(ProductsThemeColors::mutedText());
-            const QString line =
-                index.siblingAtColumn(QualityRowsModel::CategoryCol).data().toString() +
-                QStringLiteral("  |  ") +
-                index.siblingAtColumn(QualityRowsModel::Sku).data().toString();
-            p->drawText(l.line, Qt::AlignVCenter | Qt::AlignLeft,
-                        p->fontMetrics().elidedText(line, Qt::ElideRight, int(l.line.width())));
+            p->drawText(
+                l.line, Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(texts.line, Qt::ElideRight, int(l.line.width())));
             p->restore();
         }
 
@@ -512,6 +509,17 @@ QTableView *newQualityTableView(QualityRowsModel *model, QWidget *parent)
 QListView *newQualityCardsView(QualityRowsModel *model, QWidget *parent)
 {
     return new QualityCardsView(model, parent);
+}
+
+QualityCardTexts qualityCardTexts(const QualityRowsModel *model, const QModelIndex &index)
+{
+    // The model's columns stand one place to the left while it has no image column.
+    const auto text = [&](QualityRowsModel::Column column) {
+        return index.siblingAtColumn(model->sectionOf(column)).data().toString();
+    };
+    return {text(QualityRowsModel::Name), text(QualityRowsModel::CategoryCol) +
+                                              QStringLiteral("  |  ") +
+                                              text(QualityRowsModel::Sku)};
 }
 
 } // namespace mirvanto

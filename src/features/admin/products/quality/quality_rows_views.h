@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QModelIndex>
+#include <QString>
 
 class QListView;
 class QTableView;
@@ -18,5 +20,13 @@ QTableView *newQualityTableView(QualityRowsModel *model, QWidget *parent = nullp
 // The narrow list: one card per product with its avatar, name, pencil, up to four chips and a
 // muted line of category and SKU.
 QListView *newQualityCardsView(QualityRowsModel *model, QWidget *parent = nullptr);
+
+// The texts of the card of `index`: the product's name and the muted line of category and SKU.
+struct QualityCardTexts
+{
+    QString name;
+    QString line;
+};
+QualityCardTexts qualityCardTexts(const QualityRowsModel *model, const QModelIndex &index);
 
 } // namespace mirvanto
