@@ -1253,6 +1253,13 @@ private Q_SLOTS:
                        area->horizontalScrollBar()->maximum() == 0;
                 QVERIFY2(fits, qPrintable(name + QStringLiteral(" scrolls inside its dialog")));
             }
+            // The header ends with the close button; no row of actions under the body.
+            QWidget *dialog = security->openDialogWidget();
+            auto *close = findByName<QWidget>(dialog, "tilloraDialogClose");
+            QCOMPARE(close->toolTip(), QStringLiteral("Close"));
+            QVERIFY(close->mapTo(dialog, QPoint(0, close->height())).y() <
+                    dialog->findChild<QScrollArea *>()->mapTo(dialog, QPoint(0, 0)).y());
+            QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("tilloraDialogActions")));
             security->openDialogWidget()->reject();
             QTRY_VERIFY(!security->openDialogWidget());
             if (!fits) return;

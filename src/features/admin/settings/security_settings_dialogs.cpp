@@ -123,21 +123,22 @@ QCoro::Task<> SecuritySettingsContent::openDialog(Action action)
     o.content = new QWidget;
     auto *column = new QVBoxLayout(o.content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *close = new TilloraButton(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("securityDialogClose"));
-    close->setVariant(TilloraButtonVariant::ghost);
-    close->setIconName(QStringLiteral("close"));
-    close->setToolTip(QStringLiteral("Close"));
-    o.actions = {close};
+    // The header ends with the close button; a thin divider stands over the body.
+    o.closeButton = true;
+    o.contentPadding = QMargins(0, 10, 0, 0);
+    column->addWidget(new TilloraDivider(Qt::Horizontal, 0, o.content));
     auto *dialog = new TilloraTitledDialog(this, o);
     dialog->setObjectName(QStringLiteral("securityDialog"));
+    dialog->setCardRadius(8);
+    if (auto *title = dialog->findChild<TilloraLabel *>(QStringLiteral("tilloraDialogTitle")))
+        title->setTextStyle(tilloraTextStyle(18, 800));
     dialog->setMaximumCardSize([width = look.width](const QSize &window) {
         return QSize(std::min(width, window.width() - 40), window.height() - 48);
     });
-    close->setOnPressed([dialog] { dialog->reject(); });
     m_dialogHolder = new QWidget;
     new QVBoxLayout(m_dialogHolder);
-    m_dialogHolder->layout()->setContentsMargins(0, 0, 8, 0);
+    // 18 around the body, and room for the scroll bar at its right.
+    m_dialogHolder->layout()->setContentsMargins(18, 18, 18 + 8, 18);
     // As high as what the action shows at the dialog's width (its blocks stack when narrow);
     // it scrolls only when the window is lower than that.
     auto *scroll = new TilloraFitScrollArea(m_dialogHolder, o.content);
