@@ -429,6 +429,38 @@ private Q_SLOTS:
         QVERIFY(tag >= QFontMetrics(font).horizontalAdvance(QStringLiteral("Near expiry")) + 20);
     }
 
+    // The cards follow the view: laid out at their widest width, narrowed to a phone's and
+    // widened back, each card stands inside the list with no sideways scroll.
+    void cardsFollowTheWidth()
+    {
+        InventoryColumn name(QStringLiteral("Product"), 2);
+        name.text = [](const QJsonObject &row, int) {
+            return row.value(QStringLiteral("name")).toString();
+        };
+        InventoryRowsModel model;
+        model.setColumns({name});
+        InventoryRowsView::Options options;
+        options.fitHeight = false;
+        InventoryRowsView view(&model, options);
+        const int widest = options.narrowBelow - 20;
+        view.resize(widest, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QList<QJsonObject> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append(QJsonObject{{"name", QStringLiteral("Product %1").arg(i)}});
+        model.setRows(rows);
+        QListView *cards = view.cards();
+        for (const int width : {widest, 420, widest}) {
+            view.resize(width, 600);
+            QTRY_VERIFY(cards->isVisible() && cards->viewport()->width() <= width);
+            QTRY_VERIFY(cards->viewport()->width() > width - 120);
+            QTRY_VERIFY2(rowsPastViewport(cards).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    rowsPastViewport(cards).join(u'\n')));
+        }
+    }
+
     void newestLoadWins()
     {
         BalancesPage *page = open();

@@ -5,6 +5,7 @@
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QEvent>
@@ -153,12 +154,12 @@ public:
         , m_model(model)
     {}
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const InventoryCard card = m_model->cardAt(index.row());
         int h = kCardPad * 2 + kTitleHeight + int(card.lines.size()) * kLineHeight;
         if (card.avatar) h = std::max(h, kCardPad * 2 + 42);
-        return QSize(option.rect.width(), h + kCardGap);
+        return tilloraListRowSize(h + kCardGap);
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option,
