@@ -960,6 +960,47 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("POST", "shifts/").size(), 1);
     }
 
+    // The start and end times stand side by side once the form has 420 px for them (a window
+    // of 500 px: 24 px insets and the card's 16 px sides), one under the other below that.
+    void shiftTimesByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("499") << 499 << false;
+        QTest::newRow("500") << 500 << true;
+        QTest::newRow("800") << 800 << true;
+    }
+    void shiftTimesByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(width, 700);
+        m_host->show();
+        auto *form = new ShiftFormDialog(m_host.get(), std::nullopt);
+        form->setTimes(QTime(8, 0), QTime(17, 0));
+        form->show();
+        QTest::qWait(50);
+        QTRY_VERIFY(form->findChild<QWidget *>("shiftStart"));
+        QWidget *start = findByName(form, "shiftStart");
+        QWidget *end = findByName(form, "shiftEnd");
+        QTRY_VERIFY(start->width() > 0);
+        const QPoint a = start->mapTo(form, QPoint());
+        const QPoint b = end->mapTo(form, QPoint());
+        if (sideBySide) {
+            QCOMPARE(b.y(), a.y());
+            QVERIFY(b.x() > a.x());
+            QVERIFY(start->width() >= 200);
+        } else {
+            QVERIFY(b.y() > a.y());
+            QCOMPARE(b.x(), a.x());
+        }
+        if (width == 420 || width == 800)
+            saveScreenshot(form, QStringLiteral("settings_shift_times_%1").arg(width));
+        delete form;
+    }
+
     void shiftForm()
     {
         m_host = std::make_unique<QWidget>();

@@ -161,7 +161,7 @@ ShiftFormDialog::ShiftFormDialog(QWidget *context, const std::optional<SessionSh
               o.title = shift ? QStringLiteral("Edit Session Shift")
                               : QStringLiteral("New Session Shift");
               o.icon = QStringLiteral("schedule");
-              o.maxWidth = 520;
+              o.maxWidth = kFormWidth;
               o.colors.text = [] { return OperationsThemeColors::operationsText(); };
               o.colors.surface = [] { return OperationsThemeColors::operationsSurface(); };
               o.colors.border = [] { return OperationsThemeColors::operationsBorder(); };
@@ -230,7 +230,7 @@ ShiftFormDialog::ShiftFormDialog(QWidget *context, const std::optional<SessionSh
     connect(m_active, &QAbstractButton::toggled, this, subtitle);
     rebuildTimes();
     connect(this, &TilloraDialogShell::hostResized, this, [this] {
-        if ((hostSize().width() >= 520) != m_sideBySide) rebuildTimes();
+        if (timesSideBySide() != m_sideBySide) rebuildTimes();
     });
 
     if (auto *cancel = findChild<TilloraButton *>(QStringLiteral("shiftFormCancel")))
@@ -238,6 +238,14 @@ ShiftFormDialog::ShiftFormDialog(QWidget *context, const std::optional<SessionSh
     if (auto *save = findChild<TilloraButton *>(QStringLiteral("shiftFormSave")))
         save->setOnPressed([this] { submit(); });
     connect(m_name, &TilloraTextField::submitted, this, [this] { submit(); });
+}
+
+bool ShiftFormDialog::timesSideBySide() const
+{
+    // The form is as wide as its card less the card's 16 px sides: 520 px, or the window less
+    // the card's 24 px insets and those sides. The times stand side by side from 420 px of it.
+    const int formWidth = std::min(kFormWidth, hostSize().width() - 2 * 24 - 2 * 16);
+    return formWidth >= 420;
 }
 
 QString ShiftFormDialog::timeText(const std::optional<QTime> &time)
@@ -315,8 +323,7 @@ void ShiftFormDialog::rebuildTimes()
     };
     auto *startField = field(true);
     auto *endField = field(false);
-    // Side by side when the form has its 420 px for them.
-    m_sideBySide = hostSize().width() >= 520;
+    m_sideBySide = timesSideBySide();
     if (m_sideBySide) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);

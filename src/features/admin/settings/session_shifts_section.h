@@ -37,6 +37,10 @@ public:
 
     static QString timeText(const std::optional<QTime> &time);
 
+    // The form's width; the start and end times stand side by side from 420 px of it.
+    static constexpr int kFormWidth = 520;
+    bool timesSideBySide() const;
+
 private:
     void rebuildTimes();
 
