@@ -629,6 +629,37 @@ private Q_SLOTS:
         if (width >= 1400) QVERIFY(used <= table->table()->viewport()->width());
     }
 
+    // The cards follow the window: laid out at their widest width, narrowed to a phone's and
+    // widened back, each card stands inside the list.
+    void cardsFollowTheWidth()
+    {
+        InventoryCurrencyData kes;
+        kes.loaded = true;
+        kes.baseCurrency = QStringLiteral("KES");
+        kes.viewCurrency = QStringLiteral("KES");
+        auto *table = new CountItemsTable(true, true);
+        InventoryCurrency carrier(kes, table);
+        carrier.resize(740, 720);
+        carrier.show();
+        QList<QJsonObject> lines;
+        for (int i = 0; i < 12; ++i)
+            lines << QJsonObject{{"product_name", QStringLiteral("Maize flour %1").arg(i)},
+                                 {"system_qty_snapshot", "10"},
+                                 {"qty_counted", "12"},
+                                 {"avg_cost", "3"}};
+        table->setLines(lines);
+        InventoryPagesHarness::settle();
+        QListView *cards = table->cards();
+        for (const int width : {740, 420, 740}) {
+            carrier.resize(width, 720);
+            QTRY_VERIFY(cards->isVisible() && cards->viewport()->width() < width);
+            QTRY_VERIFY(cards->viewport()->width() > width - 120);
+            QTRY_VERIFY2(rowsPastViewport(cards).isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: ").arg(width) +
+                                    rowsPastViewport(cards).join(u'\n')));
+        }
+    }
+
     void summaryFollowsTheSearch()
     {
         CountItemsTable table(false, true);

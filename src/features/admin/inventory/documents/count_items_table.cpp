@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QComboBox>
@@ -107,9 +108,9 @@ public:
         return {card.right() - 44, card.bottom() - 40, 32, 32};
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {option.rect.width(), kCardHeight - (*m_editable ? 0 : 40) - (m_cost ? 0 : 54)};
+        return tilloraListRowSize(kCardHeight - (*m_editable ? 0 : 40) - (m_cost ? 0 : 54));
     }
 
     // The card's texts where they are drawn, for the card of `index` in `rect`.
