@@ -408,11 +408,12 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     }
     const QUrl origin = req.url;
     const HttpRedirects redirects = prepared.redirects;
+    const int hopsBefore = prepared.hops;
     QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [flags, reply, origin, redirects](const QUrl &target) {
+                     [flags, reply, origin, redirects, hopsBefore](const QUrl &target) {
                          const QUrl next = origin.resolved(target);
                          // A server that keeps redirecting is cut here, and says so.
-                         if (++flags->redirects > HttpClient::kMaxRedirects) {
+                         if (hopsBefore + ++flags->redirects > HttpClient::kMaxRedirects) {
                              flags->redirectLoop = true;
                              reply->abort();
                              return;
@@ -475,9 +476,10 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     // 100 that no server sent): a redirected request that ends so is a server that keeps
     // redirecting.
     const bool answered = status >= 200 && status < 300 && error == QNetworkReply::NoError;
+    const int hops = prepared.hops + flags->redirects;
     if (flags->redirectLoop || error == QNetworkReply::TooManyRedirectsError ||
-        (flags->redirects >= HttpClient::kMaxRedirects && !answered) ||
-        (flags->redirects > 0 && status > 0 && status < 200)) {
+        (hops >= HttpClient::kMaxRedirects && !answered) ||
+        (hops > 0 && status > 0 && status < 200)) {
         qCInfo(lcHttp).noquote() << method << urlText << "more than" << HttpClient::kMaxRedirects
                                  << "redirects";
         throw HttpFailure(HttpFailure::Kind::BadResponse,
@@ -511,6 +513,22 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         // A redirect that reached here was not followed (a body that cannot be sent again):
         // the same text as one refused.
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            // Qt now and then ends a GET on a hop it was told to follow (the hop's end overtakes
+            // the go-ahead): a redirect within the origin is followed here, in the same count.
+            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            const QUrl next = location.isValid() ? reply->url().resolved(location) : QUrl();
+            if (req.method == "GET" && next.isValid() &&
+                prepared.redirects != HttpRedirects::None && sameOrigin(origin, next)) {
+                if (hops + 1 > HttpClient::kMaxRedirects) {
+                    throw HttpFailure(HttpFailure::Kind::BadResponse,
+                                      QStringLiteral("The server kept redirecting the request."),
+                                      status, {}, method, urlText);
+                }
+                Prepared again = prepared;
+                again.request.url = next;
+                again.hops = hops + 1;
+                co_return co_await perform(std::move(again));
+            }
             qCInfo(lcHttp).noquote() << method << urlText << "redirect" << status << "not followed";
             throw HttpFailure(HttpFailure::Kind::BadResponse,
                               QStringLiteral("The server sent the request to another address."),
