@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_list_rows.h"
 #include "shared/ui/tillora_list_states.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -111,9 +112,7 @@ PaymentsRowDelegate::PaymentsRowDelegate(int rowHeight, QObject *parent)
 
 QSize PaymentsRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    // No width of its own: a row spans the list, as wide as the list is now. The width the
-    // row had when first measured would otherwise stay after the window narrows.
-    return QSize(1, m_rowHeight);
+    return tilloraListRowSize(m_rowHeight);
 }
 
 void PaymentsRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,

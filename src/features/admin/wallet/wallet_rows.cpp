@@ -9,6 +9,7 @@
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_palette.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_list_rows.h"
 
 #include <QListView>
 #include <QMouseEvent>
@@ -119,9 +120,7 @@ QRect WalletRowDelegate::approveRect(const QRect &row)
 
 QSize WalletRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    // No width of its own: a row spans the list, as wide as the list is now. The width the
-    // row had when first measured would otherwise stay after the window narrows.
-    return QSize(1, kRowHeight);
+    return tilloraListRowSize(kRowHeight);
 }
 
 void WalletRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
