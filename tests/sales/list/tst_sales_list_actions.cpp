@@ -4,6 +4,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "sales/list/sales_list_test_support.h"
+#include "sales/sales_fake_backend.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
@@ -193,6 +194,61 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("Offline invoice client id is missing."));
         QCOMPARE(m_server.requestCount(), 0);
         QVERIFY(!list.state->syncingPending);
+    }
+
+    // A row's Sync pressed while the background push runs waits for that push: the invoice
+    // goes to the server once and the list says what became of it, never "already running".
+    void syncOneJoinsARunningPush_data()
+    {
+        QTest::addColumn<int>("fault"); // on every create of the invoice
+        QTest::addColumn<bool>("synced");
+        using F = SalesFakeBackend::Fault;
+        QTest::newRow("sent by the running push") << int(F::None) << true;
+        QTest::newRow("refused") << int(F::Error500) << false;
+    }
+    void syncOneJoinsARunningPush()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, synced);
+        const QString clientId = QStringLiteral("offline-r");
+        const QJsonObject invoice = pendingInvoice(clientId, QJsonArray{productItem(-5, 20, "1")});
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        SalesFakeBackend backend(m_server);
+        backend.install();
+        backend.setFaultPlan([fault](const FakeRequest &r) {
+            return r.method == "POST" && r.path == "/api/sales/" ? SalesFakeBackend::Fault(fault)
+                                                                 : SalesFakeBackend::Fault::None;
+        });
+        ListHarness list;
+        list.state->selectedSessionId = 5;
+        auto running = SalesOfflineSync::syncPendingInvoices();
+        QVERIFY(SalesOfflineSync::isPushRunning());
+        waitForTask(list.state->syncSinglePendingOfflineInvoice(invoice));
+        waitForTask(std::move(running));
+        QVERIFY(!list.state->syncingPending);
+        QVERIFY2(!toastText().contains("already running"), qPrintable(toastText()));
+        if (synced) {
+            QCOMPARE(toastText(), QStringLiteral("Offline invoice synced."));
+            QVERIFY(!SalesOfflineStore::pendingInvoice(clientId));
+            QCOMPARE(backend.salesWithClientId(clientId).size(), 1);
+            QCOMPARE(backend.createdDrafts(), 1);
+            // Reloaded: the row is the server's invoice now.
+            const qint64 id = backend.salesWithClientId(clientId).first().value("id").toInteger();
+            QVERIFY(std::any_of(
+                list.state->rows.cbegin(), list.state->rows.cend(),
+                [id](const QJsonObject &row) { return row.value("id").toInteger() == id; }));
+            return;
+        }
+        QVERIFY2(toastText().startsWith("Sync failed: ") && toastText().contains("500"),
+                 qPrintable(toastText()));
+        QVERIFY(backend.salesWithClientId(clientId).isEmpty());
+        const auto record = SalesOfflineStore::pendingInvoice(clientId);
+        QVERIFY(record);
+        QCOMPARE(record->value("items").toArray().size(), 1);
+        const QString error = record->value("offline_sync_error").toString();
+        QVERIFY2(error.contains("500") && !error.contains("already running"), qPrintable(error));
+        // The running push asked, then this one: neither left anything behind.
+        QCOMPARE(m_server.requestsTo("POST", "/api/sales/").size(), 2);
     }
 
     void syncAllWithNothingPending()

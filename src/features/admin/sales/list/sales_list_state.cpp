@@ -735,7 +735,8 @@ QCoro::Task<> SalesListState::syncSinglePendingOfflineInvoice(QJsonObject row)
     Q_EMIT changed();
     std::exception_ptr error;
     try {
-        auto push = SalesOfflineSync::syncPendingInvoiceByClientId(clientId);
+        // A push already running is waited for: it may be sending this very invoice.
+        auto push = SalesOfflineSync::joinOrSyncPendingInvoice(clientId);
         co_await push;
     } catch (...) {
         error = std::current_exception();
