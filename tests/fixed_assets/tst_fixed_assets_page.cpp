@@ -1351,8 +1351,13 @@ private Q_SLOTS:
                            nullptr;
                 }));
             }
+            // In the widest window each card grows with its content: it scrolls only once it is
+            // as high as the window lets it be.
+            const auto *shell = static_cast<TilloraDialogShell *>(d);
             if (checkFitsAtEveryWidth(d, QStringLiteral("fixed_assets_") + d->objectName(), 860,
-                                      dark))
+                                      dark) &&
+                (scrollRangeLeft(d, QStringLiteral("faDialogScroll")) <= 0 ||
+                 shell->card()->height() >= shell->hostSize().height() - 33))
                 checked << d->objectName();
             m_host->resize(fitWidths().first(), 860);
             d->reject();
@@ -1367,7 +1372,16 @@ private Q_SLOTS:
         waitForTask(m_page->openMaintenanceForm(asset));
         waitForTask(m_page->openDepreciationDialog());
         waitForTask(m_page->openCategoryForm(m_page->categories().first()));
-        QCOMPARE(checked.size(), 9);
+        waitForTask(m_page->openRunActions(
+            obj("{'id':1,'status':'DRAFT','through_date':'2026-11-30','total_amount':'1250.5',"
+                "'entries':[{'asset_number':'FA-0007','asset_name':'Delivery van for the east "
+                "route','period_start':'2026-11-01','period_end':'2026-11-30','category_name':"
+                "'Vehicles','amount':'1250.5'}]}")));
+        QCOMPARE(checked,
+                 (QStringList{"assetDetailsDialog", "assetActionSheet", "transferAssetDialog",
+                              "impairAssetDialog", "disposeAssetDialog", "deleteAssetDialog",
+                              "maintenanceFormDialog", "depreciationDialog", "categoryFormDialog",
+                              "runDialog"}));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -94,13 +95,21 @@ void TilloraFitScrollArea::setFitHeight(bool fit)
     updateGeometry();
 }
 
+void TilloraFitScrollArea::setCountLeastHeight(bool count)
+{
+    m_countLeast = count;
+    updateGeometry();
+}
+
 int TilloraFitScrollArea::heightForWidth(int width) const
 {
     if (!m_fit || !widget()) return 0;
-    if (widget()->hasHeightForWidth()) return widget()->heightForWidth(width);
-    if (widget()->layout() && widget()->layout()->hasHeightForWidth())
-        return widget()->layout()->totalHeightForWidth(width);
-    return widget()->sizeHint().height();
+    int height = widget()->sizeHint().height();
+    if (widget()->hasHeightForWidth())
+        height = widget()->heightForWidth(width);
+    else if (widget()->layout() && widget()->layout()->hasHeightForWidth())
+        height = widget()->layout()->totalHeightForWidth(width);
+    return m_countLeast ? std::max(height, widget()->minimumHeight()) : height;
 }
 
 QSize TilloraFitScrollArea::sizeHint() const

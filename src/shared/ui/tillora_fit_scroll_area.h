@@ -23,6 +23,8 @@ public:
 
     // Off: it asks for no height of its own (a side rail that should never set the height).
     void setFitHeight(bool fit);
+    // On: it asks for at least the content's own least height (a form given a least height).
+    void setCountLeastHeight(bool count);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -34,6 +36,7 @@ protected:
 
 private:
     bool m_fit = true;
+    bool m_countLeast = false;
 };
 
 // Keeps `band`, an area that scrolls its content sideways only (a wide table in a narrow window),

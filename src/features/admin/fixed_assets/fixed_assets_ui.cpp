@@ -414,6 +414,8 @@ QWidget *simpleList(const SimpleListSpec &spec)
         h->addWidget(trailing);
         column->addWidget(item);
     }
+    // Given more height than its rows (a dialog's least height), the rows keep theirs.
+    column->addStretch(1);
     return list;
 }
 
@@ -566,6 +568,8 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
     // preview, a note) up to the window, and scrolls only beyond that.
     auto *scroll = new TilloraFitScrollArea(m_bodyWidget, card());
     scroll->setObjectName(QStringLiteral("faDialogScroll"));
+    // A body given a least height (a run's or a count's list) is held whole when there is room.
+    scroll->setCountLeastHeight(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
