@@ -16,6 +16,7 @@
 #include "shared/data/tillora_currency_display_data.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -45,6 +47,12 @@ using namespace mirvanto::test;
 using namespace mirvanto::sales_dashboard;
 
 namespace {
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
 
 QByteArray j(const char *text)
 {
@@ -407,7 +415,7 @@ private Q_SLOTS:
     }
 
     // A first load that fails, or whose reply is no record, shows the failure with Retry, never
-    // "No data available" or a period of zeros; Retry loads again.
+    // "No data available" or a period of zeros; Retry loads again, and its notice goes.
     void firstLoadFailureOffersRetry_data()
     {
         QTest::addColumn<int>("status");
@@ -429,6 +437,9 @@ private Q_SLOTS:
         m_server.on("GET", "sales/dashboard/",
                     body.startsWith("<html") ? FakeReply::html(status, body)
                                              : FakeReply::json(status, body));
+        // Toasts last long enough that only a withdrawn one is gone.
+        TilloraToasts::setTimeScaleForTests(100);
+        const auto restore = qScopeGuard([] { TilloraToasts::setTimeScaleForTests(1); });
         const QSize size(1030, 900);
         SalesDashboardPage *page = openSales(size);
         QTRY_VERIFY(page->loadError().has_value());
@@ -438,10 +449,13 @@ private Q_SLOTS:
         QVERIFY(failure->isVisible());
         QVERIFY(!showsText(page, QStringLiteral("No data available")));
         QVERIFY(!showsText(page, QStringLiteral("0.00$")));
+        QCOMPARE(toastText(), QStringLiteral("Failed to load sales dashboard."));
         m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
         click(findByName<QWidget>(failure, "loadFailureRetry"));
         QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
         QVERIFY(!page->loadError());
+        // The failure notice went with the failure.
+        QTRY_COMPARE(toastText(), QString());
         // Retry shows what a first load of the same reply shows.
         QTRY_VERIFY(!page->isRefreshing());
         const QStringList retried = shownTexts(page);

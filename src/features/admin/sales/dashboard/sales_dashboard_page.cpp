@@ -197,6 +197,8 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
                                         "monthly_comparison", "sales_trends", "service_trends",
                                         "money_breakdown", "top_customers", "top_products"});
         m_error.reset();
+        // A failure notice of an earlier load is no longer true.
+        withdrawTilloraMessage({QStringLiteral("Failed to load sales dashboard.")});
     } catch (const std::exception &e) {
         qDebug().noquote() << "Sales dashboard error:" << e.what();
         if (!self || !m_loads.isCurrent(ticket)) co_return;
