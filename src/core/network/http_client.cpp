@@ -342,7 +342,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         int redirects = 0;
         bool redirectLoop = false;
         QUrl refusedRedirect;
-        QByteArray body; // what was read of the reply so far
+        QByteArray body;         // what was read of the reply so far
+        bool readQueued = false; // the next piece is read on a later turn
     };
     auto flags = std::make_shared<Flags>();
     auto *timer = new QTimer(reply);
@@ -385,6 +386,23 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         flags->body += reply->readAll();
         tooLarge(flags->body.size());
     };
+    // While the reply streams, one turn of the event loop copies one read buffer's worth: the
+    // pieces Qt's network thread queued while the GUI thread was busy would otherwise all be
+    // copied in the turn that serves them. The rest waits in Qt's buffer for the next turn.
+    const auto readSome = [flags, reply, tooLarge](auto &&again) -> void {
+        if (flags->tooLarge || !reply->isOpen() || flags->readQueued) return;
+        flags->body += reply->read(kReadBufferBytes);
+        tooLarge(flags->body.size());
+        if (flags->tooLarge || reply->bytesAvailable() <= 0) return;
+        flags->readQueued = true;
+        QMetaObject::invokeMethod(
+            reply,
+            [flags, again] {
+                flags->readQueued = false;
+                again(again);
+            },
+            Qt::QueuedConnection);
+    };
     if (maxBytes > 0) {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, flags, tooLarge] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -395,7 +413,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                 flags->body.reserve(qsizetype(length.toLongLong()));
         });
     }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, readBody);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [readSome] { readSome(readSome); });
     // However the bytes trickle in, the whole request ends by its deadline.
     if (prepared.deadlineMs > 0) {
         auto *deadline = new QTimer(reply);
