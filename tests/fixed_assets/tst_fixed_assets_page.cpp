@@ -506,7 +506,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
         QCOMPARE(m_page->assets().size(), 2);
         QCOMPARE(m_page->dashboard().value("position").toObject().value("count").toInt(), 2);
-        // Retry shows what a first load of the same replies shows.
+        // Retry shows what a first load of the same replies shows. The sidebar's rebuilt
+        // entries are shown a turn of the event loop after the render that adds them: read the
+        // page once they are, or the reading misses them and never matches a settled page.
+        QTRY_VERIFY(showsText(m_page, QStringLiteral("Physical Counts")));
         const QStringList retried = shownTexts(m_page);
         openPage();
         QTRY_COMPARE(shownTexts(m_page), retried);
