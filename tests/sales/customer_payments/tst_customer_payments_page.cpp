@@ -299,6 +299,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading() && !page->errorText() && !page->historyFailure());
         QTRY_VERIFY(!shownPanel());
         QCOMPARE(page->payments().size(), 3);
+        // Widgets the last rebuild laid out are shown by a queued call: deliver it before the
+        // page is read, or it reads as only its button.
+        QCoreApplication::sendPostedEvents();
         // Retry shows what a first load of the same replies shows.
         const QStringList retried = shownTexts(m_f.window.get());
         CostumerPaymentsPage *first = m_f.open();
