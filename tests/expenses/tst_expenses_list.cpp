@@ -623,6 +623,8 @@ private Q_SLOTS:
         QVERIFY(page->model()->rowCount() > 0);
         // Retry shows what a first load of the same reply shows.
         const QStringList figures = page->keyFigureTexts();
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         ExpensesPage *first = openPage();
         QTRY_VERIFY(!first->isLoading() && first->model()->rowCount() > 0);

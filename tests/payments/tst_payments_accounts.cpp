@@ -659,6 +659,8 @@ private Q_SLOTS:
         click(failure->retryButton());
         QTRY_COMPARE(tab->rows().size(), 2);
         QTRY_VERIFY(!failure->isVisible() && !tab->isLoading());
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(tab);
         AccountsTab *first = showTab();
         QVERIFY(first);

@@ -414,6 +414,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!failure->isVisible());
         // Retry shows what a first load of the same reply shows.
         QTRY_VERIFY(!module->invoices().loading);
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(list);
         PurchasesModule *first = open(access);
         QTRY_VERIFY(!first->invoices().loading && first->invoices().rows.size() == 10);
@@ -731,6 +733,8 @@ private Q_SLOTS:
             click(panel->retryButton());
             QTRY_COMPARE(int(dashboard->content()), int(PurchaseDashboardScreen::Content::figures));
             QTRY_VERIFY(!module->invoices().loading);
+            // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+            QCoreApplication::sendPostedEvents();
             const QStringList retried = shownTexts(m_window.get());
             PurchasesModule *first = open(PurchasesAccess::admin(), width);
             QTRY_VERIFY(!first->invoices().loading && !first->invoices().rows.isEmpty());

@@ -28,6 +28,7 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -458,6 +459,8 @@ private Q_SLOTS:
         QTRY_COMPARE(toastText(), QString());
         // Retry shows what a first load of the same reply shows.
         QTRY_VERIFY(!page->isRefreshing());
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         SalesDashboardPage *first = openSales(size);
         QTRY_COMPARE(first->layoutShown(), SalesDashboardPage::Layout::Desktop);

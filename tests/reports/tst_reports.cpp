@@ -33,6 +33,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -1058,6 +1059,8 @@ private Q_SLOTS:
         QTRY_VERIFY(settled(page));
         QVERIFY(!page->error());
         QCOMPARE(page->frame()->entries().size(), 6);
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         ReportsPage *first = openPage();
         QTRY_VERIFY(first->report().has_value() && settled(first));

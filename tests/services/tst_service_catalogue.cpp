@@ -24,6 +24,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -545,6 +546,8 @@ private Q_SLOTS:
         QTRY_VERIFY(page->model()->rowCount() > 0);
         QTRY_VERIFY(!failure->isVisible());
         // Retry shows what a first load of the same reply shows.
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         QWidget host;
         auto *first = new ServicesTabServices(qint64(1), ServicesAccess::admin());

@@ -1029,6 +1029,8 @@ private Q_SLOTS:
         click(findByName<QWidget>(page, "settingsRetry"));
         QTRY_VERIFY(!page->isLoading() && !page->loadError());
         QCOMPARE(page->section(), 3);
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         auto *first = open(3);
         QTRY_VERIFY(!first->isLoading() && !first->loadError());

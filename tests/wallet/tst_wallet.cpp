@@ -29,6 +29,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -1108,6 +1109,8 @@ private Q_SLOTS:
         QVERIFY(!transactions->message().contains(QLatin1String("\"amou")));
         // Retry shows what a first load of the same replies shows.
         QTRY_VERIFY(!page->transactions()->isLoading() && !page->approvals()->isLoading());
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList history = shownTexts(page->transactions());
         const QStringList drafts = shownTexts(page->approvals());
         delete page;

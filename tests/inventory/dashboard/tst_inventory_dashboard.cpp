@@ -28,6 +28,7 @@
 
 #include <QAtomicInt>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -455,6 +456,8 @@ private Q_SLOTS:
         QTRY_VERIFY(settled(dashboard));
         QCOMPARE(dashboard->shownState(), QStringLiteral("content"));
         // Retry shows what a first load of the same reply shows.
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(m_scope.get());
         InventoryDashboard *first = open();
         QTRY_VERIFY(settled(first));

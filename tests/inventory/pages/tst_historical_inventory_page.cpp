@@ -15,6 +15,7 @@
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 using namespace mirvanto;
@@ -254,6 +255,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->error() && !page->isLoading());
         QCOMPARE(page->rows().size(), 2);
         QVERIFY(findByName<QWidget>(page, "historicalSummary")->isVisible());
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
         HistoricalInventoryPage *first = open();
         QVERIFY(first);

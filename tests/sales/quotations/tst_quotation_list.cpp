@@ -422,6 +422,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s.screen->findChild<QWidget *>(QStringLiteral("quotationSummary")));
         // Retry shows what a first load of the same reply shows.
         QTRY_VERIFY(!s.screen->isLoading());
+        // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(s.scope.get());
         Shown first = show();
         QTRY_VERIFY(first.screen->rows().size() == 2 && !first.screen->isLoading());
