@@ -391,7 +391,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     // copied in the turn that serves them. The rest waits in Qt's buffer for the next turn.
     const auto readSome = [flags, reply, tooLarge](auto &&again) -> void {
         if (flags->tooLarge || !reply->isOpen() || flags->readQueued) return;
-        flags->body += reply->read(kReadBufferBytes);
+        // Never more than is there: read() makes room for as much as it is asked for.
+        flags->body += reply->read(std::min(reply->bytesAvailable(), kReadBufferBytes));
         tooLarge(flags->body.size());
         if (flags->tooLarge || reply->bytesAvailable() <= 0) return;
         flags->readQueued = true;
