@@ -328,8 +328,8 @@ private Q_SLOTS:
         filter->close();
     }
 
-    // The history of a customer, table and list, and its filter fit 420, 800 and 1400 px
-    // windows in both themes.
+    // The history of a customer, table and list, its filter and an invoice opened from it fit 420,
+    // 800 and 1400 px windows in both themes.
     void fits_data() { addFitRows(FitRows::widthsInOne); }
     void fits()
     {
@@ -349,6 +349,35 @@ private Q_SLOTS:
         QTRY_VERIFY((filter = openDialog("customerHistoryFilterDialog")));
         checkFitsAtEveryWidth(filter, QStringLiteral("fit_customer_history_filter"), 900, dark);
         filter->close();
+        m_server.on(
+            "GET", "sales/101/",
+            FakeReply::json(
+                200, QJsonObject{{"id", 101},
+                                 {"status", "DRAFT"},
+                                 {"invoice_no", "INV-1"},
+                                 {"issue_date", "2026-11-02"},
+                                 {"due_date", "2026-12-02"},
+                                 {"warehouse", 7},
+                                 {"warehouse_name", "Main Store"},
+                                 {"customer", 7},
+                                 {"customer_name", "Amina Yusuf"},
+                                 {"items", QJsonArray{QJsonObject{
+                                               {"id", 1},
+                                               {"line_type", "PRODUCT"},
+                                               {"product", 10},
+                                               {"product_name", "Cooking oil, 5 litre jerrycan"},
+                                               {"qty", "3"},
+                                               {"unit_code", "pcs"},
+                                               {"unit_name", "Pieces"},
+                                               {"unit_price_usd", "12.5"}}}}}));
+        m_host->resize(fitWidths().first(), 900);
+        auto opening = screen->openInvoice(screen->rows().first());
+        QWidget *invoice = nullptr;
+        QTRY_VERIFY((invoice = openDialog("customerHistoryInvoiceDialog")));
+        QTRY_VERIFY(showsText(invoice, QStringLiteral("37.50$")));
+        checkFitsAtEveryWidth(invoice, QStringLiteral("fit_customer_history_invoice"), 900, dark);
+        static_cast<QDialog *>(invoice)->reject();
+        waitForTask(std::move(opening));
     }
 
     // Below 640 px of body the invoices are a list of entries with their position, number,

@@ -1335,7 +1335,8 @@ private Q_SLOTS:
     }
 
     // An asset's details, its actions and each action's dialog, the maintenance, depreciation
-    // and category forms fit the window at 420, 800 and 1400 px in both appearances.
+    // and category forms, a journal entry, a count and a counted item fit the window at 420, 800
+    // and 1400 px in both appearances.
     void dialogsFit_data() { addFitRows(FitRows::widthsInOne); }
     void dialogsFit()
     {
@@ -1363,6 +1364,12 @@ private Q_SLOTS:
                  shell->card()->height() >= shell->hostSize().height() - 33))
                 checked << d->objectName();
             m_host->resize(fitWidths().first(), 860);
+            // An item of the count opens its own dialog over the workspace.
+            if (d->objectName() == QStringLiteral("countWorkspace")) {
+                press(d, "countItemEdit");
+                QVERIFY(waitFor(
+                    [&checked] { return checked.contains(QStringLiteral("countItemDialog")); }));
+            }
             d->reject();
         });
         const QJsonObject asset = m_page->assets().first();
@@ -1380,11 +1387,21 @@ private Q_SLOTS:
                 "'entries':[{'asset_number':'FA-0007','asset_name':'Delivery van for the east "
                 "route','period_start':'2026-11-01','period_end':'2026-11-30','category_name':"
                 "'Vehicles','amount':'1250.5'}]}")));
+        m_page->showJournal(
+            obj("{'id':4,'description':'Depreciation for November 2026 on the delivery fleet',"
+                "'lines':[{'account_code':'6100','account_name':'Depreciation expense','memo':"
+                "'Delivery van for the east route','debit':'1250.5','credit':'0'},{"
+                "'account_code':'1590','account_name':'Accumulated depreciation','debit':'0',"
+                "'credit':'1250.5'}]}"));
+        QVERIFY(waitFor([&checked] { return checked.contains(QStringLiteral("journalDialog")); }));
+        waitForTask(m_page->openCountWorkspace(
+            obj("{'id':3,'status':'COUNTING','branch_name':'Main','items':[{'id':31,"
+                "'asset_number':'FA-0007','asset_name':'Delivery van for the east route'}]}")));
         QCOMPARE(checked,
                  (QStringList{"assetDetailsDialog", "assetActionSheet", "transferAssetDialog",
                               "impairAssetDialog", "disposeAssetDialog", "deleteAssetDialog",
                               "maintenanceFormDialog", "depreciationDialog", "categoryFormDialog",
-                              "runDialog"}));
+                              "runDialog", "journalDialog", "countWorkspace", "countItemDialog"}));
     }
 };
 

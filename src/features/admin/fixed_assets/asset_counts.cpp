@@ -182,9 +182,12 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
             h->addWidget(box, 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(1);
-            texts->addWidget(ui::label(str(item, "asset_number") + QStringLiteral(" • ") +
-                                           str(item, "asset_name"),
-                                       14, 600, {}, row));
+            // A long name wraps in a narrow window instead of widening the row past it.
+            QLabel *name = ui::label(str(item, "asset_number") + QStringLiteral(" • ") +
+                                         str(item, "asset_name"),
+                                     14, 600, {}, row);
+            name->setWordWrap(true);
+            texts->addWidget(name);
             QString sub = fa::textOr(item, "expected_location", QStringLiteral("No location"));
             sub +=
                 observed(item) ? QStringLiteral(" • Observed") : QStringLiteral(" • Not observed");
@@ -192,6 +195,7 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
             if (!condition.isEmpty()) sub += QStringLiteral(" • ") + fa::titleCase(condition);
             auto *subtitle = ui::label(sub, 12, 400, ui::muted, row);
             subtitle->setObjectName(QStringLiteral("countItemSubtitle"));
+            subtitle->setWordWrap(true);
             texts->addWidget(subtitle);
             h->addLayout(texts, 1);
             if (editable) {
