@@ -22,9 +22,11 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -435,22 +437,30 @@ private Q_SLOTS:
                 d->accept(); // the open session, chosen
                 return;
             }
+            QPointer<QDialog> dialog(d);
+            // A check that fails closes the dialog, so the test ends instead of waiting on it.
+            auto closeOnExit = qScopeGuard([&dialog] {
+                if (dialog && dialog->isVisible()) dialog->reject();
+            });
             auto *count = d->findChild<DailyCountPage *>();
             QVERIFY(count);
             QTRY_VERIFY(!count->isLoading() && count->selectedSessionId());
-            QCoro::Task<bool> saving = count->saveDraft(true);
-            QTRY_VERIFY(count->isBusy());
-            QPointer<QDialog> dialog(d);
+            // The save starts once the page has what it needs (its rates may come after the
+            // session's figures): ask again until it does.
+            std::optional<QCoro::Task<bool>> saving;
+            QTRY_VERIFY([&] {
+                if (!count->isBusy()) saving.emplace(count->saveDraft(true));
+                return count->isBusy();
+            }());
             QPointer<QWidget> close = findByName<QWidget>(d, QStringLiteral("newCountDialogClose"));
             QTest::mouseClick(close, Qt::LeftButton);
             if (dialog) QTest::keyClick(dialog, Qt::Key_Escape);
             QTest::qWait(50);
             stayedOpen = dialog && dialog->isVisible() && dialog->result() == 0;
-            waitForTask(std::move(saving));
+            waitForTask(std::move(*saving));
             if (!dialog) return;
             QVERIFY(!count->isBusy());
             QVERIFY(close->isEnabled());
-            dialog->reject();
         });
         waitForTask(page.page->openNewCountDialog());
         QVERIFY(stayedOpen);
