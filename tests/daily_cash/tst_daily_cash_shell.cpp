@@ -427,6 +427,9 @@ private Q_SLOTS:
     void closingDialogStaysOpenWhileSaving()
     {
         serveAnOpenSession();
+        // No count of the day yet: the one served above is approved, and a page that read it
+        // first would refuse to save at all.
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{}));
         m_server.on(
             "POST", "counts/",
             FakeReply::json(201, QJsonObject{{"id", 41}, {"status", "DRAFT"}}).delayed(1500));
