@@ -10,6 +10,9 @@
 #include "shared/ui/tillora_button.h"
 #include "support/test_main.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <functional>
 
 using namespace mirvanto;
@@ -47,6 +50,15 @@ QJsonObject fairRow(const QString &name)
     return QJsonObject{{"id", 4},           {"status", "DRAFT"},
                        {"warehouse", 1},    {"from_warehouse", 1},
                        {"to_warehouse", 1}, {"created_at", "2025-03-07"}};
+}
+
+// A list page that shows what it read: some text, none of it a loading line.
+bool loadedTexts(const QWidget *page)
+{
+    const QStringList texts = shownTexts(page);
+    return !texts.isEmpty() && std::none_of(texts.cbegin(), texts.cend(), [](const QString &text) {
+        return text.startsWith(QLatin1String("Loading"));
+    });
 }
 
 ListPage listPage(const QString &name)
@@ -148,9 +160,11 @@ private Q_SLOTS:
         click(panel->retryButton());
         QTRY_VERIFY_WITH_TIMEOUT(m_harness.requestsTo(list.path).size() > asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(widget, list.errorName), 10000);
-        // Retry shows what a first load of the same reply shows.
-        QTRY_VERIFY(!shownTexts(widget).isEmpty());
-        QTest::qWait(50);
+        // Retry shows what a first load of the same reply shows. The failure goes as the
+        // retried load starts, so the retried page is read once it has loaded and the widgets
+        // its last rebuild laid out are shown (by a queued call).
+        QTRY_VERIFY_WITH_TIMEOUT(loadedTexts(widget), 10000);
+        QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(widget);
         QWidget *first = m_harness.show(list.make(), 1100);
         QTRY_COMPARE_WITH_TIMEOUT(shownTexts(first), retried, 10000);
