@@ -316,6 +316,9 @@ if os.environ.get("MIRVANTO_BENCH_BUILD_ONLY") == "1":
     # The build lines alone were run: the others are not shown as missing.
     rows = rows[next((i for i, r in enumerate(rows) if r.startswith(build_lines)), len(rows)):]
 print("\n".join(rows))
+latency = read("cpu-latency.txt").strip()
+if latency:
+    print(f"\nCPU wake-up latency: {latency}")
 print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"
       " the wall clock over the repetitions):")
 for name in sorted(medians):
