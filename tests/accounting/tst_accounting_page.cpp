@@ -180,6 +180,26 @@ protected:
         return bar ? bar->property("text").toString() : QString();
     }
 
+    // Opens the records of the first blocker in the review whose row opens them: each visible
+    // row is scrolled into view and tapped until the records dialog shows. `records` is the
+    // caller's, since the dialog may show once this has returned.
+    static void openBlockerRecords(PreCloseDialog *review, QPointer<TilloraDialogShell> &records)
+    {
+        DialogResponder::set([&records](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("checkRecordsDialog"))
+                records = qobject_cast<TilloraDialogShell *>(dialog);
+        });
+        for (QWidget *row : review->findChildren<QWidget *>(QStringLiteral("checklistRow"))) {
+            if (records) break;
+            if (!row->isVisible()) continue;
+            for (QWidget *up = row->parentWidget(); up; up = up->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                    scroll->ensureWidgetVisible(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+    }
+
     TilloraButton *periodButton(qint64 id, const QString &name)
     {
         for (auto *row : m_page->findChildren<QWidget *>())
@@ -692,19 +712,7 @@ private Q_SLOTS:
         click(periodButton(4, "Review"));
         QTRY_VERIFY(seen && seen->isVisible());
         QPointer<TilloraDialogShell> records;
-        DialogResponder::set([&records](QDialog *dialog) {
-            if (dialog->objectName() == QStringLiteral("checkRecordsDialog"))
-                records = qobject_cast<TilloraDialogShell *>(dialog);
-        });
-        for (QWidget *row : seen->findChildren<QWidget *>(QStringLiteral("checklistRow"))) {
-            if (records) break;
-            if (!row->isVisible()) continue;
-            for (QWidget *up = row->parentWidget(); up; up = up->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                    scroll->ensureWidgetVisible(row);
-            QTest::mouseClick(row, Qt::LeftButton);
-            QCoreApplication::processEvents();
-        }
+        openBlockerRecords(seen, records);
         QTRY_VERIFY(records && records->isVisible());
         checkFitsAtEveryWidth(records, QStringLiteral("accounting_review_records"), 860, dark);
         records->reject();
@@ -728,19 +736,7 @@ private Q_SLOTS:
         if (!checkCardFollowsTheme(seen)) return;
         // So do the records of a blocker, opened from its row.
         QPointer<TilloraDialogShell> records;
-        DialogResponder::set([&records](QDialog *dialog) {
-            if (dialog->objectName() == QStringLiteral("checkRecordsDialog"))
-                records = qobject_cast<TilloraDialogShell *>(dialog);
-        });
-        for (QWidget *row : seen->findChildren<QWidget *>(QStringLiteral("checklistRow"))) {
-            if (records) break;
-            if (!row->isVisible()) continue;
-            for (QWidget *up = row->parentWidget(); up; up = up->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                    scroll->ensureWidgetVisible(row);
-            QTest::mouseClick(row, Qt::LeftButton);
-            QCoreApplication::processEvents();
-        }
+        openBlockerRecords(seen, records);
         QTRY_VERIFY(records && records->isVisible());
         if (checkFollowsTheme(records, QStringLiteral("accounting_review_records")))
             checkCardFollowsTheme(records);
