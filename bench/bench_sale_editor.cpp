@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -58,6 +60,28 @@ public:
     static QString barcodeOf(int product)
     {
         return QStringLiteral("6150%1").arg(product, 9, 10, QChar('0'));
+    }
+    // The line a scan of the product adds, as the editor sends it.
+    static QJsonObject scannedLine(int product)
+    {
+        return QJsonObject{{"base_qty", "1"},
+                           {"discount_percent", "0.00"},
+                           {"line_type", "PRODUCT"},
+                           {"note", "Cash sale (USD)"},
+                           {"product", product},
+                           {"qty", "1"},
+                           {"service_item", QJsonValue()},
+                           {"tax_percent", "0"},
+                           {"unit_code", "pcs"},
+                           {"unit_currency", "USD"},
+                           {"unit_factor_to_base", "1"},
+                           {"unit_name", "Pieces"},
+                           {"unit_price_usd", "3"}};
+    }
+    QJsonObject lastAdded() const
+    {
+        const QMutexLocker lock(&m_lastAddedLock);
+        return m_lastAdded;
     }
 
 private:
@@ -98,6 +122,10 @@ private:
             return compact(productRow(route.section(u'/', 4, 4).toInt()));
         if (method == "POST" && route == QStringLiteral("/api/sales/1/add_item/")) {
             QJsonObject item = QJsonDocument::fromJson(body).object();
+            {
+                const QMutexLocker lock(&m_lastAddedLock);
+                m_lastAdded = item;
+            }
             item.insert("id", m_nextItemId++);
             item.insert("line_type", "PRODUCT");
             m_items.append(item);
@@ -110,6 +138,8 @@ private:
 
     QJsonArray m_items;
     qint64 m_nextItemId = 50000;
+    mutable QMutex m_lastAddedLock;
+    QJsonObject m_lastAdded;
     // Last: its thread ends before the items it answers from go.
     ServerThread m_server;
 };
@@ -180,30 +210,32 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
         check.expect(runUntil([&saved, before] { return saved != before; }, screen->lineSaver(),
                               &SaleEditorLineSaver::rowSaved),
                      "the scanned line was not saved");
+        check.expect(server.lastAdded() == ScanServer::scannedLine(product),
+                     "the editor added another line than its yardstick adds");
     }
     check.expect(screen->state()->rows.size() == 20 + qsizetype(state.iterations()),
                  "a scan did not add its own line");
 }
 
-// The yardstick of the scan: the same three requests the scan makes (the barcode search, the
-// product's detail and the added line), one after another through the HTTP client, against the
-// same server, with nothing done with the replies but reading them as JSON.
+// The yardstick of the scan: the same three requests the scan makes (the barcode search with
+// the editor's query, the product's detail and the added line as the editor sends it), one after
+// another through the HTTP client, against the same server, with nothing done with the replies
+// but reading them as JSON. The server so stores the same lines for both, and its invoice replies
+// are as long.
 QCoro::Task<bool> threeBareRequests(int product)
 {
     const HttpClient &client = ApiClient::client();
-    const QString code = ScanServer::barcodeOf(product);
     QUrlQuery search;
-    search.addQueryItem(QStringLiteral("search"), code);
+    search.addQueryItem(QStringLiteral("page_size"), QStringLiteral("100"));
+    search.addQueryItem(QStringLiteral("search"), ScanServer::barcodeOf(product));
+    search.addQueryItem(QStringLiteral("ordering"), QStringLiteral("product__name"));
     search.addQueryItem(QStringLiteral("warehouse"), QStringLiteral("1"));
+    search.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
     const HttpResponse found = co_await client.get(QStringLiteral("inventory/balances/"), search);
     const HttpResponse detail =
         co_await client.get(QStringLiteral("products/products/%1/").arg(product));
-    const QJsonObject line{{"product", product},
-                           {"qty", "1"},
-                           {"unit_code", "pcs"},
-                           {"unit_currency", "USD"},
-                           {"unit_price_usd", "3.00"}};
-    const HttpResponse added = co_await client.post(QStringLiteral("sales/1/add_item/"), line);
+    const HttpResponse added =
+        co_await client.post(QStringLiteral("sales/1/add_item/"), ScanServer::scannedLine(product));
     co_return found.json().isObject() && detail.json().isObject() && added.json().isObject();
 }
 

@@ -398,7 +398,13 @@ void SaleEditorScreen::scheduleRedraw()
 {
     if (m_redrawPending) return;
     m_redrawPending = true;
-    QTimer::singleShot(0, this, [this] { redraw(); });
+    // At most one redraw a display frame: the changes of a burst (a scanner's lines and their
+    // saves, fast typing) are drawn once, when the frame after the last redraw is due.
+    const qint64 since = m_lastRedraw.isValid() ? m_lastRedraw.elapsed() : kFrameMs;
+    const int wait = since >= kFrameMs ? 0 : int(kFrameMs - since);
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
+        if (m_redrawPending) redraw();
+    });
 }
 
 void SaleEditorScreen::redrawNow()
@@ -409,6 +415,7 @@ void SaleEditorScreen::redrawNow()
 void SaleEditorScreen::redraw()
 {
     m_redrawPending = false;
+    m_lastRedraw.start();
     syncMobileHeader();
     if (showsSessionGate()) {
         placeTotalsBar(nullptr);

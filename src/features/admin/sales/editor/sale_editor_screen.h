@@ -4,6 +4,7 @@
 #include "features/admin/sales/sales_layout.h"
 #include "platform/navigator.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -156,6 +157,8 @@ private:
     void addLineActions(SaleEditorLayout::Actions &a);
     void addThroughEditor(const QJsonObject &picked);
     bool m_redrawPending = false;
+    QElapsedTimer m_lastRedraw;
+    static constexpr qint64 kFrameMs = 16;
     bool m_leaveConfirmed = false;
     bool m_leaving = false;
     std::optional<SalesMobileHeaderData> m_pendingHeader;
