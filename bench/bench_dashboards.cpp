@@ -87,6 +87,17 @@ void closeOffTheClock(benchmark::State &state, std::unique_ptr<QWidget> screen)
     state.ResumeTiming();
 }
 
+// Whether the admin home shows what it reads at each open: its bell's count (its tiles need
+// no reply; the settings it reads are read once a run).
+bool showsItsCount(const AdminDashboardScreen *screen)
+{
+    const auto bells = screen->findChildren<TilloraNotificationBell *>();
+    return !bells.isEmpty() && std::all_of(bells.cbegin(), bells.cend(),
+                                           [](const auto *bell) { return bell->isCountLoaded(); });
+}
+
+// As the owner's dashboard's open below, to the frame that shows what it read: the home's
+// figure ends once its count is in, as the dashboard's ends once its figures are.
 void BM_AdminHomeOpen(benchmark::State &state)
 {
     bench::LoopCheck check(state);
@@ -97,13 +108,21 @@ void BM_AdminHomeOpen(benchmark::State &state)
         auto screen = std::make_unique<AdminDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();
-        QCoreApplication::processEvents();
+        const bool loaded = waitUntil([&screen] { return showsItsCount(screen.get()); });
         paint(screen.get());
+        check.expect(loaded, "the home's bell did not read its count");
         check.expect(!screen->tileLabels().isEmpty(), "the home has no tiles");
         closeOffTheClock(state, std::move(screen));
     }
 }
-BENCHMARK(BM_AdminHomeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The two opens are short and swing by a fifth from one repetition to the next on a shared
+// host: their medians take 11 repetitions, whatever the run asks of the idle figures.
+constexpr int kOpenRepetitions = 11;
+
+BENCHMARK(BM_AdminHomeOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kOpenRepetitions);
 
 // Whether the owner's dashboard shows the month: its reads are in and its money is written out,
 // not the "..." it shows until it knows the currencies to write money in (that frame is not
@@ -133,7 +152,10 @@ void BM_OwnerDashboardOpen(benchmark::State &state)
         closeOffTheClock(state, std::move(screen));
     }
 }
-BENCHMARK(BM_OwnerDashboardOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OwnerDashboardOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kOpenRepetitions);
 
 double processCpuMs()
 {

@@ -4,6 +4,7 @@
 // checked on a signal), and a probe timer that measures the longest time the GUI thread went
 // without serving its events.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,7 +18,9 @@
 namespace mirvanto::bench {
 
 // Runs the event loop, sleeping between events as the app's own loop does, until `done` holds
-// (checked every 2 ms) or `timeoutMs` passes. Returns whether it holds.
+// or `timeoutMs` passes. Returns whether it holds. `done` is checked whenever the loop has served
+// its events and is about to wait for more, so a figure ends with the events that made it hold,
+// not at the next tick of a poll; and every 2 ms besides, for what another thread makes hold.
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 {
     if (done()) return true;
@@ -28,6 +31,10 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
         if (done()) loop.quit();
     });
     check.start();
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (done()) loop.quit();
+        });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
