@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace mirvanto;
@@ -454,6 +456,86 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0), (QJsonObject{{"id", 5}, {"name", "A"}, {"price", 2}}));
         QCOMPARE(rows.at(2).value("name").toString(), QStringLiteral("C"));
+    }
+
+    // Each scan merges the product it found into the warehouse's cached catalogue. Merge after
+    // merge the list stays right (a known row takes the new fields, a new one goes last, also
+    // once the list was stored and read back), and one merge into thousands of rows takes
+    // about as long as into a few: it once keyed every cached row at each scan.
+    void scansMergeIntoALargeCatalogue()
+    {
+        const auto catalogue = [](int size) {
+            QList<QJsonObject> rows;
+            for (int id = 1; id <= size; ++id)
+                rows.push_back(
+                    QJsonObject{{"id", id},
+                                {"name", QStringLiteral("Product %1").arg(id)},
+                                {"barcode", QStringLiteral("615%1").arg(id, 9, 10, QChar('0'))}});
+            return rows;
+        };
+        // A scan of a product already cached (odd rounds) or a new one (even rounds).
+        const auto scanned = [](int size, int round) {
+            const int id = round % 2 ? round : size + round;
+            return QJsonObject{{"id", id}, {"qty", QString::number(round)}};
+        };
+        // The fastest of three bursts of 20 scans, so a busy machine does not decide.
+        const auto timeScans = [&](int size, qint64 warehouse) {
+            SalesOfflineStore::cacheProducts(false, true, catalogue(size), warehouse);
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int burst = 0; burst < 3; ++burst) {
+                QElapsedTimer clock;
+                clock.start();
+                for (int round = 1; round <= 20; ++round)
+                    SalesOfflineStore::cacheProducts(
+                        false, false, {scanned(size, 20 * burst + round)}, warehouse);
+                best = std::min(best, clock.nsecsElapsed());
+            }
+            return best;
+        };
+        // What any change to a list of that size costs at least: its copy.
+        qsizetype copied = 0;
+        const auto timeCopies = [&](int size) {
+            const QList<QJsonObject> rows = catalogue(size);
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int burst = 0; burst < 3; ++burst) {
+                QElapsedTimer clock;
+                clock.start();
+                for (int round = 1; round <= 20; ++round) {
+                    QList<QJsonObject> copy = rows;
+                    copy[round] = scanned(size, round);
+                    copied += copy.size();
+                }
+                best = std::min(best, clock.nsecsElapsed());
+            }
+            return best;
+        };
+        const qint64 few = timeScans(50, 4);
+        const qint64 many = timeScans(5000, 5);
+        const qint64 copies = timeCopies(5000);
+        QCOMPARE(copied, 3 * 20 * 5000);
+        QVERIFY2(many < 5 * (few + copies),
+                 qPrintable(QStringLiteral("%1 µs against %2 µs and %3 µs")
+                                .arg(many / 1000)
+                                .arg(few / 1000)
+                                .arg(copies / 1000)));
+
+        const auto check = [](const QList<QJsonObject> &rows, int rounds) {
+            QCOMPARE(rows.size(), 5000 + rounds / 2);
+            QCOMPARE(
+                rows.at(2),
+                (QJsonObject{
+                    {"id", 3}, {"name", "Product 3"}, {"barcode", "615000000003"}, {"qty", "3"}}));
+            QCOMPARE(rows.at(5000), (QJsonObject{{"id", 5002}, {"qty", "2"}}));
+            QCOMPARE(rows.last(),
+                     (QJsonObject{{"id", 5000 + rounds}, {"qty", QString::number(rounds)}}));
+        };
+        check(SalesOfflineStore::loadProducts(false, {}, 5), 60);
+        // Stored and read back: the next merges start from the stored list.
+        SalesOfflineStore::storeCachedProducts();
+        SalesOfflineStore::resetForTests();
+        for (int round = 61; round <= 62; ++round)
+            SalesOfflineStore::cacheProducts(false, false, {scanned(5000, round)}, 5);
+        check(SalesOfflineStore::loadProducts(false, {}, 5), 62);
     }
 
     // The product caches reach the preferences a moment after a burst of writes, the latest

@@ -312,36 +312,29 @@ bool unitBarcodeHolds(const QJsonObject &row, const QString &q)
     });
 }
 
-QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJsonObject> &incoming)
+// The field a row is known by in a merge, with its value: the first of the key fields it has.
+// A row without any is its own (the counter numbers them).
+QString mergeKeyOf(const QJsonObject &row, int &unnamed)
 {
     static const QStringList keyFields = {
         QStringLiteral("product_id"), QStringLiteral("id"),  QStringLiteral("service_item_id"),
         QStringLiteral("barcode"),    QStringLiteral("sku"), QStringLiteral("code"),
     };
-    int counter = 0;
-    auto keyOf = [&counter](const QJsonObject &row) {
-        for (const QString &field : keyFields) {
-            const QString value = lenient::toString(row.value(field)).trimmed();
-            if (!value.isEmpty()) return field + QLatin1Char(':') + value;
-        }
-        return QStringLiteral("row:") + QString::number(++counter);
-    };
-
-    QList<QJsonObject> values;
-    QHash<QString, qsizetype> positions;
-    values.reserve(cached.size() + incoming.size());
-    for (const QJsonObject &row : cached) {
-        const QString key = keyOf(row);
-        const auto it = positions.constFind(key);
-        if (it != positions.constEnd()) {
-            values[*it] = row;
-        } else {
-            positions.insert(key, values.size());
-            values.push_back(row);
-        }
+    for (const QString &field : keyFields) {
+        const QString value = lenient::toString(row.value(field)).trimmed();
+        if (!value.isEmpty()) return field + QLatin1Char(':') + value;
     }
+    return QStringLiteral("row:") + QString::number(++unnamed);
+}
+
+// Merges `incoming` into `values`, whose rows' positions by key `positions` holds: a row known
+// already takes the new fields over its own, a new one goes at the end. (A row is known by its
+// first key field, so the fields it takes never change what it is known by.)
+void mergeInto(QList<QJsonObject> &values, QHash<QString, qsizetype> &positions, int &unnamed,
+               const QList<QJsonObject> &incoming)
+{
     for (const QJsonObject &row : incoming) {
-        const QString key = keyOf(row);
+        const QString key = mergeKeyOf(row, unnamed);
         const auto it = positions.constFind(key);
         if (it != positions.constEnd()) {
             QJsonObject merged = values[*it];
@@ -353,6 +346,84 @@ QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJson
             values.push_back(row);
         }
     }
+}
+
+// The cached rows, each key once (a later row takes an earlier one's place), then `incoming`
+// merged in.
+QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJsonObject> &incoming,
+                             QHash<QString, qsizetype> *positionsOut = nullptr,
+                             int *unnamedOut = nullptr)
+{
+    int unnamed = 0;
+    QList<QJsonObject> values;
+    QHash<QString, qsizetype> positions;
+    values.reserve(cached.size() + incoming.size());
+    for (const QJsonObject &row : cached) {
+        const QString key = mergeKeyOf(row, unnamed);
+        const auto it = positions.constFind(key);
+        if (it != positions.constEnd()) {
+            values[*it] = row;
+        } else {
+            positions.insert(key, values.size());
+            values.push_back(row);
+        }
+    }
+    mergeInto(values, positions, unnamed, incoming);
+    if (positionsOut) *positionsOut = std::move(positions);
+    if (unnamedOut) *unnamedOut = unnamed;
+    return values;
+}
+
+// The positions by key of the last merged product list of each cache key, with the list they
+// are of. A scan caches the one product it found into the warehouse's catalogue of thousands:
+// with its list unchanged since, the merge looks up the new rows alone instead of keying every
+// cached row again. The list is held, so its data is never another list's while it is here.
+struct MergedListIndex
+{
+    QList<QJsonObject> rows;
+    QHash<QString, qsizetype> positions;
+    int unnamed = 0;
+};
+
+QHash<QString, MergedListIndex> &mergedListIndexes()
+{
+    static QHash<QString, MergedListIndex> indexes;
+    return indexes;
+}
+
+// The index of a list written whole, unless two of its rows have one key (a merge would make
+// them one row, so the list is indexed at its first merge).
+void indexWholeList(const QString &key, const QList<QJsonObject> &rows)
+{
+    MergedListIndex index;
+    index.rows = rows;
+    index.positions.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString rowKey = mergeKeyOf(rows.at(i), index.unnamed);
+        if (index.positions.contains(rowKey)) {
+            mergedListIndexes().remove(key);
+            return;
+        }
+        index.positions.insert(rowKey, i);
+    }
+    mergedListIndexes().insert(key, std::move(index));
+}
+
+QList<QJsonObject> mergeListRows(const QString &key, const QList<QJsonObject> &cached,
+                                 const QList<QJsonObject> &incoming)
+{
+    auto &indexes = mergedListIndexes();
+    auto it = indexes.find(key);
+    if (it == indexes.end() || it->rows.size() != cached.size() ||
+        it->rows.constData() != cached.constData()) {
+        MergedListIndex fresh;
+        fresh.rows = mergeRows(cached, incoming, &fresh.positions, &fresh.unnamed);
+        it = indexes.insert(key, std::move(fresh));
+        return it->rows;
+    }
+    QList<QJsonObject> values = std::exchange(it->rows, {});
+    mergeInto(values, it->positions, it->unnamed, incoming);
+    it->rows = values;
     return values;
 }
 
@@ -528,7 +599,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
     if (rows.isEmpty()) return;
     const QString key = productsKey(warehouseId, includeAll);
     const QList<QJsonObject> cached = replace ? QList<QJsonObject>() : getProductList(key);
-    const QList<QJsonObject> stored = replace ? rows : mergeRows(cached, rows);
+    const QList<QJsonObject> stored = replace ? rows : mergeListRows(key, cached, rows);
     if (!replace) {
         // A merged row is never longer than the two it comes from, so the merged list's text is
         // at most the cached text and the new rows' together: below the cap, it is written out
@@ -553,6 +624,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
     }
     writeCacheLater(key, PendingCacheWrite{text, stored, text.size()});
     productListMemo().insert(key, ProductListMemo{text, stored});
+    if (replace) indexWholeList(key, stored);
 }
 
 QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QString &query,
@@ -761,6 +833,7 @@ void SalesOfflineStore::onSessionEnded()
     mirror() = PendingMirror{};
     dropPendingCacheWrites();
     productListMemo().clear();
+    mergedListIndexes().clear();
 }
 
 void SalesOfflineStore::resetForTests()
@@ -770,6 +843,7 @@ void SalesOfflineStore::resetForTests()
     dropPendingCacheWrites();
     pendingCacheWrites().delayMs = kProductCacheStoreDelayMs;
     productListMemo().clear();
+    mergedListIndexes().clear();
     lastMicros() = 0;
 }
 
