@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -34,6 +35,26 @@ QStringList clientIds()
     for (const QJsonObject &i : SalesOfflineStore::pendingInvoices())
         out << i.value("offline_client_id").toString();
     return out;
+}
+
+// A catalogue of `size` products, ids from 1.
+QList<QJsonObject> catalogueOf(int size)
+{
+    QList<QJsonObject> rows;
+    for (int id = 1; id <= size; ++id)
+        rows.push_back(
+            QJsonObject{{"id", id},
+                        {"name", QStringLiteral("Product %1").arg(id)},
+                        {"barcode", QStringLiteral("615%1").arg(id, 9, 10, QChar('0'))}});
+    return rows;
+}
+
+// The CPU time this thread has used.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 QJsonArray stored(const QString &key)
@@ -464,15 +485,6 @@ private Q_SLOTS:
     // about as long as into a few: it once keyed every cached row at each scan.
     void scansMergeIntoALargeCatalogue()
     {
-        const auto catalogue = [](int size) {
-            QList<QJsonObject> rows;
-            for (int id = 1; id <= size; ++id)
-                rows.push_back(
-                    QJsonObject{{"id", id},
-                                {"name", QStringLiteral("Product %1").arg(id)},
-                                {"barcode", QStringLiteral("615%1").arg(id, 9, 10, QChar('0'))}});
-            return rows;
-        };
         // A scan of a product already cached (odd rounds) or a new one (even rounds).
         const auto scanned = [](int size, int round) {
             const int id = round % 2 ? round : size + round;
@@ -480,7 +492,7 @@ private Q_SLOTS:
         };
         // The fastest of three bursts of 20 scans, so a busy machine does not decide.
         const auto timeScans = [&](int size, qint64 warehouse) {
-            SalesOfflineStore::cacheProducts(false, true, catalogue(size), warehouse);
+            SalesOfflineStore::cacheProducts(false, true, catalogueOf(size), warehouse);
             qint64 best = std::numeric_limits<qint64>::max();
             for (int burst = 0; burst < 3; ++burst) {
                 QElapsedTimer clock;
@@ -495,7 +507,7 @@ private Q_SLOTS:
         // What any change to a list of that size costs at least: its copy.
         qsizetype copied = 0;
         const auto timeCopies = [&](int size) {
-            const QList<QJsonObject> rows = catalogue(size);
+            const QList<QJsonObject> rows = catalogueOf(size);
             qint64 best = std::numeric_limits<qint64>::max();
             for (int burst = 0; burst < 3; ++burst) {
                 QElapsedTimer clock;
@@ -536,6 +548,46 @@ private Q_SLOTS:
         for (int round = 61; round <= 62; ++round)
             SalesOfflineStore::cacheProducts(false, false, {scanned(5000, round)}, 5);
         check(SalesOfflineStore::loadProducts(false, {}, 5), 62);
+    }
+
+    // The timed store of a catalogue of thousands that a scan merged into makes the list's text
+    // on another thread: no event of the window's thread takes the time it takes.
+    void theTimedStoreWritesAListOutOffTheWindowsThread()
+    {
+        const QString key = QStringLiteral("sales:offline:products:6:warehouse:v1");
+        const QList<QJsonObject> rows = catalogueOf(5000);
+        SalesOfflineStore::cacheProducts(false, true, rows, 6);
+        SalesOfflineStore::storeCachedProducts();
+        const qsizetype before = PreferencesStore::getString(key).value_or(QString()).size();
+        qint64 encoding = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QJsonArray array;
+            for (const QJsonObject &row : rows)
+                array.push_back(row);
+            const qint64 start = threadCpuNs();
+            const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
+            encoding = std::min(encoding, threadCpuNs() - start);
+            QVERIFY(text.size() > 5000);
+        }
+
+        SalesOfflineStore::setProductCacheStoreDelayForTests(0);
+        SalesOfflineStore::cacheProducts(false, false, {QJsonObject{{"id", 5001}}}, 6);
+        qint64 longest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (PreferencesStore::getString(key).value_or(QString()).size() <= before &&
+               clock.elapsed() < 10000) {
+            const qint64 start = threadCpuNs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longest = std::max(longest, threadCpuNs() - start);
+        }
+        QCOMPARE(stored(key).size(), 5001);
+        QVERIFY2(
+            longest < encoding / 2,
+            qPrintable(
+                QStringLiteral("%1 µs against %2 µs").arg(longest / 1000).arg(encoding / 1000)));
+        QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 6).size(), 5001);
+        SalesOfflineStore::setProductCacheStoreDelayForTests(-1);
     }
 
     // The product caches reach the preferences a moment after a burst of writes, the latest

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -123,6 +126,7 @@ QJsonArray arrayOf(const QList<QJsonObject> &rows)
 // application quits; reads of these keys look here first. A session's end drops them: its wipe
 // removes these keys.
 constexpr int kProductCacheStoreDelayMs = 2000;
+constexpr int kProductCacheStoreRetryMs = 100;
 
 struct PendingCacheWrite
 {
@@ -137,6 +141,11 @@ struct PendingCacheWrites
     QHash<QString, PendingCacheWrite> entries;
     QPointer<QTimer> timer;
     int delayMs = kProductCacheStoreDelayMs;
+    // Taken out of `entries` by the timed store while another thread writes their lists out
+    // (a catalogue of thousands takes tens of milliseconds), and read from here until stored.
+    QHash<QString, PendingCacheWrite> storing;
+    QFuture<QHash<QString, QString>> encoding; // the lists' texts, by key
+    quint64 generation = 0;                    // a session's end drops what is being stored
 };
 
 PendingCacheWrites &pendingCacheWrites()
@@ -147,9 +156,10 @@ PendingCacheWrites &pendingCacheWrites()
 
 PendingCacheWrite *pendingCacheWrite(const QString &key)
 {
-    auto &entries = pendingCacheWrites().entries;
-    const auto it = entries.find(key);
-    return it == entries.end() ? nullptr : &*it;
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (const auto it = pending.entries.find(key); it != pending.entries.end()) return &*it;
+    const auto it = pending.storing.find(key);
+    return it == pending.storing.end() ? nullptr : &*it;
 }
 
 QString textOf(PendingCacheWrite &write)
@@ -163,7 +173,13 @@ void dropPendingCacheWrites()
     PendingCacheWrites &pending = pendingCacheWrites();
     if (pending.timer) pending.timer->stop();
     pending.entries.clear();
+    pending.storing.clear();
+    // A text still being made is made for nothing: its store finds nothing to store.
+    pending.encoding = {};
+    ++pending.generation;
 }
+
+void storeCachedProductsInTheBackground();
 
 void writeCacheLater(const QString &key, PendingCacheWrite write)
 {
@@ -179,7 +195,7 @@ void writeCacheLater(const QString &key, PendingCacheWrite write)
         pending.timer = new QTimer(app);
         pending.timer->setSingleShot(true);
         QObject::connect(pending.timer, &QTimer::timeout, app,
-                         [] { SalesOfflineStore::storeCachedProducts(); });
+                         [] { storeCachedProductsInTheBackground(); });
         QObject::connect(app, &QCoreApplication::aboutToQuit, pending.timer,
                          [] { SalesOfflineStore::storeCachedProducts(); });
     }
@@ -658,18 +674,81 @@ std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId
     return doc.object();
 }
 
-void SalesOfflineStore::storeCachedProducts()
+namespace {
+
+// Stores the entries, a list with the text made for it in `texts` or made here.
+void storeEntries(QHash<QString, PendingCacheWrite> entries, const QHash<QString, QString> &texts)
 {
-    PendingCacheWrites &pending = pendingCacheWrites();
-    if (pending.timer) pending.timer->stop();
-    QHash<QString, PendingCacheWrite> entries = std::exchange(pending.entries, {});
     for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!it->text) {
+            if (const auto made = texts.constFind(it.key()); made != texts.constEnd())
+                it->text = *made;
+        }
         const QString text = textOf(*it);
         PreferencesStore::setString(it.key(), text);
         // The next read of the list compares the text and keeps these rows.
         if (!it->rows.isEmpty())
             productListMemo().insert(it.key(), ProductListMemo{text, it->rows});
     }
+}
+
+// Stores what the timed store took, once its texts are made (waiting for them when `wait`).
+void finishStoring(bool wait)
+{
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.encoding.isValid() && !pending.encoding.isFinished()) {
+        if (!wait) return;
+        pending.encoding.waitForFinished();
+    }
+    const QHash<QString, QString> texts =
+        pending.encoding.isValid() ? pending.encoding.result() : QHash<QString, QString>();
+    pending.encoding = {};
+    storeEntries(std::exchange(pending.storing, {}), texts);
+}
+
+// The timed store: the lists' texts are made on another thread, then all is stored here.
+void storeCachedProductsInTheBackground()
+{
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.entries.isEmpty()) return;
+    if (!pending.storing.isEmpty()) {
+        // The last store is still under way: this one follows it.
+        pending.timer->start(kProductCacheStoreRetryMs);
+        return;
+    }
+    pending.storing = std::exchange(pending.entries, {});
+    QList<std::pair<QString, QList<QJsonObject>>> lists;
+    for (auto it = pending.storing.cbegin(); it != pending.storing.cend(); ++it) {
+        if (!it->text) lists.push_back({it.key(), it->rows});
+    }
+    if (lists.isEmpty()) {
+        finishStoring(true);
+        return;
+    }
+    pending.encoding = QtConcurrent::run([lists] {
+        QHash<QString, QString> texts;
+        for (const auto &[key, rows] : lists)
+            texts.insert(key, encode(arrayOf(rows)));
+        return texts;
+    });
+    auto *watcher = new QFutureWatcher<QHash<QString, QString>>(pending.timer);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, generation = pending.generation] {
+                         watcher->deleteLater();
+                         if (pendingCacheWrites().generation == generation) finishStoring(false);
+                     });
+    watcher->setFuture(pending.encoding);
+}
+
+} // namespace
+
+void SalesOfflineStore::storeCachedProducts()
+{
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.timer) pending.timer->stop();
+    // What a timed store took is older than what is waiting: stored first.
+    finishStoring(true);
+    storeEntries(std::exchange(pending.entries, {}), {});
 }
 
 void SalesOfflineStore::setProductCacheStoreDelayForTests(int ms)

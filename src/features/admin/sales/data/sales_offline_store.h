@@ -77,9 +77,10 @@ public:
     static void cacheProductDetail(qint64 productId, const QJsonObject &detail);
     static std::optional<QJsonObject> loadProductDetail(qint64 productId);
     // The product lists and details are stored a moment after they are cached (two seconds
-    // after the first write, all of them at once) or when the application quits, and read
-    // back as cached meanwhile: a scan's reply never waits for the preferences file. This
-    // stores them now. A session's end drops those not stored yet, as its wipe would.
+    // after the first write, all of them at once, a list's text made on another thread) or
+    // when the application quits, and read back as cached meanwhile: a scan's reply never
+    // waits for the preferences file. This stores them now. A session's end drops those not
+    // stored yet, as its wipe would.
     static void storeCachedProducts();
 
     static void cacheServices(qint64 businessId, const QList<QJsonObject> &rows);
