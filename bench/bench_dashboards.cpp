@@ -8,6 +8,7 @@
 
 #include "app/module_seams.h"
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/accounting/accounting_periods_service.h"
 #include "features/admin/accounting/accounting_report_dialog.h"
@@ -100,6 +101,7 @@ bool showsItsCount(const AdminDashboardScreen *screen)
 // figure ends once its count is in, as the dashboard's ends once its figures are.
 void BM_AdminHomeOpen(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     bench::LoopCheck check(state);
     backend(check);
     for (auto _ : state) {
@@ -138,6 +140,7 @@ bool showsItsFigures(const AdminProDashboardScreen *screen)
 
 void BM_OwnerDashboardOpen(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     bench::LoopCheck check(state);
     backend(check);
     for (auto _ : state) {
@@ -183,6 +186,7 @@ void idleCpu(benchmark::State &state, QWidget *widget)
 
 void BM_AdminHomeIdleCpu(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     bench::LoopCheck check(state);
     backend(check);
     AdminDashboardScreen screen;
@@ -192,6 +196,7 @@ BENCHMARK(BM_AdminHomeIdleCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 void BM_WalletIdleCpu(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     bench::LoopCheck check(state);
     backend(check);
     WalletPage page;

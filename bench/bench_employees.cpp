@@ -3,6 +3,7 @@
 
 #include "bench_check.h"
 #include "bench_employee_rows.h"
+#include "bench_stamp.h"
 #include "core/network/http_client.h"
 #include "features/admin/employees/employees_list_tab.h"
 #include "features/admin/employees/models/employee_row_list.h"
@@ -38,6 +39,7 @@ const QByteArray &listReply()
 
 void BM_EmployeesListParse30000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(listReply()).array());
 }
@@ -48,6 +50,7 @@ BENCHMARK(BM_EmployeesListParse30000)->Unit(benchmark::kMillisecond);
 // clock with the rest), the first page of cards built and the list painted.
 void BM_EmployeesListFirstPaint30000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     EmployeesListTab tab;
     tab.resize(1280, 820);
     QImage frame(tab.size(), QImage::Format_ARGB32_Premultiplied);

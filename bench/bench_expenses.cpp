@@ -3,6 +3,7 @@
 // rows against a hand loop writing the same rows' cells out raw.
 
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/utils/lenient.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
@@ -100,6 +101,7 @@ QList<QJsonObject> readRows(const QByteArray &bytes)
 
 void BM_ExpensesListParse5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(listReply()).object());
 }
@@ -109,6 +111,7 @@ BENCHMARK(BM_ExpensesListParse5000)->Unit(benchmark::kMillisecond);
 // sorted by date, and the first page into the table's model with every cell's text once.
 void BM_ExpensesListReplyToModel5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const ExpenseLookups l = lookups();
     const ExpensesCurrencyData m = money();
     const ExpensesAccess access({}, true, QString());
@@ -169,6 +172,7 @@ QString exportFile()
 // The export: the CSV text of the rows, written to its file.
 void BM_ExpensesCsvExport10000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const ExpenseLookups l = lookups();
     const ExpensesCurrencyData m = money();
     bench::LoopCheck check(state);
@@ -186,6 +190,7 @@ BENCHMARK(BM_ExpensesCsvExport10000)->Unit(benchmark::kMillisecond);
 // sorting), then the same file write.
 void BM_ExpensesCsvRawWrite10000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const ExpenseLookups l = lookups();
     QHash<qint64, QString> categories;
     for (const QJsonObject &c : l.categories)

@@ -4,6 +4,7 @@
 // longest the window goes without its events while the popup reads that workbook.
 
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/inventory/documents/count_items_model.h"
 #include "features/admin/inventory/documents/count_items_table.h"
@@ -63,6 +64,7 @@ const QByteArray &countReply()
 
 void BM_CountItemsParse5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(countReply()).object());
 }
@@ -72,6 +74,7 @@ BENCHMARK(BM_CountItemsParse5000)->Unit(benchmark::kMillisecond);
 // table, which reads them, searches and sorts them and shows the first page.
 void BM_CountItemsReplyToModel5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     CountItemsTable table(true, true);
     table.resize(1400, 800);
     for (auto _ : state) {
@@ -116,6 +119,7 @@ const QByteArray &countWorkbook()
 
 void BM_CountWorkbookBareRead50k(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state) {
         const XlsxReader reader(countWorkbook());
         benchmark::DoNotOptimize(reader.readSheet(0));
@@ -125,6 +129,7 @@ BENCHMARK(BM_CountWorkbookBareRead50k)->Unit(benchmark::kMillisecond);
 
 void BM_CountUploadPreview50k(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     bench::LoopCheck check(state);
     for (auto _ : state) {
         if (check.failed()) continue;

@@ -3,6 +3,7 @@
 // checking a 5,000-row import workbook (the openpyxl yardstick reads the same file: scripts/bench).
 
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "features/admin/products/models/product.h"
@@ -99,6 +100,7 @@ void sortAndFilter(ProductsTableModel &model)
 // The yardstick: QJsonDocument reading the reply.
 void BM_ProductsJsonParse10k(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QByteArray &json = productsJson();
     for (auto _ : state) {
         QJsonDocument doc = QJsonDocument::fromJson(json);
@@ -111,6 +113,7 @@ BENCHMARK(BM_ProductsJsonParse10k)->Unit(benchmark::kMillisecond);
 // filtered and unfiltered.
 void BM_ProductsModel10k(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QList<Product> products = parsedProducts();
     for (auto _ : state) {
         ProductsTableModel model;
@@ -124,6 +127,7 @@ BENCHMARK(BM_ProductsModel10k)->Unit(benchmark::kMillisecond);
 // products (straight from its bytes), then the model.
 void BM_ProductsReplyToModel10k(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const HttpResponse reply(200, productsJson(), {}, QUrl(), "GET");
     bench::LoopCheck check(state);
     for (auto _ : state) {

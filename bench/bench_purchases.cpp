@@ -7,6 +7,7 @@
 
 #include "app/module_seams.h"
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/purchases/purchase_documents_model.h"
@@ -73,6 +74,7 @@ const QByteArray &listReply()
 
 void BM_PurchaseListParse500(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(listReply()).object());
 }
@@ -82,6 +84,7 @@ BENCHMARK(BM_PurchaseListParse500)->Unit(benchmark::kMillisecond);
 // (30 rows, every column): the model makes a cell's text when the table paints it.
 void BM_PurchaseListReplyToModel500(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     PurchaseDocumentsModel model(true);
     for (auto _ : state) {
         const PurchasePage page =
@@ -159,6 +162,7 @@ Responder::Handler editorHandler(int lines)
 // lines, each answered at once, until the first frame with the lines is painted.
 void BM_PurchaseEditorOpen200Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     ServerThread server(editorHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
@@ -200,6 +204,7 @@ QList<QJsonObject> documentPayments()
 
 void BM_PurchaseInvoicePdf100Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QList<QJsonObject> items = documentItems();
     const QList<QJsonObject> payments = documentPayments();
     const QJsonObject record = purchaseRecord();
@@ -212,6 +217,7 @@ BENCHMARK(BM_InvoicePdf100Lines)->Unit(benchmark::kMillisecond);
 // What the PNG share does: the first page painted at 144 dots per inch, then PNG.
 void BM_PurchaseInvoicePng100Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QList<QJsonObject> items = documentItems();
     const QList<QJsonObject> payments = documentPayments();
     const QJsonObject record = purchaseRecord();

@@ -1,6 +1,7 @@
 // A report of 5,000 rows from the server's reply to its tables, laid out and painted in a
 // scrolling page as the reports page shows it, against the bare parse of the reply.
 
+#include "bench_stamp.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/reports/models/report_reply.h"
 #include "features/admin/reports/report_content.h"
@@ -52,6 +53,7 @@ const QByteArray &reply()
 
 void BM_ReportParse5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(reply()).object());
 }
@@ -59,6 +61,7 @@ BENCHMARK(BM_ReportParse5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReportReplyToTables5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     TilloraCurrencyDisplayData data;
     data.loaded = true;
     data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")}};

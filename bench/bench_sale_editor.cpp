@@ -6,6 +6,7 @@
 
 #include "app/module_seams.h"
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_text_styles.h"
@@ -178,6 +179,7 @@ void settleOpened(SaleEditorScreen *screen, QWidget *window)
 // sends them), until the new line is saved on the server: the lookup, the line, its save.
 void BM_SaleEditorScanToSavedLine(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     ScanServer server(20);
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
@@ -241,6 +243,7 @@ QCoro::Task<bool> threeBareRequests(int product)
 
 void BM_ScanRequestsBare(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     ScanServer server(20);
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));

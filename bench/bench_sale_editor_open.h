@@ -6,6 +6,7 @@
 // app does) and a signed-in API client aimed at nothing yet; it brings its own server.
 
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/network/api_client.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -34,6 +35,7 @@ inline Responder::Handler saleEditorOpeningHandler(int lines)
 
 inline void BM_SaleEditorOpen200Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     ServerThread server(saleEditorOpeningHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));

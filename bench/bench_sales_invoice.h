@@ -4,6 +4,7 @@
 // the PNG of its first page: the figures of bench_sales_documents, and the yardsticks that
 // bench_purchases runs beside the purchase invoice's in the same run.
 
+#include "bench_stamp.h"
 #include "features/admin/sales/documents/invoice_document_data.h"
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 
@@ -76,6 +77,7 @@ inline QByteArray salesInvoicePng(const QJsonObject &sale)
 
 inline void BM_InvoicePdf100Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QJsonObject sale = salesInvoiceDocument(100);
     for (auto _ : state)
         benchmark::DoNotOptimize(salesInvoicePdf(sale));
@@ -83,6 +85,7 @@ inline void BM_InvoicePdf100Lines(benchmark::State &state)
 
 inline void BM_InvoicePng100Lines(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QJsonObject sale = salesInvoiceDocument(100);
     for (auto _ : state)
         benchmark::DoNotOptimize(salesInvoicePng(sale));

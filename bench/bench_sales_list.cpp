@@ -1,6 +1,7 @@
 // The sales list with 5,000 invoices of one session: parsing the server's reply, and loading it
 // into the list (visibility filter, order by opening time, the summary, the table's page).
 
+#include "bench_stamp.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/list/sales_list_figures.h"
 #include "features/admin/sales/list/sales_list_rows.h"
@@ -60,6 +61,7 @@ QByteArray replyBytes()
 
 void BM_ParseReply(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QByteArray bytes = replyBytes();
     for (auto _ : state) {
         QList<QJsonObject> rows =
@@ -74,6 +76,7 @@ BENCHMARK(BM_ParseReply)->Unit(benchmark::kMillisecond);
 // right to see them), sort once, sum the summary and fill the table's first page.
 void BM_LoadFilterSortModel(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     const QList<QJsonObject> parsed =
         lenient::objectsOf(lenient::listOf(QJsonDocument::fromJson(replyBytes()).array()));
     InvoiceFigureContext figures;

@@ -2,6 +2,7 @@
 // first rows show, against the time until every page is in.
 
 #include "bench_check.h"
+#include "bench_stamp.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/inventory/pages/balances_page.h"
@@ -106,12 +107,14 @@ void openUntil(benchmark::State &state, const std::function<bool(const BalancesP
 
 void BM_StockBalancesFirstRows5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     openUntil(state, [](const BalancesPage &page) { return !page.rows().isEmpty(); });
 }
 BENCHMARK(BM_StockBalancesFirstRows5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockBalancesAllRows5000(benchmark::State &state)
 {
+    mirvanto::bench::RepetitionStamp stamp(state);
     openUntil(state, [](const BalancesPage &page) {
         return !page.isLoading() && page.rows().size() == kBalances;
     });

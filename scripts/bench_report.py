@@ -4,8 +4,10 @@ results that scripts/bench left in a folder (Google Benchmark JSON files with re
 aggregates, and the yardsticks' text), then every benchmark's median for reference."""
 import glob
 import json
+import math
 import os
 import re
+import statistics
 import sys
 
 folder = sys.argv[1]
@@ -21,7 +23,8 @@ BESIDE = {
 # binary -> benchmark name -> what its results say: "median" (real time per iteration, in ms),
 # "cpu" (median CPU time of the calling thread, in ms), "cv" (coefficient of variation over the
 # repetitions, in %), "reps" (repetitions behind the median), "counters" (its user counters, from
-# the median or the single run), "error" (the error it reported).
+# the median or the single run), "error" (the error it reported), "stamped" (each repetition's
+# time per iteration and when it ended, for a benchmark that stamps its repetitions).
 results = {}
 for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
     with open(path) as f:
@@ -45,8 +48,11 @@ for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
             entry.update(median=ms, cpu=cpu_ms, reps=b.get("repetitions", 1), counters=extra)
         elif kind == "cv":
             entry["cv"] = b.get("real_time", 0) * 100
-        elif b.get("run_type", "iteration") == "iteration" and "median" not in entry:
-            entry.update(median=ms, cpu=cpu_ms, reps=1, counters=extra)  # without repetitions
+        elif b.get("run_type", "iteration") == "iteration":
+            if "ended_at_s" in b:
+                entry.setdefault("stamped", []).append((ms, b["ended_at_s"]))
+            if "median" not in entry:
+                entry.update(median=ms, cpu=cpu_ms, reps=1, counters=extra)  # without repetitions
 
 # The figures by name alone, each from its home binary (a yardstick run beside others only when
 # its home binary did not run it).
@@ -106,21 +112,42 @@ def how(*names, binary=None):
     return f"median of {n} repetitions" + (f", spread {'/'.join(cvs)}" if cvs else "")
 
 
+def paired_ratio(figure_runs, yardstick_runs):
+    """The median of the ratios of each repetition, of either side, to the other side's
+    repetition that ended nearest in time to it: the host's speed drifts within a program's run,
+    and its repetitions run in a random order."""
+    def nearest(runs, at):
+        return min(runs, key=lambda run: abs(run[1] - at))[0]
+    ratios = [value / nearest(yardstick_runs, at) for value, at in figure_runs]
+    ratios += [nearest(figure_runs, at) / value for value, at in yardstick_runs]
+    if any(not math.isfinite(r) for r in ratios):
+        return None
+    return statistics.median(ratios)
+
+
 def ratio_line(label, name, yardstick, target, limit):
     # The yardstick of the same binary and run as the figure when that binary ran it.
     binary = home.get(name)
     same = binary is not None and "median" in results[binary].get(yardstick, {})
+    r = None
     if same:
         a, y = median_of(name), results[binary][yardstick]["median"]
         detail = how(name, yardstick, binary=binary)
+        runs = [results[binary][n].get("stamped", []) for n in (name, yardstick)]
+        if a is not None and y and all(len(side) >= 3 and all(v > 0 for v, _ in side)
+                                       for side in runs):
+            r = paired_ratio(*runs)
+            if r is not None:
+                detail += ", each against the other side's repetition nearest in time"
     else:
         a, y = median_of(name), median_of(yardstick)
         detail = how(name, yardstick)
         if a is not None and y and home.get(yardstick) != binary:
             detail += f", yardstick from {home.get(yardstick)}"
-    r = a / y if a is not None and y else None
+    if r is None:
+        r = a / y if a is not None and y else None
     figure(label, r, target, r is not None and r <= limit, "×",
-           detail + (f", {a:.1f} vs {y:.1f} ms" if r is not None else ""))
+           detail + (f", medians {a:.1f} vs {y:.1f} ms" if r is not None else ""))
 
 
 runs = read("window-runs.txt").strip() or read("repetitions.txt").strip() or "?"
