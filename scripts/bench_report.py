@@ -4,7 +4,6 @@ results that scripts/bench left in a folder (Google Benchmark JSON files with re
 aggregates, and the yardsticks' text), then every benchmark's median for reference."""
 import glob
 import json
-import math
 import os
 import re
 import statistics
@@ -120,8 +119,6 @@ def paired_ratio(figure_runs, yardstick_runs):
         return min(runs, key=lambda run: abs(run[1] - at))[0]
     ratios = [value / nearest(yardstick_runs, at) for value, at in figure_runs]
     ratios += [nearest(figure_runs, at) / value for value, at in yardstick_runs]
-    if any(not math.isfinite(r) for r in ratios):
-        return None
     return statistics.median(ratios)
 
 
@@ -137,8 +134,7 @@ def ratio_line(label, name, yardstick, target, limit):
         if a is not None and y and all(len(side) >= 3 and all(v > 0 for v, _ in side)
                                        for side in runs):
             r = paired_ratio(*runs)
-            if r is not None:
-                detail += ", each against the other side's repetition nearest in time"
+            detail += ", each against the other side's repetition nearest in time"
     else:
         a, y = median_of(name), median_of(yardstick)
         detail = how(name, yardstick)
