@@ -1,6 +1,7 @@
 #pragma once
 
-// When a repetition ended, in seconds since the program started, as the counter "ended_at_s".
+// When a repetition ended, as the counter "ended_at_s": seconds since the program's first stamp
+// (only the stamps of one program are compared).
 // The library runs the repetitions of a program's benchmarks in a random order, and this host's
 // speed drifts within a program's run (by half, over seconds): two benchmarks whose ratio is a
 // figure may have most of their repetitions in different spells. With the stamps, the report
