@@ -35,19 +35,10 @@ QStringView cutPastTwelveDecimals(QStringView text)
     return text.left(point + 1 + Decimal::kDecimals);
 }
 
-// A few entries: a scan with string compares is cheaper than hashing the code.
-template <typename Map> auto findCode(const Map &map, const QString &code)
-{
-    if (map.size() > 12) return map.constFind(code);
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        if (it.key() == code) return it;
-    return map.constEnd();
-}
-
 // The rate of `code` when it is above 0.
 std::optional<Decimal> positiveRate(const QHash<QString, Decimal> &rates, const QString &code)
 {
-    const auto it = findCode(rates, code);
+    const auto it = rates.constFind(code);
     if (it == rates.constEnd() || !it.value().isPositive()) return std::nullopt;
     return it.value();
 }
@@ -147,7 +138,7 @@ QString TilloraCurrencyDisplayData::baseCurrencyLabel() const
 QString TilloraCurrencyDisplayData::symbolFor(const QString &code) const
 {
     const QString normal = normalizeCode(code);
-    const auto it = findCode(symbols, normal);
+    const auto it = symbols.constFind(normal);
     if (it != symbols.constEnd()) {
         const QString symbol = it.value().trimmed();
         if (!symbol.isEmpty()) return symbol;
@@ -269,7 +260,7 @@ QString TilloraCurrencyDisplayData::money(TilloraAmount amount, const QString &s
         text = compactText ? *compactText : value.groupedFixed(row ? row->decimalPlaces : 2);
     }
 
-    const auto own = findCode(symbols, code);
+    const auto own = symbols.constFind(code);
     const QString ownSymbol = own != symbols.constEnd() ? own.value().trimmed() : QString();
     if (!ownSymbol.isEmpty())
         text += ownSymbol;
