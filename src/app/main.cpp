@@ -1,5 +1,6 @@
 #include "app/mirvanto_start_window.h"
 #include "app/second_copy_notice.h"
+#include "platform/app_fonts.h"
 #include "platform/loadable_module.h"
 #include "platform/single_instance.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -35,12 +37,19 @@ int handOverToTheRunningCopy(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    // fontconfig reads its configuration and font cache the first time text is laid out, which
-    // the start view does before its first frame: begin that on another core while Qt starts
-    // and the window opens.
-    std::thread fontconfig([] { FcInit(); });
+    // fontconfig reads its configuration and font cache the first time text is laid out, and the
+    // interface's fonts are registered with Qt's font database once the application object is
+    // there; the start view needs both before its first frame. Both run on another core while
+    // Qt starts and the window opens.
+    std::latch applicationMade(1);
+    std::thread fontconfig([&applicationMade] {
+        FcInit();
+        applicationMade.wait();
+        mirvanto::AppFonts::ensureLoaded();
+    });
 
     QApplication app(argc, argv);
+    applicationMade.count_down();
     QApplication::setOrganizationName(QStringLiteral("Mirvanto"));
     QApplication::setApplicationName(QStringLiteral("mirvanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirvanto"));

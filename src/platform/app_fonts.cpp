@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <mutex>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void registerAssetsQrc()
@@ -48,6 +49,12 @@ LoadedFonts &loadedFonts()
     return fonts;
 }
 
+std::mutex &loadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Registers each file; returns the family of the first one that registered (empty when none).
 template <std::size_t N> QString registerFiles(const char *const (&files)[N], bool &complete)
 {
@@ -80,6 +87,8 @@ void initAssetResources()
 
 bool AppFonts::ensureLoaded()
 {
+    // Another thread may be registering them: a call meanwhile waits for it.
+    const std::lock_guard lock(loadMutex());
     LoadedFonts &fonts = loadedFonts();
     if (fonts.attempted) return fonts.complete;
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

@@ -11,12 +11,13 @@ namespace mirvanto {
 void initAssetResources();
 
 // The fonts shipped with the client: Inter for the interface, Ubuntu for PDF documents.
-// GUI thread only; needs the application object.
+// GUI thread only, but for ensureLoaded(); needs the application object.
 class AppFonts
 {
 public:
     // Registers Inter (Regular, Medium, SemiBold, Bold) with the application's font database
-    // the first time; later calls only report. True when every file registered.
+    // the first time; later calls only report. True when every file registered. Any thread: the
+    // program starts it on another while its window opens, and a call meanwhile waits for it.
     static bool ensureLoaded();
 
     // "Inter": the family the interface text styles use.

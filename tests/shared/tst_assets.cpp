@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <thread>
+
 using namespace mirvanto;
 
 namespace {
@@ -80,7 +82,14 @@ private Q_SLOTS:
 
     void fontsRegister()
     {
-        QVERIFY(AppFonts::ensureLoaded());
+        // The program registers them on another thread while its window opens; the window's
+        // thread, asking meanwhile, waits for them and has the same answer.
+        bool onWorker = false;
+        std::thread worker([&onWorker] { onWorker = AppFonts::ensureLoaded(); });
+        const bool here = AppFonts::ensureLoaded();
+        worker.join();
+        QVERIFY(onWorker);
+        QVERIFY(here);
         QVERIFY(AppFonts::ensureLoaded()); // again: nothing registered twice, same answer
         QCOMPARE(AppFonts::uiFamily(), QStringLiteral("Inter"));
         QCOMPARE(AppFonts::pdfFamily(), QStringLiteral("Ubuntu"));

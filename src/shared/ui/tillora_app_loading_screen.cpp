@@ -70,6 +70,8 @@ TilloraAppLoadingScreen::TilloraAppLoadingScreen(const QString &message, QWidget
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("tilloraAppLoadingScreen"));
+    // It paints all of itself (paintEvent): what lies behind it is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
     auto *column = new QWidget;
@@ -108,7 +110,9 @@ void TilloraAppLoadingScreen::setMessage(const QString &message)
 void TilloraAppLoadingScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), TilloraKitColors::current().background);
+    const QColor background = TilloraKitColors::current().background;
+    if (background.alpha() < 255) p.fillRect(rect(), palette().window());
+    p.fillRect(rect(), background);
 }
 
 } // namespace mirvanto
