@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     // there; the start view needs both before its first frame. Both run on another core while
     // Qt starts and the window opens.
     std::latch applicationMade(1);
-    std::thread fontconfig([&applicationMade] {
+    std::thread fonts([&applicationMade] {
         FcInit();
         applicationMade.wait();
         mirvanto::AppFonts::ensureLoaded();
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     std::unique_ptr<mirvanto::ProcessLock> instance;
     const auto claim = mirvanto::SingleInstance::claim(instance);
     if (claim == mirvanto::SingleInstance::Claim::Running) {
-        fontconfig.join();
+        fonts.join();
         return handOverToTheRunningCopy(arguments);
     }
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     if (claim == mirvanto::SingleInstance::Claim::First)
         window.setInstanceChannel(mirvanto::SingleInstance::channelName());
     window.show();
-    fontconfig.join();
+    fonts.join();
     window.buildStartView();
     window.startClient(arguments);
     return app.exec();
