@@ -29,6 +29,8 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
 namespace {
 
 QJsonArray invoices(int count)
@@ -75,6 +77,18 @@ class TestSalesListScreen : public TestCase
     FakeServer m_server;
     std::unique_ptr<TilloraCurrencyDisplayScope> m_scope;
 
+    static FakeReply sessionsReply()
+    {
+        return FakeReply::json(
+            200,
+            QJsonArray{QJsonObject{{"id", 1},
+                                   {"status", "OPEN"},
+                                   {"opening_note", "Morning till"},
+                                   {"session_date", QDate::currentDate().toString(Qt::ISODate)},
+                                   {"user_username", "cashier"}},
+                       sessionRow(2, QDate::currentDate().toString(Qt::ISODate))});
+    }
+
 protected:
     void setUp() override
     {
@@ -85,16 +99,7 @@ protected:
                                                       QJsonArray{"USD", "SLSH", "EUR"}}}));
         m_server.on("GET", "accounts/profile/",
                     FakeReply::json(200, QJsonObject{{"compact_money_display", false}}));
-        m_server.on(
-            "GET", "sessions/",
-            FakeReply::json(
-                200,
-                QJsonArray{QJsonObject{{"id", 1},
-                                       {"status", "OPEN"},
-                                       {"opening_note", "Morning till"},
-                                       {"session_date", QDate::currentDate().toString(Qt::ISODate)},
-                                       {"user_username", "cashier"}},
-                           sessionRow(2, QDate::currentDate().toString(Qt::ISODate))}));
+        m_server.on("GET", "sessions/", sessionsReply());
         m_server.on(
             "GET", "sessions/current/",
             FakeReply::json(
@@ -131,38 +136,61 @@ protected:
     }
 
 private slots:
-    // A reply of the wrong shape or a failing server shows the failure with Retry, never the
-    // text of an empty list; Retry loads again.
+    // A reply of the wrong shape or a failing server, for the invoices or for the sessions,
+    // shows the failure with Retry, never the text of an empty list nor a summary of zeros;
+    // Retry loads again.
     void wrongRepliesShowAFailure_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
-        QTest::newRow("page without rows") << 200 << QByteArray(R"({"next":null})");
-        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
-        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
-        QTest::newRow("html 200") << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<int>("width");
+        QTest::newRow("object for the list")
+            << QByteArray("sales/") << FakeReply::json(200, R"({"detail":"ok"})") << 1280;
+        QTest::newRow("page without rows")
+            << QByteArray("sales/") << FakeReply::json(200, R"({"next":null})") << 1280;
+        QTest::newRow("server error")
+            << QByteArray("sales/") << FakeReply::json(500, R"({"detail":"boom"})") << 1280;
+        QTest::newRow("html 500") << QByteArray("sales/")
+                                  << FakeReply::json(500, "<html><body>Bad gateway</body></html>")
+                                  << 1280;
+        QTest::newRow("html 200") << QByteArray("sales/")
+                                  << FakeReply::json(200, "<html><body>proxy</body></html>")
+                                  << 1280;
+        QTest::newRow("sessions failing")
+            << QByteArray("sessions/") << FakeReply::json(500, R"({"detail":"boom"})") << 1280;
+        QTest::newRow("sessions unreachable")
+            << QByteArray("sessions/") << FakeReply::dropped() << 1280;
+        QTest::newRow("server error, narrow")
+            << QByteArray("sales/") << FakeReply::json(500, R"({"detail":"boom"})") << 420;
     }
     void wrongRepliesShowAFailure()
     {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        m_server.on("GET", "sales/", FakeReply::json(status, body));
+        QFETCH(QByteArray, path);
+        QFETCH(FakeReply, reply);
+        QFETCH(int, width);
+        const FakeReply good =
+            path == "sales/" ? FakeReply::json(200, invoices(3)) : sessionsReply();
+        m_server.on("GET", path, reply);
         auto *screen = new SalesListScreen;
         auto *access = new SalesAccessScope(SalesAccess::admin(), screen);
         m_scope = std::make_unique<TilloraCurrencyDisplayScope>(access);
-        m_scope->resize(1280, 900);
+        m_scope->resize(width, 900);
         m_scope->show();
         QTRY_VERIFY(screen->state()->loadError.has_value() && !screen->state()->loading);
         auto *failure = findByName<TilloraLoadFailurePanel>(screen, "invoiceLoadFailure");
         QVERIFY(failure);
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(screen->state()->rows.isEmpty());
-        QVERIFY(!showsText(screen, QStringLiteral("No sales found.")));
-        m_server.on("GET", "sales/", FakeReply::json(200, invoices(3)));
+        for (const char *empty : {"No sales found.", "No invoices to show.", "0.00$"})
+            QVERIFY2(!showsText(screen, QString::fromLatin1(empty)), empty);
+        QVERIFY(!screen->summaryCards()->isVisible());
+        // New invoices can still be made (offline, when the server is away).
+        QVERIFY(findByName<QWidget>(screen, "newInvoiceButton")->isVisible());
+        m_server.on("GET", path, good);
         click(failure->retryButton());
-        QTRY_COMPARE(screen->state()->rows.size(), 3);
+        QTRY_COMPARE(screen->state()->rows.size(), path == "sales/" ? 3 : 45);
         QTRY_VERIFY(!failure->isVisible());
+        QVERIFY(screen->summaryCards()->isVisible());
     }
 
     void layouts_data()

@@ -375,8 +375,12 @@ void SalesListScreen::refreshView()
                                             : QStringLiteral("Sync Pending"));
     }
     m_loadingBar->setVisible(s.loading && !s.rows.isEmpty());
-    m_failure->setVisible(s.loadError.has_value() && !s.loading);
+    const bool failed = s.loadError.has_value() && !s.loading;
+    m_failure->setVisible(failed);
     if (s.loadError) m_failure->setMessage(*s.loadError);
+    // A load that failed with nothing to show shows only its failure: no summary of zeros and
+    // no empty table under it. Invoices it still has (offline ones) are shown with their sums.
+    m_body->setVisible(!(failed && s.rows.isEmpty()));
     const QString held = SalesListRows::heldBackNotice(SalesOfflineStore::heldBackInvoices());
     m_heldBack->setPlainText(held);
     m_heldBack->setVisible(!held.isEmpty());
