@@ -191,6 +191,49 @@ private Q_SLOTS:
         saveScreenshot(&panel, "inventory_kit_error_panel");
     }
 
+    // The message keeps to one line while the row has room for it, with Retry beside it and
+    // both centred on one line; in a narrow panel Retry goes under the message, which wraps
+    // whole, never cut off.
+    void errorPanelRow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneRow");
+        QTest::newRow("wide") << 1000 << true;
+        QTest::newRow("narrow") << 260 << false;
+    }
+    void errorPanelRow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneRow);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *panel = new InventoryErrorPanel(
+            "Could not connect to the server (connection refused).", [] {}, &host);
+        column->addWidget(panel);
+        column->addStretch();
+        host.resize(width, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *message = findByName<QLabel>(panel, "inventoryErrorMessage");
+        QVERIFY(message);
+        const QRect text(message->mapTo(&host, QPoint()), message->size());
+        const QRect retry(panel->retryButton()->mapTo(&host, QPoint()),
+                          panel->retryButton()->size());
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(QString::number(message->height())));
+        if (oneRow) {
+            QVERIFY2(message->height() < 2 * message->fontMetrics().lineSpacing(),
+                     qPrintable(QString::number(message->height())));
+            QVERIFY(retry.left() > text.right());
+            QVERIFY2(
+                std::abs(retry.center().y() - text.center().y()) <= 1,
+                qPrintable(QStringLiteral("%1 %2").arg(retry.center().y()).arg(text.center().y())));
+        } else {
+            QVERIFY(retry.top() > text.bottom());
+        }
+        saveScreenshot(&host, QStringLiteral("inventory_kit_error_row_%1").arg(width));
+    }
+
     void dialogFrame()
     {
         QWidget host;

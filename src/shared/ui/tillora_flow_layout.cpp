@@ -61,6 +61,14 @@ QSize TilloraFlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+QSize TilloraFlowLayout::itemSize(const QLayoutItem *item, int rowWidth) const
+{
+    const QSize hint = item->sizeHint();
+    if (hint.width() <= rowWidth) return hint;
+    return QSize(rowWidth,
+                 item->hasHeightForWidth() ? item->heightForWidth(rowWidth) : hint.height());
+}
+
 int TilloraFlowLayout::doLayout(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
@@ -75,8 +83,7 @@ int TilloraFlowLayout::doLayout(const QRect &rect, bool apply) const
         int rowHeight = 0;
         int j = i;
         while (j < m_items.size()) {
-            const QSize s =
-                m_items.at(j)->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+            const QSize s = itemSize(m_items.at(j), area.width());
             const int next = rowWidth == 0 ? s.width() : rowWidth + gap + s.width();
             if (j > i && next > area.width()) break;
             rowWidth = next;
@@ -86,9 +93,10 @@ int TilloraFlowLayout::doLayout(const QRect &rect, bool apply) const
         if (apply) {
             int x = (m_rowAlignment & Qt::AlignRight) ? area.right() + 1 - rowWidth : area.left();
             for (int k = i; k < j; ++k) {
-                const QSize s =
-                    m_items.at(k)->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-                m_items.at(k)->setGeometry(QRect(QPoint(x, y), s));
+                const QSize s = itemSize(m_items.at(k), area.width());
+                const int top =
+                    (m_rowAlignment & Qt::AlignVCenter) ? y + (rowHeight - s.height()) / 2 : y;
+                m_items.at(k)->setGeometry(QRect(QPoint(x, top), s));
                 x += s.width() + gap;
             }
         }

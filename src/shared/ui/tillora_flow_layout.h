@@ -7,7 +7,9 @@ namespace mirvanto {
 
 // Lays its items out in rows that wrap, `spacing` apart in both directions (rows may be set
 // apart by another gap with setLineSpacing), each row aligned left (or right with
-// Qt::AlignRight).
+// Qt::AlignRight), its items at its top (or centred on it with Qt::AlignVCenter). An item
+// wider than a row is given the row's width and, when its height depends on its width, the
+// height for that width.
 class TilloraFlowLayout : public QLayout
 {
 public:
@@ -30,6 +32,7 @@ public:
 
 private:
     int doLayout(const QRect &rect, bool apply) const;
+    QSize itemSize(const QLayoutItem *item, int rowWidth) const;
 
     QList<QLayoutItem *> m_items;
     Qt::Alignment m_rowAlignment = Qt::AlignLeft;

@@ -15,6 +15,35 @@
 
 namespace mirvanto {
 
+namespace {
+
+// The icon and the message, asking for the message's width on one line: a wrapping label
+// alone asks for a narrow column, so the row broke a short message over three lines beside
+// an empty panel. In a narrower row it is given that row's width and wraps to it.
+class ErrorLine : public QWidget
+{
+public:
+    ErrorLine(QLabel *icon, TilloraLabel *message, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(icon)
+        , m_message(message)
+    {}
+
+    QSize sizeHint() const override
+    {
+        const int gap = layout() ? layout()->spacing() : 0;
+        const int width = m_icon->sizeHint().width() + gap +
+                          m_message->fontMetrics().horizontalAdvance(m_message->plainText()) + 1;
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    QLabel *m_icon;
+    TilloraLabel *m_message;
+};
+
+} // namespace
+
 InventoryErrorPanel *InventoryErrorPanel::showIn(QLayout *holder, const QString &message,
                                                  std::function<void()> retry,
                                                  const QString &objectName)
@@ -36,19 +65,20 @@ InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<v
     setObjectName(QStringLiteral("inventoryErrorPanel"));
     QWidget *body = content();
     auto *row = new TilloraFlowLayout(body, 12);
+    row->setRowAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The icon and the message stay together; the button wraps below them when narrow.
-    auto *text = new QWidget(body);
+    auto *icon = new QLabel;
+    icon->setPixmap(tilloraGlyph(QStringLiteral("error_outline"), theme_role::danger(), 22, icon));
+    m_message =
+        new TilloraLabel(message, tilloraTextStyle(14, 500), [] { return inventoryText(); });
+    m_message->setObjectName(QStringLiteral("inventoryErrorMessage"));
+    m_message->setWordWrap(true);
+    auto *text = new ErrorLine(icon, m_message, body);
     auto *line = new QHBoxLayout(text);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto *icon = new QLabel(text);
-    icon->setPixmap(tilloraGlyph(QStringLiteral("error_outline"), theme_role::danger(), 22, icon));
     line->addWidget(icon, 0, Qt::AlignVCenter);
-    m_message = new TilloraLabel(
-        message, tilloraTextStyle(14, 500), [] { return inventoryText(); }, text);
-    m_message->setObjectName(QStringLiteral("inventoryErrorMessage"));
-    m_message->setWordWrap(true);
     line->addWidget(m_message, 1, Qt::AlignVCenter);
     row->addWidget(text);
 
