@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QScopeGuard>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using namespace mirvanto::test;
 

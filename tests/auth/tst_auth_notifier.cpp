@@ -8,8 +8,6 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 namespace {
 
 const QString kLogin = QStringLiteral("accounts/login/");

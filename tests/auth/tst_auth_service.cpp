@@ -6,8 +6,6 @@
 #include <QCoroTask>
 #include <QFile>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using namespace mirvanto::test;
 

@@ -32,7 +32,6 @@ using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 Q_DECLARE_METATYPE(mirvanto::HttpFailure::Kind)
 
 namespace {

@@ -14,8 +14,6 @@ using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
 using mirvanto::test::waitForTask;
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 namespace {
 
 std::optional<HttpFailure> failureOf(QCoro::Task<HttpResponse> task, bool readJson = false)

@@ -34,8 +34,6 @@
 #include <atomic>
 #include <functional>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using namespace mirvanto::test;
 

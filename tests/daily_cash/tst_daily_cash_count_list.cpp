@@ -35,8 +35,6 @@
 
 #include <poppler-qt6.h>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using namespace mirvanto::test;
 using namespace mirvanto::count_rows;

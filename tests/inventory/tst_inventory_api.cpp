@@ -67,7 +67,6 @@ QJsonArray oneEmptyItem()
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
 class TestInventoryApi : public mirvanto::test::TestCase
 {

@@ -48,7 +48,6 @@ QJsonObject settings(const QString &base, const QJsonArray &enabled, bool autoEx
 } // namespace
 
 Q_DECLARE_METATYPE(InventoryCurrencyData)
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
 class TestInventoryCurrency : public mirvanto::test::TestCase
 {

@@ -9,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;

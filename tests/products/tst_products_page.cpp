@@ -47,8 +47,6 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeRequest;

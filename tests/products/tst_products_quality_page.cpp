@@ -30,8 +30,6 @@
 #include <atomic>
 #include <memory>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
@@ -181,3 +182,6 @@ private:
 };
 
 } // namespace mirvanto::test
+
+// Test tables carry replies in their columns.
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)

@@ -20,8 +20,6 @@
 
 #include <utility>
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 using namespace mirvanto;
 using namespace mirvanto::test;
 

@@ -29,8 +29,6 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
-Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
-
 namespace {
 
 QJsonArray invoices(int count)
