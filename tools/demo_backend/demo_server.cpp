@@ -441,26 +441,21 @@ QString codeOf(const QJsonValue &v)
     return v.toString().trimmed().toUpper();
 }
 
-double rateNumber(const QJsonValue &v)
-{
-    return v.isDouble() ? v.toDouble() : v.toString().remove(QLatin1Char(',')).toDouble();
-}
-
 // The newest stored rate of the pair, direct or inverse; 0 when none.
-double storedPair(DemoServer &server, qint64 business, const QString &base, const QString &code)
+Decimal storedPair(DemoServer &server, qint64 business, const QString &base, const QString &code)
 {
     const QJsonArray &rows = server.table(QStringLiteral("fx_rates"));
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const QJsonObject row = rows.at(i).toObject();
         if (idOf(row.value(QStringLiteral("business"))) != business) continue;
-        const double rate = rateNumber(row.value(QStringLiteral("rate")));
-        if (!(rate > 0)) continue;
+        const Decimal rate = decimalOf(row.value(QStringLiteral("rate")));
+        if (!rate.isPositive()) continue;
         const QString b = codeOf(row.value(QStringLiteral("base")));
         const QString q = codeOf(row.value(QStringLiteral("quote")));
         if (b == base && q == code) return rate;
-        if (b == code && q == base) return 1 / rate;
+        if (b == code && q == base) return Decimal::fromInt(1) / rate;
     }
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -480,12 +475,23 @@ QString baseCurrencyOf(DemoServer &server, qint64 business)
     return QStringLiteral("USD");
 }
 
-double unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code)
+Decimal decimalOf(const QJsonValue &v)
+{
+    return Decimal::fromJson(v, Decimal::Commas::Strip).value_or(Decimal());
+}
+
+QString decimalText(Decimal value, int decimals)
+{
+    return value.isValid() ? value.fixed(decimals) : Decimal().fixed(decimals);
+}
+
+Decimal unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code)
 {
     const QString from = base.trimmed().toUpper();
     const QString to = code.trimmed().toUpper();
-    if (from.isEmpty() || to.isEmpty() || from == to) return 1;
-    if (const double direct = storedPair(server, business, from, to); direct > 0) return direct;
+    if (from.isEmpty() || to.isEmpty() || from == to) return Decimal::fromInt(1);
+    if (const Decimal direct = storedPair(server, business, from, to); direct.isPositive())
+        return direct;
     // Through a currency both are quoted against (the rates are kept against one base).
     for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
         const QJsonObject row = v.toObject();
@@ -493,19 +499,20 @@ double unitsPer(DemoServer &server, qint64 business, const QString &base, const 
         for (const QString &pivot : {codeOf(row.value(QStringLiteral("base"))),
                                      codeOf(row.value(QStringLiteral("quote")))}) {
             if (pivot == from || pivot == to) continue;
-            const double first = storedPair(server, business, from, pivot);
-            const double second = storedPair(server, business, pivot, to);
-            if (first > 0 && second > 0) return first * second;
+            const Decimal first = storedPair(server, business, from, pivot);
+            const Decimal second = storedPair(server, business, pivot, to);
+            if (first.isPositive() && second.isPositive()) return first * second;
         }
     }
-    return 0;
+    return {};
 }
 
-double toBase(DemoServer &server, qint64 business, double amount, const QString &code)
+Decimal toBase(DemoServer &server, qint64 business, Decimal amount, const QString &code)
 {
-    const double rate = unitsPer(server, business, baseCurrencyOf(server, business), code);
-    if (!(rate > 0)) return 0;
-    return std::round(amount / rate * 100) / 100;
+    const Decimal rate = unitsPer(server, business, baseCurrencyOf(server, business), code);
+    if (!rate.isPositive()) return {};
+    const Decimal base = (amount / rate).rounded(2);
+    return base.isValid() ? base : Decimal();
 }
 
 QJsonValue relabelCurrency(const QJsonValue &value, const QString &from, const QString &to)
@@ -554,11 +561,10 @@ void rebaseSeed(DemoServer &server, const QString &code, const QString &given)
                 }
                 QJsonObject row = relabelCurrency(original, from, to).toObject();
                 if (codeOf(original.value(QStringLiteral("quote"))) == to) {
-                    const double rate =
-                        original.value(QStringLiteral("rate")).toString().toDouble();
-                    if (rate <= 0) continue;
+                    const Decimal rate = decimalOf(original.value(QStringLiteral("rate")));
+                    if (!rate.isPositive()) continue;
                     row.insert(QStringLiteral("quote"), from);
-                    row.insert(QStringLiteral("rate"), QString::number(1.0 / rate, 'f', 10));
+                    row.insert(QStringLiteral("rate"), (Decimal::fromInt(1) / rate).fixed(10));
                 }
                 useful.push_back(row);
             }
@@ -597,14 +603,15 @@ void enableDollarBesideBase(DemoServer &server)
         row.insert(QStringLiteral("currency_symbols"), symbols);
         settings.replace(i, row);
     }
-    if (!(unitsPer(server, business, base, usd) > 0)) {
+    if (!unitsPer(server, business, base, usd).isPositive()) {
         // 129.4 shillings a dollar; another base gets a dollar at par.
-        const double perDollar = base == QStringLiteral("KES") ? 129.4 : 1.0;
+        const Decimal perDollar =
+            base == QStringLiteral("KES") ? Decimal::fromMinorUnits(1294, 1) : Decimal::fromInt(1);
         server.putRow(QStringLiteral("fx_rates"),
                       QJsonObject{{"business", business},
                                   {"base", base},
                                   {"quote", usd},
-                                  {"rate", QString::number(1.0 / perDollar, 'f', 10)},
+                                  {"rate", (Decimal::fromInt(1) / perDollar).fixed(10)},
                                   {"as_of", "2026-01-05"}});
     }
     bool hasAccount = false;

@@ -10,6 +10,8 @@
 
 #include <httplib.h>
 
+#include "core/money/decimal.h"
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,13 +34,18 @@ class DemoServer;
 // The business's base currency (its settings, else its business row), upper-cased; "USD" when
 // neither names one.
 QString baseCurrencyOf(DemoServer &server, qint64 business);
+// An amount as a row keeps it, exactly: a JSON number or a decimal text (thousands commas
+// allowed); zero when it holds none.
+Decimal decimalOf(const QJsonValue &v);
+// `value` rounded to `decimals` places as a text ("12.50"), the wire form of amounts.
+QString decimalText(Decimal value, int decimals = 2);
 // Units of `code` for one unit of `base`, from the business's stored rates (the newest row of
 // the pair, direct or inverse, else through one currency that both are quoted against); 1 for
 // the same currency, 0 when no rate converts them.
-double unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code);
+Decimal unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code);
 // `amount` of `code` in the business's base currency, rounded to cents; 0 when no rate
 // converts it.
-double toBase(DemoServer &server, qint64 business, double amount, const QString &code);
+Decimal toBase(DemoServer &server, qint64 business, Decimal amount, const QString &code);
 // `value` with every currency code `from` (a text value or an object key) as `to`.
 QJsonValue relabelCurrency(const QJsonValue &value, const QString &from, const QString &to);
 // Re-denominates the seed in `code`: the business's base currency becomes `code`, every amount

@@ -205,12 +205,14 @@ DEMO_MODULE(customer_payments)
             qint64 usd = amount;
             const QString base = mirvanto::demo::baseCurrencyOf(server, business);
             if (currency != base) {
-                double rate = body.value(QStringLiteral("fx_rate_used")).toString().toDouble();
-                if (!(rate > 0)) rate = mirvanto::demo::unitsPer(server, business, base, currency);
-                if (!(rate > 0))
+                mirvanto::Decimal rate =
+                    mirvanto::demo::decimalOf(body.value(QStringLiteral("fx_rate_used")));
+                if (!rate.isPositive())
+                    rate = mirvanto::demo::unitsPer(server, business, base, currency);
+                if (!rate.isPositive())
                     return fieldError(res, "fx_rate_used",
                                       QStringLiteral("No FX rate for ") + currency);
-                usd = std::llround(double(amount) / rate);
+                usd = (mirvanto::Decimal::fromMinorUnits(amount, 6) / rate).toMinorUnits(6);
             }
             QJsonObject row{{"business", business},
                             {"customer", idOf(body.value(QStringLiteral("customer")))},

@@ -12,6 +12,7 @@
 // business_settings; approval changes money_accounts). Rows carry "business". Fixture rows give
 // "_days_ago" in place of their dates, so the demo data is always this month's.
 
+using mirvanto::Decimal;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
@@ -22,23 +23,19 @@ namespace {
 const QString kExpenses = QStringLiteral("expenses");
 const QString kTemplates = QStringLiteral("recurring_expenses");
 
-double number(const QJsonValue &v)
+Decimal number(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(',').trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
 bool isNumber(const QJsonValue &v)
 {
-    if (v.isDouble()) return true;
-    bool ok = false;
-    v.toString().remove(',').trimmed().toDouble(&ok);
-    return ok;
+    return Decimal::fromJson(v, Decimal::Commas::Strip).has_value();
 }
 
-QString money(double v)
+QString money(Decimal v)
 {
-    return QString::number(v, 'f', 2);
+    return mirvanto::demo::decimalText(v);
 }
 
 QString baseOf(DemoServer &server, qint64 business)
@@ -47,17 +44,17 @@ QString baseOf(DemoServer &server, qint64 business)
 }
 
 // Units of `code` for one unit of `base`; 0 when unknown.
-double rateOf(DemoServer &server, qint64 business, const QString &base, const QString &code)
+Decimal rateOf(DemoServer &server, qint64 business, const QString &base, const QString &code)
 {
     return mirvanto::demo::unitsPer(server, business, base, code);
 }
 
 // The expense in the business's base currency; null when no rate converts it.
-QJsonValue baseAmount(DemoServer &server, qint64 business, double amount, const QString &code)
+QJsonValue baseAmount(DemoServer &server, qint64 business, Decimal amount, const QString &code)
 {
     const QString base = baseOf(server, business);
-    const double rate = rateOf(server, business, base, code);
-    if (rate <= 0) return QJsonValue::Null;
+    const Decimal rate = rateOf(server, business, base, code);
+    if (!rate.isPositive()) return QJsonValue::Null;
     return money(amount / rate);
 }
 
@@ -107,7 +104,7 @@ bool applyFields(DemoServer &server, const QJsonObject &user, const QJsonObject 
         row.insert("category_name", category->value("name"));
     }
     if (creating || b.contains("amount")) {
-        if (!isNumber(b.value("amount")) || number(b.value("amount")) <= 0) {
+        if (!isNumber(b.value("amount")) || !number(b.value("amount")).isPositive()) {
             DemoServer::reply(res, 400,
                               QJsonObject{{"amount", QJsonArray{"Enter an amount above 0."}}});
             return false;
@@ -293,13 +290,13 @@ DEMO_MODULE(expenses)
                                            {"currency", row->value("currency")}});
         }
         const QString currency = row->value("currency").toString();
-        const double expenseRate = rateOf(server, business, base, currency);
-        if (expenseRate <= 0)
+        const Decimal expenseRate = rateOf(server, business, base, currency);
+        if (!expenseRate.isPositive())
             return DemoServer::replyDetail(res, 400, "Missing FX rate for " + currency + ".");
-        const double dueBase = number(row->value("amount")) / expenseRate;
-        double paidBase = 0;
+        const Decimal dueBase = number(row->value("amount")) / expenseRate;
+        Decimal paidBase;
         QList<QJsonObject> accounts;
-        QList<double> amounts;
+        QList<Decimal> amounts;
         for (const QJsonValue &v : payments) {
             const QJsonObject p = v.toObject();
             auto account = server.row("money_accounts", idOf(p.value("money_account")));
@@ -309,27 +306,28 @@ DEMO_MODULE(expenses)
             if (p.contains("currency") && p.value("currency").toString().toUpper() != code)
                 return DemoServer::replyDetail(res, 400,
                                                "A payment's currency must be its account's.");
-            const double amount = number(p.value("amount"));
-            if (amount <= 0) return DemoServer::replyDetail(res, 400, "Payments must be above 0.");
+            const Decimal amount = number(p.value("amount"));
+            if (!amount.isPositive())
+                return DemoServer::replyDetail(res, 400, "Payments must be above 0.");
             for (qsizetype i = 0; i < accounts.size(); ++i)
                 if (idOf(accounts[i].value("id")) == idOf(account->value("id"))) {
                     account = accounts[i];
                     break;
                 }
-            const double balance = number(account->value("balance"));
-            if (balance + 1e-9 < amount)
+            const Decimal balance = number(account->value("balance"));
+            if (balance < amount)
                 return DemoServer::replyDetail(res, 400,
                                                QStringLiteral("Insufficient balance in %1.")
                                                    .arg(account->value("name").toString()));
-            const double rate = rateOf(server, business, base, code);
-            if (rate <= 0)
+            const Decimal rate = rateOf(server, business, base, code);
+            if (!rate.isPositive())
                 return DemoServer::replyDetail(res, 400, "Missing FX rate for " + code + ".");
             paidBase += amount / rate;
-            account->insert("balance", QString::number(balance - amount, 'f', 2));
+            account->insert("balance", money(balance - amount));
             accounts.push_back(*account);
             amounts.push_back(amount);
         }
-        if (paidBase + 0.05 < dueBase)
+        if (paidBase + Decimal::fromMinorUnits(5, 2) < dueBase)
             return DemoServer::replyDetail(res, 400, "The payments do not cover the expense.");
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         for (qsizetype i = 0; i < accounts.size(); ++i) {
@@ -345,7 +343,7 @@ DEMO_MODULE(expenses)
                     {"from_account", account.value("id")},
                     {"from_account_name", account.value("name")},
                     {"to_account", QJsonValue()},
-                    {"amount_from", QString::number(amounts.at(i), 'f', 2)},
+                    {"amount_from", money(amounts.at(i))},
                     {"currency_from", account.value("currency")},
                     {"counterparty_name", row->value("vendor")},
                     {"reference", b.value("reference").isString() ? b.value("reference")

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 #include "inventory_stock.h"
 
 #include <QDate>
@@ -22,6 +23,7 @@
 // purchase_refunds. Figures named "_base" are in the business's base currency; a document
 // or a payable in another currency converts through the business's "fx_rates".
 
+using mirvanto::Decimal;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
@@ -29,10 +31,9 @@ using mirvanto::demo::idOf;
 
 namespace {
 
-double amount(const QJsonValue &v)
+Decimal amount(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
 QString text(const QJsonValue &v)
@@ -40,9 +41,20 @@ QString text(const QJsonValue &v)
     return v.isString() ? v.toString() : QString();
 }
 
+QString money(Decimal v)
+{
+    return mirvanto::demo::decimalText(v);
+}
+
+// The seed's generated figures.
 QString money(double v)
 {
-    return QString::number(std::round(v * 100) / 100, 'f', 2);
+    return money(Decimal::fromDouble(v).value_or(Decimal()));
+}
+
+Decimal cent()
+{
+    return Decimal::fromMinorUnits(1, 2);
 }
 
 QString upper(const QJsonValue &v)
@@ -52,9 +64,9 @@ QString upper(const QJsonValue &v)
 
 // Units of `code` per one unit of the business's base currency (1 for the base; 0 when the
 // business has no rate).
-double unitsPerBase(DemoServer &server, qint64 business, const QString &code)
+Decimal unitsPerBase(DemoServer &server, qint64 business, const QString &code)
 {
-    if (code.isEmpty()) return 1;
+    if (code.isEmpty()) return Decimal::fromInt(1);
     return mirvanto::demo::unitsPer(server, business,
                                     mirvanto::demo::baseCurrencyOf(server, business), code);
 }
@@ -107,32 +119,55 @@ bool isOpenInvoice(const QJsonObject &p)
 // The payment status and balance of a document after its paid amount changed.
 void settle(QJsonObject &p)
 {
-    const double total = amount(p.value(QStringLiteral("grand_total")));
-    const double paid = amount(p.value(QStringLiteral("paid_amount")));
-    const double balance = std::max(0.0, total - paid);
+    const Decimal total = amount(p.value(QStringLiteral("grand_total")));
+    const Decimal paid = amount(p.value(QStringLiteral("paid_amount")));
+    const Decimal balance = std::max(Decimal(), total - paid);
     p.insert(QStringLiteral("balance_amount"), money(balance));
     p.insert(QStringLiteral("payment_status"),
-             balance <= 0.005
-                 ? QStringLiteral("PAID")
-                 : (paid > 0.005 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID")));
+             balance.rounded(2) < cent() ? QStringLiteral("PAID")
+                                         : (paid.rounded(2) >= cent() ? QStringLiteral("PARTIAL")
+                                                                      : QStringLiteral("UNPAID")));
 }
 
 // The document's figures in the business's base currency, beside its own ones.
 void baseFigures(DemoServer &server, QJsonObject &p)
 {
-    const double rate =
+    const Decimal rate =
         unitsPerBase(server, idOf(p.value(QStringLiteral("business"))), currencyOf(server, p));
     for (const char *key : {"grand_total", "paid_amount", "balance_amount"}) {
         const QString k = QString::fromLatin1(key);
-        p.insert(k + QStringLiteral("_base"), money(rate > 0 ? amount(p.value(k)) / rate : 0));
+        p.insert(k + QStringLiteral("_base"),
+                 money(rate.isPositive() ? amount(p.value(k)) / rate : Decimal()));
     }
+}
+
+// `qty` more units of a product at `unitCost` (base) each: its average cost over the stock
+// held in every warehouse of the business, and its last purchase cost.
+void averageCostIn(DemoServer &server, qint64 business, qint64 productId, Decimal qty,
+                   Decimal unitCost)
+{
+    auto product = server.row(QStringLiteral("products"), productId);
+    if (!product || !qty.isPositive() || !unitCost.isValid()) return;
+    Decimal held;
+    for (const QJsonValue &v : server.table(QStringLiteral("warehouses"))) {
+        const QJsonObject w = v.toObject();
+        if (idOf(w.value(QStringLiteral("business"))) != business) continue;
+        const auto stock =
+            mirvanto::demo::inventoryStock(server, productId, idOf(w.value(QStringLiteral("id"))));
+        if (stock && *stock > 0) held += Decimal::fromDouble(*stock).value_or(Decimal());
+    }
+    const Decimal before = amount(product->value(QStringLiteral("avg_cost")));
+    const Decimal average = (held * before + qty * unitCost) / (held + qty);
+    product->insert(QStringLiteral("avg_cost"), mirvanto::demo::decimalText(average, 4));
+    product->insert(QStringLiteral("last_purchase_cost"), mirvanto::demo::decimalText(unitCost, 4));
+    server.putRow(QStringLiteral("products"), *product);
 }
 
 // The payable of an approved invoice, as "purchase-payables/" lists it.
 QJsonObject payableOf(DemoServer &server, const QJsonObject &p)
 {
-    const double remaining = amount(p.value(QStringLiteral("balance_amount")));
-    const double paid = amount(p.value(QStringLiteral("paid_amount")));
+    const Decimal remaining = amount(p.value(QStringLiteral("balance_amount")));
+    const Decimal paid = amount(p.value(QStringLiteral("paid_amount")));
     return {{QStringLiteral("id"), p.value(QStringLiteral("id"))},
             {QStringLiteral("purchase"), p.value(QStringLiteral("id"))},
             {QStringLiteral("supplier"), p.value(QStringLiteral("supplier"))},
@@ -140,9 +175,9 @@ QJsonObject payableOf(DemoServer &server, const QJsonObject &p)
             {QStringLiteral("currency"), currencyOf(server, p)},
             {QStringLiteral("original_amount"), p.value(QStringLiteral("grand_total"))},
             {QStringLiteral("remaining_amount"), money(remaining)},
-            {QStringLiteral("status"), remaining <= 0.005 ? QStringLiteral("PAID")
-                                       : paid > 0.005     ? QStringLiteral("PARTIAL")
-                                                          : QStringLiteral("OPEN")},
+            {QStringLiteral("status"), remaining.rounded(2) < cent() ? QStringLiteral("PAID")
+                                       : paid.rounded(2) >= cent()   ? QStringLiteral("PARTIAL")
+                                                                     : QStringLiteral("OPEN")},
             {QStringLiteral("created_at"), createdAt(p)}};
 }
 
@@ -350,10 +385,10 @@ QString receivedStatus(DemoServer &server, qint64 purchase)
         if (upper(line.value(QStringLiteral("item_kind"))) == QStringLiteral("FIXED_ASSET"))
             continue;
         stock = true;
-        const double ordered = amount(line.value(QStringLiteral("qty_ordered")));
-        const double received = amount(line.value(QStringLiteral("qty_received")));
-        any = any || received > 0;
-        all = all && received + 0.0005 >= ordered;
+        const Decimal ordered = amount(line.value(QStringLiteral("qty_ordered")));
+        const Decimal received = amount(line.value(QStringLiteral("qty_received")));
+        any = any || received.isPositive();
+        all = all && received >= ordered;
     }
     if (!stock) return QStringLiteral("APPROVED");
     return all   ? QStringLiteral("RECEIVED")
@@ -414,29 +449,34 @@ DEMO_MODULE(purchases)
             return text(a.value(QStringLiteral("created_at"))) >
                    text(b.value(QStringLiteral("created_at")));
         });
-        double total = 0, paid = 0, balance = 0;
+        // The figures count the approved invoices only (drafts are listed, not counted), as the
+        // reports and the owner's dashboard count them.
+        Decimal total, paid, balance;
         int paidCount = 0, partial = 0, unpaid = 0, drafts = 0, approved = 0, received = 0;
-        QHash<qint64, QPair<QString, double>> bySupplier;
+        QHash<qint64, QPair<QString, Decimal>> bySupplier;
         QJsonArray out;
+        const qint64 business = businessOf(*user);
         for (const QJsonObject &row : rows) {
             out.push_back(row);
-            const double t = amount(row.value(QStringLiteral("grand_total_base")));
-            total += t;
-            paid += amount(row.value(QStringLiteral("paid_amount_base")));
-            balance += amount(row.value(QStringLiteral("balance_amount_base")));
-            const QString ps = upper(row.value(QStringLiteral("payment_status")));
-            paidCount += ps == QStringLiteral("PAID");
-            partial += ps == QStringLiteral("PARTIAL");
-            unpaid += ps == QStringLiteral("UNPAID");
             const QString st = upper(row.value(QStringLiteral("status")));
             drafts += st == QStringLiteral("DRAFT");
             approved += st == QStringLiteral("APPROVED");
             received += st == QStringLiteral("RECEIVED");
+            if (!mirvanto::demo::books::purchaseCounts(row)) continue;
+            const Decimal t =
+                mirvanto::demo::books::purchaseBase(server, business, row, "grand_total");
+            total += t;
+            paid += mirvanto::demo::books::purchaseBase(server, business, row, "paid_amount");
+            balance += mirvanto::demo::books::purchaseBase(server, business, row, "balance_amount");
+            const QString ps = upper(row.value(QStringLiteral("payment_status")));
+            paidCount += ps == QStringLiteral("PAID");
+            partial += ps == QStringLiteral("PARTIAL");
+            unpaid += ps == QStringLiteral("UNPAID");
             auto &entry = bySupplier[idOf(row.value(QStringLiteral("supplier")))];
             entry.first = text(row.value(QStringLiteral("supplier_name")));
             entry.second += t;
         }
-        QList<QPair<QString, double>> top = bySupplier.values();
+        QList<QPair<QString, Decimal>> top = bySupplier.values();
         std::sort(top.begin(), top.end(),
                   [](const auto &a, const auto &b) { return a.second > b.second; });
         QJsonArray topRows;
@@ -452,20 +492,25 @@ DEMO_MODULE(purchases)
             return;
         }
         QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(page.body)).object();
-        body.insert(QStringLiteral("summary"),
-                    QJsonObject{{QStringLiteral("base_currency"),
-                                 mirvanto::demo::baseCurrencyOf(server, businessOf(*user))},
-                                {QStringLiteral("total_base"), money(total)},
-                                {QStringLiteral("paid_base"), money(paid)},
-                                {QStringLiteral("balance_base"), money(balance)},
-                                {QStringLiteral("paid_count"), paidCount},
-                                {QStringLiteral("partial_count"), partial},
-                                {QStringLiteral("unpaid_count"), unpaid},
-                                {QStringLiteral("draft_count"), drafts},
-                                {QStringLiteral("approved_count"), approved},
-                                {QStringLiteral("received_count"), received},
-                                {QStringLiteral("not_received_count"), approved},
-                                {QStringLiteral("top_suppliers"), topRows}});
+        body.insert(
+            QStringLiteral("summary"),
+            QJsonObject{
+                {QStringLiteral("base_currency"),
+                 mirvanto::demo::baseCurrencyOf(server, businessOf(*user))},
+                {QStringLiteral("total_base"), money(total)},
+                {QStringLiteral("paid_base"), money(paid)},
+                {QStringLiteral("balance_base"), money(balance)},
+                {QStringLiteral("paid_count"), paidCount},
+                {QStringLiteral("partial_count"), partial},
+                {QStringLiteral("unpaid_count"), unpaid},
+                {QStringLiteral("draft_count"), drafts},
+                {QStringLiteral("approved_count"), approved},
+                {QStringLiteral("received_count"), received},
+                {QStringLiteral("counted_statuses"),
+                 QJsonArray::fromStringList(mirvanto::demo::books::countedPurchaseStates())},
+                {QStringLiteral("counted"), mirvanto::demo::books::countedPurchaseText()},
+                {QStringLiteral("not_received_count"), approved},
+                {QStringLiteral("top_suppliers"), topRows}});
         DemoServer::reply(res, 200, body);
     });
 
@@ -489,21 +534,22 @@ DEMO_MODULE(purchases)
     const auto recount = [&server](qint64 purchase) {
         auto doc = server.row(QStringLiteral("purchases"), purchase);
         if (!doc) return;
-        double total = 0;
+        Decimal total;
         int count = 0;
-        const double docRate = unitsPerBase(server, idOf(doc->value(QStringLiteral("business"))),
-                                            currencyOf(server, *doc));
+        const Decimal docRate = unitsPerBase(server, idOf(doc->value(QStringLiteral("business"))),
+                                             currencyOf(server, *doc));
         for (const QJsonValue &v : server.table(QStringLiteral("purchase_items"))) {
             const QJsonObject line = v.toObject();
             if (idOf(line.value(QStringLiteral("purchase"))) != purchase) continue;
             ++count;
-            const double amountNative = amount(line.value(QStringLiteral("qty_ordered"))) *
-                                        amount(line.value(QStringLiteral("unit_cost_native")));
+            const Decimal amountNative = amount(line.value(QStringLiteral("qty_ordered"))) *
+                                         amount(line.value(QStringLiteral("unit_cost_native")));
             const QString lineCurrency = upper(line.value(QStringLiteral("currency")));
-            const double lineRate =
+            const Decimal lineRate =
                 unitsPerBase(server, idOf(doc->value(QStringLiteral("business"))),
                              lineCurrency.isEmpty() ? currencyOf(server, *doc) : lineCurrency);
-            total += lineRate > 0 && docRate > 0 ? amountNative / lineRate * docRate : 0;
+            if (lineRate.isPositive() && docRate.isPositive())
+                total += (amountNative / lineRate * docRate).rounded(2);
         }
         doc->insert(QStringLiteral("grand_total"), money(total));
         doc->insert(QStringLiteral("items_count"), count);
@@ -544,7 +590,7 @@ DEMO_MODULE(purchases)
         if (!doc) return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase."));
         if (upper(doc->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
             return DemoServer::replyDetail(res, 400, QStringLiteral("Only a draft can be edited."));
-        if (!(amount(in.value(QStringLiteral("qty_ordered"))) > 0))
+        if (!amount(in.value(QStringLiteral("qty_ordered"))).isPositive())
             return DemoServer::reply(
                 res, 400,
                 QJsonObject{{QStringLiteral("qty_ordered"),
@@ -745,20 +791,20 @@ DEMO_MODULE(purchases)
                 res, 400,
                 QJsonObject{{QStringLiteral("money_account"),
                              QJsonArray{QStringLiteral("Select a valid money account.")}}});
-        const double paid = amount(in.value(QStringLiteral("amount")));
-        if (!(paid > 0))
+        const Decimal paid = amount(in.value(QStringLiteral("amount")));
+        if (!paid.isPositive())
             return DemoServer::reply(
                 res, 400,
                 QJsonObject{{QStringLiteral("amount"),
                              QJsonArray{QStringLiteral("Enter an amount above 0.")}}});
         const QString from = upper(account->value(QStringLiteral("currency")));
         const QString to = currencyOf(server, *row);
-        const double fromRate = unitsPerBase(server, business, from);
-        const double toRate = unitsPerBase(server, business, to);
-        if (fromRate <= 0 || toRate <= 0)
+        const Decimal fromRate = unitsPerBase(server, business, from);
+        const Decimal toRate = unitsPerBase(server, business, to);
+        if (!fromRate.isPositive() || !toRate.isPositive())
             return DemoServer::replyDetail(
                 res, 400, QStringLiteral("No exchange rate for %1/%2.").arg(from, to));
-        const double inDocument = paid / fromRate * toRate;
+        const Decimal inDocument = (paid / fromRate * toRate).rounded(2);
         // On a draft the payment is a note on the invoice: it counts once the invoice is
         // approved.
         if (draft)
@@ -826,7 +872,7 @@ DEMO_MODULE(purchases)
         if (itemsOf(server, id).isEmpty())
             return DemoServer::replyDetail(res, 400,
                                            QStringLiteral("Add at least one item to approve."));
-        double noted = 0;
+        Decimal noted;
         for (QJsonValueRef v : server.table(QStringLiteral("purchase_payments"))) {
             QJsonObject p = v.toObject();
             if (idOf(p.value(QStringLiteral("purchase"))) != id ||
@@ -962,7 +1008,7 @@ DEMO_MODULE(purchases)
         if (!line || idOf(line->value(QStringLiteral("purchase"))) !=
                          idOf(receipt->value(QStringLiteral("purchase"))))
             return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase line."));
-        if (!(amount(in.value(QStringLiteral("qty"))) > 0))
+        if (!amount(in.value(QStringLiteral("qty"))).isPositive())
             return DemoServer::replyDetail(res, 400, QStringLiteral("Enter a quantity."));
         QJsonObject item{{QStringLiteral("receipt"), receipt->value(QStringLiteral("id"))},
                          {QStringLiteral("purchase_item"), line->value(QStringLiteral("id"))},
@@ -982,29 +1028,46 @@ DEMO_MODULE(purchases)
         const qint64 purchase = idOf(receipt->value(QStringLiteral("purchase")));
         const qint64 warehouse = idOf(receipt->value(QStringLiteral("warehouse")));
         const QString reference = QStringLiteral("GRN-%1").arg(captured(req));
-        for (const QJsonValue &v : server.table(QStringLiteral("goods_receipt_items"))) {
+        const qint64 business = businessOf(*user);
+        const auto doc = server.row(QStringLiteral("purchases"), purchase);
+        if (!doc) return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase."));
+        // The rows are read first: receiving writes stock rows as it goes.
+        const QJsonArray receiptItems = server.table(QStringLiteral("goods_receipt_items"));
+        for (const QJsonValue &v : receiptItems) {
             const QJsonObject item = v.toObject();
             if (idOf(item.value(QStringLiteral("receipt"))) != captured(req)) continue;
             auto line =
                 server.row(QStringLiteral("purchase_items"), idOf(item.value("purchase_item")));
             if (!line) continue;
-            const double qty = amount(item.value(QStringLiteral("qty")));
-            const double factor = std::max(1e-9, amount(line->value("unit_factor_to_base")) > 0
-                                                     ? amount(line->value("unit_factor_to_base"))
-                                                     : 1.0);
+            const Decimal qty = amount(item.value(QStringLiteral("qty")));
+            const Decimal factor = amount(line->value("unit_factor_to_base")).isPositive()
+                                       ? amount(line->value("unit_factor_to_base"))
+                                       : Decimal::fromInt(1);
             line->insert(QStringLiteral("qty_received"),
-                         QString::number(amount(line->value("qty_received")) + qty, 'f', 3));
+                         (amount(line->value("qty_received")) + qty).fixed(3));
             server.putRow(QStringLiteral("purchase_items"), *line);
-            mirvanto::demo::moveInventoryStock(server, *user, idOf(line->value("product")),
-                                               warehouse, qty * factor,
+            // The received units at their cost in the base set the product's average cost.
+            const qint64 product = idOf(line->value("product"));
+            const QString lineCurrency = upper(line->value(QStringLiteral("currency")));
+            const Decimal unitBase =
+                mirvanto::demo::books::inBase(
+                    server, business,
+                    amount(line->value(line->contains(QStringLiteral("unit_cost_native"))
+                                           ? QStringLiteral("unit_cost_native")
+                                           : QStringLiteral("unit_cost"))),
+                    lineCurrency.isEmpty() ? currencyOf(server, *doc) : lineCurrency) /
+                factor;
+            averageCostIn(server, business, product, qty * factor, unitBase);
+            mirvanto::demo::moveInventoryStock(server, *user, product, warehouse,
+                                               (qty * factor).toDouble(),
                                                QStringLiteral("PURCHASE_RECEIPT"), reference,
-                                               line->value(QStringLiteral("unit_cost")));
+                                               mirvanto::demo::decimalText(unitBase, 4));
         }
         receipt->insert(QStringLiteral("status"), QStringLiteral("APPLIED"));
         server.putRow(QStringLiteral("goods_receipts"), *receipt);
-        if (auto doc = server.row(QStringLiteral("purchases"), purchase)) {
-            doc->insert(QStringLiteral("status"), receivedStatus(server, purchase));
-            server.putRow(QStringLiteral("purchases"), *doc);
+        if (auto updated = server.row(QStringLiteral("purchases"), purchase)) {
+            updated->insert(QStringLiteral("status"), receivedStatus(server, purchase));
+            server.putRow(QStringLiteral("purchases"), *updated);
         }
         DemoServer::reply(res, 200, *receipt);
     });
@@ -1027,23 +1090,24 @@ DEMO_MODULE(purchases)
         if (!body) return;
         const QJsonObject in = body->toObject();
         const QJsonArray refunds = in.value(QStringLiteral("refunds")).toArray();
-        const double paidBase =
-            amount(row->value(QStringLiteral("paid_amount"))) /
-            std::max(1e-9, unitsPerBase(server, business, currencyOf(server, *row)));
-        double refundedBase = 0;
+        const Decimal docRate = unitsPerBase(server, business, currencyOf(server, *row));
+        const Decimal paidBase = docRate.isPositive()
+                                     ? amount(row->value(QStringLiteral("paid_amount"))) / docRate
+                                     : Decimal();
+        Decimal refundedBase;
         for (const QJsonValue &v : refunds) {
             const QJsonObject r = v.toObject();
             const auto account =
                 server.row(QStringLiteral("money_accounts"), idOf(r.value("money_account")));
             if (!account || idOf(account->value(QStringLiteral("business"))) != business)
                 return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown refund account."));
-            const double rate = unitsPerBase(server, business, upper(account->value("currency")));
-            if (rate <= 0)
+            const Decimal rate = unitsPerBase(server, business, upper(account->value("currency")));
+            if (!rate.isPositive())
                 return DemoServer::replyDetail(res, 400,
                                                QStringLiteral("No exchange rate for the refund."));
             refundedBase += amount(r.value(QStringLiteral("amount"))) / rate;
         }
-        if (!refunds.isEmpty() && std::abs(refundedBase - paidBase) > 0.05)
+        if (!refunds.isEmpty() && (refundedBase - paidBase).abs() > Decimal::fromMinorUnits(5, 2))
             return DemoServer::replyDetail(
                 res, 400, QStringLiteral("Refunds must add up to the approved payments."));
         for (QJsonValueRef v : server.table(QStringLiteral("purchase_payments"))) {
@@ -1074,15 +1138,15 @@ DEMO_MODULE(purchases)
             v = receipt;
         }
         for (const QJsonObject &line : itemsOf(server, id)) {
-            const double received = amount(line.value(QStringLiteral("qty_received")));
-            if (received <= 0) continue;
-            const double factor = amount(line.value("unit_factor_to_base")) > 0
-                                      ? amount(line.value("unit_factor_to_base"))
-                                      : 1.0;
+            const Decimal received = amount(line.value(QStringLiteral("qty_received")));
+            if (!received.isPositive()) continue;
+            const Decimal factor = amount(line.value("unit_factor_to_base")).isPositive()
+                                       ? amount(line.value("unit_factor_to_base"))
+                                       : Decimal::fromInt(1);
             if (idOf(line.value(QStringLiteral("product"))) > 0)
                 mirvanto::demo::moveInventoryStock(
                     server, *user, idOf(line.value("product")), idOf(row->value("warehouse")),
-                    -received * factor, QStringLiteral("PURCHASE_REVERSAL"),
+                    (-received * factor).toDouble(), QStringLiteral("PURCHASE_REVERSAL"),
                     QStringLiteral("PO-%1").arg(id), line.value(QStringLiteral("unit_cost")));
             QJsonObject reset = line;
             reset.insert(QStringLiteral("qty_received"), QStringLiteral("0.000"));

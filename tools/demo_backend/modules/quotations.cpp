@@ -69,7 +69,7 @@ QJsonArray searched(const QJsonArray &rows, const httplib::Request &req, const Q
 // Units of `code` per one unit of the business's base currency, or 0.
 double rateOf(DemoServer &server, qint64 business, const QString &code)
 {
-    return unitsPer(server, business, baseCurrencyOf(server, business), code);
+    return unitsPer(server, business, baseCurrencyOf(server, business), code).toDouble();
 }
 
 // The quotation as the server shows it: names of its customer, warehouse and products, each

@@ -2,6 +2,7 @@
 // money accounts and products: the report list, each report for a period and branch, and its
 // XLSX or PDF export.
 #include "../demo_server.h"
+#include "books.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,20 +14,32 @@
 #include <algorithm>
 #include <cmath>
 
+using mirvanto::Decimal;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+namespace books = mirvanto::demo::books;
 
 namespace {
 
-double num(const QJsonValue &v)
+Decimal num(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
-QString money(double v)
+QString money(Decimal v)
 {
-    return QString::number(std::round(v * 100) / 100, 'f', 2);
+    return mirvanto::demo::decimalText(v);
+}
+
+Decimal dec(qint64 whole)
+{
+    return Decimal::fromInt(whole);
+}
+
+// A share given in hundredths (62: 0.62).
+Decimal share(qint64 hundredths)
+{
+    return Decimal::fromMinorUnits(hundredths, 2);
 }
 
 struct Period
@@ -79,15 +92,17 @@ QJsonObject section(const QString &title, const QStringList &columns, const QJso
         {"title", title}, {"columns", QJsonArray::fromStringList(columns)}, {"rows", rows}};
 }
 
-QJsonObject summary(const QString &label, double value, const QString &detail = {},
-                    const char *kind = nullptr)
+QJsonObject summary(const QString &label, Decimal value, const QString &detail = {})
 {
     QJsonObject item{{"label", label}, {"value", money(value)}};
     if (!detail.isEmpty()) item.insert("detail", detail);
-    if (kind) {
-        item.insert("kind", kind);
-        item.insert("value", qint64(value));
-    }
+    return item;
+}
+
+QJsonObject summary(const QString &label, qsizetype count, const QString &detail, const char *kind)
+{
+    QJsonObject item{{"label", label}, {"value", qint64(count)}, {"kind", kind}};
+    if (!detail.isEmpty()) item.insert("detail", detail);
     return item;
 }
 
@@ -105,14 +120,13 @@ public:
         return row ? row->value(QStringLiteral("name")).toString() : QStringLiteral("Main Store");
     }
 
-    // Units of `code` for one unit of the business's base (1 for the base itself).
-    double rate(const QString &code) const
+    // `amount` of `code` in the business's base, rounded to the cent.
+    Decimal inBase(Decimal amount, const QString &code) const
     {
-        const QString base = mirvanto::demo::baseCurrencyOf(m_server, 1);
-        if (code.isEmpty() || code == base) return 1;
-        const double units = mirvanto::demo::unitsPer(m_server, 1, base, code);
-        return units > 0 ? units : 1;
+        return books::inBase(m_server, 1, amount, code.toUpper()).rounded(2);
     }
+
+    books::Span span() const { return books::Span{m_period.start, m_period.end}; }
 
     bool inPeriod(const QString &day) const
     {
@@ -133,29 +147,27 @@ public:
         QString branch;
         QString status;
         QString currency;
-        double total = 0;
-        double paid = 0;
+        Decimal total;
+        Decimal paid;
     };
 
     QList<Sale> sales() const
     {
-        QHash<qint64, double> totals;
+        QHash<qint64, Decimal> totals;
         for (const QJsonValue &v : m_server.table(QStringLiteral("sale_items"))) {
             const QJsonObject item = v.toObject();
-            totals[idOf(item.value("sale"))] +=
-                num(item.value("qty")) * num(item.value("unit_price_usd"));
+            totals[idOf(item.value("sale"))] += books::saleLine(m_server, 1, item).totalBase;
         }
-        QHash<qint64, double> paid;
+        QHash<qint64, Decimal> paid;
         for (const QJsonValue &v : m_server.table(QStringLiteral("sale_payment_lines"))) {
             const QJsonObject p = v.toObject();
-            const double r = num(p.value("fx_rate_used"));
-            paid[idOf(p.value("sale"))] += r > 0 ? num(p.value("amount_native")) / r : 0;
+            paid[idOf(p.value("sale"))] += books::salePaymentBase(p);
         }
         QList<Sale> out;
         for (const QJsonValue &v : m_server.table(QStringLiteral("sales"))) {
             const QJsonObject s = v.toObject();
-            if (s.value("status").toString() != QLatin1String("APPROVED")) continue;
-            const QString day = s.value("issue_date").toString(s.value("created_at").toString());
+            if (!books::saleCounts(s)) continue;
+            const QString day = books::saleDay(s);
             if (!inPeriod(day) || !inBranch(s.value("branch"))) continue;
             const qint64 id = idOf(s.value("id"));
             Sale sale;
@@ -173,26 +185,16 @@ public:
         return out;
     }
 
-    double revenue() const
+    Decimal revenue() const
     {
-        double sum = 0;
+        Decimal sum;
         for (const Sale &s : sales())
             sum += s.total;
         return sum;
     }
 
-    double expenses() const
-    {
-        double sum = 0;
-        for (const QJsonValue &v : m_server.table(QStringLiteral("service_expenses"))) {
-            const QJsonObject e = v.toObject();
-            if (e.value("status").toString() != QLatin1String("APPROVED")) continue;
-            const int daysAgo = e.value("_days_ago").toInt();
-            if (!inPeriod(QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate))) continue;
-            sum += num(e.value("amount")) / rate(e.value("currency").toString());
-        }
-        return sum;
-    }
+    // What the period's approved expenses of every kind cost.
+    books::Spending spending() const { return books::spending(m_server, 1, span()); }
 
     QJsonArray accounts() const
     {
@@ -203,30 +205,32 @@ public:
             QString type = a.value("type").toString();
             if (type == QLatin1String("CASH")) type = QStringLiteral("CASH_DRAWER");
             const QString currency = a.value("currency").toString();
-            const double balance = num(a.value("balance"));
+            const Decimal balance = num(a.value("balance"));
             rows.push_back(QJsonObject{{"account", a.value("name")},
                                        {"branch", branchName(idOf(a.value("branch")))},
                                        {"type", type},
                                        {"currency", currency},
                                        {"closing_balance", money(balance)},
-                                       {"balance_usd", money(balance / rate(currency))}});
+                                       {"balance_usd", money(inBase(balance, currency))}});
         }
         return rows;
     }
 
+    // The period's counted purchase invoices (the purchases list's rule): each one, or those
+    // that still owe something.
     QJsonArray payables(bool outstandingOnly) const
     {
         QJsonArray rows;
         for (const QJsonValue &v : m_server.table(QStringLiteral("purchases"))) {
             const QJsonObject p = v.toObject();
-            if (p.value("document_type").toString() == QLatin1String("ORDER")) continue;
-            if (p.value("status").toString() == QLatin1String("DRAFT")) continue;
+            if (idOf(p.value("business")) != 1 || !books::purchaseCounts(p)) continue;
+            const QDate day = QDate::fromString(books::purchaseDay(p), Qt::ISODate);
+            if (!span().holds(books::purchaseDay(p))) continue;
             const QString currency =
                 p.value("currency").toString(mirvanto::demo::baseCurrencyOf(m_server, 1));
-            const double native = num(p.value("balance_amount"));
-            const double balance = native / rate(currency);
-            if (outstandingOnly && balance <= 0) continue;
-            const QDate day = QDate::currentDate().addDays(-p.value("days_ago").toInt());
+            const Decimal native = num(p.value("balance_amount"));
+            const Decimal balance = books::purchaseBase(m_server, 1, p, "balance_amount");
+            if (outstandingOnly && !balance.isPositive()) continue;
             const QString number = p.value("po_number").toString();
             if (outstandingOnly)
                 rows.push_back(QJsonObject{{"supplier", p.value("supplier_name")},
@@ -236,13 +240,13 @@ public:
                                            {"outstanding_amount", money(native)},
                                            {"outstanding_usd", money(balance)},
                                            {"remaining_usd", money(balance)}});
-            else if (day >= m_period.start && day <= m_period.end)
+            else
                 rows.push_back(QJsonObject{
                     {"date", day.toString(Qt::ISODate)},
                     {"supplier", p.value("supplier_name")},
                     {"purchase_number", number},
                     {"status", p.value("payment_status")},
-                    {"total_usd", money(num(p.value("grand_total")) / rate(currency))}});
+                    {"total_usd", money(books::purchaseBase(m_server, 1, p, "grand_total"))}});
         }
         return rows;
     }
@@ -253,21 +257,21 @@ public:
         const QJsonArray &products = m_server.table(QStringLiteral("products"));
         for (int i = 0; i < std::min<qsizetype>(14, products.size()); ++i) {
             const QJsonObject p = products.at(i).toObject();
-            const double cost = std::max(0.5, num(p.value("last_purchase_cost")));
-            const double qty = double((i * 37) % 90 + (i % 4 == 3 ? 0 : 6));
+            const Decimal cost = std::max(share(50), num(p.value("last_purchase_cost")));
+            const Decimal qty = dec((i * 37) % 90 + (i % 4 == 3 ? 0 : 6));
             rows.push_back(
                 QJsonObject{{"product", p.value("name")},
                             {"warehouse", i % 3 == 0 ? "Harbour Store" : "Main Warehouse"},
-                            {"quantity_on_hand", QString::number(qty, 'f', 3)},
+                            {"quantity_on_hand", qty.fixed(3)},
                             {"weighted_average_cost", money(cost)},
                             {"valuation_usd", money(qty * cost)}});
         }
         return rows;
     }
 
-    static double total(const QJsonArray &rows, const char *key)
+    static Decimal total(const QJsonArray &rows, const char *key)
     {
-        double sum = 0;
+        Decimal sum;
         for (const QJsonValue &v : rows)
             sum += num(v.toObject().value(QLatin1String(key)));
         return sum;
@@ -283,12 +287,13 @@ public:
             return key;
         }();
         if (key == QLatin1String("profit-loss")) {
-            const double rev = revenue();
-            const double cost = rev * 0.62;
-            const double gross = rev - cost;
-            const double ops = expenses() + rev * 0.08;
-            const double rent = rev * 0.05;
-            const double profit = gross - ops - rent;
+            const Decimal rev = revenue();
+            const Decimal cost = (rev * share(62)).rounded(2);
+            const Decimal gross = rev - cost;
+            // Every approved expense of the period, as the Expenses report lists them.
+            const books::Spending spent = spending();
+            const Decimal ops = spent.total();
+            const Decimal profit = gross - ops;
             sections.push_back(section(
                 QStringLiteral("Statement of Profit or Loss"), {"Account", "Amount (USD)"},
                 QJsonArray{line("Revenue", QString(), "heading"), line("Sales revenue", money(rev)),
@@ -296,22 +301,24 @@ public:
                            line("Less: Cost of sales", money(-cost)),
                            line("Gross profit", money(gross), "subtotal"),
                            line("Operating expenses", QString(), "heading"),
-                           line("Less: Service expenses", money(-expenses())),
-                           line("Less: Salaries and wages", money(-(ops - expenses()))),
-                           line("Less: Rent and utilities", money(-rent)),
-                           line("Total operating expenses", money(-(ops + rent)), "subtotal"),
+                           line("Less: Expenses", money(-spent.expenses)),
+                           line("Less: Service expenses", money(-spent.serviceExpenses)),
+                           line("Less: Product expenses", money(-spent.productExpenses)),
+                           line("Total operating expenses", money(-ops), "subtotal"),
                            line("Profit for the period", money(profit), "total")}));
             summaryItems = {summary("Net revenue", rev), summary("Gross profit", gross),
-                            summary("Operating expenses", ops + rent),
+                            summary("Operating expenses", ops,
+                                    QStringLiteral("Approved expenses, service expenses and "
+                                                   "product expenses of the period")),
                             summary("Profit for the period", profit)};
         } else if (key == QLatin1String("financial-position")) {
             const QJsonArray cash = accounts();
             const QJsonArray pay = payables(true);
             const QJsonArray inv = stock();
             QJsonArray receivables;
-            double receivable = 0;
+            Decimal receivable;
             for (const Sale &s : sales())
-                if (s.total - s.paid > 0.005 && receivables.size() < 25) {
+                if ((s.total - s.paid).isPositive() && receivables.size() < 25) {
                     receivables.push_back(
                         QJsonObject{{"customer", s.customer},
                                     {"invoice_number", s.number},
@@ -322,13 +329,13 @@ public:
                 QJsonObject{{"name", "Shop fittings"}, {"carrying_amount", "4200.00"}},
                 QJsonObject{{"name", "Delivery van"}, {"carrying_amount", "11800.00"}},
                 QJsonObject{{"name", "Point of sale terminals"}, {"carrying_amount", "1650.00"}}};
-            const double cashTotal = total(cash, "balance_usd");
-            const double invTotal = total(inv, "valuation_usd");
-            const double ppeTotal = total(ppe, "carrying_amount");
-            const double payTotal = total(pay, "remaining_usd");
-            const double current = cashTotal + receivable + invTotal;
-            const double assets = current + ppeTotal;
-            const double liabilities = payTotal + 950;
+            const Decimal cashTotal = total(cash, "balance_usd");
+            const Decimal invTotal = total(inv, "valuation_usd");
+            const Decimal ppeTotal = total(ppe, "carrying_amount");
+            const Decimal payTotal = total(pay, "remaining_usd");
+            const Decimal current = cashTotal + receivable + invTotal;
+            const Decimal assets = current + ppeTotal;
+            const Decimal liabilities = payTotal + dec(950);
             sections.push_back(section(
                 QStringLiteral("Statement of Financial Position"), {"Account", "Amount (USD)"},
                 QJsonArray{line("Current assets", QString(), "heading"),
@@ -361,22 +368,26 @@ public:
                 summary("Total assets", assets), summary("Total liabilities", liabilities),
                 summary("Net assets", assets - liabilities)};
         } else if (key == QLatin1String("trial-balance")) {
-            const double rev = revenue();
+            const Decimal rev = revenue();
             QJsonArray rows;
-            const auto tb = [&](const char *code, const char *name, double debit, double credit) {
-                rows.push_back(QJsonObject{{"code", code},
-                                           {"account", name},
-                                           {"debit_usd", money(debit)},
-                                           {"credit_usd", money(credit)},
-                                           {"normal_balance", debit > 0 ? "DEBIT" : "CREDIT"}});
+            const auto tb = [&](const char *code, const char *name, Decimal debit, Decimal credit) {
+                rows.push_back(
+                    QJsonObject{{"code", code},
+                                {"account", name},
+                                {"debit_usd", money(debit)},
+                                {"credit_usd", money(credit)},
+                                {"normal_balance", debit.isPositive() ? "DEBIT" : "CREDIT"}});
             };
-            const double cash = total(accounts(), "balance_usd");
-            tb("1000", "Cash and bank", cash, 0);
-            tb("1200", "Inventory", total(stock(), "valuation_usd"), 0);
-            tb("2000", "Trade payables", 0, total(payables(true), "remaining_usd"));
-            tb("4000", "Sales revenue", 0, rev);
-            tb("5000", "Cost of sales", rev * 0.62, 0);
-            tb("6100", "Service expenses", expenses(), 0);
+            const Decimal cash = total(accounts(), "balance_usd");
+            const books::Spending spent = spending();
+            tb("1000", "Cash and bank", cash, {});
+            tb("1200", "Inventory", total(stock(), "valuation_usd"), {});
+            tb("2000", "Trade payables", {}, total(payables(true), "remaining_usd"));
+            tb("4000", "Sales revenue", {}, rev);
+            tb("5000", "Cost of sales", (rev * share(62)).rounded(2), {});
+            tb("6000", "Expenses", spent.expenses, {});
+            tb("6100", "Service expenses", spent.serviceExpenses, {});
+            tb("6200", "Product expenses", spent.productExpenses, {});
             sections.push_back(section(
                 "Trial Balance",
                 {"Code", "Account", "Debit (USD)", "Credit (USD)", "Normal Balance"}, rows));
@@ -386,7 +397,7 @@ public:
                 summary("Total credits", total(rows, "credit_usd"))};
         } else if (key == QLatin1String("general-ledger")) {
             QJsonArray rows;
-            double balance = 0;
+            Decimal balance;
             for (const Sale &s : sales()) {
                 if (rows.size() >= 120) break;
                 balance += s.total;
@@ -416,9 +427,9 @@ public:
                 summary("Total cash and bank", total(cash, "balance_usd")),
                 summary("Accounts", cash.size(), QStringLiteral("Money accounts"), "count")};
         } else if (key == QLatin1String("sales")) {
-            QHash<QString, QPair<double, int>> byCustomer;
+            QHash<QString, QPair<Decimal, int>> byCustomer;
             QJsonArray invoices;
-            double rev = 0;
+            Decimal rev;
             for (const Sale &s : sales()) {
                 auto &entry = byCustomer[s.customer];
                 entry.first += s.total;
@@ -434,7 +445,7 @@ public:
                                                {"total_usd", money(s.total)},
                                                {"outstanding_usd", money(s.total - s.paid)}});
             }
-            QList<QPair<QString, QPair<double, int>>> ranked;
+            QList<QPair<QString, QPair<Decimal, int>>> ranked;
             for (auto it = byCustomer.begin(); it != byCustomer.end(); ++it)
                 ranked.push_back({it.key(), it.value()});
             std::sort(ranked.begin(), ranked.end(),
@@ -454,7 +465,8 @@ public:
             summaryItems = {
                 summary("Net sales", rev), summary("Invoices", invoices.size(), {}, "count"),
                 summary("Customers", rows.size(), {}, "count"),
-                summary("Average invoice", invoices.isEmpty() ? 0 : rev / invoices.size())};
+                summary("Average invoice",
+                        invoices.isEmpty() ? Decimal() : (rev / dec(invoices.size())).rounded(2))};
         } else if (key == QLatin1String("purchases-payables")) {
             const QJsonArray bought = payables(false);
             const QJsonArray owed = payables(true);
@@ -465,14 +477,17 @@ public:
                                        {"Supplier", "Purchase Number", "Due Date", "Currency",
                                         "Outstanding Amount", "Outstanding (USD)"},
                                        owed));
-            summaryItems = {summary("Purchase Invoices", total(bought, "total_usd")),
-                            summary("Outstanding payables", total(owed, "outstanding_usd")),
-                            summary("Suppliers owed", owed.size(), {}, "count")};
+            // The purchases list's figures of the same period, by the same rule.
+            const books::PurchaseFigures figures = books::purchaseFigures(m_server, 1, span());
+            summaryItems = {
+                summary("Purchase Invoices", figures.total, books::countedPurchaseText()),
+                summary("Outstanding payables", figures.balance, books::countedPurchaseText()),
+                summary("Suppliers owed", owed.size(), {}, "count")};
         } else if (key == QLatin1String("inventory")) {
             const QJsonArray rows = stock();
             QJsonArray low;
             for (const QJsonValue &v : rows)
-                if (num(v.toObject().value("quantity_on_hand")) < 10) low.push_back(v);
+                if (num(v.toObject().value("quantity_on_hand")) < dec(10)) low.push_back(v);
             sections.push_back(section("Inventory Valuation by Product",
                                        {"Product", "Warehouse", "Quantity On Hand",
                                         "Weighted Average Cost", "Valuation (USD)"},
@@ -484,25 +499,18 @@ public:
                             summary("Low stock", low.size(), {}, "count")};
         } else if (key == QLatin1String("expenses")) {
             QJsonArray rows;
-            for (const QJsonValue &v : m_server.table(QStringLiteral("service_expenses"))) {
-                const QJsonObject e = v.toObject();
-                rows.push_back(QJsonObject{
-                    {"date", QDate::currentDate()
-                                 .addDays(-e.value("_days_ago").toInt())
-                                 .toString(Qt::ISODate)},
-                    {"category", e.value("category_name")},
-                    {"description", e.value("description")},
-                    {"status", e.value("status")},
-                    {"currency", e.value("currency")},
-                    {"amount", e.value("amount")},
-                    {"amount_usd",
-                     money(num(e.value("amount")) / rate(e.value("currency").toString()))}});
+            Decimal sum;
+            for (const QJsonObject &row : books::spendingRows(m_server, 1, span())) {
+                rows.push_back(row);
+                sum += num(row.value("amount_usd"));
             }
             sections.push_back(section(
                 "Expenses",
                 {"Date", "Category", "Description", "Status", "Currency", "Amount", "Amount (USD)"},
                 rows));
-            summaryItems = {summary("Approved expenses", expenses())};
+            summaryItems = {summary("Approved expenses", sum,
+                                    QStringLiteral("Approved expenses, service expenses and "
+                                                   "product expenses of the period"))};
         }
         QJsonObject filters{{"start_date", m_period.start.toString(Qt::ISODate)},
                             {"end_date", m_period.end.toString(Qt::ISODate)}};

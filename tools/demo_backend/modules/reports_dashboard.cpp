@@ -3,26 +3,33 @@
 // administrator who starts on the owner's dashboard; and the sales dashboard right for the demo
 // employee.
 #include "../demo_server.h"
+#include "books.h"
 
 #include <QDate>
 
 #include <algorithm>
 #include <cmath>
 
+using mirvanto::Decimal;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+namespace books = mirvanto::demo::books;
 
 namespace {
 
-double num(const QJsonValue &v)
+// A figure as the dashboard sends it: a number, rounded to the cent.
+QJsonValue cents(Decimal v)
 {
-    return v.isDouble() ? v.toDouble() : v.toString().trimmed().toDouble();
+    return v.isValid() ? v.toJsonNumber(2) : QJsonValue(0);
 }
 
-double cents(double v)
+Decimal percentOf(Decimal part, Decimal whole)
 {
-    return std::round(v * 100) / 100;
+    return whole.isPositive() ? part / whole * Decimal::fromInt(100) : Decimal();
 }
+
+// The share of sales the dashboard shows as profit.
+const Decimal kProfitShare = Decimal::fromMinorUnits(38, 2);
 
 struct Window
 {
@@ -54,29 +61,35 @@ Window windowOf(const httplib::Request &req)
 
 struct Totals
 {
-    double sales = 0, collected = 0, profit = 0;
+    Decimal sales, collected, profit;
     int invoices = 0;
-    QMap<QString, double> salesByDay, collectedByDay, profitByDay;
-    QMap<QString, QPair<double, int>> customers;
-    QMap<QString, QPair<double, double>> products;
-    QHash<qint64, double> collectedBySession;
+    QMap<QString, Decimal> salesByDay, collectedByDay, profitByDay;
+    QMap<QString, QPair<Decimal, int>> customers;
+    QMap<QString, QPair<Decimal, Decimal>> products;
+    QHash<qint64, Decimal> collectedBySession;
+    Decimal services; // service lines of the invoices
+    // What the invoices still owe, by the age of their issue day: 0-30, 31-60, 61-90, 90+.
+    Decimal owedByAge[4];
 };
 
-Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint64 branch)
+Totals totalsFor(DemoServer &server, qint64 business, const QDate &start, const QDate &end,
+                 qint64 branch)
 {
-    QHash<qint64, double> lineTotals;
-    QHash<qint64, QList<QJsonObject>> linesBySale;
+    QHash<qint64, Decimal> lineTotals;
+    QHash<qint64, QList<books::SaleLine>> linesBySale;
+    QHash<qint64, QList<QJsonObject>> itemsBySale;
     for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
         const QJsonObject item = v.toObject();
         const qint64 sale = idOf(item.value("sale"));
-        lineTotals[sale] += num(item.value("qty")) * num(item.value("unit_price_usd"));
-        linesBySale[sale].push_back(item);
+        const books::SaleLine line = books::saleLine(server, business, item);
+        lineTotals[sale] += line.totalBase;
+        linesBySale[sale].push_back(line);
+        itemsBySale[sale].push_back(item);
     }
-    QHash<qint64, double> paid;
+    QHash<qint64, Decimal> paid;
     for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
         const QJsonObject p = v.toObject();
-        const double rate = num(p.value("fx_rate_used"));
-        paid[idOf(p.value("sale"))] += rate > 0 ? num(p.value("amount_native")) / rate : 0;
+        paid[idOf(p.value("sale"))] += books::salePaymentBase(p);
     }
     // An invoice belongs to its own branch, else to its cash session's, else to the head office.
     QHash<qint64, qint64> sessionBranch;
@@ -97,37 +110,50 @@ Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint6
         const QDate d = QDate::fromString(day, Qt::ISODate);
         if (!d.isValid() || d < start || d > end) continue;
         const qint64 id = idOf(s.value("id"));
-        const double total = lineTotals.value(id);
-        const double got = std::min(total, paid.value(id));
+        const Decimal total = lineTotals.value(id);
+        const Decimal got = std::min(total, paid.value(id));
         t.sales += total;
         t.collected += got;
-        t.profit += total * 0.38;
+        t.profit += (total * kProfitShare).rounded(2);
         ++t.invoices;
         t.salesByDay[day] += total;
         t.collectedByDay[day] += got;
         t.collectedBySession[idOf(s.value("session"))] += got;
-        t.profitByDay[day] += total * 0.38;
+        const qint64 age = d.daysTo(QDate::currentDate());
+        t.owedByAge[age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3] += total - got;
+        t.profitByDay[day] += (total * kProfitShare).rounded(2);
         auto &c =
             t.customers[s.value("customer_name").toString(QStringLiteral("Walk-in Customer"))];
         c.first += total;
         c.second += 1;
-        for (const QJsonObject &line : linesBySale.value(id)) {
-            auto &p = t.products[line.value("product_name").toString(QStringLiteral("Product"))];
-            p.first += num(line.value("qty"));
-            p.second += num(line.value("qty")) * num(line.value("unit_price_usd"));
+        const QList<books::SaleLine> lines = linesBySale.value(id);
+        const QList<QJsonObject> items = itemsBySale.value(id);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).service) {
+                t.services += lines.at(i).totalBase;
+                continue;
+            }
+            auto &p =
+                t.products[items.at(i).value("product_name").toString(QStringLiteral("Product"))];
+            p.first += lines.at(i).qty;
+            p.second += lines.at(i).totalBase;
         }
     }
     return t;
 }
 
-QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
+QJsonObject dashboard(DemoServer &server, qint64 business, const Window &w, qint64 branch)
 {
-    const Totals now = totalsFor(server, w.start, w.end, branch);
+    const Totals now = totalsFor(server, business, w.start, w.end, branch);
+    const Decimal serviceRevenue =
+        books::serviceRevenue(server, business, books::Span{w.start, w.end});
+    const books::Spending spent = books::spending(server, business, books::Span{w.start, w.end});
+    const Decimal serviceSpending = spent.serviceExpenses + spent.productExpenses;
     const qint64 days = w.start.daysTo(w.end) + 1;
     const QDate prevEnd = w.start.addDays(-1);
     const QDate prevStart =
         w.month ? QDate(prevEnd.year(), prevEnd.month(), 1) : w.start.addDays(-days);
-    const Totals before = totalsFor(server, prevStart, prevEnd, branch);
+    const Totals before = totalsFor(server, business, prevStart, prevEnd, branch);
     QJsonArray trends;
     for (QDate d = w.start; d <= w.end && d <= QDate::currentDate(); d = d.addDays(1)) {
         const QString key = d.toString(Qt::ISODate);
@@ -136,7 +162,7 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
                                      {"collected", cents(now.collectedByDay.value(key))},
                                      {"profit", cents(now.profitByDay.value(key))}});
     }
-    QList<QPair<QString, QPair<double, int>>> customers;
+    QList<QPair<QString, QPair<Decimal, int>>> customers;
     for (auto it = now.customers.begin(); it != now.customers.end(); ++it)
         customers.push_back({it.key(), it.value()});
     std::sort(customers.begin(), customers.end(),
@@ -146,7 +172,7 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         topCustomers.push_back(QJsonObject{{"customer", customers[i].first},
                                            {"invoice_count", customers[i].second.second},
                                            {"total_sales_usd", cents(customers[i].second.first)}});
-    QList<QPair<QString, QPair<double, double>>> products;
+    QList<QPair<QString, QPair<Decimal, Decimal>>> products;
     for (auto it = now.products.begin(); it != now.products.end(); ++it)
         products.push_back({it.key(), it.value()});
     std::sort(products.begin(), products.end(),
@@ -154,7 +180,7 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
     QJsonArray topProducts;
     for (int i = 0; i < std::min<qsizetype>(10, products.size()); ++i)
         topProducts.push_back(QJsonObject{{"product", products[i].first},
-                                          {"qty", products[i].second.first},
+                                          {"qty", products[i].second.first.toJsonNumber(3)},
                                           {"sales_usd", cents(products[i].second.second)}});
     QJsonArray money;
     for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
@@ -162,11 +188,8 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         if (branch && idOf(a.value("branch")) != branch) continue;
         if (money.size() >= 7) break;
         const QString currency = a.value("currency").toString();
-        const double native = num(a.value("balance"));
-        const double perBase = mirvanto::demo::unitsPer(
-            server, idOf(a.value("business")),
-            mirvanto::demo::baseCurrencyOf(server, idOf(a.value("business"))), currency);
-        const double usd = perBase > 0 ? native / perBase : 0;
+        const Decimal native = mirvanto::demo::decimalOf(a.value("balance"));
+        const Decimal usd = books::inBase(server, idOf(a.value("business")), native, currency);
         money.push_back(QJsonObject{{"account", a.value("name")},
                                     {"currency", currency},
                                     {"counted_native", cents(native)},
@@ -174,7 +197,7 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
     }
     // The cash sessions closed in the window: what their invoices brought in, counted as expected.
     int closings = 0;
-    double closedIn = 0;
+    Decimal closedIn;
     for (const QJsonValue &v : server.table(QStringLiteral("cash_sessions"))) {
         const QJsonObject session = v.toObject();
         if (session.value("status").toString() != QLatin1String("CLOSED")) continue;
@@ -185,9 +208,8 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         ++closings;
         closedIn += now.collectedBySession.value(idOf(session.value("id")));
     }
-    const double change = before.sales > 0 ? (now.sales - before.sales) / before.sales * 100 : 0;
-    const double profitChange =
-        before.profit > 0 ? (now.profit - before.profit) / before.profit * 100 : 0;
+    const Decimal change = percentOf(now.sales - before.sales, before.sales);
+    const Decimal profitChange = percentOf(now.profit - before.profit, before.profit);
     return QJsonObject{
         {"sales_summary",
          QJsonObject{{"total_sales_usd", cents(now.sales)},
@@ -195,17 +217,18 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
                      {"customer_payments_usd", 0},
                      {"total_outstanding_usd", cents(now.sales - now.collected)},
                      {"total_profit_usd", cents(now.profit)},
-                     {"collection_rate_percent",
-                      now.sales > 0 ? cents(now.collected / now.sales * 100) : 0},
+                     {"collection_rate_percent", cents(percentOf(now.collected, now.sales))},
                      {"gross_margin_percent", 38},
                      {"invoice_count", now.invoices},
-                     {"average_invoice_usd", now.invoices ? cents(now.sales / now.invoices) : 0},
+                     {"average_invoice_usd",
+                      now.invoices ? cents(now.sales / Decimal::fromInt(now.invoices)) : 0},
                      {"debt_payment_count", 0},
                      {"sales_returns_usd", 0}}},
-        {"service_summary",
-         QJsonObject{{"revenue_usd", 0}, {"expenses_usd", 0}, {"profit_usd", 0}}},
-        {"product_vs_service", QJsonObject{{"product_revenue_usd", cents(now.sales)},
-                                           {"service_revenue_usd", 0},
+        {"service_summary", QJsonObject{{"revenue_usd", cents(serviceRevenue)},
+                                        {"expenses_usd", cents(serviceSpending)},
+                                        {"profit_usd", cents(serviceRevenue - serviceSpending)}}},
+        {"product_vs_service", QJsonObject{{"product_revenue_usd", cents(now.sales - now.services)},
+                                           {"service_revenue_usd", cents(serviceRevenue)},
                                            {"product_lines", int(now.products.size())}}},
         {"session_closing_summary", QJsonObject{{"closing_count", closings},
                                                 {"period_received_usd", cents(closedIn)},
@@ -228,10 +251,10 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
                                            {"difference_usd", cents(now.sales - before.sales)},
                                            {"percent_change", cents(change)},
                                            {"profit_percent_change", cents(profitChange)}}}}},
-        {"aging", QJsonObject{{"0-30", cents((now.sales - now.collected) * 0.6)},
-                              {"31-60", cents((now.sales - now.collected) * 0.3)},
-                              {"61-90", 0},
-                              {"90+", cents((now.sales - now.collected) * 0.1)}}}};
+        {"aging", QJsonObject{{"0-30", cents(now.owedByAge[0])},
+                              {"31-60", cents(now.owedByAge[1])},
+                              {"61-90", cents(now.owedByAge[2])},
+                              {"90+", cents(now.owedByAge[3])}}}};
 }
 
 } // namespace
@@ -267,11 +290,13 @@ DEMO_MODULE(reports_dashboard)
         rights[i] = row;
     }
 
-    server.get("/api/sales/dashboard/",
-               [&server](const httplib::Request &req, httplib::Response &res) {
-                   if (!server.requireAuth(req, res)) return;
-                   const qint64 branch =
-                       QString::fromStdString(req.get_header_value("X-Branch-ID")).toLongLong();
-                   DemoServer::reply(res, 200, dashboard(server, windowOf(req), branch));
-               });
+    server.get("/api/sales/dashboard/", [&server](const httplib::Request &req,
+                                                  httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 branch =
+            QString::fromStdString(req.get_header_value("X-Branch-ID")).toLongLong();
+        DemoServer::reply(
+            res, 200, dashboard(server, mirvanto::demo::businessOf(*user), windowOf(req), branch));
+    });
 }

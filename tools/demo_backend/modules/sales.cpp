@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 #include "sale_view.h"
 
 #include <QDateTime>
@@ -16,11 +17,13 @@
 // "offline_client_id" that the business already has answers that draft again instead of making a
 // second one (the sales list module serves "GET sales/", which finds it by "offline_client_id").
 
+using mirvanto::Decimal;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
 using mirvanto::demo::openSessionFor;
+namespace books = mirvanto::demo::books;
 
 namespace {
 
@@ -33,15 +36,9 @@ QJsonArray rowsOfBusiness(DemoServer &server, const QString &table, qint64 busin
     return out;
 }
 
-double amount(const QJsonValue &v)
+QString money(Decimal value)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
-}
-
-QString money(double value, int decimals = 2)
-{
-    return QString::number(value, 'f', decimals);
+    return mirvanto::demo::decimalText(value);
 }
 
 // A sale row of the user's business, or a 404 reply and none.
@@ -94,19 +91,27 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
 {
     const qint64 id = idOf(sale.value(QStringLiteral("id")));
     QJsonArray items;
-    double total = 0;
-    double gross = 0; // before the lines' discounts
+    const qint64 business = idOf(sale.value(QStringLiteral("business")));
+    const QString base = mirvanto::demo::baseCurrencyOf(server, business);
+    Decimal total;
+    Decimal gross; // before the lines' discounts
     for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
         QJsonObject item = v.toObject();
         if (idOf(item.value(QStringLiteral("sale"))) != id) continue;
-        const double qty = amount(item.value(QStringLiteral("qty")));
-        const double price = item.contains(QStringLiteral("unit_price_usd"))
-                                 ? amount(item.value(QStringLiteral("unit_price_usd")))
-                                 : amount(item.value(QStringLiteral("unit_price")));
-        const double line =
-            qty * price * (1 - amount(item.value(QStringLiteral("discount_percent"))) / 100);
-        item.insert(QStringLiteral("line_total_usd"), money(line));
-        gross += qty * price;
+        // Every figure of the line, in its own currency and in the base.
+        const books::SaleLine line = books::saleLine(server, business, item);
+        const bool foreign = line.currency != base;
+        item.insert(QStringLiteral("unit_currency"), line.currency);
+        item.insert(QStringLiteral("unit_price"), mirvanto::demo::decimalText(line.unitNative, 4));
+        item.insert(QStringLiteral("unit_price_usd"),
+                    mirvanto::demo::decimalText(line.unitBase, 4));
+        item.insert(QStringLiteral("unit_price_slsh"),
+                    foreign ? mirvanto::demo::decimalText(line.unitNative, 4)
+                            : QStringLiteral("0"));
+        item.insert(QStringLiteral("line_total"), money(line.totalNative));
+        if (foreign) item.insert(QStringLiteral("line_total_slsh"), money(line.totalNative));
+        item.insert(QStringLiteral("line_total_usd"), money(line.totalBase));
+        gross += (line.qty * line.unitBase).rounded(2);
         // The names joined as the server does: the line carries what it sold.
         if (item.value(QStringLiteral("product_name")).toString().isEmpty()) {
             if (const auto product = server.row(QStringLiteral("products"),
@@ -119,21 +124,19 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
                 item.insert(QStringLiteral("service_item_name"),
                             service->value(QStringLiteral("name")));
         }
-        total += line;
+        total += line.totalBase;
         items.push_back(item);
     }
     // Every payment line counts in the paid figure, the drafts too (the invoice's payment notes
     // and the payments of single lines), each with its amount in the base.
     QJsonArray payments;
-    double paid = 0;
+    Decimal paid;
     for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
         QJsonObject line = v.toObject();
         if (idOf(line.value(QStringLiteral("sale"))) != id) continue;
-        const double rate = amount(line.value(QStringLiteral("fx_rate_used")));
-        const double base = rate > 0 ? amount(line.value(QStringLiteral("amount_native"))) / rate
-                                     : amount(line.value(QStringLiteral("amount_native")));
-        paid += base;
-        line.insert(QStringLiteral("amount_usd"), money(base));
+        const Decimal inBase = books::salePaymentBase(line);
+        paid += inBase;
+        line.insert(QStringLiteral("amount_usd"), money(inBase));
         payments.push_back(line);
     }
     sale.insert(QStringLiteral("items"), items);
@@ -153,16 +156,14 @@ QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
             sale.insert(QStringLiteral("created_by_name"),
                         user->value(QStringLiteral("full_name")));
     }
-    sale.insert(
-        QStringLiteral("base_currency"),
-        mirvanto::demo::baseCurrencyOf(server, idOf(sale.value(QStringLiteral("business")))));
+    sale.insert(QStringLiteral("base_currency"), base);
     sale.insert(QStringLiteral("subtotal_usd"), money(gross));
     sale.insert(QStringLiteral("discount_total_usd"), money(gross - total));
     sale.insert(QStringLiteral("grand_total_usd"), money(total));
     sale.insert(QStringLiteral("amount_paid_usd"), money(paid));
     sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));
     sale.insert(QStringLiteral("payment_status"),
-                salePaymentStatus(std::llround(total * 100), std::llround(paid * 100)));
+                salePaymentStatus(total.toMinorUnits(2), paid.toMinorUnits(2)));
     return sale;
 }
 

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 #include "sale_view.h"
 
 #include <QDateTime>
@@ -191,14 +192,10 @@ QJsonObject listedSale(DemoServer &server, QJsonObject sale)
     for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
         QJsonObject item = v.toObject();
         if (idOf(item.value(QStringLiteral("sale"))) != id) continue;
-        const qint64 qty = cents(item.value(QStringLiteral("qty")));
-        const qint64 price = cents(item.contains(QStringLiteral("unit_price_usd"))
-                                       ? item.value(QStringLiteral("unit_price_usd"))
-                                       : item.value(QStringLiteral("unit_price")));
-        // The line's discount as the sale's own view takes it, rounded once to the cent.
-        const double discount =
-            item.value(QStringLiteral("discount_percent")).toVariant().toDouble();
-        const qint64 line = std::llround(double(qty) * double(price) / 100 * (1 - discount / 100));
+        // The line's figures as the sale's own view works them out.
+        const qint64 line = mirvanto::demo::books::saleLine(
+                                server, idOf(sale.value(QStringLiteral("business"))), item)
+                                .totalBase.toMinorUnits(2);
         item.insert(QStringLiteral("line_total_usd"), money(line));
         total += line;
         items.push_back(item);
@@ -207,9 +204,7 @@ QJsonObject listedSale(DemoServer &server, QJsonObject sale)
     for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
         const QJsonObject line = v.toObject();
         if (idOf(line.value(QStringLiteral("sale"))) != id) continue;
-        const double rate = line.value(QStringLiteral("fx_rate_used")).toVariant().toDouble();
-        const qint64 native = cents(line.value(QStringLiteral("amount_native")));
-        paid += rate > 0 ? qint64(std::llround(double(native) / rate)) : native;
+        paid += mirvanto::demo::books::salePaymentBase(line).toMinorUnits(2);
     }
     // The names the list shows, for the invoices the client made too.
     if (sale.value(QStringLiteral("customer_name")).toString().isEmpty()) {

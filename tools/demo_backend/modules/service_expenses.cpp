@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 #include "inventory_stock.h"
 
 #include <QDate>
@@ -16,10 +17,12 @@
 // takes its lines' products out of their warehouses. "dashboard/overview/" sums the service sale
 // lines (service_sale_lines), the product expenses and the money expenses of a month or range.
 
+using mirvanto::Decimal;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+namespace books = mirvanto::demo::books;
 
 namespace {
 
@@ -142,27 +145,16 @@ void sortNewest(QList<QJsonObject> &rows, const char *key)
 
 // A money expense's amount in the business's base currency: the base as it is, another
 // currency through the business's latest rate; none without one.
-std::optional<double> usdOf(DemoServer &server, const QJsonObject &expense)
+std::optional<Decimal> usdOf(DemoServer &server, const QJsonObject &expense)
 {
-    const double amount = number(expense.value("amount"));
+    const Decimal amount = mirvanto::demo::decimalOf(expense.value("amount"));
     const QString code = expense.value("currency").toString().trimmed().toUpper();
     const qint64 business = idOf(expense.value("business"));
     const QString base = mirvanto::demo::baseCurrencyOf(server, business);
     if (code.isEmpty() || code == base) return amount;
-    const double rate = mirvanto::demo::unitsPer(server, business, base, code);
-    if (rate > 0) return amount / rate;
+    const Decimal rate = mirvanto::demo::unitsPer(server, business, base, code);
+    if (rate.isPositive()) return (amount / rate).rounded(2);
     return std::nullopt;
-}
-
-bool counts(const QJsonObject &row)
-{
-    const QString s = row.value("status").toString().toUpper();
-    return s != "VOID" && s != "REJECTED" && s != "CANCELLED";
-}
-
-double lineTotal(const QJsonObject &line)
-{
-    return number(line.value("qty")) * number(line.value("unit_cost_usd"));
 }
 
 // A line as the client reads it: product, service and warehouse names from their tables.
@@ -213,9 +205,9 @@ QString periodOf(const QDate &day, const QString &group)
     return day.toString("yyyy-MM-dd");
 }
 
-QJsonValue money2(double v)
+QJsonValue money2(Decimal v)
 {
-    return QString::number(v, 'f', 2);
+    return mirvanto::demo::decimalText(v);
 }
 
 } // namespace
@@ -537,7 +529,7 @@ DEMO_MODULE(service_expenses)
         };
         struct Figures
         {
-            double revenue = 0, expenses = 0;
+            Decimal revenue, expenses;
             int usages = 0;
         };
         QMap<QString, Figures> trend;
@@ -549,13 +541,15 @@ DEMO_MODULE(service_expenses)
             if (!byService.contains(id)) serviceOrder << id;
             return byService[id];
         };
-        double revenue = 0, productCost = 0, moneyCost = 0;
+        Decimal revenue, productCost, moneyCost;
         int saleLines = 0, usages = 0;
         for (const QJsonValue &v : server.table(QStringLiteral("service_sale_lines"))) {
             const QJsonObject line = v.toObject();
             if (idOf(line.value("business")) != business) continue;
             if (!inside(line.value("sold_at").toString())) continue;
-            const double amount = number(line.value("qty")) * number(line.value("price_usd"));
+            const Decimal amount = (mirvanto::demo::decimalOf(line.value("qty")) *
+                                    mirvanto::demo::decimalOf(line.value("price_usd")))
+                                       .rounded(2);
             revenue += amount;
             ++saleLines;
             service(idOf(line.value("service_item"))).revenue += amount;
@@ -566,7 +560,7 @@ DEMO_MODULE(service_expenses)
         }
         for (const QJsonValue &v : server.table(kUsages)) {
             const QJsonObject usage = v.toObject();
-            if (idOf(usage.value("business")) != business || !counts(usage)) continue;
+            if (idOf(usage.value("business")) != business || !books::expenseCounts(usage)) continue;
             const QString at = dayOf(usage, "performed_at");
             if (!inside(at)) continue;
             ++usages;
@@ -575,7 +569,7 @@ DEMO_MODULE(service_expenses)
                 const QJsonObject line = l.toObject();
                 const qint64 item = idOf(line.value("service_item"));
                 if (item <= 0 && !unassigned) continue;
-                const double cost = lineTotal(line);
+                const Decimal cost = books::usageLineCost(line);
                 productCost += cost;
                 trend[periodOf(QDate::fromString(at, Qt::ISODate), group)].expenses += cost;
                 if (item > 0) {
@@ -587,7 +581,7 @@ DEMO_MODULE(service_expenses)
         }
         for (const QJsonValue &v : server.table(kExpenses)) {
             const QJsonObject e = v.toObject();
-            if (idOf(e.value("business")) != business || !counts(e)) continue;
+            if (idOf(e.value("business")) != business || !books::expenseCounts(e)) continue;
             if (e.value("note").toString().contains("[auto-su-line:")) continue;
             const QString at = dayOf(e, "created_at");
             if (!inside(at)) continue;
@@ -599,8 +593,8 @@ DEMO_MODULE(service_expenses)
             trend[periodOf(QDate::fromString(at, Qt::ISODate), group)].expenses += *usd;
             if (item > 0) service(item).expenses += *usd;
         }
-        const double expenses = productCost + moneyCost;
-        const double profit = revenue - expenses;
+        const Decimal expenses = productCost + moneyCost;
+        const Decimal profit = revenue - expenses;
         QJsonArray trendRows;
         for (auto it = trend.constBegin(); it != trend.constEnd(); ++it)
             trendRows.push_back(QJsonObject{{"period", it.key()},
@@ -615,16 +609,17 @@ DEMO_MODULE(service_expenses)
         for (qint64 id : serviceOrder) {
             const Figures f = byService.value(id);
             const auto item = server.row(QStringLiteral("service_items"), id);
-            const double p = f.revenue - f.expenses;
-            services.push_back(
-                QJsonObject{{"service_item", id},
-                            {"service", item ? item->value("name").toString()
-                                             : QStringLiteral("Service #%1").arg(id)},
-                            {"revenue_usd", money2(f.revenue)},
-                            {"expenses_usd", money2(f.expenses)},
-                            {"profit_usd", money2(p)},
-                            {"margin_pct", money2(f.revenue > 0 ? p / f.revenue * 100 : 0)},
-                            {"usages", f.usages}});
+            const Decimal p = f.revenue - f.expenses;
+            services.push_back(QJsonObject{
+                {"service_item", id},
+                {"service",
+                 item ? item->value("name").toString() : QStringLiteral("Service #%1").arg(id)},
+                {"revenue_usd", money2(f.revenue)},
+                {"expenses_usd", money2(f.expenses)},
+                {"profit_usd", money2(p)},
+                {"margin_pct", money2(f.revenue.isPositive() ? p / f.revenue * Decimal::fromInt(100)
+                                                             : Decimal())},
+                {"usages", f.usages}});
         }
         int active = 0;
         for (const QJsonValue &v : server.table(QStringLiteral("service_items"))) {
@@ -641,7 +636,9 @@ DEMO_MODULE(service_expenses)
                                              {"expenses_usd", money2(expenses)},
                                              {"profit_usd", money2(profit)},
                                              {"profit_margin_pct",
-                                              money2(revenue > 0 ? profit / revenue * 100 : 0)},
+                                              money2(revenue.isPositive()
+                                                         ? profit / revenue * Decimal::fromInt(100)
+                                                         : Decimal())},
                                              {"usages", usages}}},
                         {"summary",
                          QJsonObject{{"sale_line_count", saleLines}, {"active_services", active}}},
