@@ -117,10 +117,17 @@ std::optional<double> seededStockOf(qint64 productId, qint64 warehouseId)
 }
 
 // The seeded stock with the changes of approved documents.
-std::optional<double> stockOf(const QHash<QString, double> &changes, qint64 productId,
-                              qint64 warehouseId)
+// Products made after the seed: they hold only what documents brought in.
+const QString kNewProducts = QStringLiteral("products_without_seed_stock");
+
+std::optional<double> stockOf(DemoServer &server, const QHash<QString, double> &changes,
+                              qint64 productId, qint64 warehouseId)
 {
-    const std::optional<double> seeded = seededStockOf(productId, warehouseId);
+    bool made = false;
+    for (const QJsonValue &v : server.table(kNewProducts))
+        made = made || idOf(v.toObject().value(QStringLiteral("product"))) == productId;
+    const std::optional<double> seeded =
+        made ? std::nullopt : seededStockOf(productId, warehouseId);
     const auto change = changes.constFind(stockKey(productId, warehouseId));
     if (change == changes.constEnd()) return seeded;
     return seeded.value_or(0) + *change;
@@ -319,8 +326,8 @@ void registerBalances(DemoServer &server)
             for (qsizetype p = 0; p < products.size(); ++p) {
                 const qint64 id = idOf(products.at(p).value(QStringLiteral("id")));
                 for (qsizetype w = 0; w < warehouses.size(); ++w) {
-                    const auto qty =
-                        stockOf(changes, id, idOf(warehouses.at(w).value(QStringLiteral("id"))));
+                    const auto qty = stockOf(server, changes, id,
+                                             idOf(warehouses.at(w).value(QStringLiteral("id"))));
                     if (qty) stock.push_back({p, w, *qty});
                 }
             }
@@ -483,7 +490,7 @@ namespace mirvanto::demo {
 
 std::optional<double> inventoryStock(DemoServer &server, qint64 productId, qint64 warehouseId)
 {
-    return stockOf(stockChanges(server), productId, warehouseId);
+    return stockOf(server, stockChanges(server), productId, warehouseId);
 }
 
 void moveInventoryStock(DemoServer &server, const QJsonObject &user, qint64 productId,

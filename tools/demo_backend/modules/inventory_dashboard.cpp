@@ -150,14 +150,24 @@ void summary(DemoServer &server, const QJsonObject &user, const httplib::Request
         if (idOf(m.value(QStringLiteral("business"))) != business) continue;
         const qint64 warehouse = idOf(m.value(QStringLiteral("warehouse")));
         if (onlyWarehouse > 0 && warehouse != onlyWarehouse) continue;
-        const int offset = int(idOf(m.value(QStringLiteral("product_offset"))));
-        if (offset < 0 || offset >= products.size()) continue;
+        // A move of a stock document names its product; a seeded one its place in the
+        // catalogue.
+        std::optional<QJsonObject> named;
+        if (m.contains(QStringLiteral("product"))) {
+            named =
+                server.row(QStringLiteral("products"), idOf(m.value(QStringLiteral("product"))));
+            if (!named) continue;
+        } else {
+            const int offset = int(idOf(m.value(QStringLiteral("product_offset"))));
+            if (offset < 0 || offset >= products.size()) continue;
+            named = products.at(offset);
+        }
         const QDateTime at =
             QDateTime::fromString(m.value(QStringLiteral("effective_at")).toString(), Qt::ISODate);
         if (at.toLocalTime().date() == today) ++todayMoves;
         if (from.isValid() && at < from) continue;
         if (to.isValid() && at > to) continue;
-        const QJsonObject &p = products.at(offset);
+        const QJsonObject &p = *named;
         m.remove(QStringLiteral("product_offset"));
         m.insert(QStringLiteral("product"), p.value(QStringLiteral("id")));
         m.insert(QStringLiteral("product_name"), p.value(QStringLiteral("name")));

@@ -444,7 +444,10 @@ QJsonObject importWorkbook(DemoServer &server, const QByteArray &bytes, qint64 b
             product.insert("is_active",
                            flag == "1" || flag == "true" || flag == "yes" || flag == "active");
         }
-        server.putRow(kProducts, withDefaults(server, product, business));
+        const QJsonObject made = server.putRow(kProducts, withDefaults(server, product, business));
+        if (!exists)
+            server.putRow(QStringLiteral("products_without_seed_stock"),
+                          QJsonObject{{"product", made.value("id")}});
         exists ? ++updated : ++created;
     }
     return QJsonObject{{"created", created}, {"updated", updated}, {"errors", errors}};
@@ -501,19 +504,23 @@ DEMO_MODULE(products)
         DemoServer::reply(res, 200, out);
     });
 
-    server.post(
-        "/api/products/products/", [&server](const httplib::Request &req, httplib::Response &res) {
-            const auto user = server.requireAuth(req, res);
-            if (!user) return;
-            const auto body = DemoServer::jsonBody(req, res);
-            if (!body) return;
-            QJsonObject p = body->toObject();
-            p.remove("id");
-            const QJsonObject errors = productErrors(p);
-            if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
-            DemoServer::reply(res, 201,
-                              server.putRow(kProducts, withDefaults(server, p, businessOf(*user))));
-        });
+    server.post("/api/products/products/",
+                [&server](const httplib::Request &req, httplib::Response &res) {
+                    const auto user = server.requireAuth(req, res);
+                    if (!user) return;
+                    const auto body = DemoServer::jsonBody(req, res);
+                    if (!body) return;
+                    QJsonObject p = body->toObject();
+                    p.remove("id");
+                    const QJsonObject errors = productErrors(p);
+                    if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
+                    const QJsonObject made =
+                        server.putRow(kProducts, withDefaults(server, p, businessOf(*user)));
+                    // A new product holds no stock until a document brings some in.
+                    server.putRow(QStringLiteral("products_without_seed_stock"),
+                                  QJsonObject{{"product", made.value("id")}});
+                    DemoServer::reply(res, 201, made);
+                });
 
     server.patch("/api/products/products/(\\d+)/", [&server](const httplib::Request &req,
                                                              httplib::Response &res) {
