@@ -1,5 +1,6 @@
 #include "books.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -293,6 +294,36 @@ PurchaseFigures purchaseFigures(DemoServer &server, qint64 business, const Span 
         ++out.count;
     }
     return out;
+}
+
+bool moveMoney(DemoServer &server, qint64 business, qint64 accountId, Flow flow, Decimal amount,
+               const QString &note, const QJsonValue &counterparty, const QJsonValue &reference)
+{
+    auto account = server.row(QStringLiteral("money_accounts"), accountId);
+    if (!account || !ofBusiness(*account, business) || !amount.isValid()) return false;
+    const bool in = flow == Flow::In;
+    const Decimal balance = decimalOf(account->value(QStringLiteral("balance")));
+    account->insert(QStringLiteral("balance"),
+                    decimalText(in ? balance + amount : balance - amount));
+    server.putRow(QStringLiteral("money_accounts"), *account);
+    QJsonObject txn{{"business", business},
+                    {"txn_type", in ? "RECEIPT" : "PAYMENT"},
+                    {"status", "APPROVED"},
+                    {"from_account", QJsonValue()},
+                    {"to_account", QJsonValue()},
+                    {"counterparty_name", counterparty},
+                    {"reference", reference.isString() ? reference : QJsonValue(QString())},
+                    {"note", note},
+                    {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                    {"approved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+    const QString side = in ? QStringLiteral("to") : QStringLiteral("from");
+    txn.insert(side + QStringLiteral("_account"), accountId);
+    txn.insert(side + QStringLiteral("_account_name"), account->value(QStringLiteral("name")));
+    txn.insert(QStringLiteral("amount_") + side, decimalText(amount));
+    txn.insert(QStringLiteral("currency_") + side,
+               upper(account->value(QStringLiteral("currency"))));
+    server.putRow(QStringLiteral("money_transactions"), txn);
+    return true;
 }
 
 } // namespace mirvanto::demo::books

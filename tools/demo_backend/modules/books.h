@@ -95,5 +95,12 @@ PurchaseFigures purchaseFigures(DemoServer &server, qint64 business, const Span 
 // The text of the purchase states a summary counts, as replies say it.
 QString countedPurchaseText();
 
+// Money moved by a document: `amount` (in the account's currency) into the account (a
+// receipt) or out of it (a payment), on its balance and as an approved transaction of its
+// history. False, with nothing changed, when the account is not the business's.
+enum class Flow { In, Out };
+bool moveMoney(DemoServer &server, qint64 business, qint64 accountId, Flow flow, Decimal amount,
+               const QString &note, const QJsonValue &counterparty, const QJsonValue &reference);
+
 } // namespace books
 } // namespace mirvanto::demo

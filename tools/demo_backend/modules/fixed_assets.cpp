@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@ using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+namespace books = mirvanto::demo::books;
 
 namespace {
 
@@ -912,6 +914,17 @@ DEMO_MODULE(fixed_assets)
                     lines.append({account(cat, "disposal_gain_account_code", "4200"),
                                   "Gain on disposal", 0, gain});
                 lines.append({account(cat, "asset_account_code", "1500"), "Fixed assets", 0, cost});
+                // The proceeds come into the named account, in its currency.
+                if (proceeds > 0 &&
+                    !books::moveMoney(server, idOf(user->value("business")), accountId,
+                                      books::Flow::In,
+                                      mirvanto::demo::decimalOf(in.value("proceeds")),
+                                      QStringLiteral("Disposal of ") + a->value("name").toString(),
+                                      in.value("buyer"), a->value("asset_code")))
+                    return DemoServer::reply(
+                        res, 400,
+                        QJsonObject{{"money_account",
+                                     errorList("Select the account receiving the proceeds.")}});
                 a->insert("status", writeOff ? "WRITTEN_OFF" : "DISPOSED");
                 a->insert("carrying_amount", "0.00");
                 addEvent(*a, writeOff ? "WRITE_OFF" : "DISPOSAL", when, note, proceeds);

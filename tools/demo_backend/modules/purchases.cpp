@@ -835,6 +835,38 @@ DEMO_MODULE(purchases)
         DemoServer::reply(res, 201, payment);
     });
 
+    // Approving a payment pays it: its amount leaves its money account, which shows it in its
+    // history.
+    server.post("/api/purchase-payments/(\\d+)/approve/", [&server](const httplib::Request &req,
+                                                                    httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 business = businessOf(*user);
+        auto payment = server.row(QStringLiteral("purchase_payments"), captured(req));
+        if (!payment || idOf(payment->value(QStringLiteral("business"))) != business)
+            return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (text(payment->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only a payment awaiting approval can "
+                                                          "be approved."));
+        const auto doc = server.row(QStringLiteral("purchases"),
+                                    idOf(payment->value(QStringLiteral("purchase"))));
+        if (!mirvanto::demo::books::moveMoney(
+                server, business, idOf(payment->value(QStringLiteral("money_account"))),
+                mirvanto::demo::books::Flow::Out, amount(payment->value(QStringLiteral("amount"))),
+                QStringLiteral("Supplier payment: ") +
+                    (doc ? text(doc->value(QStringLiteral("po_number"))) : QString()),
+                doc ? doc->value(QStringLiteral("supplier_name")) : QJsonValue(),
+                payment->value(QStringLiteral("reference"))))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("The account was not found."));
+        payment->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+        payment->insert(QStringLiteral("approved_at"),
+                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        QJsonObject shown = server.putRow(QStringLiteral("purchase_payments"), *payment);
+        shown.remove(QStringLiteral("business"));
+        DemoServer::reply(res, 200, shown);
+    });
+
     server.get("/api/purchases/(\\d+)/payments/",
                [&server](const httplib::Request &req, httplib::Response &res) {
                    const auto user = server.requireAuth(req, res);
