@@ -57,7 +57,9 @@ private Q_SLOTS:
         QVERIFY(!shifts[2].isActive);
     }
 
-    // The fixtures book 40.00 and 85,000 SLSH (10.00) of customer payments and a 7.50 return.
+    // The fixtures book an approved customer payment of 40.00, a draft one of 85,000 SLSH (10.00,
+    // not in the drawer until approved) and a 7.50 return. An invoice's payments count once the
+    // invoice is approved.
     void expectedFollowsPayments_data()
     {
         QTest::addColumn<QString>("currency");
@@ -81,12 +83,24 @@ private Q_SLOTS:
         QFETCH(QString, rate);
         QFETCH(qint64, added);
         const qint64 before = expectedCents();
+        const qint64 sale = waitForTask(ApiClient::client().post(
+                                            QStringLiteral("sales/"),
+                                            QJsonObject{{"warehouse", 1}, {"currency", "USD"}}))
+                                .object()
+                                .value("id")
+                                .toInteger();
+        waitForTask(ApiClient::client().post(
+            QStringLiteral("sales/%1/add_item/").arg(sale),
+            QJsonObject{
+                {"line_type", "PRODUCT"}, {"product", 1}, {"qty", "1"}, {"unit_price_usd", "20"}}));
         waitForTask(ApiClient::client().post(QStringLiteral("sale-payment-lines/"),
-                                             QJsonObject{{"sale", m_sale},
+                                             QJsonObject{{"sale", sale},
                                                          {"account", currency == "USD" ? 1 : 2},
                                                          {"currency", currency},
                                                          {"amount_native", amount},
                                                          {"fx_rate_used", rate}}));
+        QCOMPARE(expectedCents(), before);
+        waitForTask(ApiClient::client().post(QStringLiteral("sales/%1/approve/").arg(sale)));
         QCOMPARE(expectedCents() - before, added);
     }
 
@@ -94,21 +108,21 @@ private Q_SLOTS:
     {
         const QJsonObject summary =
             waitForTask(DailyCashApi::expectedPreview(1)).toObject().value("summary").toObject();
-        QCOMPARE(summary.value("customer_debt_payments_usd").toString(), QStringLiteral("50.00"));
-        QCOMPARE(summary.value("customer_payment_count").toInt(), 2);
+        QCOMPARE(summary.value("customer_debt_payments_usd").toString(), QStringLiteral("40.00"));
+        QCOMPARE(summary.value("customer_payment_count").toInt(), 1);
         QCOMPARE(summary.value("sales_returns_usd").toString(), QStringLiteral("7.50"));
         QCOMPARE(summary.value("invoice_paid_usd").toString(), QStringLiteral("25.09"));
-        QCOMPARE(summary.value("expected_usd").toString(), QStringLiteral("67.59"));
+        QCOMPARE(summary.value("expected_usd").toString(), QStringLiteral("57.59"));
     }
 
     void countDraftApproveCloses()
     {
-        const QJsonArray lines{QJsonObject{{"account", 1}, {"amount_native", 60.0}, {"note", ""}},
+        const QJsonArray lines{QJsonObject{{"account", 1}, {"amount_native", 50.0}, {"note", ""}},
                                QJsonObject{{"account", 2}, {"amount_native", 68000}, {"note", ""}}};
         QJsonObject body{{"date", "2024-05-01"},
                          {"session", 1},
                          {"fx_rates_used", QJsonObject{{"SLSH", 8500}}},
-                         {"expected_usd", "67.59"},
+                         {"expected_usd", "57.59"},
                          {"lines", lines}};
         const QJsonObject draft = waitForTask(DailyCashApi::createCount(body));
         QCOMPARE(draft.value("status").toString(), QStringLiteral("DRAFT"));
@@ -131,7 +145,7 @@ private Q_SLOTS:
                    rows.end());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("status").toString(), QStringLiteral("CLOSED"));
-        QCOMPARE(rows[0].value("closing_total_counted_usd").toString(), QStringLiteral("68.00"));
+        QCOMPARE(rows[0].value("closing_total_counted_usd").toString(), QStringLiteral("58.00"));
         QCOMPARE(rows[0].value("closing_difference_usd").toString(), QStringLiteral("0.41"));
         QVERIFY(rows[0].value("closing_note").isNull());
     }

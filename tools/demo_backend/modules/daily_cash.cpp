@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "books.h"
 
 #include <QDateTime>
 
@@ -112,17 +113,23 @@ QJsonObject expectedFor(DemoServer &server, const QJsonObject &session)
 {
     const qint64 id = idOf(session.value(QStringLiteral("id")));
     const qint64 opening = cents(number(session.value(QStringLiteral("opening_expected_usd"))));
+    // Only what was approved is in the drawer: approved invoices' payment lines, approved
+    // customer payments, and the refunds of approved returns.
+    const auto approved = [](const QJsonObject &row) {
+        return row.value(QStringLiteral("status")).toString().toUpper() ==
+               QStringLiteral("APPROVED");
+    };
     QSet<qint64> sales;
     for (const QJsonValue &v : server.table(QStringLiteral("sales"))) {
-        if (idOf(v.toObject().value(QStringLiteral("session"))) == id)
+        if (idOf(v.toObject().value(QStringLiteral("session"))) == id &&
+            mirvanto::demo::books::saleCounts(v.toObject()))
             sales.insert(idOf(v.toObject().value(QStringLiteral("id"))));
     }
     auto baseCents = [](const QJsonObject &row) {
         if (row.contains(QStringLiteral("amount_usd")))
-            return cents(number(row.value(QStringLiteral("amount_usd"))));
-        const double rate = number(row.value(QStringLiteral("fx_rate_used")));
-        const double native = number(row.value(QStringLiteral("amount_native")));
-        return cents(rate > 0 ? native / rate : native);
+            return mirvanto::demo::decimalOf(row.value(QStringLiteral("amount_usd")))
+                .toMinorUnits(2);
+        return mirvanto::demo::books::salePaymentBase(row).toMinorUnits(2);
     };
     qint64 invoicePaid = 0;
     int invoiceCount = 0;
@@ -136,12 +143,14 @@ QJsonObject expectedFor(DemoServer &server, const QJsonObject &session)
     int customerCount = 0;
     for (const QJsonValue &v : server.table(QStringLiteral("customer_payments"))) {
         if (idOf(v.toObject().value(QStringLiteral("drawer_session"))) != id) continue;
+        if (!approved(v.toObject())) continue;
         customer += baseCents(v.toObject());
         ++customerCount;
     }
     qint64 returns = 0;
     int returnCount = 0;
     for (const QJsonValue &v : server.table(QStringLiteral("sales_returns"))) {
+        // The refunds of approved returns.
         if (idOf(v.toObject().value(QStringLiteral("drawer_session"))) != id) continue;
         returns += baseCents(v.toObject());
         ++returnCount;
