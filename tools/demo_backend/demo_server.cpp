@@ -614,23 +614,58 @@ void enableDollarBesideBase(DemoServer &server)
                                   {"rate", (Decimal::fromInt(1) / perDollar).fixed(10)},
                                   {"as_of", "2026-01-05"}});
     }
-    bool hasAccount = false;
+    // Each branch with a cash drawer in the base gets a dollar drawer beside it, which a count
+    // of the branch's session counts too.
+    QList<QPair<qint64, QString>> branches;
     for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
         const QJsonObject row = v.toObject();
-        if (idOf(row.value(QStringLiteral("business"))) == business &&
-            codeOf(row.value(QStringLiteral("currency"))) == usd)
-            hasAccount = true;
+        const QJsonValue branch = row.value(QStringLiteral("branch"));
+        if (idOf(row.value(QStringLiteral("business"))) != business || !branch.isDouble()) continue;
+        if (row.value(QStringLiteral("type")).toString() != QStringLiteral("CASH") ||
+            codeOf(row.value(QStringLiteral("currency"))) != base)
+            continue;
+        QString place = row.value(QStringLiteral("name")).toString();
+        place.remove(QStringLiteral(" cash drawer"));
+        if (std::none_of(branches.begin(), branches.end(),
+                         [&](const auto &b) { return b.first == idOf(branch); }))
+            branches.push_back({idOf(branch), place});
     }
-    if (!hasAccount)
-        server.putRow(QStringLiteral("money_accounts"),
-                      QJsonObject{{"business", business},
-                                  {"name", "Main Store dollar drawer"},
-                                  {"type", "CASH"},
-                                  {"currency", usd},
-                                  {"branch", 1},
-                                  {"is_active", true},
-                                  {"is_shared", false},
-                                  {"balance", "0.00"}});
+    for (const auto &[branch, place] : branches) {
+        std::optional<QJsonObject> account;
+        for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
+            const QJsonObject row = v.toObject();
+            if (idOf(row.value(QStringLiteral("business"))) == business &&
+                idOf(row.value(QStringLiteral("branch"))) == branch &&
+                row.value(QStringLiteral("branch")).isDouble() &&
+                codeOf(row.value(QStringLiteral("currency"))) == usd)
+                account = row;
+        }
+        if (!account)
+            account = server.putRow(QStringLiteral("money_accounts"),
+                                    QJsonObject{{"business", business},
+                                                {"name", place + QStringLiteral(" dollar drawer")},
+                                                {"type", "CASH"},
+                                                {"currency", usd},
+                                                {"branch", branch},
+                                                {"is_active", true},
+                                                {"is_shared", false},
+                                                {"balance", "0.00"}});
+        const qint64 accountId = idOf(account->value(QStringLiteral("id")));
+        bool countable = false;
+        for (const QJsonValue &v : server.table(QStringLiteral("cash_buckets")))
+            countable =
+                countable || idOf(v.toObject().value(QStringLiteral("account"))) == accountId;
+        if (!countable)
+            server.putRow(QStringLiteral("cash_buckets"),
+                          QJsonObject{{"business", business},
+                                      {"name", account->value(QStringLiteral("name"))},
+                                      {"type", "CASH_DRAWER"},
+                                      {"currency_kind", usd},
+                                      {"code", QStringLiteral("DRW-USD-%1").arg(branch)},
+                                      {"account", accountId},
+                                      {"account_number", ""},
+                                      {"is_active", true}});
+    }
 }
 
 std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject &user,
