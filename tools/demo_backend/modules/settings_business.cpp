@@ -1,11 +1,12 @@
 #include "../demo_server.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonDocument>
 
 // The company row's edits (JSON, or multipart with a "logo" served back under "/media/business/"),
-// the business backup (a demo file: a marked, encoded copy of the business's own tables) and
+// the business backup (a demo file: a marked, plain JSON copy of the business's own rows) and
 // its restore with the owner's password, and the session shifts' writes.
 //
 // Tables: business, business_settings, shifts, users (the owner's password).
@@ -23,21 +24,66 @@ QHash<QString, QPair<QByteArray, std::string>> &logos()
     return store;
 }
 
-const QByteArray kBackupMark = QByteArrayLiteral("MIRVANTO-DEMO-BACKUP 1\n");
+// A backup is this line, then the business's rows as plain JSON: a readable copy, not
+// encrypted. Files of the first form (the JSON in base64) still restore.
+const QByteArray kBackupMark = QByteArrayLiteral("MIRVANTO-DEMO-BACKUP 2\n");
+const QByteArray kBackupMarkV1 = QByteArrayLiteral("MIRVANTO-DEMO-BACKUP 1\n");
 
-// The tables a backup holds, and the rows of the business in them.
-const QStringList &backupTables()
+// Tables that are never part of a business's backup: sign-in secrets and shared catalogues.
+bool keptOut(const QString &table)
 {
-    static const QStringList tables{QStringLiteral("business"), QStringLiteral("business_settings"),
-                                    QStringLiteral("shifts")};
-    return tables;
+    static const QStringList out{QStringLiteral("users"),
+                                 QStringLiteral("auth_users"),
+                                 QStringLiteral("auth_security"),
+                                 QStringLiteral("currencies"),
+                                 QStringLiteral("permission_catalog"),
+                                 QStringLiteral("app_releases")};
+    return out.contains(table) || table.contains(QLatin1String("token")) ||
+           table.endsWith(QLatin1String("_seed"));
 }
 
-bool ofBusiness(const QString &table, const QJsonObject &row, qint64 business)
+// Rows without a business of their own belong to it through their parent row.
+struct Child
+{
+    const char *table;
+    const char *key;
+    const char *parent;
+};
+const Child kChildren[] = {{"sale_items", "sale", "sales"},
+                           {"sale_payment_lines", "sale", "sales"},
+                           {"purchase_items", "purchase", "purchases"},
+                           {"goods_receipt_items", "receipt", "goods_receipts"},
+                           {"service_usage_lines", "usage", "service_usages"},
+                           {"stock_changes", "product", "products"},
+                           {"products_without_seed_stock", "product", "products"}};
+
+bool ownRow(const QString &table, const QJsonObject &row, qint64 business)
 {
     if (table == QLatin1String("business"))
         return mirvanto::demo::idOf(row.value(QStringLiteral("id"))) == business;
     return mirvanto::demo::idOf(row.value(QStringLiteral("business"))) == business;
+}
+
+// The business's rows of every table a restore needs: each table whose rows carry the
+// business, and the rows of child tables whose parent is one of them.
+QHash<QString, QList<QJsonObject>> businessRows(DemoServer &server, qint64 business)
+{
+    QHash<QString, QList<QJsonObject>> out;
+    for (const QString &table : server.tableNames()) {
+        if (keptOut(table)) continue;
+        for (const QJsonValue &v : server.table(table))
+            if (ownRow(table, v.toObject(), business)) out[table].push_back(v.toObject());
+    }
+    for (const Child &child : kChildren) {
+        QSet<qint64> parents;
+        for (const QJsonObject &row : out.value(QString::fromLatin1(child.parent)))
+            parents.insert(mirvanto::demo::idOf(row.value(QStringLiteral("id"))));
+        for (const QJsonValue &v : server.table(QString::fromLatin1(child.table)))
+            if (parents.contains(
+                    mirvanto::demo::idOf(v.toObject().value(QLatin1String(child.key)))))
+                out[QString::fromLatin1(child.table)].push_back(v.toObject());
+    }
+    return out;
 }
 
 QString textOf(const QJsonObject &body, const char *key)
@@ -123,17 +169,26 @@ DEMO_MODULE(settings_business)
         const auto user = server.requireAuth(req, res);
         if (!user) return;
         const qint64 business = businessOf(*user);
+        const QHash<QString, QList<QJsonObject>> rows = businessRows(server, business);
         QJsonObject tables;
-        for (const QString &table : backupTables()) {
-            QJsonArray rows;
-            for (const QJsonValue &v : server.table(table))
-                if (ofBusiness(table, v.toObject(), business)) rows.append(v);
-            tables.insert(table, rows);
+        QJsonObject counts;
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+            QJsonArray list;
+            for (const QJsonObject &row : it.value())
+                list.append(row);
+            tables.insert(it.key(), list);
+            counts.insert(it.key(), list.size());
         }
         const QByteArray payload =
-            QJsonDocument(QJsonObject{{"business", business}, {"tables", tables}})
-                .toJson(QJsonDocument::Compact)
-                .toBase64();
+            QJsonDocument(
+                QJsonObject{{"format", "Mirvanto demo backup"},
+                            {"version", 2},
+                            {"encrypted", false},
+                            {"business", business},
+                            {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                            {"table_counts", counts},
+                            {"tables", tables}})
+                .toJson(QJsonDocument::Compact);
         res.status = 200;
         res.set_content((kBackupMark + payload).toStdString(), "application/vnd.mirvanto.backup");
     });
@@ -153,30 +208,58 @@ DEMO_MODULE(settings_business)
         if (password != user->value(QStringLiteral("password")).toString())
             return DemoServer::replyDetail(res, 400, "The owner password is not correct.");
         const QByteArray bytes = QByteArray::fromStdString(req.get_file_value("file").content);
-        if (!bytes.startsWith(kBackupMark))
+        const bool first = bytes.startsWith(kBackupMarkV1);
+        if (!first && !bytes.startsWith(kBackupMark))
             return DemoServer::replyDetail(res, 400, "This is not a Mirvanto backup file.");
+        const QByteArray body = bytes.mid(kBackupMark.size());
         const QJsonObject backup =
-            QJsonDocument::fromJson(QByteArray::fromBase64(bytes.mid(kBackupMark.size()))).object();
+            QJsonDocument::fromJson(first ? QByteArray::fromBase64(body) : body).object();
         const qint64 business = businessOf(*user);
         if (mirvanto::demo::idOf(backup.value(QStringLiteral("business"))) != business)
             return DemoServer::replyDetail(res, 400, "This backup belongs to another business.");
+        // Each table of the file takes the place of the business's rows in it: rows made after
+        // the backup go, the backup's rows come back.
+        const QJsonObject tables = backup.value(QStringLiteral("tables")).toObject();
+        const QHash<QString, QList<QJsonObject>> current = businessRows(server, business);
         QJsonObject restored;
         QJsonObject skipped;
-        const QJsonObject tables = backup.value(QStringLiteral("tables")).toObject();
-        for (const QString &table : backupTables()) {
-            int count = 0;
-            int skip = 0;
-            for (const QJsonValue &v : tables.value(table).toArray()) {
-                const QJsonObject row = v.toObject();
-                if (!ofBusiness(table, row, business)) {
-                    ++skip;
-                    continue;
+        for (auto it = tables.begin(); it != tables.end(); ++it) {
+            const QString table = it.key();
+            if (keptOut(table)) continue;
+            for (const QJsonObject &row : current.value(table))
+                server.removeRow(table, mirvanto::demo::idOf(row.value(QStringLiteral("id"))));
+        }
+        // The business's own tables first, then the child rows whose parent is now its own.
+        for (const bool children : {false, true}) {
+            for (auto it = tables.begin(); it != tables.end(); ++it) {
+                const QString table = it.key();
+                if (keptOut(table)) continue;
+                const Child *child = nullptr;
+                for (const Child &c : kChildren)
+                    if (table == QLatin1String(c.table)) child = &c;
+                if ((child != nullptr) != children) continue;
+                int count = 0;
+                int skip = 0;
+                for (const QJsonValue &v : it.value().toArray()) {
+                    const QJsonObject row = v.toObject();
+                    const auto parent =
+                        child
+                            ? server.row(QString::fromLatin1(child->parent),
+                                         mirvanto::demo::idOf(row.value(QLatin1String(child->key))))
+                            : std::nullopt;
+                    const bool own = child ? parent && ownRow(QString::fromLatin1(child->parent),
+                                                              *parent, business)
+                                           : ownRow(table, row, business);
+                    if (!own) {
+                        ++skip;
+                        continue;
+                    }
+                    server.putRow(table, row);
+                    ++count;
                 }
-                server.putRow(table, row);
-                ++count;
+                restored.insert(table, count);
+                skipped.insert(table, skip);
             }
-            restored.insert(table, count);
-            skipped.insert(table, skip);
         }
         DemoServer::reply(res, 200,
                           QJsonObject{{"detail", "Backup restored."},
