@@ -7,6 +7,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/documents/receipt_settings.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
 #include "platform/instance_channel.h"
@@ -60,6 +61,8 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
     installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
+    // The till's receipt printer is the device's: a sign-out does not forget it.
+    AuthService::registerKeptPrefix(ReceiptSettings::keyPrefix());
     // A copy of the program started later asks this one to come forward, and ends.
     if (!window->instanceChannel().isEmpty()) {
         auto *channel = new InstanceChannel(this);

@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,33 @@ struct PrintOutputApi
                            int toPage);
     // Every page, or the printer's page range, to `printer`, scaled from points.
     Result (*print)(QPagedPaintDevice *printer, const Pages &pages);
+
+    // ---- Queues of the system, printed to without a dialog; any thread ----------------------
+
+    // What keeps a queue from printing, as the print system reports it.
+    enum class QueueState { Ready, Missing, Paused, OutOfPaper, Rejecting, Unreachable };
+    struct QueueStatus
+    {
+        QueueState state = QueueState::Missing;
+        QString reasons; // the print system's own words ("media-empty-error, ..."), if any
+    };
+    struct JobOutcome
+    {
+        bool printed = false;
+        // Why not, when not printed: the queue's state then, and the print system's words.
+        QueueState state = QueueState::Ready;
+        QString detail;
+    };
+
+    // The queues this computer can print to, and the one the system names its default (empty
+    // when none).
+    QStringList (*queueNames)();
+    QString (*defaultQueueName)();
+    QueueStatus (*queueStatus)(const QString &name);
+    // Paints `pages` (each page its own size) into a job on queue `name` and waits up to `waitMs`
+    // for the job to finish. A job still waiting in a queue that reports nothing wrong counts as
+    // printed: the queue has it.
+    JobOutcome (*printToQueue)(const QString &name, const Pages &pages, int waitMs);
 };
 
 inline constexpr char kPrintOutputModule[] = "mirvanto_print_output";
