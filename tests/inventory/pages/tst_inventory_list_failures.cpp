@@ -89,6 +89,17 @@ QWidget *shown(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The figures a page shows beside its list: the balances' summary cards and count line.
+QStringList figuresShown(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (w->isVisible() && (w->objectName().startsWith(QLatin1String("balanceCard")) ||
+                               w->objectName() == QLatin1String("balancesFooter")))
+            out << w->objectName();
+    return out;
+}
+
 } // namespace
 
 class TestInventoryListFailures : public TestCase
@@ -130,6 +141,11 @@ private Q_SLOTS:
                               R"("next":null})");
             QTest::addRow("%s, truncated json", page)
                 << QString::fromLatin1(page) << 200 << QByteArray("{\"results\":[{\"id\":1,\"na");
+            QTest::addRow("%s, html 500", page)
+                << QString::fromLatin1(page) << 500
+                << QByteArray("<html><body>Internal Server Error</body></html>");
+            QTest::addRow("%s, empty 200", page)
+                << QString::fromLatin1(page) << 200 << QByteArray();
         }
     }
     void unreadableListShowsAFailure()
@@ -142,7 +158,9 @@ private Q_SLOTS:
         if (list.path != kWarehouses)
             server.on("GET", kWarehouses,
                       FakeReply::json(200, test::page({warehouseRow(1, QStringLiteral("Main"))})));
-        server.on("GET", list.path, FakeReply::json(status, body));
+        server.on("GET", list.path,
+                  body.startsWith('<') ? FakeReply::html(status, body)
+                                       : FakeReply::json(status, body));
         QWidget *widget = m_harness.show(list.make(), 1100);
 
         QWidget *failure = nullptr;
@@ -154,6 +172,8 @@ private Q_SLOTS:
         for (const char *part : {"results", "Main store", "secret_note", "<", "proxy"})
             QVERIFY2(!panel->message().contains(QLatin1String(part)), qPrintable(panel->message()));
         QVERIFY(panel->retryButton()->isVisible());
+        // No figure stands beside the failure: no card or count of rows never read.
+        QVERIFY2(figuresShown(widget).isEmpty(), qPrintable(figuresShown(widget).join(", ")));
 
         const int asked = m_harness.requestsTo(list.path).size();
         server.on("GET", list.path, FakeReply::json(200, test::page({fairRow(page)})));
@@ -168,6 +188,10 @@ private Q_SLOTS:
         const QStringList retried = shownTexts(widget);
         QWidget *first = m_harness.show(list.make(), 1100);
         QTRY_COMPARE_WITH_TIMEOUT(shownTexts(first), retried, 10000);
+        // The balances' cards name the business's currency, never a dollar.
+        if (auto *balances = qobject_cast<BalancesPage *>(first))
+            QTRY_COMPARE(balances->cardFigure(BalancesPage::BalanceView::stockValue),
+                         QStringLiteral("10.00KSh"));
     }
 
     // A null status is no draft: the document's tag says it is unknown.

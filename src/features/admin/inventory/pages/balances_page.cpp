@@ -640,6 +640,9 @@ void BalancesPage::showBody()
     m_empty->setVisible(!waiting && !failed && m_model->rowCount() == 0);
     m_rowsView->setVisible(showsRows);
     m_loadingBar->setVisible(m_loading && !none);
+    // A list that failed to load has no figures: no card or count stands beside its failure.
+    m_cardsHolder->setVisible(!failed);
+    m_footer->setVisible(!failed);
     // The empty and error panels stay at the top of the body; the rows take all of it.
     auto *body = static_cast<QVBoxLayout *>(m_bodyHolder->layout());
     body->setStretch(body->indexOf(m_rowsView), showsRows ? 1 : 0);
