@@ -1183,39 +1183,57 @@ private Q_SLOTS:
 
     // A read that fails alone says so in the panels it feeds; the others show their figures.
     // A reply of the wrong shape (an object for a list, a list for an object, a page of HTML)
-    // fails its read the same way.
+    // fails its read the same way. The cash flow and the totals added up from a list that
+    // failed are not drawn: the cash flow panel says it failed, the key figures offer Retry.
     void ownerPanelSaysItsReadFailed_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("panels");
+        QTest::addColumn<bool>("keyFiguresFail");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         const QStringList salesPanels{"proCashFlowPanel", "proTopCustomersPanel",
                                       "proOverduePanel"};
+        const QStringList expensePanels{"proCashFlowPanel", "proExpensePanel"};
         const QByteArray down = j("{'detail':'down'}");
-        QTest::newRow("sales dashboard") << "sales/dashboard/" << salesPanels << 503 << down;
-        QTest::newRow("accounts") << "payments/accounts/" << QStringList{"proAccountsPanel"} << 503
-                                  << down;
+        QTest::newRow("sales dashboard")
+            << "sales/dashboard/" << salesPanels << true << 503 << down;
+        QTest::newRow("accounts") << "payments/accounts/" << QStringList{"proAccountsPanel"}
+                                  << false << 503 << down;
         QTest::newRow("transactions")
-            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << 503 << down;
-        QTest::newRow("expenses") << "expenses/" << QStringList{"proExpensePanel"} << 503 << down;
-        QTest::newRow("profit and loss") << "reports/profit-loss/" << QStringList{} << 503 << down;
+            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << false << 503
+            << down;
+        QTest::newRow("expenses") << "expenses/" << expensePanels << true << 503 << down;
+        QTest::newRow("purchases")
+            << "purchases/" << QStringList{"proCashFlowPanel"} << true << 503 << down;
+        QTest::newRow("profit and loss")
+            << "reports/profit-loss/" << QStringList{} << false << 503 << down;
         QTest::newRow("sales dashboard a list")
-            << "sales/dashboard/" << salesPanels << 200 << j("[{'sales_summary':{}}]");
+            << "sales/dashboard/" << salesPanels << true << 200 << j("[{'sales_summary':{}}]");
         QTest::newRow("accounts an object")
-            << "payments/accounts/" << QStringList{"proAccountsPanel"} << 200
+            << "payments/accounts/" << QStringList{"proAccountsPanel"} << false << 200
             << j("{'name':'Till','balance':5}");
         QTest::newRow("transactions html")
-            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << 500
+            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << false << 500
             << QByteArray("<html><body>Internal Server Error</body></html>");
         QTest::newRow("expenses rows an object")
-            << "expenses/" << QStringList{"proExpensePanel"} << 200
+            << "expenses/" << expensePanels << true << 200
             << j("{'results':{'category_name':'Rent','amount_base':5}}");
+        QTest::newRow("expenses an object for the list")
+            << "expenses/" << expensePanels << true << 200
+            << j("{'category_name':'Rent','amount_base':5}");
+        QTest::newRow("purchases an object for the list")
+            << "purchases/" << QStringList{"proCashFlowPanel"} << true << 200
+            << j("{'id':3,'grand_total':900,'paid_amount':900}");
+        QTest::newRow("purchases rows of nulls")
+            << "purchases/" << QStringList{"proCashFlowPanel"} << true << 200
+            << j("{'results':[{'id':null,'grand_total':null,'paid_amount':null}]}");
     }
     void ownerPanelSaysItsReadFailed()
     {
         QFETCH(QString, path);
         QFETCH(QStringList, panels);
+        QFETCH(bool, keyFiguresFail);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const QList<QPair<QString, QByteArray>> replies{
@@ -1252,6 +1270,11 @@ private Q_SLOTS:
         failed.sort();
         panels.sort();
         QCOMPARE(failed, panels);
+        QCOMPARE(screen->findChild<QWidget *>(QStringLiteral("cashFlowChart")) == nullptr,
+                 panels.contains(QStringLiteral("proCashFlowPanel")));
+        QCOMPARE(screen->findChild<QWidget *>(QStringLiteral("proKpiFailure")) != nullptr,
+                 keyFiguresFail);
+        if (keyFiguresFail) QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("proKpiCard")));
         QVERIFY(!showsText(screen, QStringLiteral("Dashboard data is unavailable")));
     }
 

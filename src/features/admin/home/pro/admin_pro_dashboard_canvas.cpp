@@ -119,7 +119,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
     };
     // Without the profit-and-loss report and the sales figures the key figures cannot be read:
     // the failure with Retry stands in their place, never a month of zeros.
-    const bool keyFiguresFailed = d.keyFiguresFailed();
+    const bool keyFiguresFailed = d.keyFiguresFailed() || d.keyFigureListsFailed();
     for (const Kpi &k : keyFiguresFailed ? QList<Kpi>() : cards) {
         auto *card = new KpiCard({OperationsThemeColors::operationsSurface(),
                                   OperationsThemeColors::operationsBorder(), 8},
@@ -166,8 +166,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         auto *failure = new TilloraLoadFailurePanel(
             QStringLiteral("Could not load the key figures"), 120, canvas);
         failure->setObjectName(QStringLiteral("proKpiFailure"));
-        failure->setMessage(QStringLiteral("The server's answer holds no profit and loss report "
-                                           "and no sales figures for this month."));
+        failure->setMessage(d.keyFiguresFailed()
+                                ? QStringLiteral("The server's answer holds no profit and loss "
+                                                 "report and no sales figures for this month.")
+                                : QStringLiteral("This month's expenses or purchases could not be "
+                                                 "read, so the totals cannot be made."));
         // From the event loop: the load replaces this canvas, button and all.
         failure->setOnRetry([self] {
             QTimer::singleShot(0, self, [self] {
@@ -202,7 +205,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         auto *flow = new QWidget(parent);
         auto *fv = new QVBoxLayout(flow);
         fv->setContentsMargins(0, 0, 0, 0);
-        if (d.readFailed(Read::Dashboard) && d.expenses.isEmpty() && d.purchases.isEmpty()) {
+        if (d.cashFlowFailed()) {
             fv->addWidget(failedBody(flow));
         } else {
             auto *legend = new TilloraFlowLayout(nullptr, 12);

@@ -102,6 +102,22 @@ struct Data
     {
         return readFailed(Read::ProfitLoss) && readFailed(Read::Dashboard);
     }
+    // The key figures the report does not hold are added up from the month's lists: the
+    // purchases without the payables report, the expenses and net without the profit-and-loss
+    // report. A list that failed would count as none, so those figures are not shown.
+    bool keyFigureListsFailed() const
+    {
+        if (readFailed(Read::ProfitLoss))
+            return readFailed(Read::Expenses) || readFailed(Read::Purchases);
+        return readFailed(Read::Payables) && readFailed(Read::Purchases);
+    }
+    // The daily cash flow adds the sales dashboard's days to the month's expenses and purchases:
+    // with any of them failed, its cash out, cash in or net would be wrong.
+    bool cashFlowFailed() const
+    {
+        return readFailed(Read::Dashboard) || readFailed(Read::Expenses) ||
+               readFailed(Read::Purchases);
+    }
 
     Metrics metrics(const TilloraCurrencyDisplayData &data) const;
     QJsonObject comparison() const;
