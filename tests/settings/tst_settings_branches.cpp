@@ -232,6 +232,54 @@ private Q_SLOTS:
                  all ? QStringLiteral("1/2") : QStringLiteral("0/0"));
     }
 
+    // A branch list that cannot be read (branches of nulls, no list, a cut reply, an error
+    // page, nothing) is the section's failure with Retry, never blank branches beside counts;
+    // Retry after a fair reply shows what a first load shows.
+    void unreadableBranchesFail_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(R"({"results":[{"id":null,"name":null,"code":null,"is_active":null},)"
+                          R"({"id":null,"name":null,"code":null,"is_active":null}],"next":null})");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"id":1,"name":"HQ"})");
+        QTest::newRow("truncated json") << 200 << QByteArray("{\"results\":[{\"id\":1,\"na");
+        QTest::newRow("html 500") << 500
+                                  << QByteArray("<html><body>Internal Server Error</body></html>");
+        QTest::newRow("empty 200") << 200 << QByteArray();
+    }
+    void unreadableBranchesFail()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "branches/",
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        auto *section = open();
+        QVERIFY(section->error().has_value());
+        QVERIFY(section->branches().isEmpty());
+        QTRY_VERIFY(findByName<QWidget>(section, "branchesError")->isVisible());
+        QVERIFY(findByName<QWidget>(section, "branchesRetry")->isVisible());
+        const auto shown = [section](const char *name) {
+            const auto found = section->findChildren<QWidget *>(QLatin1String(name));
+            return std::any_of(found.begin(), found.end(),
+                               [](const QWidget *w) { return w->isVisible(); });
+        };
+        QVERIFY(!shown("overviewStaff"));
+        QVERIFY(!shown("noBranches"));
+
+        m_server.on("GET", "branches/", FakeReply::json(200, branchRows()));
+        click(findByName<QWidget>(section, "branchesRetry"));
+        QTRY_VERIFY(!section->isLoading() && !section->error());
+        QCOMPARE(section->branches().size(), 3);
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(section);
+        auto *first = open();
+        QTRY_VERIFY(!first->isLoading());
+        QTRY_COMPARE(shownTexts(first), retried);
+    }
+
     // "next" links move onto the API origin; a repeated link or the 40th request stops.
     void paging_data()
     {

@@ -59,6 +59,8 @@ QCoro::Task<QList<BranchModel>> BranchSettingsApi::branches(std::optional<qint64
     if (businessId) query.addQueryItem(QStringLiteral("business"), QString::number(*businessId));
     QCoro::Task<QList<QJsonObject>> loading = collectAll(QStringLiteral("branches/"), query);
     const QList<QJsonObject> rows = co_await loading;
+    // A branch without an id is no branch to show or edit: the read failed.
+    list_reply::requireRows(rows, {QStringLiteral("a branch")});
     QList<BranchModel> out;
     for (const QJsonObject &row : rows)
         out.append(BranchModel::fromJson(row));
