@@ -356,16 +356,60 @@ private Q_SLOTS:
         QCOMPARE(m_saved, 0);
     }
 
+    // A reply that cannot be read (an error page, no list, a cut reply, nothing, invoices of
+    // nulls) is a failed load: its text with Retry, nothing to pay; Retry after fair replies
+    // shows what a first load shows.
+    void loadFailureShowsRetry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("accounts: proxy page")
+            << "payments/accounts/" << 502 << QByteArray("<html><body>Bad Gateway</body></html>");
+        QTest::newRow("payables: rows of nulls")
+            << "purchase-payables/?supplier=1" << 200
+            << j("{'results':[{'id':null,'purchase':null,'remaining_amount':null,"
+                 "'currency':null,'supplier_name':null}]}");
+        QTest::newRow("payables: object for the list")
+            << "purchase-payables/?supplier=1" << 200 << j("{'results':{'purchase':11}}");
+        QTest::newRow("payables: truncated json")
+            << "purchase-payables/?supplier=1" << 200 << j("{'results':[{'purchase':1");
+        QTest::newRow("payables: html 500")
+            << "purchase-payables/?supplier=1" << 500
+            << QByteArray("<html><body>Internal Server Error</body></html>");
+        QTest::newRow("payables: empty 200")
+            << "purchase-payables/?supplier=1" << 200 << QByteArray();
+    }
     void loadFailureShowsRetry()
     {
-        m_server.on("GET", "payments/accounts/", FakeReply::htmlErrorPage(502));
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
         SupplierPaymentScreen *screen = open();
         QTRY_VERIFY(screen->hasLoadFailure());
         auto *retry = findByName<QWidget>(screen, "supplierPaymentRetry");
         QTRY_VERIFY(retry->isVisible());
+        auto *text = findByName<QWidget>(screen, "supplierPaymentFailure");
+        QVERIFY(text);
+        QVERIFY(text->isVisible());
+        QVERIFY(!widgetText(text).trimmed().isEmpty());
+        QVERIFY(!widgetText(text).contains(QLatin1Char('<')));
+        QVERIFY(!screen->canPay());
+        QVERIFY(!findByName<QWidget>(screen, "supplierPaymentPay")->isVisible());
+
         serveBasics();
         click(retry);
         QTRY_COMPARE(screen->payables().size(), 2);
+        QTRY_VERIFY(screen->canPay());
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(screen).loaded);
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(screen);
+        SupplierPaymentScreen *first = open();
+        QTRY_VERIFY(first->canPay() && TilloraCurrencyDisplayScope::of(first).loaded);
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // From the supplier directory's hook against the demo backend: a supplier with payables in

@@ -710,7 +710,10 @@ QCoro::Task<QList<QJsonObject>> PurchasesApi::listPayables(std::optional<qint64>
     query.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
     const HttpResponse reply =
         co_await ApiClient::client().get(QStringLiteral("purchase-payables/"), query);
-    co_return strictRows(reply.json(), QStringLiteral("payables"));
+    QList<QJsonObject> rows = strictRows(reply.json(), QStringLiteral("payables"));
+    // A payable that names no purchase is no invoice to pay: the read failed.
+    list_reply::requireRows(rows, {QStringLiteral("an open invoice"), QStringLiteral("purchase")});
+    co_return rows;
 }
 
 QCoro::Task<QList<PurchaseIdLabel>> PurchasesApi::suppliers(QString search)

@@ -108,11 +108,17 @@ SupplierPaymentScreen::SupplierPaymentScreen(OnSaved onSaved, std::optional<qint
 
     auto *failed = new QWidget(m_stack);
     auto *failedColumn = new QVBoxLayout(failed);
+    m_loadFailureText = label(QString(), AppTextStyles::body(), false, failed);
+    m_loadFailureText->setObjectName(QStringLiteral("supplierPaymentFailure"));
+    m_loadFailureText->setColorRole(theme_role::danger);
+    m_loadFailureText->setWordWrap(true);
+    m_loadFailureText->setAlignment(Qt::AlignCenter);
     auto *retry = new TilloraButton(
         QStringLiteral("Retry"), [this] { load(); }, TilloraButtonVariant::outline,
         QStringLiteral("refresh"), failed);
     retry->setObjectName(QStringLiteral("supplierPaymentRetry"));
     failedColumn->addStretch();
+    failedColumn->addWidget(m_loadFailureText);
     failedColumn->addWidget(retry, 0, Qt::AlignCenter);
     failedColumn->addStretch();
     m_stack->addWidget(failed);
@@ -352,6 +358,12 @@ QCoro::Task<> SupplierPaymentScreen::load()
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_loadFailed = true;
         m_loading = false;
+        m_loadFailureText->setPlainText(
+            !m_payablesFailure.isEmpty()
+                ? m_payablesFailure
+                : tilloraErrorMessage(
+                      std::current_exception(),
+                      QStringLiteral("The supplier payments could not be loaded.")));
         refresh();
     }
 }

@@ -104,6 +104,7 @@ private:
     TilloraLabel *m_balanceValue = nullptr;
     TilloraLabel *m_countValue = nullptr;
     TilloraLabel *m_failureLine = nullptr;
+    TilloraLabel *m_loadFailureText = nullptr;
     QLabel *m_emptyBox = nullptr;
     QTableWidget *m_table = nullptr;
 };
