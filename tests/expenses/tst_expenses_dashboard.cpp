@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <atomic>
 
@@ -885,10 +886,36 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), requests);
     }
 
+    // A list that cannot be read (a refusal, templates of nulls, no list, a cut reply, an error
+    // page, nothing) is a failure with Retry, never templates of blanks with live switches;
+    // Retry after a fair reply shows what a first load shows.
+    void monthlyLoadFailureOffersRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("busy") << 503 << j("{'detail':'The ledger is busy.'}")
+                              << "The ledger is busy.";
+        QTest::newRow("rows of nulls")
+            << 200
+            << j("{'results':[{'id':null,'vendor':null,'category_name':null,'currency':null,"
+                 "'amount':null,'is_active':null}],'next':null}")
+            << "";
+        QTest::newRow("object for the list") << 200 << j("{'id':1,'vendor':'Rent'}") << "";
+        QTest::newRow("truncated json") << 200 << j("[{'id':1,'vendor':'Gen") << "";
+        QTest::newRow("html 500") << 500
+                                  << QByteArray("<html><body>Internal Server Error</body></html>")
+                                  << "";
+        QTest::newRow("empty 200") << 200 << QByteArray() << "";
+    }
     void monthlyLoadFailureOffersRetry()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, says);
         m_server.on("GET", "recurring-expenses/",
-                    FakeReply::json(503, j("{'detail':'The ledger is busy.'}")));
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
         m_server.on("GET", "expense-categories/", FakeReply::json(200, j("[]")));
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[]")));
         auto *page = host(new RecurringExpensesPage(ExpensesAccess::admin()));
@@ -896,15 +923,28 @@ private Q_SLOTS:
         auto *failure = findByName<TilloraLoadFailurePanel>(page, "recurringFailure");
         QVERIFY(failure && failure->isVisible());
         QCOMPARE(failure->message(), *page->error());
-        QVERIFY(failure->message().contains(QStringLiteral("The ledger is busy.")));
+        QVERIFY(failure->message().contains(says));
+        QVERIFY(!failure->message().contains(QLatin1Char('<')));
         QVERIFY(!showsText(page, QStringLiteral("Error: ") + *page->error()));
         QVERIFY(!showsText(page, QStringLiteral("No monthly expenses yet")));
+        const auto visible = [page](const char *name) {
+            const auto found = page->findChildren<QWidget *>(QLatin1String(name));
+            return std::any_of(found.begin(), found.end(),
+                               [](const QWidget *w) { return w->isVisible(); });
+        };
+        QVERIFY(!visible("recurringCount"));
+        QVERIFY(!visible("recurringSwitch0"));
 
         m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
         click(failure->retryButton());
         QTRY_VERIFY(page->loadsStarted() == 2 && !page->isLoading());
         QVERIFY(!page->error());
         QTRY_COMPARE(shown(page, "recurringCount"), QStringLiteral("3 recurring items"));
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(page);
+        auto *first = host(new RecurringExpensesPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(first->loadsStarted() == 1 && !first->isLoading());
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // A template save that got no answer: the next save looks for it and sends none when the

@@ -344,7 +344,14 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::categories() const
 
 QCoro::Task<QList<QJsonObject>> ExpensesApi::recurringExpenses() const
 {
-    return guarded(allPages(kRecurringPath, {}, false, ownExpenses));
+    QCoro::Task<QList<QJsonObject>> reading =
+        guarded(allPages(kRecurringPath, {}, false, ownExpenses));
+    QList<QJsonObject> rows = co_await std::move(reading);
+    // A template of nothing but nulls is no template: the read failed. (One without a readable
+    // id is listed, its switch inert.)
+    list_reply::requireRows(rows,
+                            {QStringLiteral("a monthly expense"), QStringLiteral("id"), {}, true});
+    co_return rows;
 }
 
 QJsonObject ExpensesApi::createBody(const ExpenseFields &f, const QDate &today)

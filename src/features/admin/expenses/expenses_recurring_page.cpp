@@ -590,6 +590,8 @@ QWidget *RecurringExpensesPage::buildHeader(bool wide, QWidget *parent)
     auto *count =
         expenses_ui::label(countText(int(m_templates.size())), 12, 400, module_kit::muted, card);
     count->setObjectName(QStringLiteral("recurringCount"));
+    // A count only of templates that were read: none beside a failure or a first load.
+    count->setVisible(!m_error && !(m_loading && m_templates.isEmpty()));
     texts->addWidget(count);
     row->addLayout(texts, 1);
     if (wide) {
