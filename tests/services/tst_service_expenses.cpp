@@ -677,29 +677,75 @@ private Q_SLOTS:
                      QStringLiteral("2026-12-12"));
     }
 
+    // A list that cannot be read (a refusal, usages of nulls, no list, a cut reply, an error
+    // page, nothing) says what failed with Retry: no row to approve or delete and no counts
+    // beside it; Retry after fair replies shows what a first load shows.
+    void productListReportsFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("usages: refused")
+            << "service-usages/" << 400 << j("{'detail':'Bad range'}") << "Bad range";
+        for (const char *path : {"service-usages/", "service-expenses/"}) {
+            QTest::addRow("%s rows of nulls", path)
+                << path << 200
+                << j("[{'id':null,'status':null,'performed_at':null,'created_at':null,"
+                     "'amount':null,'lines':null}]")
+                << "";
+            QTest::addRow("%s object for the list", path)
+                << path << 200 << j("{'id':5,'status':'DRAFT'}") << "";
+            QTest::addRow("%s truncated json", path) << path << 200 << j("[{'id':5,'sta") << "";
+            QTest::addRow("%s html 500", path)
+                << path << 500 << QByteArray("<html><body>Internal Server Error</body></html>")
+                << "";
+            QTest::addRow("%s empty 200", path) << path << 200 << QByteArray() << "";
+        }
+    }
     void productListReportsFailures()
     {
-        m_server.on("GET", "service-usages/", FakeReply::json(400, j("{'detail':'Bad range'}")));
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, says);
+        const auto serveFair = [this] {
+            m_server.on("GET", "service-usages/",
+                        FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
+                                               "'2026-12-15T10:00:00'}]")));
+            m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        };
+        serveFair();
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
         ProductExpenseListOptions o;
         o.businessId = 1;
         o.access = ServicesAccess::admin();
         auto *list = host(new ServicesProductExpenseListScreen(o));
-        QTRY_VERIFY(list->errorText().startsWith(QStringLiteral("HTTP 400 ")));
+        QTRY_VERIFY(!list->errorText().isEmpty());
         // The failure says what failed and why, and offers Retry, never a bare "Error:" line.
         auto *failure = findByName<TilloraLoadFailurePanel>(list, "productExpenseFailure");
         QVERIFY(failure && failure->isVisible());
         QCOMPARE(failure->message(), list->errorText());
-        QVERIFY(failure->message().contains(QStringLiteral("Bad range")));
+        QVERIFY(failure->message().contains(says));
+        QVERIFY(!failure->message().contains(QLatin1Char('<')));
+        QVERIFY(failure->retryButton()->isVisible());
         QVERIFY(!showsText(list, QStringLiteral("Error: ") + list->errorText()));
+        QCOMPARE(list->model()->rowCount(), 0);
+        QVERIFY(!findByName<QWidget>(list, "productExpenseCards")->isVisible());
 
-        m_server.on("GET", "service-usages/",
-                    FakeReply::json(200, j("[{'id':5,'status':'DRAFT','performed_at':"
-                                           "'2026-12-15T10:00:00'}]")));
-        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        serveFair();
         click(failure->retryButton());
         QTRY_COMPARE(list->model()->rowCount(), 1);
         QVERIFY(list->errorText().isEmpty());
         QVERIFY(!failure->isVisible());
+        QTRY_VERIFY(ServicesCurrency::of(list).loaded);
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(list);
+        auto *first = host(new ServicesProductExpenseListScreen(o));
+        QTRY_VERIFY(first->model()->rowCount() == 1 && ServicesCurrency::of(first).loaded);
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     // Both lists word a failed request alike but for an answer's empty body.

@@ -332,6 +332,8 @@ void ServicesProductExpenseListScreen::showState()
                                                    m_to->toString(QStringLiteral("MMM d, yyyy")))
                                              : QStringLiteral("All dates"));
     }
+    // No counts stand beside a failure.
+    m_cards->setVisible(m_error.isEmpty());
     // A failure stays in view while an action runs after it.
     services_ui::showListPage(m_pages, m_loading && m_error.isEmpty(), m_error,
                               m_model->rowCount() == 0);

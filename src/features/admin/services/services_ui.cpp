@@ -126,10 +126,16 @@ QString httpFailureText(std::exception_ptr error, const QString &emptyAnswerBody
     try {
         if (error) std::rethrow_exception(error);
     } catch (const HttpFailure &failure) {
+        // A reply that is not what was asked for (a cut reply, rows of nulls) says so.
+        if (failure.kind() == HttpFailure::Kind::BadData && !failure.message().isEmpty())
+            return failure.message();
         const QString status =
             failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
         QString body = failure.rawText().trimmed();
-        if (body.isEmpty()) body = failure.hasResponse() ? emptyAnswerBody : QStringLiteral("null");
+        if (body.isEmpty())
+            body = failure.hasResponse() ? emptyAnswerBody : QStringLiteral("null");
+        else if (failure.body().isNull() && !HttpFailure::readableText(failure.rawBody()))
+            body = failure.message(); // a page (HTML, a traceback) is not shown as it came
         return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
     } catch (...) {
         return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));

@@ -195,7 +195,10 @@ QCoro::Task<QList<QJsonObject>> ServiceExpensesApi::list(QUrlQuery query,
 {
     QCoro::Task<QJsonValue> reading = listReply(std::move(query), context);
     const QJsonValue reply = co_await std::move(reading);
-    co_return rowsOf(reply);
+    QList<QJsonObject> rows = rowsOf(reply);
+    // A row without an id is no expense to approve or delete: the read failed.
+    list_reply::requireRows(rows, {QStringLiteral("a service expense")});
+    co_return rows;
 }
 
 QCoro::Task<bool> ServiceExpensesApi::holds(ServiceMoneyExpenseDraft draft,
@@ -334,7 +337,10 @@ QCoro::Task<QList<QJsonObject>> ServiceUsagesApi::list(QUrlQuery query,
 {
     QCoro::Task<QJsonValue> reading = listReply(std::move(query), context);
     const QJsonValue reply = co_await std::move(reading);
-    co_return rowsOf(reply);
+    QList<QJsonObject> rows = rowsOf(reply);
+    // A row without an id is no usage to approve or delete: the read failed.
+    list_reply::requireRows(rows, {QStringLiteral("a product expense")});
+    co_return rows;
 }
 
 QCoro::Task<QJsonObject> ServiceUsagesApi::read(qint64 id, ServiceRequestContext context)
