@@ -16,6 +16,8 @@
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,6 +295,56 @@ private slots:
         auto *scroll = m_page->findChild<QScrollArea *>(QStringLiteral("bucketsScroll"));
         QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
         saveScreenshot(m_page.get(), QStringLiteral("daily_buckets_empty_420"));
+    }
+
+    // A bucket list that cannot be read (buckets of nulls, no list, a cut reply, an error page,
+    // nothing) shows its failure with Retry, never blank buckets; Retry after a fair reply shows
+    // what a first load shows.
+    void unreadableBucketsShowAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("rows of nulls")
+            << 200
+            << QByteArray(R"([{"id":null,"name":null,"currency_kind":null,"account":null},)"
+                          R"({"id":null,"name":null,"currency_kind":null,"account":null}])");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"id":1,"name":"Cash"})");
+        QTest::newRow("truncated json") << 200 << QByteArray("[{\"id\":1,\"name\":\"Ca");
+        QTest::newRow("html 500") << 500
+                                  << QByteArray("<html><body>Internal Server Error</body></html>");
+        QTest::newRow("empty 200") << 200 << QByteArray();
+    }
+    void unreadableBucketsShowAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "buckets/",
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        m_page = std::make_unique<DailyBucketsPage>();
+        m_page->resize(1000, 640);
+        m_page->show();
+        QTRY_VERIFY(m_page->loadError().has_value() && !m_page->isLoading());
+        QVERIFY(m_page->buckets().isEmpty());
+        const QString message = widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage"));
+        QVERIFY(message.startsWith(QStringLiteral("Could not load the buckets: ")));
+        QVERIFY(!message.contains(QLatin1Char('<')));
+        auto *retry = findByName<QWidget>(m_page.get(), "bucketsRetry");
+        QVERIFY(retry);
+        QTRY_VERIFY(retry->isVisible());
+        QVERIFY(!m_page->findChild<QWidget *>(QStringLiteral("bucketCard_1")));
+        saveScreenshot(m_page.get(), QStringLiteral("daily_buckets_failed"));
+
+        m_server.on("GET", "buckets/", FakeReply::json(200, bucketsJson()));
+        click(retry);
+        QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError() && !m_page->buckets().isEmpty());
+        QTRY_VERIFY(!retry->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(m_page.get());
+        QVERIFY(showPage());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(shownTexts(m_page.get()), retried);
     }
 
     // On a narrow window the cards share its width, opened there or shrunk from a wide one:

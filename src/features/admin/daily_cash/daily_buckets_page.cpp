@@ -220,6 +220,16 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     m_message->setWordWrap(true);
     // Alone in the body (no cards), the message stands in its middle.
     bodyColumn->addWidget(m_message, 1);
+    // A failed load's message has Retry under it, the two together in the middle.
+    m_retry = new TilloraButton(
+        QStringLiteral("Retry"),
+        [this] {
+            if (!m_loading) loadAll();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("refresh"), m_body);
+    m_retry->setObjectName(QStringLiteral("bucketsRetry"));
+    m_retry->hide();
+    bodyColumn->addWidget(m_retry, 0, Qt::AlignHCenter | Qt::AlignTop);
     m_grid = new QGridLayout;
     bodyColumn->addLayout(m_grid);
     bodyColumn->addStretch(1);
@@ -339,7 +349,7 @@ QCoro::Task<> DailyBucketsPage::loadAll()
     } catch (const std::exception &) {
         if (!self) co_return;
         error = DailyCountFigures::extractErrorMessage(
-            std::current_exception(), QStringLiteral("Could not load the buckets."));
+            std::current_exception(), QStringLiteral("The server's answer could not be read."));
     }
     try {
         auto rows = co_await DailyCashApi::moneyAccounts();
@@ -547,8 +557,13 @@ void DailyBucketsPage::rebuildCards()
 {
     // The room below the cards goes to the message when it stands alone.
     const auto settle = qScopeGuard([this] {
-        static_cast<QBoxLayout *>(m_body->layout())->setStretch(2, m_message->isHidden() ? 1 : 0);
+        auto *column = static_cast<QBoxLayout *>(m_body->layout());
+        const bool failed = !m_retry->isHidden();
+        m_message->setAlignment(failed ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
+        column->setStretch(1, failed ? 1 : 0);
+        column->setStretch(3, m_message->isHidden() ? 1 : 0);
     });
+    m_retry->setVisible(!m_loading && m_loadError);
     while (QLayoutItem *item = m_grid->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

@@ -81,6 +81,7 @@ private:
     QGridLayout *m_grid = nullptr;
     QLabel *m_message = nullptr;
     TilloraButton *m_fab = nullptr;
+    TilloraButton *m_retry = nullptr;
 };
 
 } // namespace mirvanto

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "platform/user_facing_error.h"
 
@@ -187,7 +188,10 @@ QCoro::Task<QList<QJsonObject>> DailyCashApi::buckets()
     const HttpResponse reply = co_await root().get(QStringLiteral("buckets/"), query);
     const QJsonValue body = reply.json();
     if (!body.isArray()) throw UserFacingError(QStringLiteral("Unexpected buckets reply."));
-    co_return lenient::objectsOf(body.toArray());
+    QList<QJsonObject> rows = lenient::objectsOf(body.toArray());
+    // A bucket without an id is none to edit or count in: the read failed.
+    list_reply::requireRows(rows, {QStringLiteral("a bucket")});
+    co_return rows;
 }
 
 QCoro::Task<QList<QJsonObject>> DailyCashApi::moneyAccounts()
