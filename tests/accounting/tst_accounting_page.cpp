@@ -390,8 +390,8 @@ private Q_SLOTS:
     }
 
     // The chart of accounts that cannot be read (an error page, cut JSON, no list, accounts of
-    // nulls) shows the failure with Retry, never "No ledger accounts found" or blank accounts;
-    // Retry with a fair reply shows the chart.
+    // nulls, nothing) shows the failure with Retry, never "No ledger accounts found", blank
+    // accounts or counts of none; Retry with a fair reply shows what a first load shows.
     void failedChartShowsTheFailure_data()
     {
         QTest::addColumn<int>("status");
@@ -402,12 +402,15 @@ private Q_SLOTS:
         QTest::newRow("rows of nulls")
             << 200
             << QByteArray(R"({"results":[{"id":null,"code":null,"name":null}],"next":null})");
+        QTest::newRow("empty 200") << 200 << QByteArray();
     }
     void failedChartShowsTheFailure()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server.on("GET", "ledger/accounts/", FakeReply::json(status, body));
+        m_server.on("GET", "ledger/accounts/",
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
         QVERIFY(showPage());
         m_page->navigate(1);
         QTRY_VERIFY(m_page->findChild<ChartOfAccountsPage *>());
@@ -418,6 +421,14 @@ private Q_SLOTS:
         QVERIFY(!failed->message().isEmpty());
         QVERIFY(chart->accounts().isEmpty());
         QVERIFY(!showsText(chart, QStringLiteral("No ledger accounts found")));
+        const auto counts = [chart] {
+            int shown = 0;
+            for (const QWidget *w :
+                 chart->findChildren<QWidget *>(QStringLiteral("ledgerChipCount")))
+                shown += w->isVisible();
+            return shown;
+        };
+        QCOMPARE(counts(), 0);
 
         m_server.on(
             "GET", "ledger/accounts/",
@@ -432,6 +443,17 @@ private Q_SLOTS:
         QTRY_VERIFY(
             !chart->findChild<TilloraLoadFailurePanel *>(QStringLiteral("ledgerErrorPanel")));
         QTRY_VERIFY(showsText(chart, QStringLiteral("Cash")));
+        QTRY_VERIFY(counts() > 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(chart);
+        QVERIFY(showPage());
+        m_page->navigate(1);
+        ChartOfAccountsPage *first = nullptr;
+        QTRY_VERIFY((first = m_page->findChild<ChartOfAccountsPage *>()) &&
+                    first->accounts().size() == 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(shownTexts(first), retried);
     }
 
     void opensANewPeriod()

@@ -194,11 +194,16 @@ QWidget *ChartOfAccountsPage::toolbar()
         row->addWidget(value);
         chips->addWidget(box);
     };
-    chip(QStringLiteral("account_tree"), QStringLiteral("Accounts"), int(m_accounts.size()),
-         QStringLiteral("Accounts"));
-    for (const QString &type : LedgerAccount::accountTypes())
-        chip(typeIcon(type), LedgerAccount::typeLabel(type), counts.value(type), type);
-    column->addLayout(chips);
+    // Counts only of a chart that was read: none beside its failure or before it arrives.
+    if (!m_error && !(m_loading && m_accounts.isEmpty())) {
+        chip(QStringLiteral("account_tree"), QStringLiteral("Accounts"), int(m_accounts.size()),
+             QStringLiteral("Accounts"));
+        for (const QString &type : LedgerAccount::accountTypes())
+            chip(typeIcon(type), LedgerAccount::typeLabel(type), counts.value(type), type);
+        column->addLayout(chips);
+    } else {
+        delete chips;
+    }
 
     QPointer self(this);
     auto *buttons = new QWidget(card);
