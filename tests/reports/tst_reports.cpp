@@ -1024,6 +1024,56 @@ private Q_SLOTS:
         QVERIFY(!page->error());
     }
 
+    // A list of reports or branches of nulls names no report to read: a failure whose Retry, and
+    // the header's refresh, read the list again; Retry after fair replies shows what a first
+    // load shows.
+    void listOfNullsIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("reports") << "reports/"
+                                 << j("{'results':[{'key':null,'title':null,'available':null},"
+                                      "{'key':null,'title':null,'available':null}]}");
+        QTest::newRow("branches") << "branches/" << j("{'results':[{'id':null,'name':null}]}");
+    }
+    void listOfNullsIsReadAgain()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        serveList();
+        m_server.on("GET", path, FakeReply::json(200, body));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        QVERIFY(page->error().has_value());
+        QVERIFY(!page->report());
+        QVERIFY(findByName(page, "reportsRetryButton")->isVisible());
+
+        int asked = int(m_server.requestsTo("GET", path).size());
+        click(findByName(page, "reportsRetryButton"));
+        QTRY_VERIFY(int(m_server.requestsTo("GET", path).size()) > asked);
+        QTRY_VERIFY(settled(page) && page->error().has_value());
+        asked = int(m_server.requestsTo("GET", path).size());
+        const auto headerRefresh = [page]() -> QWidget * {
+            for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("moduleHeaderRefresh")))
+                if (w->isVisible()) return w;
+            return nullptr;
+        };
+        QTRY_VERIFY(headerRefresh());
+        click(headerRefresh());
+        QTRY_VERIFY(int(m_server.requestsTo("GET", path).size()) > asked);
+        QTRY_VERIFY(settled(page));
+
+        serveList();
+        click(findByName(page, "reportsRetryButton"));
+        QTRY_VERIFY(page->report().has_value() && settled(page));
+        QVERIFY(!page->error());
+        QCoreApplication::sendPostedEvents();
+        const QStringList retried = shownTexts(page);
+        ReportsPage *first = openPage();
+        QTRY_VERIFY(first->report().has_value() && settled(first));
+        QTRY_COMPARE(shownTexts(first), retried);
+    }
+
     // A list where the report is due, or a report of nulls, is a failure with Retry, never
     // "No accounting activity was recorded for this reporting period."; Retry after a fair
     // reply shows the report as a first load does.

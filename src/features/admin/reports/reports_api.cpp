@@ -75,7 +75,13 @@ QString ReportsApi::defaultExportName(const QString &key, const QString &format)
 QCoro::Task<QList<QJsonObject>> ReportsApi::reports() const
 {
     const HttpResponse reply = co_await ApiClient::client().get(QStringLiteral("reports/"));
-    co_return rows(reply.json());
+    QList<QJsonObject> out = rows(reply.json());
+    // A report without a key is none to open: the list could not be read.
+    for (const QJsonObject &report : out)
+        if (lenient::textForm(report.value(QLatin1String("key"))).trimmed().isEmpty())
+            list_reply::throwUnreadable(QStringLiteral("a report"),
+                                        QStringLiteral("it has no key"));
+    co_return out;
 }
 
 QCoro::Task<QList<QJsonObject>> ReportsApi::branches() const
@@ -83,7 +89,9 @@ QCoro::Task<QList<QJsonObject>> ReportsApi::branches() const
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
     const HttpResponse reply = co_await ApiClient::client().get(QStringLiteral("branches/"), query);
-    co_return rows(reply.json());
+    QList<QJsonObject> out = rows(reply.json());
+    list_reply::requireRows(out, {QStringLiteral("a branch")});
+    co_return out;
 }
 
 QCoro::Task<QJsonObject> ReportsApi::report(QString key, ReportsQuery query) const

@@ -315,7 +315,8 @@ QCoro::Task<> ReportsPage::loadReport()
 QCoro::Task<> ReportsPage::retry()
 {
     if (m_permissionsState == Permissions::Failed) readPermissions();
-    if (!m_listLoaded) {
+    // Without a report to ask for, the list is read again.
+    if (!m_listLoaded || m_selectedKey.isEmpty()) {
         auto again = loadInitial();
         co_await again;
     } else {
