@@ -650,6 +650,39 @@ private Q_SLOTS:
         QCOMPARE(cellText(data, QJsonDocument::fromJson(row).object(), label), text);
     }
 
+    // A column named for the business's base holds base figures, whatever the row's currency;
+    // one named for another code, or none, is in the row's currency.
+    void columnsNamedForTheBase_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("base named")
+            << j("{'amount_kes':'17.44','currency':'SLSH'}") << "Amount (KES)"
+            << "17.44KSh";
+        QTest::newRow("any case") << j("{'total_kes':'17.44','currency':'SLSH'}") << "Total (kes)"
+                                  << "17.44KSh";
+        QTest::newRow("row currency") << j("{'amount':'150000','currency':'SLSH'}") << "Amount"
+                                      << "17.44KSh";
+        QTest::newRow("code inside a word") << j("{'kesho':'150000','currency':'SLSH'}") << "Kesho"
+                                            << "150000";
+        QTest::newRow("usd key is base")
+            << j("{'amount_usd':'17.44','currency':'SLSH'}") << "Amount (USD)"
+            << "17.44KSh";
+    }
+    void columnsNamedForTheBase()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        TilloraCurrencyDisplayData data;
+        data.loaded = true;
+        data.baseCurrency = data.displayCurrency = QStringLiteral("KES");
+        data.rates = {{QStringLiteral("KES"), Decimal::fromInt(1)},
+                      {QStringLiteral("SLSH"), Decimal::fromInt(8600)}};
+        QCOMPARE(cellText(data, QJsonDocument::fromJson(row).object(), label), text);
+    }
+
     void compactColumns_data()
     {
         QTest::addColumn<QStringList>("labels");

@@ -67,6 +67,14 @@ QString baseCode(const TilloraCurrencyDisplayData &data)
     return base.isEmpty() ? TilloraCurrencies::cachedBaseCurrency() : base;
 }
 
+// Whether a field key ends in the currency code as a word of its own ("amount_kes" for KES).
+bool namesCurrency(QStringView key, const QString &code)
+{
+    if (code.isEmpty() || !key.endsWith(code, Qt::CaseInsensitive)) return false;
+    const qsizetype before = key.size() - code.size();
+    return before == 0 || key.at(before - 1) == QLatin1Char('_');
+}
+
 TilloraAmount amountOf(Decimal value)
 {
     return TilloraAmount(value);
@@ -273,9 +281,12 @@ QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
     QJsonValue value = row.value(QLatin1StringView(column.latinKey));
     if (value.isUndefined() || value.isNull()) value = row.value(column.label);
     if (value.isUndefined() || value.isNull()) value = QString();
-    if (!column.money) return textOf(value);
+    // A column named for the business's base ("Amount (KES)", "Total (KES)") holds base figures.
+    const bool namesBase = !column.base && namesCurrency(column.key, baseCode(data));
+    if (!column.money && !namesBase) return textOf(value);
     QString currency;
-    if (!column.base) currency = textOf(row.value(QLatin1String("currency"))).trimmed();
+    if (!column.base && !namesBase)
+        currency = textOf(row.value(QLatin1String("currency"))).trimmed();
     if (data.loaded) return data.money(cellAmount(value), currency);
     const Decimal amount = numValue(value);
     return fallbackMoneyText(QJsonValue(amount.toText()),

@@ -73,7 +73,9 @@ struct CellColumn
     // The key as Latin-1 (a key is of a-z, 0-9 and "_"), which a row is searched by faster.
     QByteArray latinKey;
     bool money = false;
-    // A money column whose amounts are in the base currency whatever the row's currency.
+    // A money column whose amounts are in the base currency whatever the row's currency (a
+    // "_usd" key). A column named for the business's base ("Amount (KES)") is one as well;
+    // cellText() knows the base, so it tells those.
     bool base = false;
 
     static CellColumn of(const QString &label);
