@@ -438,10 +438,19 @@ private Q_SLOTS:
         QTRY_COMPARE(widgetText(findByName(dialog, "imageUploadStatus")),
                      QStringLiteral("logo.png"));
         saveScreenshot(dialog, QStringLiteral("settings_profile_dialog_light"));
+        // A cancelled pick keeps the picked logo and says nothing.
+        settings_ui::setFilePickerForTests([](const QString &) { return std::nullopt; });
+        click(findByName(dialog, "imageUploadChoose"));
+        QCoreApplication::processEvents();
+        QCOMPARE(toastText(), QString());
+        QCOMPARE(page->profile().logoFileName, QStringLiteral("logo.png"));
+        QVERIFY(dialog->findChild<QWidget *>("imageUploadClear"));
         click(findByName(dialog, "imageUploadClear"));
         QTRY_VERIFY(!dialog->findChild<QWidget *>("imageUploadClear"));
         QVERIFY(page->profile().logoBytes.isEmpty());
-        settings_ui::setFilePickerForTests([](const QString &) { return std::nullopt; });
+        settings_ui::setFilePickerForTests([](const QString &) {
+            return std::optional<settings_ui::PickedFile>({QByteArray(), "broken.png"});
+        });
         click(findByName(dialog, "imageUploadChoose"));
         QTRY_COMPARE(toastText(), QStringLiteral("Image file could not be read."));
         delete dialog;
@@ -588,6 +597,17 @@ private Q_SLOTS:
             return std::optional<settings_ui::PickedFile>({"BYTES", "shop.mirvanto"});
         });
         waitForTask(backup->pickFile());
+        QCOMPARE(backup->pickedName(), QStringLiteral("shop.mirvanto"));
+        // A cancelled pick keeps the file and says nothing; an unreadable one says so.
+        settings_ui::setFilePickerForTests([](const QString &) { return std::nullopt; });
+        waitForTask(backup->pickFile());
+        QCOMPARE(backup->pickedName(), QStringLiteral("shop.mirvanto"));
+        QVERIFY(toastText() != QStringLiteral("Backup file could not be read."));
+        settings_ui::setFilePickerForTests([](const QString &) {
+            return std::optional<settings_ui::PickedFile>({QByteArray(), "torn.mirvanto"});
+        });
+        waitForTask(backup->pickFile());
+        QCOMPARE(toastText(), QStringLiteral("Backup file could not be read."));
         QCOMPARE(backup->pickedName(), QStringLiteral("shop.mirvanto"));
         auto *password = findByName<QLineEdit>(backup, "ownerPassword");
         QCOMPARE(password->echoMode(), QLineEdit::Password);

@@ -204,8 +204,9 @@ QCoro::Task<> BackupRestoreSection::pickFile()
     QCoro::Task<std::optional<settings_ui::PickedFile>> picking = settings_ui::pickFile(
         this, QStringLiteral("Choose a backup"), QStringLiteral("Mirvanto backups (*.mirvanto)"));
     const std::optional<settings_ui::PickedFile> picked = co_await picking;
-    if (!self) co_return;
-    if (!picked || picked->bytes.isEmpty()) {
+    // A cancelled pick keeps the file there was, and says nothing.
+    if (!self || !picked) co_return;
+    if (picked->bytes.isEmpty()) {
         m_page->notify(QStringLiteral("Backup file could not be read."), true);
         co_return;
     }

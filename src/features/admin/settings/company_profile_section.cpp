@@ -706,8 +706,9 @@ QCoro::Task<> pickLogo(BusinessSettingsPage *page, std::function<void()> refresh
         settings_ui::pickFile(page, QStringLiteral("Choose a logo"),
                               QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
     const std::optional<settings_ui::PickedFile> picked = co_await picking;
-    if (!self) co_return;
-    if (!picked || picked->bytes.isEmpty()) {
+    // A cancelled pick keeps the logo there was, and says nothing.
+    if (!self || !picked) co_return;
+    if (picked->bytes.isEmpty()) {
         self->notify(QStringLiteral("Image file could not be read."), true);
         co_return;
     }

@@ -267,7 +267,6 @@ QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *parent, QString title, 
     };
     QFuture<QByteArray> reading = QtConcurrent::run(read, *path);
     QByteArray bytes = co_await reading;
-    if (bytes.isEmpty()) co_return std::nullopt;
     co_return PickedFile{std::move(bytes), QFileInfo(*path).fileName()};
 }
 

@@ -135,7 +135,7 @@ struct PickedFile
     QString name;
 };
 // Opens the file dialog (filter as QFileDialog takes it) and reads the file; none when the
-// pick was cancelled or the file could not be read.
+// pick was cancelled, no bytes (with the file's name) when the file could not be read.
 QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *parent, QString title, QString nameFilter);
 // Tests: answers every pick with what `pick` gives for the filter (none: cancelled).
 void setFilePickerForTests(std::function<std::optional<PickedFile>(const QString &filter)> pick);
