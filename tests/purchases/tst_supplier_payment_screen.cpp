@@ -220,6 +220,24 @@ private Q_SLOTS:
                                            .arg(width < 700 ? "narrow" : "wide"));
     }
 
+    // An inactive account is neither offered nor taken as the default.
+    void inactiveAccountIsNotOffered()
+    {
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Old EUR float','currency':'USD',"
+                                           "'balance':'900','is_active':false},{'id':1,"
+                                           "'name':'Till','currency':'USD','balance':'500',"
+                                           "'is_active':true},{'id':2,'name':'Shilling drawer',"
+                                           "'currency':'SLSH','balance':'10000000'}]")));
+        SupplierPaymentScreen *screen = open();
+        QTRY_VERIFY(screen->canPay());
+        QStringList names;
+        for (const PurchaseMoneyAccount &a : screen->accounts())
+            names << a.name;
+        QCOMPARE(names, QStringList({"Till", "Shilling drawer"}));
+        QCOMPARE(screen->paymentAccountId(), std::optional<qint64>(1));
+    }
+
     // Paid in full from the till: the two payables get their shares, oldest first.
     void paysOverThePayables()
     {

@@ -402,8 +402,11 @@ QList<PurchaseMoneyAccount> PurchasesApi::accountRows(const QJsonValue &body)
 {
     QList<PurchaseMoneyAccount> out;
     for (const QJsonObject &row :
-         lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOrData)))
+         lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOrData))) {
+        // A closed account pays nothing: it is not offered.
+        if (!lenient::toBool(row.value(QStringLiteral("is_active")), true)) continue;
         if (auto a = PurchaseMoneyAccount::fromJson(row)) out.append(*a);
+    }
     return out;
 }
 

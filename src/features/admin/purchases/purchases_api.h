@@ -175,6 +175,7 @@ public:
     // ---- Readers (for the screens and tests) ---------------------------------------------
     static PurchasePage pageFrom(const QJsonValue &body);
     static QList<PurchaseIdLabel> idLabelRows(const QJsonValue &body);
+    // The accounts one can pay from: inactive ones ("is_active" false) are left out.
     static QList<PurchaseMoneyAccount> accountRows(const QJsonValue &body);
     // The normalised product rows of a product search reply (fifteen keys each).
     static QList<QJsonObject> productRows(const QJsonValue &body);
