@@ -603,6 +603,53 @@ private Q_SLOTS:
                  QStringLiteral("0.3271234567"));
     }
 
+    // Another currency takes the known rate (its units per one base unit, as the label says)
+    // and works the base cost out of the original cost; a rate the user types is used instead.
+    void foreignCostTakesTheKnownRate()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'USD']}")));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, j("{'base':'KES','quote':'USD','rate':'0.008'}")));
+        m_server.on("POST", "fixed-assets/", FakeReply::json(400, j("{'detail':'No.'}")));
+        openPage();
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("assetFormDialog")) return;
+            setField(d, "assetName", QStringLiteral("Laptop"));
+            Q_EMIT findByName<fa_ui::ChoiceField>(d, QStringLiteral("assetCurrency"))
+                ->picked(QJsonValue(QStringLiteral("USD")));
+            auto *rate = findByName<TilloraTextField>(d, "assetFxRate");
+            auto *cost = findByName<TilloraTextField>(d, "assetAcquisitionCost");
+            QCOMPARE(rate->frame()->accessibleName(),
+                     QStringLiteral("FX rate used (USD per 1 KES)"));
+            QVERIFY(waitFor([rate] { return rate->text() == QStringLiteral("0.008"); }));
+            typeText(findByName<TilloraTextField>(d, "assetOriginalCost")->lineEdit(), "500");
+            QCOMPARE(cost->text(), QStringLiteral("62500.00"));
+            typeText(rate->lineEdit(), "0.0075");
+            QCOMPARE(cost->text(), QStringLiteral("66666.67"));
+            press(d, "assetFormSave");
+            QVERIFY(waitFor([] { return toastText().startsWith("Unable to save asset"); }));
+            // Back to the base: its rate is 1 and says no direction.
+            Q_EMIT findByName<fa_ui::ChoiceField>(d, QStringLiteral("assetCurrency"))
+                ->picked(QJsonValue(QStringLiteral("KES")));
+            QCOMPARE(rate->text(), QStringLiteral("1"));
+            QCOMPARE(rate->frame()->accessibleName(), QStringLiteral("FX rate used"));
+            press(d, "assetFormCancel");
+        });
+        waitForTask(m_page->openAssetForm());
+        const FakeRequest asked = m_server.requestsTo("GET", "payments/fxrates/latest/").first();
+        QCOMPARE(asked.queryValue("base"), QStringLiteral("KES"));
+        QCOMPARE(asked.queryValue("quote"), QStringLiteral("USD"));
+        const QJsonObject body =
+            QJsonDocument::fromJson(m_server.requestsTo("POST", "fixed-assets/").first().body)
+                .object();
+        QCOMPARE(Decimal::fromJson(body.value("fx_rate_used"))->toText(), QStringLiteral("0.0075"));
+        QCOMPARE(Decimal::fromJson(body.value("acquisition_cost"))->toText(),
+                 QStringLiteral("66666.67"));
+        QCOMPARE(Decimal::fromJson(body.value("original_cost"))->toText(), QStringLiteral("500"));
+    }
+
     // A registration whose answer is lost (the client's time-out) is read back before it may be
     // sent again: made, the form ends as a success; not there yet, the form stays with what was
     // typed and says so, and the next press reads back first, so an asset that reached the

@@ -1,3 +1,4 @@
+#include "core/currency/tillora_fx_rates.h"
 #include "core/utils/lenient.h"
 #include "features/admin/fixed_assets/fixed_assets_format.h"
 #include "features/admin/fixed_assets/fixed_assets_page.h"
@@ -11,6 +12,7 @@
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSet>
 #include <QTimer>
@@ -101,6 +103,24 @@ QString startText(const std::optional<QJsonObject> &asset, const char *key,
     return lenient::textForm(v);
 }
 
+// "FX rate used" with its direction for a currency other than the base: the rate is that
+// currency's units for one unit of the base ("USD per 1 KES").
+QString rateLabel(const QString &currency, const QString &base)
+{
+    if (currency == base || base.isEmpty()) return QStringLiteral("FX rate used");
+    return QStringLiteral("FX rate used (%1 per 1 %2)").arg(currency, base);
+}
+
+// Asks the latest rate of `currency` against the base and hands it to `take` while the form
+// still waits for it.
+QCoro::Task<> askRate(QPointer<QWidget> form, QString base, QString currency,
+                      std::function<void(Decimal)> take)
+{
+    QCoro::Task<std::optional<Decimal>> asking = TilloraFxRates::latestExactRate(base, currency);
+    const std::optional<Decimal> rate = co_await std::move(asking);
+    if (form && rate) take(*rate);
+}
+
 // Everything the form holds while its dialog is open.
 struct AssetFormState
 {
@@ -123,6 +143,10 @@ struct AssetFormState
     // tells the asset made here from like ones registered earlier.
     bool createUnsure = false;
     std::optional<QSet<qint64>> knownBefore;
+    // The rate asked for the picked currency: the pick it belongs to (a later pick drops it),
+    // and whether the user has typed a rate since the pick (a late reply then leaves it).
+    int ratePick = 0;
+    bool rateTyped = false;
 
     QJsonObject selectedCategory() const
     {
@@ -293,7 +317,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
                       startText(asset, "original_cost", startText(asset, "acquisition_cost")), 1,
                       QStringLiteral("Enter the original cost."));
         acquisitionColumn->addWidget(ui::twoFields(currencyField, originalCost));
-        fxRate = ui::field(QStringLiteral("assetFxRate"), QStringLiteral("FX rate used"),
+        fxRate = ui::field(QStringLiteral("assetFxRate"), rateLabel(currency, m_baseCurrency),
                            isNew ? QStringLiteral("1") : startText(asset, "fx_rate_used"));
         acquisitionCost = ui::field(
             QStringLiteral("assetAcquisitionCost"), withBase(QStringLiteral("Acquisition cost")),
@@ -404,17 +428,45 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
                 residual->setText((cost * percent / Decimal::fromInt(100)).fixed(2));
         }
     });
+    // In another currency the acquisition cost is the original cost in the base: divided by
+    // the rate (that currency's units per base unit), to the base's places.
+    auto costInBase = [=, this] {
+        if (state->currency == m_baseCurrency) return;
+        const Decimal cost = fa::numberOfText(originalCost->text());
+        const Decimal rate = fa::numberOfText(fxRate->text());
+        if (!cost.isPositive() || !rate.isPositive()) return;
+        acquisitionCost->setText(Decimal::convert(cost, rate, Decimal::RateDirection::Divide)
+                                     .fixed(TilloraCurrencies::decimalPlacesFor(m_baseCurrency)));
+    };
     connect(currencyField, &ui::ChoiceField::picked, dialog, [=, this](const QJsonValue &value) {
         state->currency = value.isString() ? value.toString() : m_baseCurrency;
+        const int pick = ++state->ratePick;
+        state->rateTyped = false;
+        fxRate->setLabel(rateLabel(state->currency, m_baseCurrency));
         if (state->currency == m_baseCurrency) {
             fxRate->setText(QStringLiteral("1"));
             if (acquisitionCost->text().trimmed().isEmpty())
                 acquisitionCost->setText(originalCost->text());
+        } else {
+            // The rate of the base is no rate of this one: the known rate comes in its place.
+            fxRate->setText(QString());
+            askRate(dialog, m_baseCurrency, state->currency, [=](Decimal rate) {
+                if (pick != state->ratePick || state->rateTyped) return;
+                fxRate->setText(rate.toText());
+                costInBase();
+            });
         }
         refresh();
     });
     connect(originalCost, &TilloraTextField::changed, dialog, [=, this](const QString &text) {
-        if (state->currency == m_baseCurrency) acquisitionCost->setText(text);
+        if (state->currency == m_baseCurrency)
+            acquisitionCost->setText(text);
+        else
+            costInBase();
+    });
+    connect(fxRate, &TilloraTextField::changed, dialog, [=](const QString &) {
+        state->rateTyped = true;
+        costInBase();
     });
     connect(acquisitionDate, &TilloraDateField::dateChanged, dialog,
             [=](const QDate &d) { state->acquisition = d; });
