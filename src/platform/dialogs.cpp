@@ -1,11 +1,15 @@
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <QCoroSignal>
 
+#include <optional>
 #include <utility>
 
 namespace mirvanto {
@@ -32,6 +36,90 @@ private:
     bool m_done = false;
 };
 
+bool isPress(const QEvent *event)
+{
+    return event->type() == QEvent::MouseButtonPress ||
+           event->type() == QEvent::MouseButtonDblClick;
+}
+
+// Keeps the rest of a double click whose first press closed a dialog off what lay under the
+// dialog: a press that comes within the double-click time of that press is taken, with its
+// release. Gone at the first press after it.
+class SecondPressGuard : public QObject
+{
+public:
+    explicit SecondPressGuard(ulong closingPress)
+        : QObject(qApp)
+        , m_closingPress(closingPress)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Taken at the widget, after the window has seen it, so its own bookkeeping holds.
+        if (!watched->isWidgetType()) return false;
+        if (isPress(event)) {
+            const ulong at = static_cast<const QMouseEvent *>(event)->timestamp();
+            const auto interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            if (at >= m_closingPress && at - m_closingPress < interval) {
+                m_taking = true;
+                return true;
+            }
+            finish();
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_taking) {
+            finish();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    ulong m_closingPress;
+    bool m_taking = false;
+};
+
+// Notes the last press while a dialog is open (on it, or on the dim around it), unless a key
+// came after it; when the dialog finishes soon after one, the rest of that double click is
+// kept from what was under it.
+class ClosingPressWatch : public QObject
+{
+public:
+    explicit ClosingPressWatch(QDialog *dialog)
+    {
+        qApp->installEventFilter(this);
+        connect(dialog, &QDialog::finished, this, [this] {
+            qApp->removeEventFilter(this);
+            if (m_lastPress) new SecondPressGuard(*m_lastPress);
+        });
+    }
+    ~ClosingPressWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType()) return false;
+        // A double click on the dialog is whole already: only its release is still to come.
+        if (event->type() == QEvent::MouseButtonPress)
+            m_lastPress = static_cast<const QMouseEvent *>(event)->timestamp();
+        else if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::KeyPress)
+            m_lastPress.reset();
+        return false;
+    }
+
+private:
+    std::optional<ulong> m_lastPress;
+};
+
 } // namespace
 
 QCoro::Task<int> awaitDialog(QDialog *dialog, DialogFinishedHook onFinished)
@@ -46,6 +134,7 @@ QCoro::Task<int> awaitDialog(QDialog *dialog, DialogFinishedHook onFinished)
     QObject::connect(dialog, &QObject::destroyed, &watcher,
                      [&watcher] { watcher.finish(QDialog::Rejected); });
     auto finished = qCoro(&watcher, &DialogWatcher::finished);
+    ClosingPressWatch presses(dialog);
 
     dialog->open();
     if (const auto &respond = DialogResponder::current()) {

@@ -138,6 +138,61 @@ private Q_SLOTS:
         QCOMPARE(name, expected);
     }
 
+    // The second press of a double click whose first press closed the dialog does not reach
+    // the window under it; a press after the double-click time does.
+    void closingPressDoesNotReachTheWindowUnder_data()
+    {
+        QTest::addColumn<QDialogButtonBox::StandardButton>("button");
+        QTest::newRow("ok") << QDialogButtonBox::Ok;
+        QTest::newRow("cancel") << QDialogButtonBox::Cancel;
+    }
+    void closingPressDoesNotReachTheWindowUnder()
+    {
+        QFETCH(QDialogButtonBox::StandardButton, button);
+        QWidget window;
+        window.resize(400, 300);
+        auto *row = new QPushButton(QStringLiteral("Row"), &window);
+        row->setGeometry(window.rect());
+        int opened = 0;
+        connect(row, &QPushButton::clicked, this, [&opened] { ++opened; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DialogResponder::Scope responder([button](QDialog *d) {
+            auto *box = d->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        });
+        test::waitForTask(awaitDialog(new NameDialog(&window)));
+        // The test clock keeps clicks apart by more than the double-click time: this press
+        // follows the first at once, as in a double click.
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, row->geometry().center());
+        QCOMPARE(opened, 0);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, row->geometry().center());
+        QCOMPARE(opened, 1);
+    }
+
+    // A press that only led to the dialog (a field, before the key that closed it) keeps none.
+    void keyClosedDialogKeepsNoPress()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *row = new QPushButton(QStringLiteral("Row"), &window);
+        row->setGeometry(window.rect());
+        int opened = 0;
+        connect(row, &QPushButton::clicked, this, [&opened] { ++opened; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DialogResponder::Scope responder([](QDialog *d) {
+            auto *field = d->findChild<QLineEdit *>("nameField");
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        test::waitForTask(awaitDialog(new NameDialog(&window)));
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, row->geometry().center());
+        QCOMPARE(opened, 1);
+    }
+
     void dialogDestroyedWhileOpenCompletesRejected()
     {
         auto parent = std::make_unique<QWidget>();
