@@ -463,7 +463,7 @@ private Q_SLOTS:
         QTest::newRow("2.825") << QJsonValue(2.825) << "USD" << QJsonValue() << "2.83"
                                << "";
         QTest::newRow("3-decimal currency, half of the rate's last digit")
-            << QJsonValue("12.345") << "KWD" << QJsonValue("0.3074565") << "12.35"
+            << QJsonValue("12.345") << "KWD" << QJsonValue("0.3074565") << "12.345"
             << "0.307457";
         QTest::newRow("10^12") << QJsonValue("999999999999.995") << "SLSH"
                                << QJsonValue("8600.0000005") << "1000000000000.00"

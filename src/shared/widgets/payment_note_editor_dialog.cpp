@@ -403,7 +403,11 @@ void PaymentNoteEditorDialog::applyRemainder(int preferred)
     const QString code = currencyOf(m_rows[target].account);
     // Rounded once, to the currency's decimals: the row then holds what is posted.
     std::optional<Decimal> native = toNative(rest, code);
-    if (native && m_o.remainderCovers && native->isPositive()) {
+    std::optional<Decimal> chosen;
+    if (m_o.remainderNative && rest.isPositive()) chosen = m_o.remainderNative(rest, code);
+    if (chosen && chosen->isValid()) {
+        native = chosen;
+    } else if (native && m_o.remainderCovers && native->isPositive()) {
         // Up to the currency's smallest unit, so the rows never fall short of the amount.
         const int decimals = qBound(0, decimalsOf(code), Decimal::kDecimals);
         const Decimal cut = native->truncated(decimals);

@@ -104,6 +104,10 @@ struct PaymentNoteEditorOptions
     // rows cover the amount, and a total over it by less than one smallest unit of a row's
     // currency counts as exact: every split over accounts in other currencies can balance.
     bool remainderCovers = false;
+    // The amount in `currency` the row that takes the rest (`restBase` in the base) is filled
+    // with; none, or no answer: the rules above.
+    std::function<std::optional<Decimal>(const Decimal &restBase, const QString &currency)>
+        remainderNative;
 };
 
 // Records how an amount owed is paid: rows of an amount in an account's currency, a reference,

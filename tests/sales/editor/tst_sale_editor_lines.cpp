@@ -3,6 +3,7 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_link.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
@@ -20,6 +21,7 @@
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/appearance.h"
 #include "support/build_speed.h"
@@ -948,6 +950,74 @@ private Q_SLOTS:
         QCOMPARE(SaleEditorLinePayments::apiDateTimeFromText("09:30 am", QDate(2024, 5, 1)),
                  std::optional<QString>("2024-05-01T09:30:00.000"));
         QCOMPARE(s.state()->payments.bucketById(QJsonValue(2)).has_value(), true);
+    }
+
+    // A payment confirmed with Done is kept before the dialog closes: on the server for a
+    // server invoice, in the offline store for an offline one. The editor gone the moment after
+    // (a sign-out, a crash) loses nothing, and the push sends the payment once.
+    void paymentKeptAtOnce_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("server invoice") << false;
+        QTest::newRow("offline invoice") << true;
+    }
+    void paymentKeptAtOnce()
+    {
+        QFETCH(bool, offline);
+        Shown s;
+        if (offline) {
+            SalesOfflineStore::cachePaymentAccounts({QJsonObject{{"id", 1},
+                                                                 {"name", "Main till"},
+                                                                 {"currency", "USD"},
+                                                                 {"branch", 1},
+                                                                 {"is_active", true}}});
+            QJsonObject record =
+                pendingInvoice("offline-pay", QJsonArray{productItem(-5, 20, "2", 4)}, {}, 1, 7);
+            record.insert("offline_create_payload",
+                          QJsonObject{{"warehouse", 7}, {"business", 1}, {"currency", "USD"}});
+            SalesOfflineStore::upsertPendingInvoice(record);
+            SaleEditorScreen::Params p;
+            p.offlineClientId = "offline-pay";
+            s = show(p);
+            QTRY_VERIFY(s.state()->hasInvoice() && s.state()->rows.size() == 1);
+        } else {
+            s = openServer();
+            const quint64 key = s.saver()->addPickedLine(picked(10, 4.0), false);
+            QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        }
+        DialogResponder::Scope responder([](QDialog *dialog) {
+            auto *d = qobject_cast<PaymentNoteEditorDialog *>(dialog);
+            if (!d) return;
+            d->editAmount(0, "3.50");
+            d->finish(PaymentNoteEditorAction::primary);
+        });
+        waitForTask(s.screen->openPaymentNotes());
+        s.scope.reset();
+
+        const auto paid = [](const QJsonObject &sale) {
+            QStringList out;
+            for (const QJsonValue &v : sale.value("payment_lines").toArray())
+                out << v.toObject().value("amount_native").toVariant().toString();
+            return out;
+        };
+        if (offline) {
+            const auto stored = SalesOfflineStore::pendingInvoice("offline-pay");
+            QVERIFY(stored);
+            const QJsonArray entries = stored->value("offline_payment_entries").toArray();
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(entries.at(0).toObject().value("amount_native").toDouble(), 3.5);
+            const auto result = waitForTask(SalesOfflineSync::syncPendingInvoices());
+            QVERIFY2(result.synced == 1, qPrintable(SalesOfflineStore::pendingInvoice("offline-pay")
+                                                        .value_or(QJsonObject())
+                                                        .value("offline_sync_error")
+                                                        .toString()));
+            const auto pushed = m_backend->salesWithClientId("offline-pay");
+            QCOMPARE(pushed.size(), 1);
+            QCOMPARE(paid(pushed.first()), QStringList{"3.50"});
+        } else {
+            QCOMPARE(paid(serverSale()), QStringList{"3.50"});
+        }
+        QCOMPARE(m_server.requestsTo("POST", "sale-payment-lines/").size(), 1);
     }
 
     // On a pending offline invoice every line change is written to the stored record.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace mirvanto;
@@ -372,7 +373,8 @@ private Q_SLOTS:
     }
 
     // The dialog edits the entries as a whole: add a payment, change one, remove one; a
-    // dismissed dialog changes nothing. Nothing reaches the server until a save.
+    // dismissed dialog changes nothing. Done writes the payments at once, in place of the ones
+    // the invoice held.
     void dialogEditsEntries()
     {
         QJsonObject sale{{"id", 5},
@@ -392,6 +394,16 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
                                                      {"enabled_currencies", QJsonArray{"USD"}}}));
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{kTill}));
+        auto nextId = std::make_shared<std::atomic<int>>(30);
+        m_server.on("POST", "sale-payment-lines/", [nextId](const FakeRequest &r) {
+            QJsonObject line = r.jsonObject();
+            line.insert("id", nextId->fetch_add(1));
+            line.insert("status", "DRAFT");
+            return FakeReply::json(201, line);
+        });
+        for (const int id : {8, 30, 31, 32, 33})
+            m_server.on("DELETE", QStringLiteral("sale-payment-lines/%1/").arg(id),
+                        FakeReply::empty(204));
         SaleEditorScreen::Params p;
         p.saleId = 5;
         auto *screen = new SaleEditorScreen(p);
@@ -402,6 +414,12 @@ private Q_SLOTS:
         QTRY_VERIFY(state->sale && !state->busy && !state->rows.isEmpty());
         QCOMPARE(SaleEditorPaymentNotes::summaryText(*state),
                  QStringLiteral("Payment: 10.00$  |  Ref: cash"));
+        const auto amountsPosted = [this] {
+            QStringList out;
+            for (const FakeRequest &r : m_server.requestsTo("POST", "sale-payment-lines/"))
+                out << r.jsonObject().value("amount_native").toString();
+            return out;
+        };
 
         std::function<void(PaymentNoteEditorDialog *)> act;
         DialogResponder::Scope responder([&](QDialog *dialog) {
@@ -420,11 +438,14 @@ private Q_SLOTS:
         QCOMPARE(state->draftPaymentEntries[0].amountNative.toDouble(), 20.0);
         QCOMPARE(SaleEditorPaymentNotes::entryAccountId(state->draftPaymentEntries[1]),
                  std::optional<qint64>(1));
-        QVERIFY(state->hasUnsavedItems());
+        QCOMPARE(amountsPosted(), (QStringList{"20.00", "5.00"}));
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/8/").size(), 1);
+        QVERIFY(!state->hasUnsavedItems());
 
         act = [](PaymentNoteEditorDialog *d) { d->reject(); };
         waitForTask(screen->openPaymentNotes());
         QCOMPARE(state->draftPaymentEntries.size(), 2);
+        QCOMPARE(amountsPosted().size(), 2);
 
         act = [](PaymentNoteEditorDialog *d) {
             QCOMPARE(d->rowCount(), 2);
@@ -434,7 +455,8 @@ private Q_SLOTS:
         waitForTask(screen->openPaymentNotes());
         QCOMPARE(state->draftPaymentEntries.size(), 1);
         QCOMPARE(state->draftPaymentEntries[0].amountNative.toDouble(), 5.0);
-        QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
+        QCOMPARE(amountsPosted(), (QStringList{"20.00", "5.00", "5.00"}));
+        QVERIFY(!state->hasUnsavedItems());
         delete screen;
     }
 

@@ -408,15 +408,17 @@ private Q_SLOTS:
         row("base, half cent", "USD", "1", "1", "1.005", "1.005", "1.01", "");
         row("base, 2.825", "USD", "1", "1", "2.825", "2.825", "2.83", "");
         row("base, three of 0.335", "USD", "1", "3", "0.335", "0.335", "1.01", "");
-        row("two decimals, half", "KES", "129.5", "1", "1.005", "1.01", "1.01", "129.500000");
-        row("three decimals", "KWD", "0.307", "1", "1.0005", "1.001", "1.001", "0.307000");
+        // A price in another currency keeps up to six places (a converted price holds its value
+        // in the base); the line's payment is its total, rounded once.
+        row("two decimals, half", "KES", "129.5", "1", "1.005", "1.005", "1.01", "129.500000");
+        row("three decimals", "KWD", "0.307", "1", "1.0005", "1.0005", "1.001", "0.307000");
         row("three decimals, qty 3", "KWD", "0.307", "3", "0.335", "0.335", "1.005", "0.307000");
         row("no decimals", "SLSH", "8600", "2", "8600", "8600.00", "17200.00", "8600.000000");
         row("rate of an exact reverse quote", "KES", "10000", "1", "25000", "25000.00", "25000.00",
             "10000.000000");
         row("10^12", "USD", "1", "1", "1000000000000.005", "1000000000000.005", "1000000000000.01",
             "");
-        row("10^12 native", "KES", "129.5", "1", "1000000000000.005", "1000000000000.01",
+        row("10^12 native", "KES", "129.5", "1", "1000000000000.005", "1000000000000.005",
             "1000000000000.01", "129.500000");
     }
     void postedAmounts()

@@ -41,6 +41,19 @@ QString money(Decimal value)
     return mirvanto::demo::decimalText(value);
 }
 
+// A line priced in another currency than the business's base ("unit_price" in that currency)
+// is booked at its value in the base, at the business's rate: its "unit_price_usd" follows.
+void keepBasePrice(DemoServer &server, qint64 business, QJsonObject &item)
+{
+    const QString base = mirvanto::demo::baseCurrencyOf(server, business);
+    const QString code = item.value(QStringLiteral("unit_currency")).toString().trimmed().toUpper();
+    if (code.isEmpty() || code == base || !item.contains(QStringLiteral("unit_price"))) return;
+    const Decimal rate = mirvanto::demo::unitsPer(server, business, base, code);
+    if (!rate.isPositive()) return;
+    const Decimal price = mirvanto::demo::decimalOf(item.value(QStringLiteral("unit_price")));
+    item.insert(QStringLiteral("unit_price_usd"), (price / rate).toText());
+}
+
 // A sale row of the user's business, or a 404 reply and none.
 std::optional<QJsonObject> ownSale(DemoServer &server, const QJsonObject &user, qint64 id,
                                    httplib::Response &res)
@@ -287,6 +300,7 @@ DEMO_MODULE(sales)
             }
             item.remove(QStringLiteral("id"));
             item.insert(QStringLiteral("sale"), captured(req));
+            keepBasePrice(server, businessOf(user), item);
             server.putRow(items, item);
             DemoServer::reply(res, 201, fullSale(server, *sale));
         }));
@@ -312,7 +326,19 @@ DEMO_MODULE(sales)
                      if (!item) return;
                      const auto body = DemoServer::jsonBody(req, res);
                      if (!body) return;
-                     patchRow(server, items, *item, body->toObject(), {"id", "sale"});
+                     QJsonObject changes = body->toObject();
+                     // A price in the line's currency sets its base price anew.
+                     if (changes.contains(QStringLiteral("unit_price")) &&
+                         !changes.contains(QStringLiteral("unit_price_usd"))) {
+                         QJsonObject merged = *item;
+                         for (auto it = changes.begin(); it != changes.end(); ++it)
+                             merged.insert(it.key(), it.value());
+                         keepBasePrice(server, businessOf(user), merged);
+                         if (merged.contains(QStringLiteral("unit_price_usd")))
+                             changes.insert(QStringLiteral("unit_price_usd"),
+                                            merged.value(QStringLiteral("unit_price_usd")));
+                     }
+                     patchRow(server, items, *item, changes, {"id", "sale"});
                      DemoServer::reply(res, 200, *server.row(items, captured(req)));
                  }));
     server.del("/api/sale-items/(\\d+)/",

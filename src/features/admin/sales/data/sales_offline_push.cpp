@@ -684,11 +684,20 @@ replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 sal
         if (!account || *account < 1)
             throw UserFacingError(QStringLiteral("Select a payment account before syncing."));
         const Decimal rate = amountOf(entry.value(QStringLiteral("fx_rate_used")));
+        // A payment in another currency keeps its places past the cent: it may need them to pay
+        // the balance to the base's cent (0.5279 USD on a shilling invoice).
+        const QString currency = paymentCurrency(entry, copy);
+        const int own = TilloraCurrencies::decimalPlacesFor(currency);
+        const Decimal exact = amount.rounded(6);
+        const QString amountText =
+            own == 0 || currency == baseCurrencyCode() || exact.rounded(std::max(2, own)) == exact
+                ? amount.fixed(std::max(2, own))
+                : exact.toText();
         QJsonObject body{{QStringLiteral("sale"), saleId},
                          {QStringLiteral("sale_item"), QJsonValue()},
                          {QStringLiteral("account"), *account},
-                         {QStringLiteral("currency"), paymentCurrency(entry, copy)},
-                         {QStringLiteral("amount_native"), amount.fixed(2)}};
+                         {QStringLiteral("currency"), currency},
+                         {QStringLiteral("amount_native"), amountText}};
         if (rate.isPositive()) body.insert(QStringLiteral("fx_rate_used"), rate.fixed(6));
         if (!reference.isEmpty())
             body.insert(QStringLiteral("note"), QStringLiteral("Reference: ") + reference);

@@ -560,7 +560,7 @@ QJsonObject CombinedRow::buildPayload(Rate fx, bool withNote) const
     if (isBaseLine())
         body.insert(QStringLiteral("unit_price_usd"), fmtPlain(4, price));
     else
-        body.insert(QStringLiteral("unit_price"), SaleEditorText::wireAmount(price, currency));
+        body.insert(QStringLiteral("unit_price"), SaleEditorText::wireExact(price, currency));
     return body;
 }
 

@@ -123,7 +123,7 @@ public:
 
         const SaleEditorState::Figures f = state.figures();
         const QString base = state.currencies.baseCurrency;
-        const auto money = [&state, &base](Decimal v) { return state.moneyText(v, base); };
+        const auto money = [&state, &base](Decimal v) { return state.wholeMoneyText(v, base); };
         const auto heading = [&](const QString &text) {
             column->addSpacing(6);
             column->addWidget(new TilloraLabel(text, AppTextStyles::subtitle(),
@@ -132,7 +132,7 @@ public:
         heading(QStringLiteral("Invoice"));
         for (const QString &code : f.currencies)
             addRow(column, QStringLiteral("Total ") + code + QStringLiteral(" items"),
-                   state.moneyText(state.editorNativeTotal(code), code));
+                   state.wholeMoneyText(state.editorNativeTotal(code), code));
         addRow(column, QStringLiteral("Subtotal"), money(f.subtotal));
         if (state.currencies.allowDiscount) {
             const Decimal discount = state.editorDiscountUsd();
@@ -154,7 +154,7 @@ public:
                                 : QString();
             if (label.isEmpty()) label = code + QStringLiteral(" Account");
             const auto usd = SaleEditorPaymentNotes::entryUsd(state, e);
-            QString value = state.moneyText(e.amountNative, code);
+            QString value = state.wholeMoneyText(e.amountNative, code);
             if (!state.currencies.isBaseCurrency(code))
                 value +=
                     QStringLiteral(" | ") + (usd ? money(*usd) : QStringLiteral("not convertible"));
@@ -363,7 +363,7 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
         }
         m_state->sale = fresh;
         const Decimal balance = SaleEditorPaymentNotes::availableUsd(*m_state, fresh);
-        if (fullPaid) SaleEditorPaymentNotes::replaceWithBaseAmount(*m_state, balance);
+        if (fullPaid) SaleEditorPaymentNotes::settleFull(*m_state, balance);
         co_await SaleEditorPaymentNotes::save(m_state, balance);
         if (!self || !m_state) co_return false;
         const QJsonObject body = headerBody(*m_state);

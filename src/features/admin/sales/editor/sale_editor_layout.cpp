@@ -233,13 +233,13 @@ QList<QPair<QString, QString>> SaleEditorLayout::totalsStrip() const
     QList<QPair<QString, QString>> out;
     for (const QString &code : f.currencies)
         out.append({QStringLiteral("Total ") + code,
-                    m_state.moneyText(m_state.currencyTotal(code), code)});
+                    m_state.wholeMoneyText(m_state.currencyTotal(code), code)});
     // An invoice without lines still says what it comes to.
     if (f.currencies.isEmpty())
         out.append({base.isEmpty() ? QStringLiteral("Total") : QStringLiteral("Total ") + base,
-                    m_state.moneyText(f.grand, base)});
-    out.append({QStringLiteral("Amount Paid"), m_state.moneyText(f.paid + f.draftPaid, base)});
-    out.append({QStringLiteral("Balance"), m_state.moneyText(f.balance, base)});
+                    m_state.wholeMoneyText(f.grand, base)});
+    out.append({QStringLiteral("Amount Paid"), m_state.wholeMoneyText(f.paid + f.draftPaid, base)});
+    out.append({QStringLiteral("Balance"), m_state.wholeMoneyText(f.balance, base)});
     return out;
 }
 
@@ -348,7 +348,7 @@ QList<TilloraDocumentDetail> SaleEditorLayout::totalsRows() const
     for (const QString &code : f.currencies) {
         TilloraDocumentDetail d;
         d.label = QStringLiteral("Total ") + code;
-        d.value = m_state.moneyText(m_state.currencyTotal(code), code);
+        d.value = m_state.wholeMoneyText(m_state.currencyTotal(code), code);
         rows.append(d);
     }
     if (!rows.isEmpty()) rows.last().dividerAfter = true;
@@ -363,15 +363,15 @@ QList<TilloraDocumentDetail> SaleEditorLayout::totalsRows() const
         return d;
     };
     rows.append(
-        detail(QStringLiteral("Subtotal"), m_state.moneyText(f.subtotal, base), true, false));
+        detail(QStringLiteral("Subtotal"), m_state.wholeMoneyText(f.subtotal, base), true, false));
     if (c.allowDiscount)
         rows.append(detail(QStringLiteral("Discount"),
                            SaleEditorText::fmtPercent(f.discountPercent), false, false));
-    rows.append(detail(QStringLiteral("Amount Paid"), m_state.moneyText(f.paid + f.draftPaid, base),
-                       true, true));
+    rows.append(detail(QStringLiteral("Amount Paid"),
+                       m_state.wholeMoneyText(f.paid + f.draftPaid, base), true, true));
     TilloraDocumentDetail balance;
     balance.label = QStringLiteral("Balance");
-    balance.value = m_state.moneyText(f.balance, base);
+    balance.value = m_state.wholeMoneyText(f.balance, base);
     balance.valueColor = m_primary;
     balance.emphasized = true;
     balance.uniformSize = false;

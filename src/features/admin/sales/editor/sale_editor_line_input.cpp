@@ -345,15 +345,18 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
         return refuse(QStringLiteral("FX rate for ") + row.currency +
                       QStringLiteral(" is not available, so the price cannot be converted to ") +
                       target + QLatin1Char('.'));
+    // The price keeps its value in the base: converted at full precision and kept to the places
+    // its wire form carries (four for a base price, six for another currency's), so the line's
+    // total, rounded once, is what it was worth (10 x 105.57 KES stays 1,055.70 KES in USD).
     if (basePrice.isPositive()) {
         if (c.isBaseCurrency(target)) {
-            row.usdText = SaleEditorText::fmt2(basePrice);
+            row.usdText = SaleEditorText::grouped(basePrice, 2, 4);
         } else {
             const Decimal native =
                 Decimal::convert(basePrice, toRate, Decimal::RateDirection::Multiply);
             if (!native.isValid())
                 return refuse(QStringLiteral("The converted price is too large."));
-            row.slshText = SaleEditorText::moneyInputText(native, target);
+            row.slshText = SaleEditorText::exactInputText(native, target);
         }
     }
     row.currency = target;

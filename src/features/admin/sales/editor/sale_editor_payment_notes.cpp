@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -27,6 +28,8 @@ const QString kDefaultNote = QStringLiteral("Invoice payment note");
 const QString kReferencePrefix = QStringLiteral("Reference: ");
 // A payment this close to the balance pays it in full.
 const Decimal kSnap = Decimal::fromMinorUnits(5, 2);
+// The places of the rate a payment line carries.
+constexpr int kWireRateDecimals = 6;
 // Below half a cent an amount is no amount.
 const Decimal kHalfCent = Decimal::fromMinorUnits(5, 3);
 
@@ -346,6 +349,72 @@ bool SaleEditorPaymentNotes::isFull(const SaleEditorState &s)
     return (entriesUsd(s).value_or(Decimal()) - balance).abs() <= kSnap;
 }
 
+std::optional<Decimal> SaleEditorPaymentNotes::settlingNative(const SaleEditorState &s,
+                                                              Decimal restBase, const QString &code)
+{
+    if (!restBase.isPositive()) return std::nullopt;
+    const int baseDecimals = SaleEditorText::inputDecimals(s.currencies.baseCurrency);
+    const Decimal target = restBase.rounded(baseDecimals);
+    if (s.currencies.isBaseCurrency(code)) return target;
+    const auto known = fxRateForCurrency(s, code);
+    if (!positive(known)) return std::nullopt;
+    // The server counts the payment at the rate the line carries, six places.
+    const Decimal rate =
+        known->rounded(kWireRateDecimals).isPositive() ? known->rounded(kWireRateDecimals) : *known;
+    const Decimal exact = Decimal::convert(restBase, rate, Decimal::RateDirection::Multiply);
+    const int own = SaleEditorText::inputDecimals(code);
+    // A currency without decimal places is paid in whole units only.
+    const int most = own == 0 ? 0 : std::max(own, SaleEditorText::kExactDecimals);
+    for (int places = own; places <= most; ++places) {
+        const Decimal native = exact.rounded(places);
+        if (!native.isPositive()) continue;
+        if (Decimal::convert(native, rate, Decimal::RateDirection::Divide).rounded(baseDecimals) ==
+            target)
+            return native;
+    }
+    return std::nullopt;
+}
+
+Decimal SaleEditorPaymentNotes::overTolerance(const SaleEditorState &s, const Entries &entries)
+{
+    Decimal over = kSnap;
+    for (const DraftPaymentEntry &e : entries) {
+        if (!e.amountNative.isPositive()) continue;
+        const QString code = entryCurrency(s, e);
+        const Decimal unit = Decimal::fromMinorUnits(1, SaleEditorText::inputDecimals(code));
+        DraftPaymentEntry one = e;
+        one.amountNative = unit;
+        if (const auto base = entryUsd(s, one); base && base->isValid())
+            over = std::max(over, *base);
+    }
+    return over;
+}
+
+void SaleEditorPaymentNotes::settleFull(SaleEditorState &s, Decimal balance)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < s.draftPaymentEntries.size(); ++i)
+        if (s.draftPaymentEntries[i].amountNative.isPositive()) last = i;
+    if (last < 0) {
+        replaceWithBaseAmount(s, balance);
+        return;
+    }
+    Entries others = s.draftPaymentEntries;
+    others.removeAt(last);
+    const auto othersBase = entriesUsd(s, others);
+    DraftPaymentEntry &e = s.draftPaymentEntries[last];
+    const QString code = entryCurrency(s, e);
+    std::optional<Decimal> native;
+    if (othersBase) {
+        const Decimal rest = balance - *othersBase;
+        if (rest.isPositive()) native = settlingNative(s, rest, code);
+    }
+    // A rest that cannot be worked out leaves the payments as the cashier confirmed them.
+    if (!native) return;
+    e.amountNative = *native;
+    s.draftPaymentFullPaid = true;
+}
+
 std::optional<Decimal> SaleEditorPaymentNotes::amountPaidUsdForSave(const SaleEditorState &s)
 {
     const auto total = entriesUsd(s);
@@ -466,7 +535,8 @@ QString SaleEditorPaymentNotes::summaryText(const SaleEditorState &s)
 
 // ---- Dialog and server --------------------------------------------------------------------
 
-QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State state)
+QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State state,
+                                                 KeepOffline keepOffline)
 {
     if (!screen || !state) co_return;
     if (!SalesAccessScope::of(screen)->can(QStringLiteral("sales.create")) ||
@@ -516,11 +586,23 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
                    bucket, state ? state->currencies.baseCurrency : base) +
                QStringLiteral(" Account");
     };
-    o.amountInputText = [](const Decimal &amount, const QString &currency) {
-        return SaleEditorText::moneyInputText(amount, currency);
+    // A typed 0.5279 stays 0.5279: a payment in another currency may need the places to pay
+    // the balance to the base's cent.
+    o.amountInputText = [state](const Decimal &amount, const QString &currency) {
+        if (state && state->currencies.isBaseCurrency(currency))
+            return SaleEditorText::moneyInputText(amount, currency);
+        return SaleEditorText::exactInputText(amount, currency);
     };
     o.baseCurrency = base;
-    o.availableBase = availableUsd(*state);
+    o.availableBase = availableUsd(*state).rounded(SaleEditorText::inputDecimals(base));
+    // A payment in a currency whose smallest unit is worth more than 0.05 of the base may pass
+    // the balance by that unit; "Full paid" fills the amount that pays the balance exactly.
+    o.remainderCovers = true;
+    o.remainderNative = [state](const Decimal &rest,
+                                const QString &currency) -> std::optional<Decimal> {
+        if (!state) return std::nullopt;
+        return settlingNative(*state, rest, currency);
+    };
     o.baseToNative = [state](const Decimal &amount,
                              const QString &currency) -> std::optional<Decimal> {
         if (!state) return std::nullopt;
@@ -534,7 +616,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     o.initialFullPaid = isFull(*state);
     o.initialEntries = rows;
     o.moneyText = [state](const Decimal &amount, const QString &currency) {
-        return state ? state->moneyText(amount, currency) : amount.fixed(2);
+        return state ? state->wholeMoneyText(amount, currency) : amount.fixed(2);
     };
     o.nativeToBase = [state](const Decimal &amount,
                              const QString &currency) -> std::optional<Decimal> {
@@ -552,29 +634,71 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         return TilloraCurrencies::decimalPlacesFor(currency) == 0;
     };
 
-    auto dialog = showPaymentNoteEditorDialog(screen, std::move(o));
-    const auto result = co_await dialog;
-    if (!result || !screen || !state) co_return;
-    Entries entries;
-    for (const PaymentNoteDraftEntry &row : result->entries) {
-        const auto bucket = accountOf(row.account);
-        const auto id =
-            bucket ? lenient::toInt64OrNull(bucket->value(QStringLiteral("id"))) : std::nullopt;
-        if (!id) {
-            showTilloraWarning(screen, QStringLiteral("Select an account for each payment."));
-            co_return;
+    o.submit = [screen, state, keepOffline](PaymentNoteEditorResult result) -> QCoro::Task<bool> {
+        if (!screen || !state) co_return false;
+        Entries entries;
+        for (const PaymentNoteDraftEntry &row : result.entries) {
+            const auto bucket = accountOf(row.account);
+            const auto id =
+                bucket ? lenient::toInt64OrNull(bucket->value(QStringLiteral("id"))) : std::nullopt;
+            if (!id) {
+                showTilloraWarning(screen, QStringLiteral("Select an account for each payment."));
+                co_return false;
+            }
+            DraftPaymentEntry e;
+            e.bucket = *id;
+            e.bucketMap = bucket;
+            e.currency = row.currency.trimmed().toUpper();
+            e.amountNative = row.amount;
+            entries.append(e);
         }
-        DraftPaymentEntry e;
-        e.bucket = *id;
-        e.bucketMap = bucket;
-        e.currency = row.currency.trimmed().toUpper();
-        e.amountNative = row.amount;
-        entries.append(e);
-    }
-    state->draftPaymentEntries = entries;
-    state->draftPaymentFullPaid = result->fullPaid;
-    state->draftPaymentReference = result->reference;
-    state->redraw();
+        const Entries before = state->draftPaymentEntries;
+        const bool fullBefore = state->draftPaymentFullPaid;
+        const QString referenceBefore = state->draftPaymentReference;
+        state->draftPaymentEntries = entries;
+        state->draftPaymentFullPaid = result.fullPaid;
+        state->draftPaymentReference = result.reference;
+        bool kept = false;
+        std::exception_ptr failure;
+        if (state->isOfflineDraft()) {
+            if (keepOffline) {
+                auto keeping = keepOffline();
+                kept = co_await keeping;
+            }
+            if (!kept && screen)
+                showTilloraWarning(
+                    screen, QStringLiteral("The payment could not be saved on this device."));
+        } else {
+            try {
+                auto saving = save(state, availableUsd(*state));
+                co_await saving;
+                kept = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Without the server the invoice goes on on the device, the payment with it.
+            if (failure && state && keepOffline && SalesOfflineStore::isNetworkError(failure)) {
+                auto keeping = keepOffline();
+                const bool stored = co_await keeping;
+                kept = stored && state && state->isOfflineDraft();
+                if (kept) failure = nullptr;
+            }
+        }
+        if (!state) co_return false;
+        if (!kept) {
+            state->draftPaymentEntries = before;
+            state->draftPaymentFullPaid = fullBefore;
+            state->draftPaymentReference = referenceBefore;
+            if (failure && screen)
+                showTilloraError(screen, QStringLiteral("Save error: ") +
+                                             SaleEditorText::apiErrorText(failure));
+        }
+        state->redraw();
+        co_return kept;
+    };
+
+    auto dialog = showPaymentNoteEditorDialog(screen, std::move(o));
+    co_await dialog;
 }
 
 QCoro::Task<> SaleEditorPaymentNotes::deleteDraftLines(State state)
@@ -619,7 +743,7 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, Decimal balance)
         throw UserFacingError(QStringLiteral("FX rate is required for a non-base payment note."));
     if (!total->isValid())
         throw UserFacingError(QStringLiteral("The payment note's amounts are too large."));
-    if (*total > balance + kSnap)
+    if (*total > balance + overTolerance(*state, state->draftPaymentEntries))
         throw UserFacingError(QStringLiteral("Payment note cannot exceed the invoice balance."));
     // The amount written is the one the editor shows as paid (amountPaidUsdForSave's rule).
     const Decimal snapped = snapUsd(*state, *total, balance) == balance
@@ -652,7 +776,9 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, Decimal balance)
                          {QStringLiteral("account"), p.account},
                          {QStringLiteral("currency"), currency},
                          {QStringLiteral("amount_native"),
-                          SaleEditorText::wireAmount(p.entry.amountNative, currency)}};
+                          state->currencies.isBaseCurrency(currency)
+                              ? SaleEditorText::wireAmount(p.entry.amountNative, currency)
+                              : SaleEditorText::wireExact(p.entry.amountNative, currency)}};
         if (!state->currencies.isBaseCurrency(currency)) {
             const auto rate = positive(p.entry.fxRateUsed) ? p.entry.fxRateUsed
                                                            : fxRateForCurrency(*state, currency);

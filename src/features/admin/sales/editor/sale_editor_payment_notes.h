@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -88,6 +89,19 @@ public:
     static Decimal snapUsd(const SaleEditorState &s, Decimal amount,
                            std::optional<Decimal> available = std::nullopt);
     static bool isFull(const SaleEditorState &s);
+    // The amount in `code` that pays `restBase` as the server counts it (the amount through the
+    // rate, to the base's smallest unit): with the currency's own decimals when they do, else
+    // with the fewest more places that do (0.5279 USD for 68.31 KES at 129.4). None without a
+    // rate, or when no such amount is found.
+    static std::optional<Decimal> settlingNative(const SaleEditorState &s, Decimal restBase,
+                                                 const QString &code);
+    // How far the payments may pass the balance and still pay it: 0.05, or one smallest unit
+    // of a payment's currency in the base when that is more (a cent of a dollar is 1.29 KES).
+    static Decimal overTolerance(const SaleEditorState &s, const Entries &entries);
+    // A payment meant to pay the whole `balance`: the last payment takes what the others leave,
+    // in its own currency (settlingNative); without a payment, one base payment on the default
+    // base account.
+    static void settleFull(SaleEditorState &s, Decimal balance);
     static std::optional<Decimal> amountPaidUsdForSave(const SaleEditorState &s);
     static Decimal invoiceDraftAmountPaidUsd(const SaleEditorState &s);
     static Decimal customerPreviousBalanceUsd(const SaleEditorState &s);
@@ -102,8 +116,13 @@ public:
     static QString summaryText(const SaleEditorState &s);
 
     // ---- Dialog and server -----------------------------------------------------------------
-    // Opens the payment-note dialog and takes its rows as the new entries. Nothing is sent.
-    static QCoro::Task<> openDialog(QPointer<QWidget> screen, State state);
+    // Opens the payment-note dialog; Done keeps its rows at once, before the dialog closes: on
+    // a server invoice they are written as its payment lines, on an offline invoice `keepOffline`
+    // writes the invoice to the offline store. A failure keeps the dialog open with the rows as
+    // typed, and the entries as they were.
+    using KeepOffline = std::function<QCoro::Task<bool>()>;
+    static QCoro::Task<> openDialog(QPointer<QWidget> screen, State state,
+                                    KeepOffline keepOffline = {});
     // Writes the entries as the invoice's draft payment lines; throws UserFacingError or the
     // server's failure.
     static QCoro::Task<> save(State state, Decimal balance);

@@ -246,7 +246,11 @@ QCoro::Task<bool> SaleEditorScreen::confirmLeave()
 
 QCoro::Task<> SaleEditorScreen::openPaymentNotes()
 {
-    auto dialog = SaleEditorPaymentNotes::openDialog(this, m_state);
+    QPointer<SaleEditorLineSaver> saver = m_saver;
+    auto dialog = SaleEditorPaymentNotes::openDialog(this, m_state, [saver]() -> QCoro::Task<bool> {
+        if (!saver) co_return false;
+        co_return co_await saver->saveAll(true);
+    });
     co_await dialog;
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 
 namespace mirvanto {
@@ -169,6 +170,11 @@ QString SaleEditorState::moneyText(Decimal amount, const QString &currency) cons
                                      compactMoney);
 }
 
+QString SaleEditorState::wholeMoneyText(Decimal amount, const QString &currency) const
+{
+    return SaleEditorText::moneyText(amount, currency, currencies.currencySymbol(currency), false);
+}
+
 Decimal SaleEditorState::currencyTotal(const QString &code) const
 {
     if (!isApprovedInvoice()) return editorNativeTotal(code);
@@ -183,8 +189,21 @@ Decimal SaleEditorState::currencyTotal(const QString &code) const
         if (base) {
             sum += SaleEditorText::toDecimal(item.value(QStringLiteral("line_total_usd")));
         } else {
-            sum += SaleEditorText::toDecimal(
-                lenient::firstPresent(item, {"line_total_slsh", "line_total"}));
+            const QJsonValue total = lenient::firstPresent(item, {"line_total_slsh", "line_total"});
+            if (!total.isUndefined() && !total.isNull()) {
+                sum += SaleEditorText::toDecimal(total);
+                continue;
+            }
+            // A server that sends no total in the line's currency: its quantity times its price,
+            // less its discount.
+            const Decimal price = SaleEditorText::toDecimal(
+                lenient::firstPresent(item, {"unit_price_slsh", "unit_price"}));
+            const Decimal keep =
+                Decimal::fromInt(1) -
+                SaleEditorText::toDecimal(item.value(QStringLiteral("discount_percent"))) /
+                    Decimal::fromInt(100);
+            sum += SaleEditorText::toDecimal(item.value(QStringLiteral("qty"))) * price *
+                   std::clamp(keep, Decimal(), Decimal::fromInt(1));
         }
     }
     return sum;

@@ -119,6 +119,9 @@ public:
     Decimal editorNativeTotal(const QString &code) const;
     QString lineDiscountDisplay(const CombinedRow &row) const;
     QString moneyText(Decimal amount, const QString &currency) const;
+    // The same, never compact: a figure the cashier collects or confirms (the totals, the
+    // payment dialog, the approval summary) reads in full whatever the user's setting.
+    QString wholeMoneyText(Decimal amount, const QString &currency) const;
 
     // The totals list figures of the side rail.
     struct Figures

@@ -121,6 +121,21 @@ QString SaleEditorText::wireAmount(Decimal v, const QString &currency)
     return v.fixed(std::max(2, TilloraCurrencies::decimalPlacesFor(currency)));
 }
 
+QString SaleEditorText::exactInputText(Decimal v, const QString &currency)
+{
+    const int decimals = inputDecimals(currency);
+    return grouped(v, decimals, decimals == 0 ? 0 : std::max(decimals, kExactDecimals));
+}
+
+QString SaleEditorText::wireExact(Decimal v, const QString &currency)
+{
+    // A currency without decimal places is sent in whole units, as wireAmount sends it.
+    if (TilloraCurrencies::decimalPlacesFor(currency) == 0) return wireAmount(v, currency);
+    const int decimals = std::max(2, TilloraCurrencies::decimalPlacesFor(currency));
+    const Decimal exact = v.rounded(std::max(decimals, kExactDecimals));
+    return exact.rounded(decimals) == exact ? exact.fixed(decimals) : exact.toText();
+}
+
 QString SaleEditorText::quantityText(Decimal v)
 {
     return grouped(v, 0, 4);

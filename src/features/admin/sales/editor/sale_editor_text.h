@@ -40,6 +40,15 @@ public:
     // An amount of the currency as a body sends it: rounded once to the currency's decimals, at
     // least 2 ("17200.00", "1.005" in a currency of three decimals).
     static QString wireAmount(Decimal v, const QString &currency);
+    // The places a converted or typed amount keeps beyond its currency's own, so that it still
+    // stands for the same value in the base: a price converted at a rate, a payment typed to
+    // the hundredth of a cent.
+    static constexpr int kExactDecimals = 6;
+    // An amount for an input field that keeps up to kExactDecimals places (at least the
+    // currency's own): "0.5279", "105.57", "1,200".
+    static QString exactInputText(Decimal v, const QString &currency);
+    // The same amount as a body sends it: "0.5279", "17200.00".
+    static QString wireExact(Decimal v, const QString &currency);
     // "#,##0.####".
     static QString quantityText(Decimal v);
     // "#,##0.##" and "%".
