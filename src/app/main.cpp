@@ -1,6 +1,9 @@
+#include "app/launch_options.h"
 #include "app/mirvanto_start_window.h"
 #include "app/second_copy_notice.h"
+#include "core/network/server_address.h"
 #include "platform/app_fonts.h"
+#include "platform/app_log.h"
 #include "platform/loadable_module.h"
 #include "platform/single_instance.h"
 
@@ -8,6 +11,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <latch>
@@ -33,17 +37,42 @@ int handOverToTheRunningCopy(const QStringList &arguments)
     return code;
 }
 
+// A server address given to this run that the client must not talk to: said on the terminal
+// and in the log, and the program ends as for any argument it cannot use.
+bool refuseUnsafeServer(const mirvanto::LaunchOptions &options)
+{
+    using mirvanto::ServerAddress;
+    const auto given = options.server ? options.server : ServerAddress::environmentAddress();
+    if (!given) return false;
+    const auto refusal = ServerAddress::refusal(*given, options.allowInsecureServer);
+    if (!refusal) return false;
+    const char *from = options.server ? "--server" : "MIRVANTO_SERVER_URL";
+    qCritical("%s: %s", from, qPrintable(*refusal));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // --help and --version are answered before anything starts, display or not.
+    const auto early = mirvanto::LaunchOptions::scan(argc, argv);
+    if (early.help || early.version) {
+        const QString text = early.help ? mirvanto::LaunchOptions::helpText()
+                                        : mirvanto::LaunchOptions::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    mirvanto::AppLog::install(early.verbose);
+
     // fontconfig reads its configuration and font cache the first time text is laid out, and the
     // interface's fonts are registered with Qt's font database once the application object is
     // there; the start view needs both before its first frame. Both run on another core while
-    // Qt starts and the window opens.
+    // Qt starts and the window opens, and the log's file is opened there meanwhile.
     std::latch applicationMade(1);
     std::thread fonts([&applicationMade] {
         FcInit();
+        mirvanto::AppLog::open();
         applicationMade.wait();
         mirvanto::AppFonts::ensureLoaded();
     });
@@ -57,6 +86,13 @@ int main(int argc, char **argv)
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    const auto options = mirvanto::LaunchOptions::parse(arguments);
+    if (!options.error.isEmpty() || refuseUnsafeServer(options)) {
+        if (!options.error.isEmpty())
+            qCritical("%s (mirvanto --help lists the options)", qPrintable(options.error));
+        fonts.join();
+        return 2;
+    }
 
     // One copy per user's stored files: two would push one offline queue and spend one session.
     std::unique_ptr<mirvanto::ProcessLock> instance;

@@ -1,15 +1,18 @@
 #include "app/mirvanto_client_boot.h"
 
+#include "app/launch_options.h"
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_start_window.h"
 #include "app/module_seams.h"
 #include "core/network/api_client.h"
+#include "core/network/server_address.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/receipt_settings.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
+#include "features/auth/server_switch.h"
 #include "platform/instance_channel.h"
 #include "platform/loadable_module.h"
 #include "platform/pdf/pdf_raster_api.h"
@@ -52,11 +55,26 @@ void wireProfileHooks()
 
 } // namespace
 
-MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList arguments)
+void MirvantoClientBoot::chooseServer(const LaunchOptions &options)
+{
+    const bool insecure = options.allowInsecureServer;
+    // A chosen address this run may not use (chosen with --allow-insecure-server) is passed over.
+    auto chosen = PreferencesStore::getString(ServerAddress::kChosenKey);
+    if (chosen && ServerAddress::refusal(*chosen, insecure)) chosen.reset();
+    const auto choice = ServerAddress::resolve(options.server, ServerAddress::environmentAddress(),
+                                               chosen, ServerAddress::buildAddress());
+    ApiClient::setServerAddress(ServerAddress::normalize(choice.address).value_or(choice.address));
+    ServerAddress::setRunOptions(choice.source, insecure);
+}
+
+MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList arguments,
+                                       Start start)
     : QObject(window)
     , m_window(window)
     , m_arguments(std::move(arguments))
+    , m_start(start)
 {
+    ServerSwitch::registerKeptKeys();
     wireProfileHooks();
     installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
@@ -78,13 +96,17 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
 QCoro::Task<> MirvantoClientBoot::boot()
 {
     QPointer self(this);
+    // Before anything is read of the stored session, or sent.
+    if (m_start == Start::program) co_await ServerSwitch::adoptAtStart();
+    if (!self) co_return;
     // The stored theme is in place already: the start window put it there for its first frame.
     co_await ApiClient::ensureInitialized();
     if (!self) co_return;
     m_ready = true;
     // The start view was shown without the application style sheet; the screens need it.
     ThemeController::applyDeferred();
-    m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), m_window);
+    m_app = new MirvantoApp(initialRouteFromArguments(LaunchOptions::parse(m_arguments).positional),
+                            m_window);
     m_window->showClient(m_app);
     Q_EMIT ready();
     preloadSignedInModules();
@@ -122,7 +144,9 @@ extern "C" Q_DECL_EXPORT const void *mirvantoClientApi()
 {
     static const mirvanto::MirvantoClientApi api{
         [](mirvanto::MirvantoStartWindow *window, const QStringList &arguments) {
-            new mirvanto::MirvantoClientBoot(window, arguments);
+            mirvanto::MirvantoClientBoot::chooseServer(mirvanto::LaunchOptions::parse(arguments));
+            new mirvanto::MirvantoClientBoot(window, arguments,
+                                             mirvanto::MirvantoClientBoot::Start::program);
         },
         [](const QStringList &arguments) {
             return mirvanto::InstanceChannel::tellRunning(mirvanto::SingleInstance::channelName(),

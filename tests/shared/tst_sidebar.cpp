@@ -4,6 +4,7 @@
 
 #include "core/network/api_client.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "platform/app_log.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
@@ -14,6 +15,7 @@
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_wordmark.h"
+#include "shared/widgets/tillora_about_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -273,6 +275,28 @@ private Q_SLOTS:
         QVERIFY(m_settingsArgs.contains(QStringLiteral("initialSection")));
         m_navigator->pop();
         QTRY_COMPARE(m_profileLoads, loadsBefore + 1); // the user is read again on return
+    }
+
+    // "About" names the version, the server in use and the log to send along.
+    void aboutNamesVersionServerAndLog()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+        chooseFromMenu(QStringLiteral("aboutAction"));
+        const auto findAbout = [] {
+            TilloraAboutDialog *found = nullptr;
+            for (QWidget *w : QApplication::allWidgets()) {
+                if (auto *d = qobject_cast<TilloraAboutDialog *>(w)) found = d;
+            }
+            return found;
+        };
+        TilloraAboutDialog *about = nullptr;
+        QTRY_VERIFY((about = findAbout()) && about->isVisible());
+        QCOMPARE(about->lines(), (QStringList{"Version 9.8.7", "Server: " + m_server.url(),
+                                              "Log: " + AppLog::filePath()}));
+        QVERIFY(AppLog::filePath().endsWith("/mirvanto/mirvanto.log"));
+        test::saveScreenshot(about, "about_dialog");
+        about->reject();
+        QTRY_VERIFY(!findAbout());
     }
 
     // "Settings" follows the signed-in role; an operator has no settings page and no entry.

@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 
+#include "core/network/server_address.h"
 #include "core/utils/lenient.h"
 #include "platform/preferences_store.h"
 
@@ -53,7 +54,7 @@ QString apiBaseFor(const QString &address)
 
 QString ApiClient::serverAddress()
 {
-    return state().serverAddress.value_or(QStringLiteral(MIRVANTO_SERVER_URL));
+    return state().serverAddress.value_or(ServerAddress::buildAddress());
 }
 
 void ApiClient::setServerAddress(const QString &address)

@@ -49,12 +49,12 @@ public:
     // else the stored "business_id", else the stored "business_json").
     static std::optional<qint64> currentBusinessId();
 
-    // The address the shared client is built for: MIRVANTO_SERVER_URL at build time, or the
-    // one given to setServerAddress before the first use.
+    // The address the shared client is built for: the one given to setServerAddress (the
+    // run's, core/network/server_address.h), else the build's.
     static QString serverAddress();
-    // Points the shared client at another server (tests; the program has no other way). An
-    // already built shared client is rebuilt in place: new address, its default headers and
-    // interceptors back to the start.
+    // Points the shared client at another server (the start, a change on the sign-in screen,
+    // tests). An already built shared client is rebuilt in place: new address, its default
+    // headers and interceptors back to the start.
     static void setServerAddress(const QString &address);
     // Tests only: forgets the token, branch, restore flag and counter, and rebuilds the shared
     // client in place (headers added to it are gone).

@@ -1,9 +1,12 @@
 #include "features/auth/login_screen.h"
 
+#include "core/network/api_client.h"
+#include "core/network/server_address.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_roles.h"
 #include "features/auth/auth_colors.h"
 #include "features/auth/auth_notifier.h"
+#include "features/auth/server_dialog.h"
 #include "features/auth/two_step_dialog.h"
 #include "features/auth/validators.h"
 #include "platform/dialogs.h"
@@ -285,6 +288,38 @@ LoginScreen::LoginScreen(QWidget *parent)
     buttons->addWidget(m_signup, 1);
     form->addLayout(buttons);
 
+    // The server this form signs in to, and the way to another.
+    form->addSpacing(16);
+    auto *serverRow = new QHBoxLayout;
+    serverRow->setSpacing(8);
+    auto *serverIcon = new TilloraIcon(QStringLiteral("dns"), 16, true, card);
+    serverRow->addWidget(serverIcon, 0, Qt::AlignVCenter);
+    m_server = new TilloraLabel(QString(), tilloraTextStyle(12, 500),
+                                TilloraLabel::onSurfaceVariant(), card);
+    m_server->setObjectName(QStringLiteral("loginServerAddress"));
+    m_server->setWordWrap(true);
+    m_server->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    serverRow->addWidget(m_server, 1);
+    m_changeServer = new TilloraButton(
+        tr("Change"), [this] { changeServer(); }, TilloraButtonVariant::ghost,
+        QStringLiteral("edit"), card);
+    m_changeServer->setObjectName(QStringLiteral("loginServerChangeButton"));
+    m_changeServer->setButtonHeight(32);
+    m_changeServer->setToolTip(tr("Change the server"));
+    serverRow->addWidget(m_changeServer, 0, Qt::AlignVCenter);
+    form->addLayout(serverRow);
+    if (ServerAddress::insecureAllowed()) {
+        form->addSpacing(6);
+        auto *insecure = new TilloraLabel(
+            tr("Started with --allow-insecure-server: a server may be reached over plain "
+               "http://, which sends passwords and data unencrypted."),
+            tilloraTextStyle(12, 500), &theme_role::danger, card);
+        insecure->setObjectName(QStringLiteral("loginInsecureNote"));
+        insecure->setWordWrap(true);
+        form->addWidget(insecure);
+    }
+    showServer();
+
     connect(m_identity, &TilloraTextField::changed, this, [this] { m_identity->validate(); });
     connect(m_password, &TilloraTextField::changed, this, [this] { m_password->validate(); });
     connect(m_identity, &TilloraTextField::submitted, this, [this] { m_password->setFocus(); });
@@ -315,6 +350,37 @@ void LoginScreen::followLoading(bool loading)
     m_login->setEnabled(!loading);
     m_signup->setEnabled(!loading);
     m_forgot->setEnabled(!loading);
+    m_changeServer->setEnabled(!loading);
+}
+
+QString LoginScreen::serverText() const
+{
+    return m_server->plainText();
+}
+
+void LoginScreen::showServer()
+{
+    const QString address = ApiClient::serverAddress();
+    QString text = tr("Server: %1").arg(address);
+    const auto source = ServerAddress::runSource();
+    if (source == ServerAddress::Source::CommandLine ||
+        source == ServerAddress::Source::Environment)
+        text += QStringLiteral(" (%1)").arg(ServerAddress::describe(source));
+    m_server->setPlainText(text);
+}
+
+QCoro::Task<> LoginScreen::changeServer()
+{
+    if (m_serverDialog || authProvider()->state().loading) co_return;
+    QPointer self(this);
+    auto *dialog = new ServerDialog(this);
+    m_serverDialog = dialog;
+    const int result = co_await awaitDialog(dialog);
+    if (!self) co_return;
+    if (result == QDialog::Accepted) {
+        setBanner(std::nullopt);
+        showServer();
+    }
 }
 
 QCoro::Task<> LoginScreen::submit()

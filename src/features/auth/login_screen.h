@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/auth/auth_state.h"
+#include "features/auth/server_dialog.h"
 #include "features/auth/two_step_dialog.h"
 
 #include <QPointer>
@@ -15,12 +16,13 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraIconButton;
+class TilloraLabel;
 class TilloraTextField;
 
-// The sign-in form: username or e-mail and password, an error banner, the two-step dialog, and
-// the ways to password recovery and sign-up. It follows the session state: an error shows in
-// the banner, a two-step challenge opens the dialog once, and a signed-in state replaces the
-// whole stack with the role's home.
+// The sign-in form: username or e-mail and password, an error banner, the two-step dialog, the
+// ways to password recovery and sign-up, and the server it signs in to (with a way to change it).
+// It follows the session state: an error shows in the banner, a two-step challenge opens the dialog
+// once, and a signed-in state replaces the whole stack with the role's home.
 class LoginScreen : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     TwoStepDialog *twoStepDialog() const { return m_dialog; }
 
     QCoro::Task<> submit();
+    // The address shown under the form, and the open "Server" dialog (or nullptr).
+    QString serverText() const;
+    ServerDialog *serverDialog() const { return m_serverDialog; }
+    QCoro::Task<> changeServer();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +51,7 @@ private:
     QCoro::Task<> showTwoStepDialog(QString challengeToken);
     // To where the new session belongs (AuthNotifier::landingRoute), when this is the page on top.
     void goToHome();
+    void showServer();
 
     TilloraTextField *m_identity = nullptr;
     TilloraTextField *m_password = nullptr;
@@ -54,6 +61,9 @@ private:
     TilloraButton *m_signup = nullptr;
     TilloraButton *m_forgot = nullptr;
     TilloraButton *m_back = nullptr;
+    TilloraLabel *m_server = nullptr;
+    TilloraButton *m_changeServer = nullptr;
+    QPointer<ServerDialog> m_serverDialog;
     std::optional<QString> m_bannerText;
     bool m_hidePassword = true;
     bool m_twoStepOpen = false;

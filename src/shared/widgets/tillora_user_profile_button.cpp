@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_theme_button.h"
+#include "shared/widgets/tillora_about_dialog.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 
 #include <QAbstractButton>
@@ -410,10 +411,14 @@ TilloraPopupPanel *TilloraUserProfileButton::openMenu()
             new ProfileMenuEntry(QStringLiteral("settings"), QStringLiteral("Settings"), false);
         settings->setObjectName(QStringLiteral("settingsAction"));
     }
+    auto *about =
+        new ProfileMenuEntry(QStringLiteral("info_outline"), QStringLiteral("About"), false);
+    about->setObjectName(QStringLiteral("aboutAction"));
     auto *logout = new ProfileMenuEntry(QStringLiteral("logout"), QStringLiteral("Logout"), true);
     logout->setObjectName(QStringLiteral("logoutAction"));
     column->addWidget(mode);
     if (settings) column->addWidget(settings);
+    column->addWidget(about);
     column->addWidget(new TilloraDivider);
     column->addWidget(logout);
     QPointer<TilloraUserProfileButton> self(this);
@@ -429,13 +434,16 @@ TilloraPopupPanel *TilloraUserProfileButton::openMenu()
     if (settings)
         connect(settings, &QAbstractButton::clicked, menu,
                 [after] { after([](TilloraUserProfileButton *b) { b->openSettings(); }); });
+    connect(about, &QAbstractButton::clicked, menu, [after] {
+        after([](TilloraUserProfileButton *b) { awaitDialog(new TilloraAboutDialog(b)); });
+    });
     connect(logout, &QAbstractButton::clicked, menu,
             [after] { after([](TilloraUserProfileButton *b) { b->confirmLogout(); }); });
     m_menu = menu;
     // As wide as the longest entry wants (glyph, gaps, label), within 200..280.
     const QFontMetricsF metrics(tilloraFont(14, 600));
     qreal widest = 0;
-    for (const ProfileMenuEntry *entry : {mode, settings, logout}) {
+    for (const ProfileMenuEntry *entry : {mode, settings, about, logout}) {
         if (entry) widest = std::max(widest, metrics.horizontalAdvance(entry->text()));
     }
     const int menuWidth = std::clamp(int(std::ceil(12 + 20 + 12 + widest + 16)), 200, 280);
