@@ -8,7 +8,6 @@
 #include "platform/preferences_store.h"
 #include "support/test_main.h"
 
-
 using namespace mirvanto;
 
 class TestServerChoice : public mirvanto::test::TestCase
