@@ -430,7 +430,10 @@ private Q_SLOTS:
         DesktopLaunchRecorder launches;
         page->applyScannedProductSearch("4006381333931");
         QTRY_VERIFY(!page->isLoading());
-        mirvanto::test::click(findByName<TilloraButton>(page.get(), "productsExportExcelButton"));
+        // A double press exports once.
+        auto *exportButton = findByName<TilloraButton>(page.get(), "productsExportExcelButton");
+        mirvanto::test::click(exportButton);
+        mirvanto::test::click(exportButton);
         const QString path = m_downloads.filePath("products_20250503_1407.xlsx");
         QTRY_VERIFY(QFile::exists(path));
         QFile file(path);
@@ -438,6 +441,7 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("PK-XLSX"));
         QTRY_COMPARE(launches.openedFiles.size(), 1);
         QCOMPARE(TilloraToasts::activeToast()->property("message").toString(), "Saved: " + path);
+        QCOMPARE(m_server.requestsTo("GET", "products/products/export-excel/").size(), 1);
         const FakeRequest request = m_server.lastRequest();
         QCOMPARE(request.queryValue("search"), QStringLiteral("4006381333931"));
         QVERIFY(!request.hasQuery("page"));

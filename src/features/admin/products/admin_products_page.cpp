@@ -433,7 +433,11 @@ QCoro::Task<bool> AdminProductsPage::createCategoryDialog()
 QCoro::Task<> AdminProductsPage::exportExcel()
 {
     QPointer self(this);
-    if (!m_options.canExport) co_return;
+    if (!m_options.canExport || m_exporting) co_return;
+    m_exporting = true;
+    const auto exportButton =
+        QPointer(findChild<TilloraButton *>(QStringLiteral("productsExportExcelButton")));
+    if (exportButton) exportButton->setLoading(true);
     const QDateTime now = clockOverride() ? clockOverride()() : QDateTime::currentDateTime();
     const QString fileName = QStringLiteral("products_") +
                              now.toString(QStringLiteral("yyyyMMdd_HHmm")) +
@@ -453,6 +457,8 @@ QCoro::Task<> AdminProductsPage::exportExcel()
         failure = std::current_exception();
     }
     if (!self) co_return;
+    m_exporting = false;
+    if (exportButton) exportButton->setLoading(false);
     if (failure)
         snack(ProductDisplay::friendlyError(failure), true);
     else

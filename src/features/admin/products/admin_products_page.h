@@ -220,6 +220,7 @@ private:
     LoadSerial m_categoryLoads;
     bool m_productImagesEnabled = false;
     bool m_editorOpen = false;
+    bool m_exporting = false; // one export at a time: a double press fetches once
     QPointer<QWidget> m_editorBarcodeField;
     std::function<void(const QString &)> m_editorBarcodeHandler;
     bool m_updatingControls = false;
