@@ -404,6 +404,58 @@ private Q_SLOTS:
         QTEST(k.withoutBase, "left");
     }
 
+    // The list's two amounts of a KES business: the base amount (at the known rate when the
+    // server gave none) in the display currency, and the amount as spent in its own currency.
+    void listAmountsOfAForeignExpense_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("native");
+        QTest::newRow("slsh, no base figure") << j("{'currency':'SLSH','amount':'150000'}") << "KES"
+                                              << "17.44KSh"
+                                              << "150,000Sh";
+        QTest::newRow("slsh, base given") << j("{'currency':'SLSH','amount':'150000',"
+                                               "'amount_base':'17.50'}")
+                                          << "KES"
+                                          << "17.50KSh"
+                                          << "150,000Sh";
+        QTest::newRow("shown in usd") << j("{'currency':'SLSH','amount':'150000',"
+                                           "'amount_base':'17.50'}")
+                                      << "USD"
+                                      << "0.14$"
+                                      << "150,000Sh";
+        QTest::newRow("base row") << j("{'currency':'KES','amount':'250'}") << "KES"
+                                  << "250.00KSh"
+                                  << "250.00KSh";
+        QTest::newRow("no rate") << j("{'currency':'EUR','amount':'5'}") << "KES"
+                                 << "-"
+                                 << "5.00EUR";
+    }
+    void listAmountsOfAForeignExpense()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, display);
+        ExpensesCurrencyData data;
+        data.display.loaded = true;
+        data.display.baseCurrency = QStringLiteral("KES");
+        data.display.displayCurrency = display;
+        data.display.autoExchange = display != QLatin1String("KES");
+        data.display.symbols = {{"KES", "KSh"}, {"USD", "$"}, {"SLSH", "Sh"}};
+        data.display.rates = {{"KES", Decimal::fromInt(1)},
+                              {"USD", *Decimal::parse(u"0.008")},
+                              {"SLSH", Decimal::fromInt(8600)}};
+        ExpenseLookups lookups;
+        lookups.baseCurrency = QStringLiteral("KES");
+        const QJsonObject expense = QJsonDocument::fromJson(row).object();
+        QTEST(ExpenseRowsModel::amountText(expense, data), "amount");
+        QTEST(ExpenseRowsModel::nativeText(expense, lookups, data), "native");
+        ExpenseRowsModel model;
+        model.setPage({expense}, 0, lookups, data, {}, Qt::gray);
+        QCOMPARE(model.headerData(ExpenseRowsModel::Native, Qt::Horizontal).toString(),
+                 QStringLiteral("Native"));
+    }
+
     void csvExport()
     {
         QCOMPARE(expense_rows::csvCell("a,b"), QStringLiteral("\"a,b\""));

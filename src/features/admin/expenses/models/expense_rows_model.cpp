@@ -34,16 +34,27 @@ int ExpenseRowsModel::columnCount(const QModelIndex &parent) const
 
 QString ExpenseRowsModel::amountText(const QJsonObject &row, const ExpensesCurrencyData &money)
 {
-    const auto base = money.baseAmountOfRow(row);
+    const QString baseCode = money.baseCurrencyLabel();
+    std::optional<Decimal> base = money.baseAmountOfRow(row);
+    // No base figure from the server: the amount at the known rate of its currency.
+    if (!base && money.loaded())
+        base = money.display.convert(
+            expense_rows::nativeAmount(row),
+            lenient::toTrimmedString(row.value(QStringLiteral("currency"))).toUpper(), baseCode);
     if (!base) return QStringLiteral("-");
-    return money.money(base->toText(), money.baseCurrencyLabel());
+    return money.money(base->toText(), baseCode);
 }
 
 QString ExpenseRowsModel::nativeText(const QJsonObject &row, const ExpenseLookups &lookups,
                                      const ExpensesCurrencyData &money)
 {
-    return money.money(expense_rows::nativeAmount(row).toText(),
-                       expense_rows::currencyOf(row, lookups));
+    // The amount as it was spent, in its own currency: never converted.
+    if (!money.loaded()) return QStringLiteral("...");
+    const QString code = expense_rows::currencyOf(row, lookups);
+    TilloraCurrencyDisplayData own = money.display;
+    own.autoExchange = true;
+    own.displayCurrency = code;
+    return own.money(expense_rows::nativeAmount(row).toText(), code);
 }
 
 QVariant ExpenseRowsModel::data(const QModelIndex &index, int role) const
@@ -124,7 +135,8 @@ QVariant ExpenseRowsModel::headerData(int section, Qt::Orientation orientation, 
     case Amount:
         return m_money.columnLabel(QStringLiteral("Amount"));
     case Native:
-        return m_money.columnLabel(QStringLiteral("Native"));
+        // Each row's own currency, which its cell names.
+        return QStringLiteral("Native");
     case Status:
         return QStringLiteral("Status");
     case Action:

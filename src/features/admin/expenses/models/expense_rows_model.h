@@ -33,7 +33,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // The texts a cell shows (also for the cards).
+    // The texts a cell shows (also for the cards): the base amount in the display currency (at
+    // the known rate when the server gave no base figure; "-" without one), and the amount as
+    // spent, in its own currency.
     static QString amountText(const QJsonObject &row, const ExpensesCurrencyData &money);
     static QString nativeText(const QJsonObject &row, const ExpenseLookups &lookups,
                               const ExpensesCurrencyData &money);
