@@ -793,6 +793,9 @@ private Q_SLOTS:
         QCOMPARE(none.grossMarginText, QStringLiteral("No revenue recorded"));
         QCOMPARE(none.metrics(TilloraCurrencyDisplayData()).at(3).detail,
                  QStringLiteral("Profitability is positive"));
+        // The cards name no currency by their icons: the business's may be any.
+        for (const ReportMetric &m : none.metrics(TilloraCurrencyDisplayData()))
+            QVERIFY2(!m.icon.contains(QLatin1String("money")), qPrintable(m.icon));
         const auto pl = ProfitLossFigures::fromSummary(asRows(profitLossReply().value("summary")));
         QCOMPARE(pl.revenue, Decimal::fromInt(12000));
         QCOMPARE(percent(pl.expenseRatio), QStringLiteral("15.0%"));

@@ -71,7 +71,7 @@ QWidget *simpleDashboard(const QList<QJsonObject> &summary,
                          const TilloraCurrencyDisplayData &data)
 {
     static const QList<QPair<QColor, QString>> looks{
-        {report_colors::blue, QStringLiteral("attach_money")},
+        {report_colors::blue, QStringLiteral("payments")},
         {report_colors::green, QStringLiteral("trending_up")},
         {report_colors::purple, QStringLiteral("pie_chart")},
         {report_colors::teal, QStringLiteral("insights")},

@@ -336,8 +336,7 @@ QList<ReportMetric> ProfitLossFigures::metrics(const TilloraCurrencyDisplayData 
 {
     return {
         {QStringLiteral("Total Revenue"), money(data, revenue),
-         QStringLiteral("Net revenue for this period"), accent::blue,
-         QStringLiteral("attach_money")},
+         QStringLiteral("Net revenue for this period"), accent::blue, QStringLiteral("payments")},
         {QStringLiteral("Gross Profit"), money(data, grossProfit), grossMarginText, accent::green,
          QStringLiteral("trending_up")},
         {QStringLiteral("Expense Ratio"), percent(expenseRatio),

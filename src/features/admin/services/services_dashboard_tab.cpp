@@ -347,7 +347,7 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
          QStringLiteral("trending_up"), ThemeController::palette().primary},
         {QStringLiteral("Expenses"), QStringLiteral("Expenses"),
          moneyText(kpis.value(QStringLiteral("expenses_usd")), true),
-         QStringLiteral("Product and money costs"), QStringLiteral("money_off"),
+         QStringLiteral("Product and money costs"), QStringLiteral("receipt_long"),
          theme_role::warning()},
         {QStringLiteral("Profit"), QStringLiteral("Profit"),
          moneyText(kpis.value(QStringLiteral("profit_usd")), true),
