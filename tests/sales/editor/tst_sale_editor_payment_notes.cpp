@@ -418,6 +418,8 @@ private Q_SLOTS:
             QStringList out;
             for (const FakeRequest &r : m_server.requestsTo("POST", "sale-payment-lines/"))
                 out << r.jsonObject().value("amount_native").toString();
+            // The payments of one Done are sent together and may arrive in any order.
+            out.sort();
             return out;
         };
 
