@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -795,6 +796,56 @@ private Q_SLOTS:
         }
         dialog->close();
         waitForTask(std::move(task));
+    }
+
+    // A name past what a screen can show is cut before the list lays it out, and a name with a
+    // right-to-left override turns only itself: the code beside it still reads left to right,
+    // in the wide table and the narrow list alike.
+    void hostileNamesStayInTheirPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        const QString longName = QString(100000, QLatin1Char('W'));
+        const QString override = QStringLiteral("\u202EAcme Traders");
+        QTest::newRow("100,000 characters, wide") << longName << 1200;
+        QTest::newRow("100,000 characters, narrow") << longName << 560;
+        QTest::newRow("right-to-left override, wide") << override << 1200;
+        QTest::newRow("right-to-left override, narrow") << override << 560;
+        QTest::newRow("override and a stray pop, wide")
+            << QStringLiteral("\u2069\u202EAcme\u2067") << 1200;
+    }
+    void hostileNamesStayInTheirPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QJsonArray rows = customers(1, 7);
+        QJsonObject row = rows.first().toObject();
+        row.insert("full_name", name);
+        row.insert("code", "CUST-007");
+        rows[0] = row;
+        m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 1, false)));
+        auto *p = open(width);
+        QTRY_COMPARE(p->rows().size(), 1);
+        auto *table = p->findChild<QTableView *>();
+        QVERIFY(table);
+        QTRY_VERIFY(table->model()->rowCount() == 1);
+        const QString cell = table->model()->index(0, 0).data().toString();
+        QVERIFY2(cell.size() < 400, qPrintable(QString::number(cell.size())));
+        // As the table lays it out: its lines in one paragraph.
+        QString laidOut = cell;
+        laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laidOut, table->font());
+        layout.beginLayout();
+        while (layout.createLine().isValid()) {
+        }
+        layout.endLayout();
+        const QString second = width < 700 ? QStringLiteral("Overdue") : QStringLiteral("CUST-007");
+        const qsizetype at = cell.indexOf(second);
+        QVERIFY2(at > 0, qPrintable(cell.right(40)));
+        for (qsizetype i = at; i + 1 < at + second.size(); ++i)
+            QVERIFY2(layout.lineForTextPosition(int(i)).cursorToX(int(i)) <
+                         layout.lineForTextPosition(int(i + 1)).cursorToX(int(i + 1)),
+                     qPrintable(QStringLiteral("%1 turned").arg(second)));
     }
 
     void screenshots()

@@ -28,6 +28,7 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_shown_name.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -489,6 +490,8 @@ void CustomersListPage::render()
         const QJsonObject &row = m_rows.at(i);
         const Decimal d = due(row);
         const Decimal o = overdue(row);
+        // Cut before anything measures it, and kept apart from the code and figures beside it.
+        const QString customer = shown_name::cut(name(row));
         QList<QStandardItem *> items;
         auto cell = [&items](const QString &text, Qt::Alignment align = Qt::AlignLeft) {
             auto *item = new QStandardItem(text);
@@ -499,16 +502,18 @@ void CustomersListPage::render()
         if (compact) {
             QString second = formatPhone(row.value(QStringLiteral("phone")), QString());
             if (second.isEmpty()) second = address(row);
-            QString text = mobileName(name(row)) + QLatin1Char('\n') + second;
+            QString text = shown_name::isolated(mobileName(customer)) + QLatin1Char('\n') +
+                           shown_name::isolated(second);
             if (o.isPositive()) text += QStringLiteral("\nOverdue ") + moneyText(o);
             auto *who = cell(text);
-            who->setIcon(avatarIcon(initials(name(row)), kCompactAvatar, avatars));
+            who->setIcon(avatarIcon(initials(customer), kCompactAvatar, avatars));
             auto *money = cell(moneyText(d) + QStringLiteral("\nBalance"), Qt::AlignRight);
             money->setForeground(d.isPositive() ? primary : muted);
         } else {
             const int position = (m_page - 1) * kWidePageSize + i + 1;
-            cell(name(row) + QLatin1Char('\n') + code(row, position))
-                ->setIcon(avatarIcon(initials(name(row)), kWideAvatar, avatars));
+            cell(shown_name::isolated(customer) + QLatin1Char('\n') +
+                 shown_name::isolated(code(row, position)))
+                ->setIcon(avatarIcon(initials(customer), kWideAvatar, avatars));
             cell(text(row.value(QStringLiteral("email"))) + QLatin1Char('\n') +
                  formatPhone(row.value(QStringLiteral("phone")), QStringLiteral("-")));
             cell(address(row))->setForeground(muted);
@@ -816,11 +821,13 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     auto *column = new QVBoxLayout(dialog->card());
     column->setContentsMargins(18, 18, 18, 18);
     auto *head = new QHBoxLayout;
-    head->addWidget(new TilloraInitialsAvatar(initials(name(row)), 54, pictureUrl(row)));
+    const QString customer = shown_name::cut(name(row));
+    head->addWidget(new TilloraInitialsAvatar(initials(customer), 54, pictureUrl(row)));
     auto *names = new QVBoxLayout;
     TilloraTextStyle title = AppTextStyles::subtitle();
     title.weight = 600;
-    auto *nameLabel = new TilloraLabel(name(row), title, TilloraLabel::onSurface());
+    auto *nameLabel =
+        new TilloraLabel(shown_name::isolated(customer), title, TilloraLabel::onSurface());
     nameLabel->setObjectName(QStringLiteral("customerDetailsName"));
     // At most two lines, the second cut with an ellipsis.
     nameLabel->setWordWrap(true);

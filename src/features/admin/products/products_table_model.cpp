@@ -5,6 +5,7 @@
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_shown_name.h"
 
 #include <QFont>
 
@@ -304,10 +305,12 @@ QVariant ProductsTableModel::data(const QModelIndex &index, int role) const
     const ProductsColumn column = columnOf(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        // A name is cut before the view measures it.
+        if (column == ProductsColumn::Product) return shown_name::cut(p.name);
         return cellText(p, column, index.row());
     case Qt::ToolTipRole:
         if (column == ProductsColumn::Actions) return QStringLiteral("Edit");
-        if (column == ProductsColumn::Product) return p.name;
+        if (column == ProductsColumn::Product) return shown_name::cut(p.name);
         return {};
     case Qt::FontRole:
         if (column == ProductsColumn::Product || column == ProductsColumn::Profit)

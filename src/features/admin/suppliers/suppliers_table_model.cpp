@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
+#include "shared/ui/tillora_shown_name.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -120,11 +121,12 @@ QVariant SuppliersTableModel::data(const QModelIndex &index, int role) const
     const int position = index.row() + 1;
     if (role == PositiveRole) return balance > 0;
     if (role == ActiveRole) return s.isActive;
-    if (role == InitialsRole) return supplier_display::initials(s.companyName);
+    // A name is cut before anything measures it (an elided line lays out the whole text).
+    if (role == InitialsRole) return supplier_display::initials(shown_name::cut(s.companyName));
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case SupplierColumn:
-            return s.companyName;
+            return shown_name::cut(s.companyName);
         case ContactColumn:
             return supplier_display::text(s.email);
         case AddressColumn:
