@@ -1,11 +1,15 @@
 #include "demo_server.h"
 
+#include "demo_store.h"
+
 #include <cmath>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -74,7 +78,11 @@ DemoServer::DemoServer()
     // server's own, not a const one). A module's own check follows.
     m_http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
-        return m_preRouting ? m_preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
+        if (!m_preRouting) return httplib::Server::HandlerResponse::Unhandled;
+        // The check reads and may change the tables (the sign-in state) like a route.
+        std::lock_guard lock(m_mutex);
+        const auto handled = m_preRouting(req, res);
+        return persist(res) ? handled : httplib::Server::HandlerResponse::Handled;
     });
     m_http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 404 && res.body.empty()) replyDetail(res, 404, "Not found.");
@@ -99,8 +107,11 @@ DemoServer::DemoServer()
     });
 }
 
+DemoServer::~DemoServer() = default;
+
 bool DemoServer::loadFixtures(const QString &dir, QString *error)
 {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     const QDir folder(dir);
     if (!folder.exists()) {
         *error = QStringLiteral("fixtures folder not found: %1").arg(dir);
@@ -114,7 +125,10 @@ bool DemoServer::loadFixtures(const QString &dir, QString *error)
             return false;
         }
         QString parseError;
-        const auto value = decode(file.readAll(), &parseError);
+        const QByteArray text = file.readAll();
+        digest.addData(info.fileName().toUtf8() + '\0' + QByteArray::number(text.size()) + '\0');
+        digest.addData(text);
+        const auto value = decode(text, &parseError);
         if (!value || !(value->isArray() || value->isObject())) {
             *error = QStringLiteral("%1 is not a JSON array or object%2")
                          .arg(info.filePath(),
@@ -125,6 +139,7 @@ bool DemoServer::loadFixtures(const QString &dir, QString *error)
         m_tables[info.completeBaseName()] =
             value->isArray() ? value->toArray() : QJsonArray{value->toObject()};
     }
+    m_fixturesDigest = digest.result();
     return true;
 }
 
@@ -134,6 +149,70 @@ void DemoServer::installModules()
     std::sort(sorted.begin(), sorted.end());
     for (const auto &[name, setup] : sorted)
         setup(*this);
+}
+
+bool DemoServer::openStore(const QString &path, bool reset, const QString &baseCurrency,
+                           QString *error)
+{
+    // The seed's fingerprint: the fixtures as read, the base currency, and the layout of the
+    // seeded tables (each table's field names with the kinds of value they hold), so a change
+    // of the fixtures or of what a module seeds or how it writes a field refuses a database of
+    // the older seed. Values the seed dates from today are left out: the next day's start
+    // reads the same database.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(m_fixturesDigest);
+    QStringList names = m_tables.keys();
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        QMap<QString, int> fields; // name -> the kinds of value seen, one bit each
+        for (const QJsonValue &v : std::as_const(m_tables[name])) {
+            const QJsonObject row = v.toObject();
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+                fields[it.key()] |= 1 << (int(it.value().type()) & 7);
+        }
+        QByteArray layout = name.toUtf8() + '{';
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            layout += it.key().toUtf8() + ':' + QByteArray::number(it.value()) + ',';
+        digest.addData(layout + '}');
+    }
+    const QString base = baseCurrency.isEmpty() ? baseCurrencyOf(*this, 1) : baseCurrency;
+    const QString fingerprint =
+        base + QLatin1Char(':') + QString::fromLatin1(digest.result().toHex());
+
+    auto store = std::make_unique<DemoStore>();
+    if (!store->open(path, error)) return false;
+    QString why;
+    const auto contents = store->inspect(fingerprint, &why);
+    if (reset || contents == DemoStore::Contents::empty) {
+        if (!store->reset(m_tables, fingerprint, error)) {
+            *error = QStringLiteral("cannot write the seed to %1: %2").arg(path, *error);
+            return false;
+        }
+    } else if (contents == DemoStore::Contents::other) {
+        *error = why + QStringLiteral(". Start the demo backend with --reset to seed it afresh "
+                                      "(what it holds is then lost).");
+        return false;
+    } else {
+        QHash<QString, QJsonArray> tables;
+        if (!store->load(&tables, error)) return false;
+        m_tables = tables;
+        m_highest.clear();
+    }
+    m_store = std::move(store);
+    return true;
+}
+
+bool DemoServer::persist(httplib::Response &res)
+{
+    if (!m_store) return true;
+    QString error;
+    if (m_store->save(m_tables, &error)) return true;
+    std::fprintf(stderr, "demo backend: cannot save a change: %s\n", qPrintable(error));
+    m_tables = m_store->saved();
+    m_highest.clear();
+    m_remembered.clear();
+    replyDetail(res, 500, QStringLiteral("The demo backend could not save the change."));
+    return false;
 }
 
 int DemoServer::bind(int port)
@@ -198,7 +277,11 @@ void DemoServer::route(const char *method, const std::string &pattern, Handler h
                                                              httplib::Response &res) {
         std::lock_guard lock(m_mutex);
         if (!read) m_remembered.clear();
-        if (!read || !m_rememberReads) return handler(req, res);
+        if (!read || !m_rememberReads) {
+            handler(req, res);
+            persist(res);
+            return;
+        }
         // What a reply depends on: the path and query, who asks, for which branch, on which
         // address (links in pages are absolute).
         std::string key = req.target;
@@ -211,6 +294,7 @@ void DemoServer::route(const char *method, const std::string &pattern, Handler h
             return;
         }
         handler(req, res);
+        if (!persist(res)) return;
         m_remembered.insert_or_assign(std::move(key),
                                       RememberedReply{res.status, res.headers, res.body});
     };
@@ -358,18 +442,36 @@ void DemoServer::replyPage(const httplib::Request &req, httplib::Response &res,
                       {QStringLiteral("results"), results}});
 }
 
-QString DemoServer::issueToken(qint64 userId)
+QString DemoServer::issueToken(qint64 userId, QString token)
 {
-    QByteArray random(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(random.begin(), random.end());
-    const QString token = QString::fromLatin1(random.toHex());
-    m_tokens.insert(token, userId);
+    if (token.isEmpty()) {
+        QByteArray random(32, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(random.begin(), random.end());
+        token = QString::fromLatin1(random.toHex());
+    }
+    putRow(QStringLiteral("tokens"),
+           QJsonObject{{QStringLiteral("token_sha256"), tokenDigest(token)},
+                       {QStringLiteral("user"), userId}});
     return token;
 }
 
 void DemoServer::revokeToken(const QString &token)
 {
-    m_tokens.remove(token);
+    revokeTokenDigest(tokenDigest(token));
+}
+
+void DemoServer::revokeTokenDigest(const QString &digest)
+{
+    QJsonArray &rows = m_tables[QStringLiteral("tokens")];
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (rows.at(i).toObject().value(QStringLiteral("token_sha256")).toString() == digest)
+            rows.removeAt(i);
+}
+
+QString DemoServer::tokenDigest(const QString &token)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QString DemoServer::bearerToken(const httplib::Request &req)
@@ -382,8 +484,16 @@ QString DemoServer::bearerToken(const httplib::Request &req)
 std::optional<QJsonObject> DemoServer::userFor(const httplib::Request &req) const
 {
     const QString token = bearerToken(req);
-    if (token.isEmpty() || !m_tokens.contains(token)) return std::nullopt;
-    auto user = row(QStringLiteral("users"), m_tokens.value(token));
+    if (token.isEmpty()) return std::nullopt;
+    const QString digest = tokenDigest(token);
+    qint64 userId = 0;
+    for (const QJsonValue &v : m_tables.value(QStringLiteral("tokens"))) {
+        const QJsonObject row = v.toObject();
+        if (row.value(QStringLiteral("token_sha256")).toString() == digest)
+            userId = row.value(QStringLiteral("user")).toInteger();
+    }
+    if (userId == 0) return std::nullopt;
+    auto user = row(QStringLiteral("users"), userId);
     if (!user || !user->value(QStringLiteral("is_active")).toBool(true)) return std::nullopt;
     return user;
 }

@@ -13,6 +13,7 @@
 #include "core/money/decimal.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -30,6 +31,7 @@ qint64 captured(const httplib::Request &req, int index = 1);
 qint64 branchOf(const httplib::Request &req);
 
 class DemoServer;
+class DemoStore;
 
 // The business's base currency (its settings, else its business row), upper-cased; "USD" when
 // neither names one.
@@ -64,9 +66,11 @@ std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject 
 // The demo backend: an in-memory, stateful stand-in for the server, for development and
 // end-to-end tests. Each module adds its endpoints in its own file with DEMO_MODULE (below).
 //
-// State is a set of tables (arrays of JSON rows) loaded from fixtures/<table>.json. Routes
-// registered through get()/post()/... run one at a time under the state lock, so handlers and
-// the helpers they call may read and change the tables freely.
+// State is a set of tables (arrays of JSON rows) seeded from fixtures/<table>.json and by the
+// modules. Routes registered through get()/post()/... run one at a time under the state lock, so
+// handlers and the helpers they call may read and change the tables freely. With a store
+// (openStore()), the rows a request changed are written to it in one transaction before its
+// reply goes out.
 class DemoServer
 {
 public:
@@ -74,12 +78,19 @@ public:
     using ModuleSetup = void (*)(DemoServer &);
 
     DemoServer();
+    ~DemoServer();
 
     // Loads every *.json in `dir` into the table of its base name. False with `error` set when
     // the folder or a file cannot be read.
     bool loadFixtures(const QString &dir, QString *error);
     // Runs every registered module's setup, in the order of their names.
     void installModules();
+    // Keeps the tables in the SQLite database at `path`, after the seed is made (fixtures,
+    // modules, base currency). A new database, or any with `reset`, takes the seed; one of this
+    // seed (the same fixtures, seeded tables' layout and `baseCurrency`) replaces the seed with
+    // what it holds; any other is refused. False with `error` set when it is refused or cannot
+    // be used.
+    bool openStore(const QString &path, bool reset, const QString &baseCurrency, QString *error);
     // Binds 127.0.0.1:`port` (0: any free port); the bound port, or -1.
     int bind(int port);
     // Serves until stop(); call after bind().
@@ -125,9 +136,12 @@ public:
     static void replyPage(const httplib::Request &req, httplib::Response &res,
                           const QJsonArray &rows, int defaultPageSize = 20);
 
-    // Sign-in state. Tokens are random and live for the run.
-    QString issueToken(qint64 userId);
+    // Sign-in state, in the table "tokens": each token is kept as its SHA-256, never as it is.
+    // A token is random unless the caller made it.
+    QString issueToken(qint64 userId, QString token = QString());
     void revokeToken(const QString &token);
+    void revokeTokenDigest(const QString &digest);
+    static QString tokenDigest(const QString &token);
     static QString bearerToken(const httplib::Request &req);
     // The signed-in user of the request's bearer token, if any.
     std::optional<QJsonObject> userFor(const httplib::Request &req) const;
@@ -141,6 +155,9 @@ public:
 
 private:
     void route(const char *method, const std::string &pattern, Handler handler);
+    // Writes what the request changed to the store, if any; when that fails, the tables go back
+    // to what the store holds and the reply says the change was not saved. Caller holds the lock.
+    bool persist(httplib::Response &res);
 
     httplib::Server m_http;
     PreRouting m_preRouting;
@@ -163,7 +180,8 @@ private:
     };
     mutable QHash<QString, HighestId> m_highest;
     qint64 highestId(const QString &table) const;
-    QHash<QString, qint64> m_tokens;
+    QByteArray m_fixturesDigest;
+    std::unique_ptr<DemoStore> m_store;
 };
 
 } // namespace mirvanto::demo

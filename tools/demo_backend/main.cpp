@@ -29,7 +29,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("In-memory stand-in for the Mirvanto server, for development and tests."));
+        QStringLiteral("Stand-in for the Mirvanto server, for development and tests. Without "
+                       "--data it keeps its tables in memory, for the run."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
@@ -45,7 +46,22 @@ int main(int argc, char **argv)
         QStringLiteral("base-currency"),
         QStringLiteral("Base currency of the demo business (its seed is given in it)."),
         QStringLiteral("CODE"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Keep the tables in the SQLite database FILE (made and seeded when "
+                       "missing), so a restart loses nothing."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption resetOption(
+        QStringLiteral("reset"),
+        QStringLiteral(
+            "Seed the --data database afresh from the fixtures (what it holds is lost)."));
+    const QCommandLineOption memoryOption(
+        QStringLiteral("in-memory"),
+        QStringLiteral("Keep the tables in memory only, lost when it stops (the default)."));
     parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.addOption(resetOption);
+    parser.addOption(memoryOption);
     parser.addOption(baseOption);
     parser.addOption(fixturesOption);
     parser.addOption(rememberOption);
@@ -55,6 +71,19 @@ int main(int argc, char **argv)
     const int port = parser.value(portOption).toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
         std::fprintf(stderr, "demo backend: --port wants a number from 0 to 65535\n");
+        return 2;
+    }
+
+    if (parser.isSet(memoryOption) && parser.isSet(dataOption)) {
+        std::fprintf(stderr, "demo backend: --in-memory and --data exclude each other\n");
+        return 2;
+    }
+    if (parser.isSet(resetOption) && !parser.isSet(dataOption)) {
+        std::fprintf(stderr, "demo backend: --reset wants --data FILE (the database to seed)\n");
+        return 2;
+    }
+    if (parser.isSet(dataOption) && parser.value(dataOption).trimmed().isEmpty()) {
+        std::fprintf(stderr, "demo backend: --data wants a file name\n");
         return 2;
     }
 
@@ -79,6 +108,13 @@ int main(int argc, char **argv)
     } else {
         server.installModules();
     }
+    if (parser.isSet(dataOption)) {
+        const QString code = parser.value(baseOption).trimmed().toUpper();
+        if (!server.openStore(parser.value(dataOption), parser.isSet(resetOption), code, &error)) {
+            std::fprintf(stderr, "demo backend: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     server.setRememberReads(parser.isSet(rememberOption));
     const int bound = server.bind(port);
     if (bound <= 0) {
@@ -94,8 +130,8 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.stop();
         // The server then waits for every kept-alive connection to go idle past its keep-alive
-        // (half a minute). Nothing is kept on disk: requests under way get a moment to finish,
-        // and idle connections are not waited for.
+        // (half a minute). Requests under way get a moment to finish (each one's changes are on
+        // disk before its reply, with --data), and idle connections are not waited for.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         std::printf("demo backend stopped\n");
         std::fflush(stdout);

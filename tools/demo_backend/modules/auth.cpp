@@ -8,10 +8,16 @@
 // app_releases (one row: the release "app-releases/latest/" reports).
 //
 // Access tokens are three-part tokens whose middle part carries "exp", so the client can plan
-// its refresh. Each one stands for a plain token of DemoServer (which the other modules check):
-// a check before routing turns a live access token into its plain token, and answers 401 for
-// an expired or unknown one. Lifetimes come from the environment: MIRVANTO_DEMO_ACCESS_TTL
-// (seconds, default 900) and MIRVANTO_DEMO_REFRESH_TTL (seconds, default 7 days).
+// its refresh. Each one is also a token of DemoServer (which the other modules check); a check
+// before routing answers 401 for an expired or unknown one. Lifetimes come from the environment:
+// MIRVANTO_DEMO_ACCESS_TTL (seconds, default 900) and MIRVANTO_DEMO_REFRESH_TTL (seconds,
+// default 7 days).
+//
+// The sign-in state lives in tables, so it outlives a restart on a database: auth_sessions (one
+// a sign-in: its refresh token), auth_access (each access token: its session and expiry),
+// auth_challenges (two-step sign-ins under way), auth_trusted_devices, auth_reset_tokens and
+// auth_totp_setups (an authenticator secret being set up, by user). Tokens are kept as their
+// SHA-256 (DemoServer::tokenDigest), never as they are.
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -19,8 +25,6 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-
-#include <mutex>
 
 using mirvanto::demo::DemoServer;
 
@@ -69,61 +73,44 @@ QByteArray b64url(const QByteArray &data)
 
 // ---- Tokens and sessions -------------------------------------------------------------------
 
-struct Access
-{
-    qint64 userId = 0;
-    qint64 exp = 0;
-    qint64 sessionId = 0;
-    QString plain; // the DemoServer token it stands for
-};
+const QString kAccess = QStringLiteral("auth_access");
+const QString kSessions = QStringLiteral("auth_sessions");
+const QString kChallenges = QStringLiteral("auth_challenges");
+const QString kTrusted = QStringLiteral("auth_trusted_devices");
+const QString kResets = QStringLiteral("auth_reset_tokens");
+const QString kTotpSetups = QStringLiteral("auth_totp_setups");
 
-struct Session
+qint64 number(const QJsonObject &row, const char *key)
 {
-    qint64 id = 0;
-    qint64 userId = 0;
-    qint64 refreshExp = 0;
-    qint64 createdAt = 0;
-    qint64 lastSeen = 0;
-    QString refresh;
-};
+    return row.value(QLatin1String(key)).toInteger();
+}
 
-struct Challenge
+// The row of `table` kept for `token` (by its digest), if any.
+std::optional<QJsonObject> rowOfToken(DemoServer &server, const QString &table,
+                                      const QString &token)
 {
-    qint64 userId = 0;
-    qint64 exp = 0;
-};
+    if (token.isEmpty()) return std::nullopt;
+    const QString digest = DemoServer::tokenDigest(token);
+    for (const QJsonValue &v : std::as_const(server.table(table))) {
+        const QJsonObject row = v.toObject();
+        if (row.value(QStringLiteral("token_sha256")).toString() == digest) return row;
+    }
+    return std::nullopt;
+}
 
-struct TrustedDevice
+// Removes the rows of `table` that `drop` picks; a table it leaves whole is not touched.
+template <typename Drop> void removeWhere(DemoServer &server, const QString &table, Drop drop)
 {
-    qint64 id = 0;
-    qint64 userId = 0;
-    qint64 exp = 0;
-    qint64 createdAt = 0;
-};
-
-// Read before routing (outside DemoServer's lock) as well as by the handlers: its own lock.
-struct AuthState
-{
-    std::mutex mutex;
-    QByteArray signingKey = randomHex(32).toLatin1();
-    QHash<QString, Access> access;
-    QHash<qint64, Session> sessions;
-    QHash<QString, Challenge> challenges;
-    QHash<QString, TrustedDevice> trusted;
-    QHash<QString, qint64> resetTokens; // reset token -> user
-    QHash<qint64, QString> pendingTotp; // user -> secret being set up
-    qint64 nextSessionId = 1;
-    qint64 nextDeviceId = 1;
-};
-
-AuthState &state()
-{
-    static AuthState s;
-    return s;
+    QJsonArray &rows = server.table(table);
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (drop(rows.at(i).toObject())) rows.removeAt(i);
 }
 
 QString makeAccessToken(qint64 userId, qint64 exp)
 {
+    // Signed for the token's shape alone: tokens are looked up, never checked by signature, so
+    // the key may change with every start.
+    static const QByteArray signingKey = randomHex(32).toLatin1();
     const QByteArray header = b64url(R"({"alg":"HS256","typ":"JWT"})");
     QJsonObject claims{{"token_type", "access"},
                        {"user_id", userId},
@@ -133,57 +120,78 @@ QString makeAccessToken(qint64 userId, qint64 exp)
     const QByteArray payload = b64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signed_ = header + '.' + payload;
     const QByteArray signature =
-        QMessageAuthenticationCode::hash(signed_, state().signingKey, QCryptographicHash::Sha256);
+        QMessageAuthenticationCode::hash(signed_, signingKey, QCryptographicHash::Sha256);
     return QString::fromLatin1(signed_ + '.' + b64url(signature));
 }
 
-// A new session (refresh token) and its first access token. Caller holds state().mutex.
-QJsonObject openSession(DemoServer &server, qint64 userId)
+// A new access token of the session.
+QString issueAccess(DemoServer &server, qint64 userId, qint64 sessionId)
 {
-    auto &s = state();
-    Session session;
-    session.id = s.nextSessionId++;
-    session.userId = userId;
-    session.createdAt = session.lastSeen = now();
-    session.refreshExp = now() + refreshTtl();
-    session.refresh = randomHex();
-    s.sessions.insert(session.id, session);
-
     const qint64 exp = now() + accessTtl();
     const QString token = makeAccessToken(userId, exp);
-    s.access.insert(token, Access{userId, exp, session.id, server.issueToken(userId)});
-    return QJsonObject{{"access", token}, {"refresh", session.refresh}};
+    server.putRow(kAccess, QJsonObject{{"token_sha256", DemoServer::tokenDigest(token)},
+                                       {"user", userId},
+                                       {"exp", exp},
+                                       {"session", sessionId}});
+    server.issueToken(userId, token);
+    return token;
+}
+
+void dropAccessWhere(DemoServer &server, const std::function<bool(const QJsonObject &)> &drop)
+{
+    removeWhere(server, kAccess, [&](const QJsonObject &row) {
+        if (!drop(row)) return false;
+        server.revokeTokenDigest(row.value(QStringLiteral("token_sha256")).toString());
+        return true;
+    });
+}
+
+// A new session (refresh token) and its first access token.
+QJsonObject openSession(DemoServer &server, qint64 userId)
+{
+    // What has expired goes first, so the tables keep to the sessions in use.
+    const qint64 t = now();
+    dropAccessWhere(server, [t](const QJsonObject &row) { return number(row, "exp") <= t; });
+    removeWhere(server, kSessions,
+                [t](const QJsonObject &row) { return number(row, "refresh_exp") <= t; });
+    const QString refresh = randomHex();
+    const QJsonObject session =
+        server.putRow(kSessions, QJsonObject{{"user", userId},
+                                             {"refresh_sha256", DemoServer::tokenDigest(refresh)},
+                                             {"refresh_exp", t + refreshTtl()},
+                                             {"created_at", t},
+                                             {"last_seen", t}});
+    const QString token = issueAccess(server, userId, number(session, "id"));
+    return QJsonObject{{"access", token}, {"refresh", refresh}};
 }
 
 void dropAccessOfSession(DemoServer &server, qint64 sessionId)
 {
-    auto &s = state();
-    for (auto it = s.access.begin(); it != s.access.end();) {
-        if (it->sessionId == sessionId) {
-            server.revokeToken(it->plain);
-            it = s.access.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropAccessWhere(server, [sessionId](const QJsonObject &row) {
+        return number(row, "session") == sessionId;
+    });
 }
 
 void closeSession(DemoServer &server, qint64 sessionId)
 {
     dropAccessOfSession(server, sessionId);
-    state().sessions.remove(sessionId);
+    server.removeRow(kSessions, sessionId);
 }
 
-// The access token of a request that passed the check before routing (which put the plain
-// token in its place).
-std::optional<Access> accessOf(const httplib::Request &req)
+// The sessions of a user.
+QList<QJsonObject> sessionsOf(DemoServer &server, qint64 userId)
 {
-    const QString bearer = DemoServer::bearerToken(req);
-    if (bearer.isEmpty()) return std::nullopt;
-    for (const Access &access : std::as_const(state().access)) {
-        if (access.plain == bearer) return access;
-    }
-    return std::nullopt;
+    QList<QJsonObject> rows;
+    for (const QJsonValue &v : std::as_const(server.table(kSessions)))
+        if (number(v.toObject(), "user") == userId) rows << v.toObject();
+    return rows;
+}
+
+// The session of the request's access token; 0 when it has none.
+qint64 sessionOf(DemoServer &server, const httplib::Request &req)
+{
+    const auto access = rowOfToken(server, kAccess, DemoServer::bearerToken(req));
+    return access ? number(*access, "session") : 0;
 }
 
 // ---- Users ---------------------------------------------------------------------------------
@@ -427,74 +435,76 @@ DEMO_MODULE(auth)
 
     // Access tokens: a live one becomes its plain token for the other modules; an expired or
     // unknown three-part token is refused here.
-    server.setPreRouting([](const httplib::Request &req, httplib::Response &res) {
+    server.setPreRouting([&server](const httplib::Request &req, httplib::Response &res) {
         const QString bearer = DemoServer::bearerToken(req);
         if (bearer.count(QLatin1Char('.')) != 2 || isPublicPath(req.path))
             return httplib::Server::HandlerResponse::Unhandled;
-        std::lock_guard lock(state().mutex);
-        const auto it = state().access.constFind(bearer);
-        if (it == state().access.cend() || it->exp <= now()) {
+        const auto access = rowOfToken(server, kAccess, bearer);
+        if (!access || number(*access, "exp") <= now()) {
             DemoServer::reply(res, 401,
                               QJsonObject{{"detail", "Given token not valid for any token type"},
                                           {"code", "token_not_valid"}});
             return httplib::Server::HandlerResponse::Handled;
         }
-        auto &headers = const_cast<httplib::Headers &>(req.headers);
-        headers.erase("Authorization");
-        headers.emplace("Authorization", "Bearer " + it->plain.toStdString());
-        if (auto session = state().sessions.find(it->sessionId); session != state().sessions.end())
-            session->lastSeen = now();
+        // Last seen to the minute: a read then changes no table (and writes nothing to disk).
+        auto session = server.row(kSessions, number(*access, "session"));
+        if (session && now() - number(*session, "last_seen") >= 60) {
+            session->insert(QStringLiteral("last_seen"), now());
+            server.putRow(kSessions, *session);
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    server.post(
-        "/api/accounts/login/", [&server](const httplib::Request &req, httplib::Response &res) {
-            const auto body = objectBody(req, res);
-            if (!body) return;
-            const auto user = userByIdentity(server, text(*body, "identity"));
-            if (!user ||
-                text(*body, "password") != user->value(QStringLiteral("password")).toString() ||
-                !user->value(QStringLiteral("is_active")).toBool(true)) {
-                DemoServer::replyDetail(res, 401,
-                                        QStringLiteral("No active account found with the given "
-                                                       "credentials"));
+    server.post("/api/accounts/login/", [&server](const httplib::Request &req,
+                                                  httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto user = userByIdentity(server, text(*body, "identity"));
+        if (!user ||
+            text(*body, "password") != user->value(QStringLiteral("password")).toString() ||
+            !user->value(QStringLiteral("is_active")).toBool(true)) {
+            DemoServer::replyDetail(res, 401,
+                                    QStringLiteral("No active account found with the given "
+                                                   "credentials"));
+            return;
+        }
+        const qint64 userId = idOf(user->value(QStringLiteral("id")));
+        if (twoStepEnabled(server, userId)) {
+            const auto trusted = rowOfToken(server, kTrusted, text(*body, "trusted_device_token"));
+            const bool deviceTrusted =
+                trusted && number(*trusted, "user") == userId && number(*trusted, "exp") > now();
+            if (!deviceTrusted) {
+                const qint64 t = now();
+                removeWhere(server, kChallenges,
+                            [t](const QJsonObject &row) { return number(row, "exp") <= t; });
+                const QString challenge = randomHex();
+                server.putRow(kChallenges,
+                              QJsonObject{{"token_sha256", DemoServer::tokenDigest(challenge)},
+                                          {"user", userId},
+                                          {"exp", t + kChallengeTtl}});
+                DemoServer::reply(res, 200,
+                                  QJsonObject{{"two_step_required", true},
+                                              {"challenge_token", challenge},
+                                              {"methods", QJsonArray{"totp", "recovery_code"}},
+                                              {"detail", "Two-step verification required."}});
                 return;
             }
-            const qint64 userId = idOf(user->value(QStringLiteral("id")));
-            std::lock_guard lock(state().mutex);
-            if (twoStepEnabled(server, userId)) {
-                const QString device = text(*body, "trusted_device_token");
-                const auto trusted = state().trusted.constFind(device);
-                const bool deviceTrusted = !device.isEmpty() && trusted != state().trusted.cend() &&
-                                           trusted->userId == userId && trusted->exp > now();
-                if (!deviceTrusted) {
-                    const QString challenge = randomHex();
-                    state().challenges.insert(challenge, Challenge{userId, now() + kChallengeTtl});
-                    DemoServer::reply(res, 200,
-                                      QJsonObject{{"two_step_required", true},
-                                                  {"challenge_token", challenge},
-                                                  {"methods", QJsonArray{"totp", "recovery_code"}},
-                                                  {"detail", "Two-step verification required."}});
-                    return;
-                }
-            }
-            DemoServer::reply(res, 200, signInReply(server, *user, openSession(server, userId)));
-        });
+        }
+        DemoServer::reply(res, 200, signInReply(server, *user, openSession(server, userId)));
+    });
 
     server.post("/api/accounts/login/verify-2fa/", [&server](const httplib::Request &req,
                                                              httplib::Response &res) {
         const auto body = objectBody(req, res);
         if (!body) return;
-        std::lock_guard lock(state().mutex);
-        const QString token = text(*body, "challenge_token");
-        const auto challenge = state().challenges.constFind(token);
-        if (token.isEmpty() || challenge == state().challenges.cend() || challenge->exp <= now()) {
+        const auto challenge = rowOfToken(server, kChallenges, text(*body, "challenge_token"));
+        if (!challenge || number(*challenge, "exp") <= now()) {
             DemoServer::replyDetail(res, 400,
                                     QStringLiteral("The verification has expired. Please login "
                                                    "again."));
             return;
         }
-        const qint64 userId = challenge->userId;
+        const qint64 userId = number(*challenge, "user");
         const auto user = server.row(QStringLiteral("users"), userId);
         if (!user) {
             DemoServer::replyDetail(res, 400, QStringLiteral("Unknown account."));
@@ -511,12 +521,14 @@ DEMO_MODULE(auth)
                                         : QStringLiteral("Invalid recovery code."));
             return;
         }
-        state().challenges.remove(token);
+        server.removeRow(kChallenges, number(*challenge, "id"));
         QJsonObject reply = signInReply(server, *user, openSession(server, userId));
         if (body->value(QStringLiteral("remember_device")).toBool()) {
             const QString device = randomHex();
-            state().trusted.insert(device, TrustedDevice{state().nextDeviceId++, userId,
-                                                         now() + kTrustedDeviceTtl, now()});
+            server.putRow(kTrusted, QJsonObject{{"token_sha256", DemoServer::tokenDigest(device)},
+                                                {"user", userId},
+                                                {"exp", now() + kTrustedDeviceTtl},
+                                                {"created_at", now()}});
             reply.insert("trusted_device_token", device);
         }
         DemoServer::reply(res, 200, reply);
@@ -527,22 +539,27 @@ DEMO_MODULE(auth)
         const auto body = objectBody(req, res);
         if (!body) return;
         const QString refresh = text(*body, "refresh");
-        std::lock_guard lock(state().mutex);
-        for (auto it = state().sessions.begin(); it != state().sessions.end(); ++it) {
-            if (refresh.isEmpty() || it->refresh != refresh) continue;
-            if (it->refreshExp <= now()) break;
-            const auto user = server.row(QStringLiteral("users"), it->userId);
-            if (!user || !user->value(QStringLiteral("is_active")).toBool(true)) break;
+        const QString digest = DemoServer::tokenDigest(refresh);
+        std::optional<QJsonObject> found;
+        for (const QJsonValue &v : std::as_const(server.table(kSessions)))
+            if (!refresh.isEmpty() &&
+                v.toObject().value(QStringLiteral("refresh_sha256")) == digest)
+                found = v.toObject();
+        const qint64 userId = found ? number(*found, "user") : 0;
+        const auto user = server.row(QStringLiteral("users"), userId);
+        if (found && number(*found, "refresh_exp") > now() && user &&
+            user->value(QStringLiteral("is_active")).toBool(true)) {
             // The refresh token turns over; the session's older access tokens end.
-            dropAccessOfSession(server, it->id);
-            it->refresh = randomHex();
-            it->refreshExp = now() + refreshTtl();
-            it->lastSeen = now();
-            const qint64 exp = now() + accessTtl();
-            const QString token = makeAccessToken(it->userId, exp);
-            state().access.insert(token,
-                                  Access{it->userId, exp, it->id, server.issueToken(it->userId)});
-            DemoServer::reply(res, 200, QJsonObject{{"access", token}, {"refresh", it->refresh}});
+            QJsonObject session = *found;
+            const qint64 sessionId = number(session, "id");
+            dropAccessOfSession(server, sessionId);
+            const QString next = randomHex();
+            session.insert(QStringLiteral("refresh_sha256"), DemoServer::tokenDigest(next));
+            session.insert(QStringLiteral("refresh_exp"), now() + refreshTtl());
+            session.insert(QStringLiteral("last_seen"), now());
+            server.putRow(kSessions, session);
+            const QString token = issueAccess(server, userId, sessionId);
+            DemoServer::reply(res, 200, QJsonObject{{"access", token}, {"refresh", next}});
             return;
         }
         DemoServer::reply(
@@ -639,9 +656,9 @@ DEMO_MODULE(auth)
                 DemoServer::replyDetail(res, 400, QStringLiteral("Verification failed."));
                 return;
             }
-            std::lock_guard lock(state().mutex);
             const QString token = randomHex();
-            state().resetTokens.insert(token, userId);
+            server.putRow(kResets, QJsonObject{{"token_sha256", DemoServer::tokenDigest(token)},
+                                               {"user", userId}});
             DemoServer::reply(res, 200, QJsonObject{{"reset_token", token}});
         });
 
@@ -649,9 +666,8 @@ DEMO_MODULE(auth)
                                                                     httplib::Response &res) {
         const auto body = objectBody(req, res);
         if (!body) return;
-        std::lock_guard lock(state().mutex);
-        const QString token = text(*body, "reset_token");
-        if (token.isEmpty() || !state().resetTokens.contains(token)) {
+        const auto reset = rowOfToken(server, kResets, text(*body, "reset_token"));
+        if (!reset) {
             DemoServer::replyDetail(res, 400, QStringLiteral("The reset link has expired."));
             return;
         }
@@ -660,14 +676,14 @@ DEMO_MODULE(auth)
             fieldError(res, "new_password", QStringLiteral("Use at least 6 characters."));
             return;
         }
-        const qint64 userId = state().resetTokens.take(token);
+        const qint64 userId = number(*reset, "user");
+        server.removeRow(kResets, number(*reset, "id"));
         auto user = server.row(QStringLiteral("users"), userId);
         if (!user) return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown account."));
         user->insert(QStringLiteral("password"), password);
         server.putRow(QStringLiteral("users"), *user);
-        const QList<qint64> ids = state().sessions.keys();
-        for (const qint64 id : ids)
-            if (state().sessions.value(id).userId == userId) closeSession(server, id);
+        for (const QJsonObject &session : sessionsOf(server, userId))
+            closeSession(server, number(session, "id"));
         DemoServer::replyDetail(res, 200, QStringLiteral("Password updated."));
     });
 
@@ -689,9 +705,8 @@ DEMO_MODULE(auth)
         user->insert(QStringLiteral("password"), next);
         server.putRow(QStringLiteral("users"), *user);
         const qint64 userId = idOf(user->value(QStringLiteral("id")));
-        std::lock_guard lock(state().mutex);
-        for (auto it = state().trusted.begin(); it != state().trusted.end();)
-            it = it->userId == userId ? state().trusted.erase(it) : std::next(it);
+        removeWhere(server, kTrusted,
+                    [userId](const QJsonObject &row) { return number(row, "user") == userId; });
         DemoServer::replyDetail(res, 200, QStringLiteral("Password changed."));
     });
 
@@ -701,24 +716,22 @@ DEMO_MODULE(auth)
         if (!user) return;
         const qint64 userId = idOf(user->value(QStringLiteral("id")));
         const QJsonObject security = securityOf(server, userId);
-        std::lock_guard lock(state().mutex);
         QJsonArray devices;
-        int sessions = 0;
-        for (const Session &s : std::as_const(state().sessions))
-            if (s.userId == userId) ++sessions;
-        for (const TrustedDevice &d : std::as_const(state().trusted)) {
-            if (d.userId != userId) continue;
+        const qsizetype sessions = sessionsOf(server, userId).size();
+        for (const QJsonValue &v : std::as_const(server.table(kTrusted))) {
+            const QJsonObject d = v.toObject();
+            if (number(d, "user") != userId) continue;
+            const QString created = QDateTime::fromSecsSinceEpoch(number(d, "created_at"), Qt::UTC)
+                                        .toString(Qt::ISODate);
             devices.append(QJsonObject{
-                {"id", d.id},
+                {"id", number(d, "id")},
                 {"device_label", "Mirvanto desktop"},
                 {"ip_address", "127.0.0.1"},
-                {"last_used_at",
-                 QDateTime::fromSecsSinceEpoch(d.createdAt, Qt::UTC).toString(Qt::ISODate)},
-                {"is_active", d.exp > now()},
-                {"created_at",
-                 QDateTime::fromSecsSinceEpoch(d.createdAt, Qt::UTC).toString(Qt::ISODate)},
+                {"last_used_at", created},
+                {"is_active", number(d, "exp") > now()},
+                {"created_at", created},
                 {"expires_at",
-                 QDateTime::fromSecsSinceEpoch(d.exp, Qt::UTC).toString(Qt::ISODate)}});
+                 QDateTime::fromSecsSinceEpoch(number(d, "exp"), Qt::UTC).toString(Qt::ISODate)}});
         }
         DemoServer::reply(
             res, 200,
@@ -744,24 +757,22 @@ DEMO_MODULE(auth)
         const auto user = server.requireAuth(req, res);
         if (!user) return;
         const qint64 userId = idOf(user->value(QStringLiteral("id")));
-        std::lock_guard lock(state().mutex);
-        const qint64 current = accessOf(req) ? accessOf(req)->sessionId : 0;
+        const qint64 current = sessionOf(server, req);
         QJsonArray rows;
-        for (const Session &s : std::as_const(state().sessions)) {
-            if (s.userId != userId) continue;
+        for (const QJsonObject &s : sessionsOf(server, userId)) {
+            const QString lastSeen = QDateTime::fromSecsSinceEpoch(number(s, "last_seen"), Qt::UTC)
+                                         .toString(Qt::ISODate);
             rows.append(QJsonObject{
-                {"id", s.id},
+                {"id", number(s, "id")},
                 {"device", "Mirvanto client"},
-                {"created_at",
-                 QDateTime::fromSecsSinceEpoch(s.createdAt, Qt::UTC).toString(Qt::ISODate)},
-                {"last_seen",
-                 QDateTime::fromSecsSinceEpoch(s.lastSeen, Qt::UTC).toString(Qt::ISODate)},
-                {"is_current", s.id == current},
+                {"created_at", QDateTime::fromSecsSinceEpoch(number(s, "created_at"), Qt::UTC)
+                                   .toString(Qt::ISODate)},
+                {"last_seen", lastSeen},
+                {"is_current", number(s, "id") == current},
                 {"user_agent", "Mirvanto desktop (Linux)"},
                 {"ip_address", "127.0.0.1"},
-                {"last_seen_at",
-                 QDateTime::fromSecsSinceEpoch(s.lastSeen, Qt::UTC).toString(Qt::ISODate)},
-                {"is_active", s.refreshExp > now()}});
+                {"last_seen_at", lastSeen},
+                {"is_active", number(s, "refresh_exp") > now()}});
         }
         DemoServer::reply(res, 200, QJsonObject{{"sessions", rows}});
     });
@@ -773,18 +784,16 @@ DEMO_MODULE(auth)
         const auto body = objectBody(req, res);
         if (!body) return;
         const qint64 userId = idOf(user->value(QStringLiteral("id")));
-        std::lock_guard lock(state().mutex);
-        const qint64 current = accessOf(req) ? accessOf(req)->sessionId : 0;
+        const qint64 current = sessionOf(server, req);
         if (body->value(QStringLiteral("all")).toBool()) {
             // Every other session of the user; this one stays signed in.
-            const QList<qint64> ids = state().sessions.keys();
-            for (const qint64 id : ids)
-                if (state().sessions.value(id).userId == userId && id != current)
-                    closeSession(server, id);
+            for (const QJsonObject &session : sessionsOf(server, userId))
+                if (number(session, "id") != current) closeSession(server, number(session, "id"));
             return DemoServer::replyDetail(res, 200, QStringLiteral("Other sessions signed out."));
         }
         const qint64 id = idOf(body->value(QStringLiteral("session_id")));
-        if (!state().sessions.contains(id) || state().sessions.value(id).userId != userId)
+        const auto session = server.row(kSessions, id);
+        if (!session || number(*session, "user") != userId)
             return DemoServer::replyDetail(res, 404, QStringLiteral("Session not found."));
         closeSession(server, id);
         DemoServer::replyDetail(res, 200, QStringLiteral("Session signed out."));
@@ -798,13 +807,10 @@ DEMO_MODULE(auth)
                     if (!body) return;
                     const qint64 userId = idOf(user->value(QStringLiteral("id")));
                     const qint64 id = idOf(body->value(QStringLiteral("device_id")));
-                    std::lock_guard lock(state().mutex);
-                    for (auto it = state().trusted.begin(); it != state().trusted.end(); ++it) {
-                        if (it->id == id && it->userId == userId) {
-                            state().trusted.erase(it);
-                            return DemoServer::replyDetail(res, 200,
-                                                           QStringLiteral("Device removed."));
-                        }
+                    const auto device = server.row(kTrusted, id);
+                    if (device && number(*device, "user") == userId) {
+                        server.removeRow(kTrusted, id);
+                        return DemoServer::replyDetail(res, 200, QStringLiteral("Device removed."));
                     }
                     DemoServer::replyDetail(res, 404, QStringLiteral("Device not found."));
                 });
@@ -849,8 +855,8 @@ DEMO_MODULE(auth)
         QByteArray raw(20, Qt::Uninitialized);
         QRandomGenerator::system()->generate(raw.begin(), raw.end());
         const QString secret = base32Encode(raw);
-        std::lock_guard lock(state().mutex);
-        state().pendingTotp.insert(idOf(user->value(QStringLiteral("id"))), secret);
+        server.putRow(kTotpSetups, QJsonObject{{"id", idOf(user->value(QStringLiteral("id")))},
+                                               {"secret", secret}});
         const QString account = user->value(QStringLiteral("username")).toString();
         const QString uri = QStringLiteral("otpauth://totp/Mirvanto:%1?secret=%2&issuer=Mirvanto")
                                 .arg(account, secret);
@@ -865,11 +871,13 @@ DEMO_MODULE(auth)
         const auto body = objectBody(req, res);
         if (!body) return;
         const qint64 userId = idOf(user->value(QStringLiteral("id")));
-        std::lock_guard lock(state().mutex);
-        const QString secret = state().pendingTotp.value(userId);
+        const QString secret = server.row(kTotpSetups, userId)
+                                   .value_or(QJsonObject())
+                                   .value(QStringLiteral("secret"))
+                                   .toString();
         if (secret.isEmpty() || !totpMatches(secret, text(*body, "code").trimmed()))
             return fieldError(res, "code", QStringLiteral("Invalid verification code."));
-        state().pendingTotp.remove(userId);
+        server.removeRow(kTotpSetups, userId);
         QJsonObject security = securityOf(server, userId);
         const QJsonArray codes = newRecoveryCodes();
         security.insert(QStringLiteral("two_step_enabled"), true);
@@ -894,9 +902,9 @@ DEMO_MODULE(auth)
                     security.remove(QStringLiteral("demo_code"));
                     security.insert(QStringLiteral("recovery_codes"), QJsonArray{});
                     saveSecurity(server, security);
-                    std::lock_guard lock(state().mutex);
-                    for (auto it = state().trusted.begin(); it != state().trusted.end();)
-                        it = it->userId == userId ? state().trusted.erase(it) : std::next(it);
+                    removeWhere(server, kTrusted, [userId](const QJsonObject &row) {
+                        return number(row, "user") == userId;
+                    });
                     DemoServer::reply(res, 200, QJsonObject{{"two_step_enabled", false}});
                 });
 

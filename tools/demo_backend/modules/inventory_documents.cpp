@@ -187,9 +187,10 @@ QJsonObject withNames(DemoServer &server, QJsonObject row)
 
 void seed(DemoServer &server, qint64 business)
 {
-    static QSet<qint64> seeded;
-    if (seeded.contains(business)) return;
-    seeded.insert(business);
+    // Once per business; the mark is a table row, so a restart on a database seeds no more.
+    const QString seeds = QStringLiteral("inventory_document_seeds");
+    if (server.row(seeds, business)) return;
+    server.putRow(seeds, QJsonObject{{QStringLiteral("id"), business}});
     QList<qint64> warehouses;
     for (const QJsonValue &v : server.table(QStringLiteral("warehouses"))) {
         if (idOf(v.toObject().value(QStringLiteral("business"))) == business)
