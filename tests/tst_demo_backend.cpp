@@ -9,9 +9,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -307,6 +309,150 @@ private Q_SLOTS:
             seen.insert(expected);
         }
         QVERIFY2(seen.contains(QStringLiteral("PAID")), "no paid invoice among the seeded ones");
+    }
+
+    // Killed (SIGKILL) while writes stream in, eight at a time, the backend started again on its
+    // database holds every write it answered, each one whole: a customer with all its fields, a
+    // sign-in whose token still opens its own session (three tables). Of the writes it had not
+    // answered, at most those under way at the kill are there.
+    void aKilledBackendKeepsEveryAnsweredWrite()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList data{QStringLiteral("--data"), dir.filePath(QStringLiteral("demo.db"))};
+        mirvanto::test::DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, data), qPrintable(error));
+        QString api = backend.url() + QStringLiteral("/api/");
+        QNetworkAccessManager network;
+        const QByteArray token = ownerToken(network, api);
+        QVERIFY(!token.isEmpty());
+
+        constexpr int kInFlight = 8;
+        QSet<QString> sent;
+        QSet<QString> answered;
+        QList<QByteArray> signIns; // the tokens of answered sign-ins
+        int next = 0;
+        bool killed = false;
+        QObject guard; // goes before the network: no reply reaches the handlers below after
+        std::function<void()> send = [&] {
+            const int n = next++;
+            QNetworkReply *reply = nullptr;
+            if (n % 4 == 3) {
+                reply = network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                     QByteArray(R"({"identity":"owner","password":"demo-owner"})"));
+            } else {
+                const QString name = QStringLiteral("Streamed %1").arg(n);
+                sent.insert(name);
+                reply = network.post(
+                    asOwner(api + QStringLiteral("customers/"), token),
+                    QJsonDocument(QJsonObject{{"full_name", name}, {"phone", QString::number(n)}})
+                        .toJson(QJsonDocument::Compact));
+            }
+            QObject::connect(reply, &QNetworkReply::finished, &guard, [&, reply, n] {
+                reply->deleteLater();
+                const int status =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+                if (killed) return;
+                if (status == 201) answered.insert(QStringLiteral("Streamed %1").arg(n));
+                if (status == 200 && body.contains(QStringLiteral("access")))
+                    signIns << body.value(QStringLiteral("access")).toString().toUtf8();
+                // The kill comes as the 60th customer is answered, with the others under way.
+                if (answered.size() == 60) {
+                    backend.kill();
+                    killed = true;
+                } else if (reply->error() == QNetworkReply::NoError) {
+                    send();
+                }
+            });
+        };
+        for (int i = 0; i < kInFlight; ++i)
+            send();
+        QTRY_VERIFY_WITH_TIMEOUT(killed, 60000);
+        const auto answeredAtKill = answered;
+        const auto signInsAtKill = signIns;
+        QTRY_COMPARE_WITH_TIMEOUT(network.findChildren<QNetworkReply *>().size(), 0, 10000);
+
+        QVERIFY2(backend.start(&error, data), qPrintable(error));
+        api = backend.url() + QStringLiteral("/api/");
+        auto list =
+            waitFor(network.get(asOwner(api + QStringLiteral("customers/?page_size=1000"), token)));
+        QCOMPARE(list->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QSet<QString> found;
+        for (const QJsonValue &v :
+             QJsonDocument::fromJson(list->readAll()).object().value("results").toArray()) {
+            const QString name = v.toObject().value("full_name").toString();
+            if (!name.startsWith(QStringLiteral("Streamed "))) continue;
+            QVERIFY2(!found.contains(name), qPrintable(name + " twice"));
+            QVERIFY2(sent.contains(name), qPrintable(name));
+            QCOMPARE(v.toObject().value("phone").toString(), name.section(' ', 1));
+            found.insert(name);
+        }
+        for (const QString &name : answeredAtKill)
+            QVERIFY2(found.contains(name), qPrintable(name + " was answered, then lost"));
+        QVERIFY2(found.size() - answeredAtKill.size() <= kInFlight,
+                 qPrintable(QStringLiteral("%1 found, %2 answered")
+                                .arg(found.size())
+                                .arg(answeredAtKill.size())));
+        QVERIFY(!signInsAtKill.isEmpty());
+        for (const QByteArray &signedIn : signInsAtKill) {
+            auto sessions = waitFor(network.get(
+                asOwner(api + QStringLiteral("accounts/security/sessions/"), signedIn)));
+            QCOMPARE(sessions->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            const QJsonArray rows =
+                QJsonDocument::fromJson(sessions->readAll()).object().value("sessions").toArray();
+            QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QJsonValue &row) {
+                return row.toObject().value("is_current").toBool();
+            }));
+        }
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+    }
+
+    // A database is read only by the seed it was made from: started with another base currency
+    // it is refused, named, with the way to start afresh, and left as it was; --reset seeds it
+    // anew.
+    void aDatabaseOfAnotherSeedIsRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList data{QStringLiteral("--data"), dir.filePath(QStringLiteral("demo.db"))};
+        const QStringList kes = data + QStringList{QStringLiteral("--base-currency"), "KES"};
+        mirvanto::test::DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, kes), qPrintable(error));
+        QNetworkAccessManager network;
+        QString api = backend.url() + QStringLiteral("/api/");
+        QByteArray token = ownerToken(network, api);
+        auto added = waitFor(network.post(asOwner(api + QStringLiteral("customers/"), token),
+                                          QByteArray(R"({"full_name":"Kept Customer"})")));
+        QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+
+        QVERIFY(!backend.start(&error, data));
+        QVERIFY2(error.contains(QStringLiteral("another seed")) &&
+                     error.contains(QStringLiteral("seeded in KES")) &&
+                     error.contains(QStringLiteral("--reset")),
+                 qPrintable(error));
+
+        const auto customers = [&] {
+            api = backend.url() + QStringLiteral("/api/");
+            token = ownerToken(network, api);
+            auto reply = waitFor(network.get(
+                asOwner(api + QStringLiteral("customers/?search=Kept%20Customer"), token)));
+            return QJsonDocument::fromJson(reply->readAll()).object().value("count").toInt();
+        };
+        QVERIFY2(backend.start(&error, kes), qPrintable(error));
+        QCOMPARE(customers(), 1);
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+        QVERIFY2(backend.start(&error, data + QStringList{QStringLiteral("--reset")}),
+                 qPrintable(error));
+        QCOMPARE(customers(), 0);
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
     }
 
     void unknownPathIsJsonNotFound()

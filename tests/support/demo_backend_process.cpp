@@ -41,7 +41,11 @@ bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
     // The backend ends with the test program, even when the test crashes or is killed on its
     // time limit: a server left behind would hold its port and memory until the machine stops.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(binary, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    m_output.clear();
+    m_url.clear();
+    QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
+    if (!arguments.contains(QStringLiteral("--data"))) all << QStringLiteral("--in-memory");
+    m_process.start(binary, all + arguments);
     if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
     static const QRegularExpression banner(
         QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));
@@ -104,6 +108,15 @@ bool DemoBackendProcess::stop()
         return false;
     }
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void DemoBackendProcess::kill()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+    // The client's kept connections lead nowhere now.
+    HttpClient::networkManager()->clearConnectionCache();
 }
 
 QByteArray DemoBackendProcess::output()

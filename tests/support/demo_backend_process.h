@@ -20,7 +20,9 @@ public:
     // Whether MIRVANTO_DEMO_BACKEND names the binary (tests skip without it).
     static bool available();
     // Starts it (with `arguments` beside the port) and waits for its "listening on" line; false,
-    // with the reason, otherwise.
+    // with the reason, otherwise. Its tables are in memory unless `arguments` name a database
+    // ("--data", FILE); a "--port" among them replaces the free one it picks. Once stopped or
+    // killed, it may be started again.
     bool start(QString *error = nullptr, const QStringList &arguments = {});
     // Starts it, points the API client (reset) at it and signs in as one of the demo users
     // ("owner", "cashier", ...; the password is "demo-" and the name); false, with the reason,
@@ -32,6 +34,8 @@ public:
     bool resume();
     // SIGTERM, then waits; true when it stopped cleanly with exit code 0.
     bool stop();
+    // SIGKILL, then waits: it ends wherever it is, with no chance to finish anything.
+    void kill();
 
     // "http://127.0.0.1:PORT"
     QString url() const { return m_url; }
