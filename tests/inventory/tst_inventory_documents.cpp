@@ -25,6 +25,8 @@
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -363,6 +365,57 @@ private Q_SLOTS:
 
     // The line prompt stays open and busy while the line is written: a failed write keeps it
     // open with what was typed, a good one closes it.
+    // A press outside the line prompt keeps the typed quantity, typed on the keys or through
+    // an input method: it asks first.
+    void outsidePressKeepsTheTypedQuantity_data()
+    {
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("keys") << false;
+        QTest::newRow("input method") << true;
+    }
+    void outsidePressKeepsTheTypedQuantity()
+    {
+        QFETCH(bool, inputMethod);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        StockLinePrompt::Options options;
+        options.qtyLabel = QStringLiteral("Quantity");
+        options.qtyInitial = QStringLiteral("1");
+        auto asking = promptStockLine(&host, picked(5, "Tea"), options);
+        StockLinePrompt *prompt = nullptr;
+        QTRY_VERIFY((prompt = shownOfType<StockLinePrompt>()));
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        QTRY_VERIFY(prompt->qtyField()->lineEdit()->hasFocus());
+        if (inputMethod) {
+            prompt->qtyField()->lineEdit()->selectAll();
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("5"));
+            QApplication::sendEvent(prompt->qtyField()->lineEdit(), &commit);
+        } else {
+            QTest::keyClicks(prompt->qtyField()->lineEdit(), "5");
+        }
+        QWidget *dim = host.findChild<QWidget *>(QStringLiteral("tilloraDialogBarrier"));
+        QVERIFY(dim);
+        QTest::mouseClick(dim, Qt::LeftButton, {}, QPoint(10, 10));
+        const auto findQuestion = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("tilloraConfirmDialog") && w->isVisible())
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        };
+        QWidget *question = nullptr;
+        QTRY_VERIFY((question = findQuestion()));
+        QVERIFY(prompt->isVisible());
+        QCOMPARE(prompt->qtyField()->text(), QStringLiteral("5"));
+        static_cast<QDialog *>(question)->reject();
+        QTRY_VERIFY(!question->isVisible());
+        QVERIFY(prompt->isVisible());
+        prompt->reject();
+        QCOMPARE(waitForTask(std::move(asking)), std::nullopt);
+    }
+
     void promptStaysOpenUntilTheLineIsSaved_data()
     {
         QTest::addColumn<bool>("dropped");

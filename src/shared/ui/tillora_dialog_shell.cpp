@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -271,11 +272,20 @@ void TilloraDialogShell::hideEvent(QHideEvent *event)
 
 void TilloraDialogShell::noteTyping(QObject *receiver, const QEvent *event)
 {
-    const auto *key = static_cast<const QKeyEvent *>(event);
-    // Enter, Tab, Escape and the arrows change no text.
-    const bool changesText = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
-                             key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
-                             (!key->text().isEmpty() && key->text().at(0).isPrint());
+    bool changesText = false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        // Enter, Tab, Escape and the arrows change no text.
+        changesText = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                      key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                      (!key->text().isEmpty() && key->text().at(0).isPrint());
+    } else if (event->type() == QEvent::InputMethod) {
+        // Text typed through an input method (a compose or on-screen keyboard) comes committed.
+        changesText = !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // The middle button pastes the selection.
+        changesText = static_cast<const QMouseEvent *>(event)->button() == Qt::MiddleButton;
+    }
     if (!changesText) return;
     auto *widget = qobject_cast<QWidget *>(receiver);
     if (!widget || !m_card->isAncestorOf(widget)) return;
@@ -350,7 +360,9 @@ void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
 
 bool TilloraDialogShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && !m_typed && watched != this) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        !m_typed && watched != this) {
         noteTyping(watched, event);
         return false;
     }

@@ -18,7 +18,8 @@ namespace mirvanto {
 // dismissible dialog; a dialog that is not dismissible (one that must be answered, or a form a
 // stray press must not throw away) and one that is busy (saving) ignore both and can only be
 // closed by their own controls. Once the user has typed into one of its fields (not a search
-// field), a dismissible dialog first asks whether to discard what was typed.
+// field; on the keys, through an input method or by a middle-button paste), a dismissible
+// dialog first asks whether to discard what was typed.
 class TilloraDialogShell : public QDialog
 {
     Q_OBJECT
