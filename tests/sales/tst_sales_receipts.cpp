@@ -3,6 +3,10 @@
 #include "features/admin/sales/documents/receipt_data.h"
 #include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/documents/receipt_settings.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/list/sales_list_state.h"
+#include "features/admin/sales/sales_access.h"
 #include "platform/pdf/pdf_raster.h"
 #include "platform/preferences_store.h"
 #include "platform/print_queues.h"
@@ -16,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -528,6 +533,85 @@ private Q_SLOTS:
         QVERIFY(retry);
         QCOMPARE(retry->text(), QStringLiteral("Retry"));
         retry->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
+    }
+
+    // ---- Where a receipt is printed from ----------------------------------------------------
+
+    // "Print receipt" of the editor reprints an approved invoice; the list's entry does the same
+    // for its row, with the window never held while it prints.
+    void editorAndListPrint()
+    {
+        const QJsonObject sale = threeLineSale();
+        serveSale(sale);
+        useQueue(QStringLiteral("receipt80"), 80);
+        auto *screen = new SaleEditorScreen([] {
+            SaleEditorScreen::Params p;
+            p.saleId = 81;
+            return p;
+        }());
+        SalesAccessScope scope(SalesAccess::admin(), screen);
+        scope.resize(1600, 900);
+        scope.show();
+        QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
+        QAbstractButton *button = nullptr;
+        QTRY_VERIFY((button = screen->findChild<QAbstractButton *>("printReceiptButton")));
+        int before = m_cups.outputs().size();
+        // The event loop keeps turning while the receipt is drawn and printed.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, &tick,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        tick.start();
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
+        tick.stop();
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY(!snackText().contains(QStringLiteral("not printed")));
+
+        SalesListState list(&scope, &scope);
+        before = m_cups.outputs().size();
+        list.runAction(QStringLiteral("print_receipt"), sale);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
+        verifyOnlyReads();
+    }
+
+    // Approval prints the receipt when the device prints on every approval; otherwise the
+    // cashier is offered "Print receipt".
+    void afterApproval_data()
+    {
+        QTest::addColumn<bool>("onEveryApproval");
+        QTest::newRow("print on every approval") << true;
+        QTest::newRow("offered") << false;
+    }
+
+    void afterApproval()
+    {
+        QFETCH(bool, onEveryApproval);
+        serveSale(threeLineSale());
+        useQueue(QStringLiteral("receipt80"), 80);
+        ReceiptSettings settings = ReceiptSettings::load();
+        settings.printOnApproval = onEveryApproval;
+        settings.save();
+        QWidget view;
+        view.resize(800, 600);
+        view.show();
+        const int before = m_cups.outputs().size();
+        ReceiptPrinting::afterApproval(&view, 81);
+        if (!onEveryApproval) {
+            QTRY_VERIFY(snackBar());
+            auto *offer = snackBar()->findChild<QAbstractButton *>("tilloraSnackBarAction");
+            QVERIFY(offer);
+            QCOMPARE(offer->text(), QStringLiteral("Print receipt"));
+            QCOMPARE(m_cups.outputs().size(), before);
+            offer->click();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
     }

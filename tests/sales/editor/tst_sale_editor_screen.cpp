@@ -223,7 +223,9 @@ private Q_SLOTS:
         QCOMPARE(state->rows.size(), 2);
         QVERIFY(!state->customer);
         QTRY_VERIFY(shown.screen->editor()->isVisible());
-        QCOMPARE(actionLabels(*shown.screen), (QStringList{"Back", "Sync Draft"}));
+        // The footer is drawn again once the lines are in.
+        QTRY_COMPARE(actionLabels(*shown.screen),
+                     (QStringList{"Back", "Print receipt", "Sync Draft"}));
         QVERIFY(showsText(shown.screen, QStringLiteral("Pending Sync")));
         // Nothing of the server's invoices was asked.
         QVERIFY(m_server.requestsTo("GET", "sales/-77/").isEmpty());
@@ -301,7 +303,8 @@ private Q_SLOTS:
         auto shown = show(server(6), 1280);
         QTRY_VERIFY(shown.screen->state()->rows.size() == 2 && !shown.screen->state()->busy);
         QTRY_VERIFY(shown.screen->editor()->inputs().compactFooter);
-        QCOMPARE(actionLabels(*shown.screen), QStringList{"Back"});
+        // The footer is drawn again once the lines are in.
+        QTRY_COMPARE(actionLabels(*shown.screen), (QStringList{"Receipt", "Back"}));
     }
 
     void readOnlyForUserWithoutCreate()
@@ -314,7 +317,9 @@ private Q_SLOTS:
         const auto &in = shown.screen->editor()->inputs();
         QVERIFY(!in.onAddItem);
         QVERIFY(!in.onRemoveLine);
-        QCOMPARE(actionLabels(*shown.screen), QStringList{"Back"});
+        // A receipt is printed again by anyone who sees the invoice.
+        // The footer is drawn again once the lines are in.
+        QTRY_COMPARE(actionLabels(*shown.screen), (QStringList{"Back", "Print receipt"}));
 
         auto newOne = show({}, 1600, viewer);
         QTRY_VERIFY(newOne.screen->notice()->isVisible());

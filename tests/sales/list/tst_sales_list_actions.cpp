@@ -62,20 +62,25 @@ private slots:
         const QStringList all = {"sales.approve", "sales.create", "sales.approved.edit",
                                  "sales.approved.view", "sales.payments"};
         QTest::newRow("pending") << QByteArray(R"({"id":-5,"status":"PENDING_SYNC","items":[{}]})")
-                                 << all << false << QStringList{"Sync Pending"};
+                                 << all << false
+                                 << QStringList{"Sync Pending", "Print receipt",
+                                                "Save receipt as PDF"};
         QTest::newRow("draft with items")
             << QByteArray(R"({"id":5,"items_count":2})") << all << false << QStringList{"Approve"};
         QTest::newRow("empty draft")
             << QByteArray(R"({"id":5,"status":"draft"})") << all << false << QStringList{"Delete"};
         QTest::newRow("approved with a draft payment")
             << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})") << all << true
-            << QStringList{"Approve Payment", "Return to Draft"};
+            << QStringList{"Approve Payment", "Return to Draft", "Print receipt",
+                           "Save receipt as PDF"};
         QTest::newRow("approved, return right")
             << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})")
-            << QStringList{"sales.return"} << false << QStringList{"Sales Return"};
+            << QStringList{"sales.return"} << false
+            << QStringList{"Sales Return", "Print receipt", "Save receipt as PDF"};
         QTest::newRow("approved, no edit right")
             << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})")
-            << QStringList{"sales.approved.view"} << true << QStringList{};
+            << QStringList{"sales.approved.view"} << true
+            << QStringList{"Print receipt", "Save receipt as PDF"};
         QTest::newRow("draft, no rights")
             << QByteArray(R"({"id":5,"items_count":1})") << QStringList{} << false << QStringList{};
     }

@@ -7,6 +7,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
+#include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_palette.h"
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
@@ -502,6 +503,8 @@ QCoro::Task<> SaleEditorApproval::approve()
                        "a draft."),
         QStringLiteral("Approve error: "), true);
     co_await change;
+    if (self && shown() && m_state->isApprovedInvoice())
+        ReceiptPrinting::afterApproval(m_screen, *saleId);
 }
 
 QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()

@@ -515,6 +515,16 @@ void SaleEditorLayout::showDownloadState(TilloraButton *button, const Actions &a
             QObject::connect(a, &QAction::triggered, menu,
                              [download, choice] { download(choice); });
         }
+        menu->addSeparator();
+        const std::pair<const char *, const char *> receipt[] = {
+            {"Save receipt as PDF", "receipt_pdf"}, {"Receipt printer...", "receipt_printer"}};
+        for (const auto &[label, value] : receipt) {
+            QAction *a = menu->addAction(QString::fromLatin1(label));
+            a->setData(QString::fromLatin1(value));
+            const QString choice = QString::fromLatin1(value);
+            QObject::connect(a, &QAction::triggered, menu,
+                             [download, choice] { download(choice); });
+        }
         menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
     });
 }
@@ -540,6 +550,16 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
         a.icon = icon;
         a.onPressed = std::move(f);
         a.variant = variant;
+        return a;
+    };
+    // A receipt is of a sale made: approved, or kept on this device until it syncs.
+    const bool receipt = invoice && (approved || offline) && hasLines && actions.printReceipt;
+    const auto printReceipt = [&](bool compact) {
+        auto a = action(compact ? QStringLiteral("Receipt") : QStringLiteral("Print receipt"),
+                        QStringLiteral("receipt_long"), when(!busy, actions.printReceipt),
+                        TilloraButtonVariant::outline);
+        a.objectName = QStringLiteral("printReceiptButton");
+        a.compact = compact;
         return a;
     };
     const QString approveLabel = offline ? QStringLiteral("Sync Draft") : QString();
@@ -572,9 +592,10 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
             a.compact = true;
             out.append(a);
         }
+        if (receipt) out.append(printReceipt(true));
         // An invoice with nothing left to do here (approved, or read only) still has its way
         // back to the list.
-        if (out.isEmpty()) {
+        if (out.isEmpty() || (out.size() == 1 && receipt)) {
             auto back = action(QStringLiteral("Back"), QStringLiteral("arrow_back"), actions.leave,
                                TilloraButtonVariant::outline);
             back.compact = true;
@@ -626,6 +647,7 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
     }
     out.append(action(QStringLiteral("Back"), QStringLiteral("arrow_back"), actions.leave,
                       TilloraButtonVariant::outline));
+    if (receipt) out.append(printReceipt(false));
     if (!invoice) {
         auto a = action(QStringLiteral("Create Invoice"), QStringLiteral("check"),
                         when(!busy, actions.create));

@@ -42,8 +42,11 @@ public:
         std::function<void()> unapprove;
         std::function<void()> convertToQuotation;
         std::function<void()> editInvoiceInfo;
-        // "Download Invoice": "pdf", "png", "pdf_images" or "png_images".
+        // "Download Invoice": "pdf", "png", "pdf_images" or "png_images"; "receipt_pdf" and
+        // "receipt_printer" for the receipt.
         std::function<void(const QString &choice)> download;
+        // "Print receipt" of an approved or offline invoice.
+        std::function<void()> printReceipt;
         DocumentLineCallback openLine;
         DocumentLineFieldCallback editLineField;
         DocumentLineCallback removeLine;

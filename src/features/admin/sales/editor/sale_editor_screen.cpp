@@ -1,6 +1,7 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 
 #include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
 #include "features/admin/sales/editor/sale_editor_leave_guard.h"
@@ -256,6 +257,15 @@ QCoro::Task<> SaleEditorScreen::openPaymentNotes()
 
 QCoro::Task<> SaleEditorScreen::download(QString choice)
 {
+    if (choice == QStringLiteral("receipt_printer")) {
+        co_await ReceiptPrinting::openSettings(this);
+        co_return;
+    }
+    if (choice == QStringLiteral("receipt_pdf")) {
+        if (m_state->sale)
+            co_await ReceiptPrinting::saveReceiptPdf(this, ReceiptSource::of(*m_state->sale));
+        co_return;
+    }
     try {
         auto downloading = m_approval->download(choice);
         co_await downloading;
@@ -263,6 +273,19 @@ QCoro::Task<> SaleEditorScreen::download(QString choice)
         // The document's own download has told the user already.
         qWarning().noquote() << "invoice download failed:" << error.what();
     }
+}
+
+QCoro::Task<> SaleEditorScreen::printReceipt()
+{
+    QPointer<SaleEditorScreen> self(this);
+    if (!m_state->sale || m_state->rows.isEmpty()) co_return;
+    if (!m_state->isApprovedInvoice() && !m_state->isOfflineDraft()) co_return;
+    // An offline invoice prints as it is kept on this device.
+    if (m_state->isOfflineDraft() && m_state->hasUnsavedItems()) {
+        const bool saved = co_await m_approval->saveDraftChanges();
+        if (!self || !saved || !m_state->sale) co_return;
+    }
+    co_await ReceiptPrinting::printReceipt(this, ReceiptSource::of(*m_state->sale));
 }
 
 QCoro::Task<> SaleEditorScreen::openInvoiceInfo()
@@ -377,6 +400,9 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
     };
     a.download = [self](const QString &choice) {
         if (self) self->download(choice);
+    };
+    a.printReceipt = [self] {
+        if (self) self->printReceipt();
     };
     addLineActions(a);
     return a;

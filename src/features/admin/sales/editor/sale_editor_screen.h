@@ -82,6 +82,10 @@ public:
     QCoro::Task<> openPaymentNotes();
     // "Download Invoice" of the side sections: saves the draft when asked, then the document.
     QCoro::Task<> download(QString choice);
+    // "Print receipt": the one entry point of the button and of a key for it. The receipt of an
+    // approved invoice, or of an offline one once what the cashier changed is kept, on the
+    // device's receipt printer.
+    QCoro::Task<> printReceipt();
     // "Invoice Information": customer, dates and default account of the open invoice.
     QCoro::Task<> openInvoiceInfo();
     // The narrow window's details sheet (the side sections) and settings menu.

@@ -8,6 +8,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
+#include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/list/approve_invoice_dialog.h"
 #include "features/admin/sales/list/sales_list_api.h"
 #include "features/admin/sales/list/sales_list_rows.h"
@@ -503,6 +504,10 @@ QList<std::pair<QString, QString>> SalesListState::rowActions(const QJsonObject 
         out.push_back({QStringLiteral("return_draft"), QStringLiteral("Return to Draft")});
     if (can(QStringLiteral("sales.return")) && status == QStringLiteral("APPROVED"))
         out.push_back({QStringLiteral("sales_return"), QStringLiteral("Sales Return")});
+    if (status == QStringLiteral("APPROVED") || status == QStringLiteral("PENDING_SYNC")) {
+        out.push_back({QStringLiteral("print_receipt"), QStringLiteral("Print receipt")});
+        out.push_back({QStringLiteral("receipt_pdf"), QStringLiteral("Save receipt as PDF")});
+    }
     out.push_back({QStringLiteral("pdf"), QStringLiteral("Download PDF")});
     out.push_back({QStringLiteral("png"), QStringLiteral("Download PNG")});
     out.push_back({QStringLiteral("pdf_images"), QStringLiteral("Download PDF + Images")});
@@ -526,6 +531,10 @@ void SalesListState::runAction(const QString &value, const QJsonObject &row)
         returnApprovedInvoiceToDraft(row);
     else if (value == QStringLiteral("sales_return"))
         showCreateSalesReturnDialog(m_context, row);
+    else if (value == QStringLiteral("print_receipt"))
+        ReceiptPrinting::printReceipt(m_context, ReceiptSource::of(row));
+    else if (value == QStringLiteral("receipt_pdf"))
+        ReceiptPrinting::saveReceiptPdf(m_context, ReceiptSource::of(row));
     else if (value == QStringLiteral("pdf"))
         downloadInvoice(row, false, false);
     else if (value == QStringLiteral("png"))
@@ -567,7 +576,9 @@ QCoro::Task<> SalesListState::goApprove(QJsonObject row)
     auto *dialog = new ApproveInvoiceDialog(SalesListFigures::idOf(row), m_context);
     auto closing = awaitDialogResult(dialog, [](ApproveInvoiceDialog *d) { return d->approved(); });
     const auto approved = co_await closing;
-    if (self && approved.value_or(false)) self->fetch();
+    if (!self || !approved.value_or(false)) co_return;
+    ReceiptPrinting::afterApproval(m_context, SalesListFigures::idOf(row));
+    self->fetch();
 }
 
 QCoro::Task<> SalesListState::approveDraftPaymentForSale(QJsonObject row)
