@@ -228,6 +228,9 @@ figure("100-line invoice to PDF", v, "≤ 150 ms", v is not None and v <= 150, "
 v = median_of("BM_InvoicePng100Lines")
 figure("100-line invoice to PNG of its first page (144 dpi)", v, "≤ 300 ms",
        v is not None and v <= 300, "ms", how("BM_InvoicePng100Lines"))
+v = median_of("BM_Receipt30Lines")
+figure("30-line invoice to a receipt ready to print (80 mm roll, PDF)", v, "≤ 30 ms",
+       v is not None and v <= 30, "ms", how("BM_Receipt30Lines"))
 
 v = median_of("BM_PickerSearchWord10k")
 figure("picker: search 10,000 cached products for a typed word (one keystroke)", v, "≤ 5 ms",
@@ -290,6 +293,8 @@ for name, label in (
         ("BM_StallCountUpload50k", "count upload preview of a 50,000-row workbook"),
         ("BM_StallDailyCashExports1000", "daily cash counts of 1,000 days to XLSX and PDF"),
         ("BM_StallInvoicePdfPng100Lines", "sales invoice of 100 lines to PDF and PNG"),
+        ("BM_StallReceiptPrint30Lines",
+         "printing of a 30-line invoice's receipt (through CUPS to a PDF queue)"),
         ("BM_StallPurchaseInvoicePdfPng100Lines",
          "purchase invoice of 100 lines shared as PDF and PNG"),
         ("BM_StallClosingReport", "closing report of a period (read, opened, its workbook saved)")):
