@@ -13,6 +13,8 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -81,6 +83,60 @@ private Q_SLOTS:
         QCOMPARE(same.value("items").toArray().size(), 1);
         const auto found = waitForTask(SalesServiceApi::findSaleByClientId(clientId));
         QCOMPARE(found->value("id"), sale.value("id"));
+    }
+
+    // A server killed and started again on its database keeps the cashier signed in and the
+    // till open: the token the client holds still answers, and an invoice queued offline before
+    // the restart is pushed after it into the cash session it was made in.
+    void aRestartKeepsTheSessionAndTheTill()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList data{QStringLiteral("--data"), dir.filePath(QStringLiteral("demo.db"))};
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, data), qPrintable(error));
+        const QString port = QString::number(QUrl(backend.url()).port());
+        const auto shared = ApiClient::authToken();
+        ApiClient::setServerAddress(backend.url());
+        const auto reply = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{"identity", "cashier"}, {"password", "demo-cashier"}}));
+        const QString token = reply.object().value("access").toString();
+        QVERIFY(!token.isEmpty());
+        ApiClient::setAuthToken(token);
+        ApiClient::setBranchId(2); // the cashier's Harbour branch
+        const qint64 session =
+            waitForTask(
+                ApiClient::client().post(
+                    QStringLiteral("sessions/open/"),
+                    QJsonObject{{"opening_expected_usd", "0.00"}, {"note", ""}, {"shift", 1}}))
+                .object()
+                .value("id")
+                .toInteger();
+        QVERIFY(session > 0);
+        QJsonObject invoice =
+            pendingInvoice(SalesOfflineStore::newClientId(), {productItem(-1, 4, "1.000", 2)},
+                           {paymentEntry(1, 2.0)}, 1, 1);
+        const QString clientId = invoice.value("offline_client_id").toString();
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        backend.kill();
+        QVERIFY2(backend.start(&error, data + QStringList{QStringLiteral("--port"), port}),
+                 qPrintable(error));
+        const auto sessions =
+            waitForTask(ApiClient::client().get(QStringLiteral("accounts/security/sessions/")));
+        QCOMPARE(sessions.object().value("sessions").toArray().size(), 1);
+        const QJsonObject sale =
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(clientId));
+        QCOMPARE(sale.value("session").toInteger(), session);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QCOMPARE(ApiClient::authToken(), std::optional<QString>(token));
+
+        ApiClient::setBranchId(std::nullopt);
+        ApiClient::setServerAddress(m_url);
+        ApiClient::setAuthToken(shared);
+        QVERIFY(backend.stop());
     }
 
     // The cash-session calls of the new-invoice flow: the shifts, and one open session at a time.
