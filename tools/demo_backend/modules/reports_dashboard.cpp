@@ -208,13 +208,30 @@ QJsonObject dashboard(DemoServer &server, qint64 business, const Window &w, qint
         ++closings;
         closedIn += now.collectedBySession.value(idOf(session.value("id")));
     }
+    // Debts customers paid and refunds of approved returns in the window.
+    const books::Span span{w.start, w.end};
+    Decimal debtPayments, refunds;
+    int debtCount = 0;
+    for (const QJsonValue &v : server.table(QStringLiteral("customer_payments"))) {
+        const QJsonObject p = v.toObject();
+        if (idOf(p.value("business")) != business || !books::expenseCounts(p) ||
+            !span.holds(p.value("payment_date").toString()))
+            continue;
+        debtPayments += mirvanto::demo::decimalOf(p.value("amount_usd"));
+        ++debtCount;
+    }
+    for (const QJsonValue &v : server.table(QStringLiteral("sales_returns"))) {
+        const QJsonObject r = v.toObject();
+        if (idOf(r.value("business")) == business && span.holds(r.value("return_date").toString()))
+            refunds += mirvanto::demo::decimalOf(r.value("amount_usd"));
+    }
     const Decimal change = percentOf(now.sales - before.sales, before.sales);
     const Decimal profitChange = percentOf(now.profit - before.profit, before.profit);
     return QJsonObject{
         {"sales_summary",
          QJsonObject{{"total_sales_usd", cents(now.sales)},
                      {"total_collected_usd", cents(now.collected)},
-                     {"customer_payments_usd", 0},
+                     {"customer_payments_usd", cents(debtPayments)},
                      {"total_outstanding_usd", cents(now.sales - now.collected)},
                      {"total_profit_usd", cents(now.profit)},
                      {"collection_rate_percent", cents(percentOf(now.collected, now.sales))},
@@ -222,8 +239,8 @@ QJsonObject dashboard(DemoServer &server, qint64 business, const Window &w, qint
                      {"invoice_count", now.invoices},
                      {"average_invoice_usd",
                       now.invoices ? cents(now.sales / Decimal::fromInt(now.invoices)) : 0},
-                     {"debt_payment_count", 0},
-                     {"sales_returns_usd", 0}}},
+                     {"debt_payment_count", debtCount},
+                     {"sales_returns_usd", cents(refunds)}}},
         {"service_summary", QJsonObject{{"revenue_usd", cents(serviceRevenue)},
                                         {"expenses_usd", cents(serviceSpending)},
                                         {"profit_usd", cents(serviceRevenue - serviceSpending)}}},

@@ -314,6 +314,7 @@ DEMO_MODULE(sales_returns)
             server.putRow(QStringLiteral("sales_returns"),
                           QJsonObject{{"business", businessOf(user)},
                                       {"drawer_session", approved.value("drawer_session")},
+                                      {"return_date", approved.value("return_date")},
                                       {"amount_usd", shown.value("total_amount_usd")}});
             DemoServer::reply(res, 200, shown);
         }));
