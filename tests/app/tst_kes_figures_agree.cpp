@@ -74,7 +74,28 @@ private:
     QNetworkAccessManager m_network;
     QByteArray m_token;
     std::unique_ptr<MirvantoBootstrap> m_window;
+    // The month's figures the server sums: the services dashboard's expenses, every approved
+    // expense of the P&L, the purchases and what they still owe.
     double m_servicesExpenses = -1;
+    double m_allExpenses = -1;
+    double m_purchases = -1;
+    double m_payables = -1;
+
+    static double summaryOf(const QJsonObject &report, const QString &label)
+    {
+        for (const QJsonValue &v : report.value("summary").toArray())
+            if (v.toObject().value("label").toString() == label)
+                return amountOf(v.toObject().value("value"));
+        return -1;
+    }
+
+    // A figure of the day: an amount as it stands, or one of the sums above (-1 to -4).
+    double figure(double amount) const
+    {
+        if (amount >= 0) return amount;
+        const double sums[] = {m_servicesExpenses, m_allExpenses, m_purchases, m_payables};
+        return sums[int(-amount) - 1];
+    }
 
     struct Reply
     {
@@ -333,6 +354,36 @@ private Q_SLOTS:
         m_servicesExpenses = amountOf(overview.value("kpis").toObject().value("expenses_usd"));
         QVERIFY(m_servicesExpenses >= 8.75 + 12.40);
 
+        // Every approved expense of the month, as the P&L, the Expenses report and the owner's
+        // dashboard count it: the money expense and the products used are in it.
+        const QDate today = QDate::currentDate();
+        const QString from = QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
+        const QString to = today.toString(Qt::ISODate);
+        const QString month = QStringLiteral("start_date=%1&end_date=%2").arg(from, to);
+        m_allExpenses = summaryOf(send("GET", "reports/profit-loss/?" + month).body.toObject(),
+                                  QStringLiteral("Operating expenses"));
+        QCOMPARE(summaryOf(send("GET", "reports/expenses/?" + month).body.toObject(),
+                           QStringLiteral("Approved expenses")),
+                 m_allExpenses);
+        QVERIFY(m_allExpenses >= m_servicesExpenses + 412.60);
+        // The month's purchases and open payables, alike in the purchases list and its report.
+        const QJsonObject listed =
+            send("GET", QStringLiteral("purchases/?document_type=INVOICE&date_from=%1&date_to=%2")
+                            .arg(from, to))
+                .body.toObject()
+                .value("summary")
+                .toObject();
+        m_purchases = amountOf(listed.value("total_base"));
+        m_payables = amountOf(listed.value("balance_base"));
+        const QJsonObject payables =
+            send("GET", "reports/purchases-payables/?" + month).body.toObject();
+        QCOMPARE(summaryOf(payables, QStringLiteral("Purchase Invoices")), m_purchases);
+        QCOMPARE(summaryOf(payables, QStringLiteral("Outstanding payables")), m_payables);
+        QVERIFY(m_purchases >= 1294.0);
+        // The owner reads the dashboard with the month's figures.
+        QCOMPARE(send("PATCH", "accounts/profile/", QJsonObject{{"dashboard_mode", "pro"}}).status,
+                 200);
+
         // The reports speak the base: headings and the sheet's numbers.
         const QJsonObject sales = send("GET", "reports/sales/").body.toObject();
         const QString columns =
@@ -369,12 +420,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QList<double>>("amounts");
         const auto in = [](Module m) { return int(m); };
-        QTest::newRow("owner's dashboard") << "/admin" << in(Module::Home) << "" << QList<double>{};
+        // -1 to -4 stand for the month's sums the server makes (see figure()).
+        QTest::newRow("owner's dashboard")
+            << "/admin" << in(Module::Home) << "" << QList<double>{-2, -3};
         QTest::newRow("sales dashboard")
             << "/admin/sales" << in(Module::Sales) << "/dashboard" << QList<double>{};
         QTest::newRow("sales list")
             << "/admin/sales" << in(Module::Sales) << "/sales" << QList<double>{17.14, 31.27};
-        // -1 stands for the month's expenses the server sums for the services dashboard.
         QTest::newRow("services dashboard")
             << "/admin/services" << in(Module::Services) << "/dashboard" << QList<double>{-1};
         QTest::newRow("services product expenses")
@@ -387,9 +439,9 @@ private Q_SLOTS:
         QTest::newRow("expenses dashboard")
             << "/admin/expenses" << in(Module::Expenses) << "/dashboard" << QList<double>{};
         QTest::newRow("purchases dashboard")
-            << "/admin/purchases" << in(Module::Purchases) << "" << QList<double>{};
+            << "/admin/purchases" << in(Module::Purchases) << "" << QList<double>{-3, -4};
         QTest::newRow("reports") << "/admin/reports" << in(Module::Reports) << ""
-                                 << QList<double>{};
+                                 << QList<double>{-2};
     }
     void eachScreenShowsTheSameShillings()
     {
@@ -421,7 +473,7 @@ private Q_SLOTS:
         saveScreenshot(m_window.get(),
                        QStringLiteral("kes_figures_%1").arg(QString(QTest::currentDataTag())));
         for (double amount : amounts) {
-            const double expected = amount < 0 ? m_servicesExpenses : amount;
+            const double expected = figure(amount);
             QTRY_VERIFY2_WITH_TIMEOUT(showsInShillings(expected), qPrintable(grouped(expected)),
                                       20000);
         }
