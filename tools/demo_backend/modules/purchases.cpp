@@ -506,6 +506,7 @@ DEMO_MODULE(purchases)
                 {QStringLiteral("draft_count"), drafts},
                 {QStringLiteral("approved_count"), approved},
                 {QStringLiteral("received_count"), received},
+                {QStringLiteral("counted_count"), paidCount + partial + unpaid},
                 {QStringLiteral("counted_statuses"),
                  QJsonArray::fromStringList(mirvanto::demo::books::countedPurchaseStates())},
                 {QStringLiteral("counted"), mirvanto::demo::books::countedPurchaseText()},
