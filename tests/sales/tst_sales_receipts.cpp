@@ -1,6 +1,8 @@
 #include "core/money/decimal.h"
 #include "core/network/api_client.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/documents/receipt_data.h"
+#include "features/admin/sales/documents/receipt_printer_dialog.h"
 #include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/documents/receipt_settings.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
@@ -14,15 +16,20 @@
 #include "shared/ui/tillora_toasts.h"
 
 #include "support/fake_server.h"
+#include "support/fit_check.h"
 #include "support/private_cups.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <poppler-qt6.h>
@@ -432,16 +439,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("queue");
         QTest::addColumn<int>("widthMm");
-        QTest::newRow("80 mm roll") << "receipt80" << 80;
-        QTest::newRow("58 mm roll") << "receipt58" << 58;
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("80 mm roll") << "receipt80" << 80 << false;
+        QTest::newRow("58 mm roll") << "receipt58" << 58 << false;
+        // Kept on this device: printed from the offline store and the cached business, with no
+        // request, and marked.
+        QTest::newRow("offline invoice") << "receipt80" << 80 << true;
     }
 
     void printsThroughCups()
     {
         QFETCH(QString, queue);
         QFETCH(int, widthMm);
-        const QJsonObject sale = threeLineSale();
-        serveSale(sale);
+        QFETCH(bool, offline);
+        QJsonObject sale = threeLineSale();
+        if (offline) {
+            sale.insert("id", -81);
+            sale.insert("status", "PENDING_SYNC");
+            sale.insert("offline_pending_sync", true);
+            sale.insert("offline_client_id", "offline-receipt-81");
+            QVERIFY(SalesOfflineStore::upsertPendingInvoice(sale));
+            PreferencesStore::setString("business_json",
+                                        QString::fromUtf8(QJsonDocument(kesBusiness()).toJson()));
+        } else {
+            serveSale(sale);
+        }
         useQueue(queue, widthMm);
         const int before = m_cups.outputs().size();
         QWidget view;
@@ -464,6 +486,11 @@ private Q_SLOTS:
                      qPrintable(QString::fromUtf8(expected) + QStringLiteral("\n") + text));
         QVERIFY(snackText().isEmpty() || !snackText().contains(QStringLiteral("not printed")));
         verifyOnlyReads();
+        QCOMPARE(text.contains(QStringLiteral("NOT YET SYNCED")), offline);
+        if (offline) {
+            QVERIFY(m_server.requests().isEmpty());
+            return;
+        }
         const QString png =
             QDir(screenshotFolder()).filePath(QStringLiteral("receipt_%1mm").arg(widthMm));
         QFile::remove(png + QStringLiteral(".png"));
@@ -614,6 +641,49 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
+    }
+
+    // The settings list the system's queues, keep the device's choice (named when the system no
+    // longer has it), and give what was set.
+    void settingsDialog()
+    {
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        ReceiptSettings saved;
+        saved.printerName = QStringLiteral("receiptGone");
+        saved.paper = ReceiptPaper::roll58();
+        saved.footer = QStringLiteral("Karibu tena");
+        auto *dialog = new ReceiptPrinterDialog(&host, saved);
+        dialog->open();
+        auto *printer = dialog->findChild<QComboBox *>("receiptPrinterChoice");
+        QTRY_VERIFY(printer->isEnabled());
+        QVERIFY(printer->findData(QStringLiteral("receipt80")) >= 0);
+        QCOMPARE(printer->currentText(), QStringLiteral("receiptGone (not found)"));
+        QVERIFY(dialog->findChild<QWidget *>("receiptPrinterNote")->isVisible());
+        printer->setCurrentIndex(printer->findData(QStringLiteral("receipt80")));
+        dialog->findChild<QCheckBox *>("receiptPrintOnApproval")->setChecked(true);
+        dialog->findChild<QLineEdit *>("receiptFooterText")->setText(QStringLiteral(" Asante "));
+        const ReceiptSettings chosen = dialog->settings();
+        QCOMPARE(chosen.printerName, QStringLiteral("receipt80"));
+        QCOMPARE(chosen.paper.widthMm, 58);
+        QVERIFY(chosen.printOnApproval);
+        QCOMPARE(chosen.footer, QStringLiteral("Asante"));
+        delete dialog;
+    }
+
+    void settingsDialogFits_data() { test::addFitRows(test::FitRows::widthsInOne); }
+    void settingsDialogFits()
+    {
+        QFETCH(bool, dark);
+        const test::InAppearance appearance(dark);
+        QWidget host;
+        host.resize(test::fitWidths().first(), 800);
+        host.show();
+        auto dialog = std::make_unique<ReceiptPrinterDialog>(&host, ReceiptSettings::load());
+        dialog->open();
+        QTRY_VERIFY(dialog->findChild<QComboBox *>("receiptPrinterChoice")->isEnabled());
+        test::checkFitsAtEveryWidth(dialog.get(), QStringLiteral("fit_receipt_printer"), 800, dark);
     }
 
     void printerIsChosenOnceAndRemembered()
