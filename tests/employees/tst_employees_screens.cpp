@@ -319,6 +319,38 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "hr/employees/").size(), 3);
     }
 
+    // An employee made in the module is offered at once by the Access Rules and Permissions
+    // pickers; the employee chosen there stays chosen.
+    void createdEmployeeIsOfferedAtOnce()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1234);
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, QJsonObject{{"groups", QJsonArray{}}}));
+        auto *layout = show(new EmployeesLayout);
+        auto *access =
+            static_cast<EmployeeAccessTab *>(layout->sectionView(EmployeesLayout::Section::access));
+        auto *permissions = static_cast<EmployeePermissionsTab *>(
+            layout->sectionView(EmployeesLayout::Section::permissions));
+        QTRY_VERIFY(access->employees().size() == 2 && permissions->employees().size() == 2);
+        QTRY_VERIFY(!access->isBusy() && !permissions->isPageLoading());
+        const std::optional<qint64> chosen = access->selectedId();
+        QJsonArray more = staff();
+        more.append(QJsonObject{{"id", 42}, {"full_name", "Nimco Abdi Hirsi"}});
+        m_server.on("GET", "hr/employees/", FakeReply::json(200, QJsonObject{{"results", more}}));
+        m_server.on("POST", "hr/employees/", FakeReply::json(201, QJsonObject{{"id", 42}}));
+        auto *create =
+            static_cast<EmployeeCreateTab *>(layout->sectionView(EmployeesLayout::Section::create));
+        typeText(findByName<TilloraTextField>(create, "create_full_name")->lineEdit(),
+                 QStringLiteral("Nimco Abdi Hirsi"));
+        create->setCreateLogin(false);
+        waitForTask(create->submit());
+        QCOMPARE(toastText(), QStringLiteral("Employee #42 created successfully."));
+        QTRY_COMPARE(access->employees().size(), 3);
+        QTRY_COMPARE(permissions->employees().size(), 3);
+        QCOMPARE(access->selectedId(), chosen);
+    }
+
     // Choosing another employee while a rule loads: only the chosen one's rule is applied.
     void accessRuleForChangedSelection()
     {

@@ -165,6 +165,29 @@ void EmployeeAccessTab::resizeEvent(QResizeEvent *event)
     render();
 }
 
+QCoro::Task<> EmployeeAccessTab::refreshEmployees()
+{
+    QPointer<EmployeeAccessTab> self(this);
+    // Without a list (or with none chosen) there is nothing to keep: the whole load.
+    if (m_employeesError || !m_selected) {
+        if (m_busy) co_return;
+        QCoro::Task<> loading = loadEmployees();
+        co_await std::move(loading);
+        co_return;
+    }
+    try {
+        QCoro::Task<EmployeeRowList> loading = EmployeesApi::rows();
+        EmployeeRowList rows = co_await loading;
+        if (!self) co_return;
+        m_employees = std::move(rows);
+        m_choices->setRows(m_employees);
+    } catch (...) {
+        // The list as it was stays; Refresh reads it again.
+        co_return;
+    }
+    if (self && !m_busy) render();
+}
+
 QCoro::Task<> EmployeeAccessTab::loadEmployees()
 {
     QPointer<EmployeeAccessTab> self(this);

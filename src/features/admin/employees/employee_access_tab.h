@@ -65,6 +65,9 @@ public:
     const WeeklySchedule &schedule() const { return m_schedule; }
 
     QCoro::Task<> loadEmployees();
+    // The employees read again (one was made): the picker offers them; the selected employee
+    // and what was set for them stay as they are.
+    QCoro::Task<> refreshEmployees();
     QCoro::Task<> changeEmployee(qint64 id);
     QCoro::Task<> loadRule();
     QCoro::Task<> saveAccessRule();

@@ -500,6 +500,7 @@ QCoro::Task<> EmployeeCreateTab::submit()
         m_busy = false;
         resetForm();
         m_createdUntouched = true;
+        Q_EMIT created();
     } catch (const HttpFailure &failure) {
         if (!self) co_return;
         if (!failure.hasResponse() && (failure.kind() == HttpFailure::Kind::Timeout ||

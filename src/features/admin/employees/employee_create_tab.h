@@ -52,6 +52,10 @@ public:
     void forceSuggestUsername();
     void setCreateLogin(bool on);
 
+Q_SIGNALS:
+    // The server made an employee: the lists that offer employees read them again.
+    void created();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

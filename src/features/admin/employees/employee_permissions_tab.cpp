@@ -111,6 +111,29 @@ void EmployeePermissionsTab::resizeEvent(QResizeEvent *event)
     render();
 }
 
+QCoro::Task<> EmployeePermissionsTab::refreshEmployees()
+{
+    QPointer<EmployeePermissionsTab> self(this);
+    // Without a page (or with none chosen) there is nothing to keep: the whole load.
+    if (m_error || !m_selected) {
+        if (m_pageLoading) co_return;
+        QCoro::Task<> loading = loadPage();
+        co_await std::move(loading);
+        co_return;
+    }
+    try {
+        QCoro::Task<EmployeeRowList> listing = EmployeesApi::rows();
+        EmployeeRowList rows = co_await listing;
+        if (!self) co_return;
+        m_employees = std::move(rows);
+        m_choices->setRows(m_employees);
+    } catch (...) {
+        // The list as it was stays; Refresh reads it again.
+        co_return;
+    }
+    if (self && !m_pageLoading && !m_saving) render();
+}
+
 QCoro::Task<> EmployeePermissionsTab::loadPage()
 {
     QPointer<EmployeePermissionsTab> self(this);

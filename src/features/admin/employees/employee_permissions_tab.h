@@ -46,6 +46,9 @@ public:
     bool tableReady() const;
 
     QCoro::Task<> loadPage();
+    // The employees read again (one was made): the picker offers them; the selected employee
+    // and the permissions set for them stay as they are.
+    QCoro::Task<> refreshEmployees();
     QCoro::Task<> changeEmployee(qint64 id);
     QCoro::Task<> changeRole(QString value);
     QCoro::Task<> togglePermission(QString code, bool on);

@@ -36,11 +36,19 @@ EmployeesLayout::EmployeesLayout(QWidget *parent)
 
     m_stack = new QStackedWidget;
     m_stack->setObjectName(QStringLiteral("employeesSections"));
-    m_stack->addWidget(new EmployeeCreateTab);
+    auto *create = new EmployeeCreateTab;
+    auto *access = new EmployeeAccessTab(std::nullopt, false);
+    auto *permissions = new EmployeePermissionsTab;
+    m_stack->addWidget(create);
     m_stack->addWidget(new EmployeesListTab);
     m_stack->addWidget(new EmployeePasswordTab);
-    m_stack->addWidget(new EmployeeAccessTab(std::nullopt, false));
-    m_stack->addWidget(new EmployeePermissionsTab);
+    m_stack->addWidget(access);
+    m_stack->addWidget(permissions);
+    // An employee made here is offered at once by the pickers of the other sections.
+    connect(create, &EmployeeCreateTab::created, this, [access, permissions] {
+        access->refreshEmployees();
+        permissions->refreshEmployees();
+    });
     m_stack->setCurrentIndex(int(m_section));
     m_frame->setContent(m_stack);
     connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] { rebuildHeader(); });
