@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_switch.h"
 #include "support/fake_server.h"
 #include "support/fit_check.h"
+#include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
@@ -495,6 +496,44 @@ private slots:
         QCOMPARE(body.value("account_number").toString(), QString());
         QVERIFY(body.value("is_active").toBool());
         dialog->deleteLater();
+    }
+
+    // A shilling business with dollars enabled keeps its buckets in its own currencies: the
+    // filter lists them, a new bucket is offered them and starts in the base, and a preset in a
+    // currency the business does not use keeps the one chosen.
+    void currenciesAreTheBusinesss()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "KES"},
+                                             {"enabled_currencies", QJsonArray{"KES", "USD"}}}));
+        auto *page = showPage();
+        QVERIFY(page);
+        const auto items = [](const QComboBox *box) {
+            QStringList out;
+            for (int i = 0; i < box->count(); ++i)
+                out << box->itemText(i);
+            return out;
+        };
+        QCOMPARE(items(findByName<QComboBox>(page, "bucketsCurrency")),
+                 (QStringList{"All", "KES", "USD"}));
+        QStringList offered;
+        QString chosen;
+        QString afterPreset;
+        DialogResponder::set([&](QDialog *dialog) {
+            auto *form = qobject_cast<BucketDialog *>(dialog);
+            if (!form) return;
+            auto *currency = findByName<QComboBox>(form, "bucketCurrency");
+            offered = items(currency);
+            chosen = currency->currentText();
+            form->applyPreset(QStringLiteral("zaad"));
+            afterPreset = form->body().value("currency_kind").toString();
+            form->reject();
+        });
+        waitForTask(page->openForm(std::nullopt));
+        QCOMPARE(offered, (QStringList{"KES", "USD"}));
+        QCOMPARE(chosen, QStringLiteral("KES"));
+        QCOMPARE(afterPreset, QStringLiteral("KES"));
     }
 
     // PATCH falls back to POST only when the server has no such address.

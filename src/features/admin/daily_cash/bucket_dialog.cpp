@@ -79,10 +79,11 @@ public:
 } // namespace
 
 BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
-                           std::optional<QJsonObject> bucket)
+                           std::optional<QJsonObject> bucket, const QStringList &currencies)
     : TilloraDialogShell(context)
     , m_accounts(accounts)
     , m_bucket(std::move(bucket))
+    , m_currenciesKnown(!currencies.isEmpty())
 {
     setObjectName(QStringLiteral("bucketDialog"));
     setMaximumCardSize(
@@ -131,7 +132,17 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
     column->addWidget(caption(QStringLiteral("Currency"), content));
     m_currency = new QComboBox(content);
     m_currency->setObjectName(QStringLiteral("bucketCurrency"));
-    m_currency->addItems({QStringLiteral("USD"), QStringLiteral("SLSH")});
+    QStringList offered;
+    const auto offer = [&offered](const QString &code) {
+        const QString c = code.trimmed().toUpper();
+        if (!c.isEmpty() && !offered.contains(c)) offered.append(c);
+    };
+    for (const QString &code : currencies)
+        offer(code);
+    if (!m_currenciesKnown)
+        for (const QJsonObject &a : m_accounts)
+            offer(lenient::toString(a.value(QStringLiteral("currency"))));
+    m_currency->addItems(offered);
     styleTilloraInput(m_currency);
     column->addWidget(m_currency);
 
@@ -184,10 +195,11 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
         const QJsonObject &b = *m_bucket;
         m_name->setText(lenient::toString(b.value(QStringLiteral("name"))));
         m_presetKey = BucketPreset::forName(m_name->text()).key;
+        // The bucket's own currency stays offered, enabled or not, so an edit keeps it.
         const QString ccy =
-            lenient::toString(b.value(QStringLiteral("currency_kind")), QStringLiteral("SLSH"));
-        if (m_currency->findText(ccy) < 0) m_currency->addItem(ccy);
-        m_currency->setCurrentText(ccy);
+            lenient::toString(b.value(QStringLiteral("currency_kind"))).trimmed().toUpper();
+        if (!ccy.isEmpty() && m_currency->findText(ccy) < 0) m_currency->addItem(ccy);
+        if (!ccy.isEmpty()) m_currency->setCurrentText(ccy);
         const QJsonValue active = b.value(QStringLiteral("is_active"));
         m_active->setChecked(!(active.isBool() && !active.toBool()));
         if (const auto account = lenient::idOf(b.value(QStringLiteral("account")))) {
@@ -195,8 +207,8 @@ BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
             if (index >= 0) m_account->setCurrentIndex(index);
         }
         m_number->setText(lenient::toString(b.value(QStringLiteral("account_number"))));
-    } else {
-        m_currency->setCurrentText(QStringLiteral("SLSH"));
+    } else if (m_currency->count() > 0) {
+        m_currency->setCurrentIndex(0);
     }
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_presetKey = text.trimmed().isEmpty() ? QString() : BucketPreset::forName(text).key;
@@ -219,7 +231,9 @@ void BucketDialog::applyPreset(const QString &key)
     if (!p) return;
     m_presetKey = key;
     m_name->setText(p->label);
-    m_currency->setCurrentText(p->currencyKind);
+    if (m_currency->findText(p->currencyKind) < 0 && !m_currenciesKnown)
+        m_currency->addItem(p->currencyKind);
+    if (m_currency->findText(p->currencyKind) >= 0) m_currency->setCurrentText(p->currencyKind);
     m_nameError->hide();
     refreshChips();
 }

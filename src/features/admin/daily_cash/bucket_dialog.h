@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -20,13 +21,16 @@ class TilloraButton;
 class TilloraSwitch;
 
 // Creates or edits one cash bucket: a preset chip fills in the name and the currency; the name
-// must hold more than blanks. Accepted only after the server took the save.
+// must hold more than blanks. Accepted only after the server took the save. The currencies
+// offered are `currencies` (the business's enabled ones, the base first); a preset in another
+// currency keeps the one chosen. Without them (not known) it offers the currencies the accounts
+// and the bucket name, and a preset's own.
 class BucketDialog : public TilloraDialogShell
 {
     Q_OBJECT
 public:
     BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
-                 std::optional<QJsonObject> bucket);
+                 std::optional<QJsonObject> bucket, const QStringList &currencies = {});
 
     QString selectedPresetKey() const { return m_presetKey; }
     // The body a save sends.
@@ -40,6 +44,7 @@ private:
 
     QList<QJsonObject> m_accounts;
     std::optional<QJsonObject> m_bucket;
+    bool m_currenciesKnown = false;
     QString m_presetKey;
     bool m_saving = false;
     QLineEdit *m_name = nullptr;

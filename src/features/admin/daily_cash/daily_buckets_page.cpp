@@ -12,6 +12,7 @@
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -76,12 +77,19 @@ void fillCombo(QComboBox *box, const QList<std::pair<QString, QString>> &entries
         box->addItem(label, value);
 }
 
-const QList<std::pair<QString, QString>> &currencyEntries()
+// "All", then each currency of the business (else each the buckets use).
+QList<std::pair<QString, QString>> currencyEntries(QStringList currencies,
+                                                   const QList<QJsonObject> &buckets)
 {
-    static const QList<std::pair<QString, QString>> entries{
-        {QStringLiteral("All"), QStringLiteral("ALL")},
-        {QStringLiteral("USD"), QStringLiteral("USD")},
-        {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
+    if (currencies.isEmpty())
+        for (const QJsonObject &b : buckets) {
+            const QString code =
+                lenient::toString(b.value(QStringLiteral("currency_kind"))).trimmed().toUpper();
+            if (!code.isEmpty() && !currencies.contains(code)) currencies.append(code);
+        }
+    QList<std::pair<QString, QString>> entries{{QStringLiteral("All"), QStringLiteral("ALL")}};
+    for (const QString &code : std::as_const(currencies))
+        entries.append({code, code});
     return entries;
 }
 
@@ -176,7 +184,7 @@ DailyBucketsPage::DailyBucketsPage(QWidget *parent)
     bar->addWidget(m_searchField, 1);
     m_currencyBox = new QComboBox(m_filterBar);
     m_currencyBox->setObjectName(QStringLiteral("bucketsCurrency"));
-    fillCombo(m_currencyBox, currencyEntries());
+    fillCombo(m_currencyBox, currencyEntries(m_currencies, m_buckets));
     styleTilloraInput(m_currencyBox);
     connect(m_currencyBox, &QComboBox::activated, this,
             [this] { setCurrencyFilter(m_currencyBox->currentData().toString()); });
@@ -358,6 +366,20 @@ QCoro::Task<> DailyBucketsPage::loadAll()
     } catch (const std::exception &) {
         if (!self) co_return;
     }
+    try {
+        const QJsonValue body = co_await DailyCashApi::businessSettings();
+        if (!self) co_return;
+        m_currencies = TilloraBusinessCurrencySettings::fromMap(body.isObject() ? body.toObject()
+                                                                                : QJsonObject())
+                           .enabledCurrencies;
+    } catch (const std::exception &) {
+        if (!self) co_return;
+    }
+    if (m_currencyBox) {
+        m_currencyBox->clear();
+        fillCombo(m_currencyBox, currencyEntries(m_currencies, m_buckets));
+        m_currencyBox->setCurrentIndex(std::max(0, m_currencyBox->findData(m_currencyFilter)));
+    }
     m_loadError = error;
     m_loading = false;
     m_loaded = true;
@@ -367,7 +389,7 @@ QCoro::Task<> DailyBucketsPage::loadAll()
 QCoro::Task<> DailyBucketsPage::openForm(std::optional<QJsonObject> bucket)
 {
     QPointer self(this);
-    auto *dialog = new BucketDialog(this, m_accounts, std::move(bucket));
+    auto *dialog = new BucketDialog(this, m_accounts, std::move(bucket), m_currencies);
     const int code = co_await awaitDialog(dialog);
     if (!self || code != QDialog::Accepted) co_return;
     co_await loadAll();
@@ -438,7 +460,7 @@ QCoro::Task<> DailyBucketsPage::openFilterSheet()
     column->addWidget(search);
     auto *currency = new QComboBox(sheet->card());
     currency->setObjectName(QStringLiteral("bucketsSheetCurrency"));
-    fillCombo(currency, currencyEntries());
+    fillCombo(currency, currencyEntries(m_currencies, m_buckets));
     currency->setCurrentIndex(currency->findData(m_currencyFilter));
     styleTilloraInput(currency);
     column->addWidget(label(QStringLiteral("Currency"), 12, 500, {}, sheet->card()));

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -60,6 +61,8 @@ private:
 
     QList<QJsonObject> m_buckets;
     QList<QJsonObject> m_accounts;
+    // The business's enabled currencies, the base first; empty until the settings are read.
+    QStringList m_currencies;
     bool m_loading = false;
     bool m_loaded = false;
     std::optional<QString> m_loadError;
