@@ -157,6 +157,14 @@ private slots:
         QCOMPARE(list.state->selectedSessionId, std::optional<qint64>(8));
         QCOMPARE(SalesSessionTexts::pickerSubtitle(harbour).section("  |  ", -1),
                  QStringLiteral("Session #8 · Branch #2 · opened by harbour"));
+
+        // Harbour has none open yet: another branch's session is offered, never chosen.
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{main}));
+        ListHarness before;
+        waitForTask(before.state->loadLatestSessions(true));
+        QCOMPARE(ids(before.state->sessions), QList<qint64>{3});
+        QVERIFY(!before.state->selectedSessionId);
+        QVERIFY(before.state->rows.isEmpty());
     }
 
     // The open session is offered first even where the server lists it last; the picker shows

@@ -1,5 +1,6 @@
 #include "features/admin/sales/list/sales_list_state.h"
 
+#include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
@@ -44,6 +45,16 @@ std::function<QDateTime()> &clockHook()
 {
     static std::function<QDateTime()> clock;
     return clock;
+}
+
+// A session whose row names a branch other than the one selected: never started on, a
+// cashier of a branch with no open session picks one or opens their own.
+bool ofAnotherBranch(const QJsonObject &session)
+{
+    const std::optional<qint64> branch = ApiClient::branchId();
+    if (!branch || *branch <= 0) return false;
+    const auto own = lenient::idOf(session.value(QStringLiteral("branch")));
+    return own && *own != *branch;
 }
 
 QString failureText(const std::exception_ptr &error)
@@ -362,7 +373,9 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
     if (!selectFirst || list.isEmpty()) co_return Result{std::nullopt, list};
     // No session of the user's own is open (the start of the day): this branch's session, not
     // whichever the server lists first.
-    co_return Result{DailyCashSessionChoice::preferred(list), list};
+    const auto preferred = DailyCashSessionChoice::preferred(list);
+    if (preferred && ofAnotherBranch(*preferred)) co_return Result{std::nullopt, list};
+    co_return Result{preferred, list};
 }
 
 QCoro::Task<> SalesListState::loadSessions(bool latest, bool selectFirst)
