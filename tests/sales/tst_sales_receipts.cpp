@@ -584,6 +584,11 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
         QAbstractButton *button = nullptr;
         QTRY_VERIFY((button = screen->findChild<QAbstractButton *>("printReceiptButton")));
+        test::saveScreenshot(&scope, QStringLiteral("receipt_editor_approved_1600"));
+        scope.resize(420, 800);
+        QTRY_VERIFY((button = screen->findChild<QAbstractButton *>("printReceiptButton")) &&
+                    button->isVisible() && button->text() == QStringLiteral("Receipt"));
+        test::saveScreenshot(&scope, QStringLiteral("receipt_editor_approved_420"));
         int before = m_cups.outputs().size();
         // The event loop keeps turning while the receipt is drawn and printed.
         QElapsedTimer sinceTick;
