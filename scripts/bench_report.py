@@ -155,11 +155,11 @@ detail = f"median of {runs} runs each" + (f", {t.group(1)} vs {b.group(1)} ms" i
 f = re.search(r"first frame ratio ([\d.]+)", window)
 ft = re.search(r"tested:\s+(\d+) ms to first frame", window)
 fb = re.search(r"bare-qt-text:\s+(\d+) ms to first frame", window)
-figure("mirvanto start to its first painted frame with text, vs bare Qt painting a line in the "
-       "app's font", float(f.group(1)) if f else None, "≤ 1.15×", f and float(f.group(1)) <= 1.15,
+figure("mirvanto --server start to its first painted frame with text, vs bare Qt painting a "
+       "line in the app's font", float(f.group(1)) if f else None, "≤ 1.15×", f and float(f.group(1)) <= 1.15,
        "×", f"median of {runs} runs each" + (f", {ft.group(1)} vs {fb.group(1)} ms" if ft and fb
                                              else ""))
-figure("mirvanto start to a mapped window, vs bare Qt (for information)",
+figure("mirvanto --server start to a mapped window, vs bare Qt (for information)",
        float(m.group(1)) if m else None, "≤ 1.5×", m and float(m.group(1)) <= 1.5, "×", detail)
 figure("RSS 3 s after the window maps, above bare Qt", float(m.group(2)) if m else None,
        "≤ +40 MB", m and float(m.group(2)) <= 40, "MB", f"median of {runs} runs each")

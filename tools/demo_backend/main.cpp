@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,19 @@
 #include <thread>
 
 using mirvanto::demo::DemoServer;
+
+namespace {
+
+// The fixtures installed beside the program (share/mirvanto-demo-backend), else the sources'.
+QString defaultFixtures()
+{
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                              QStringLiteral("/" DEMO_INSTALLED_FIXTURES));
+    if (QFileInfo::exists(installed + QStringLiteral("/users.json"))) return installed;
+    return QStringLiteral(DEMO_FIXTURES_DIR);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,9 +50,9 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
                                         QStringLiteral("N"), QStringLiteral("8765"));
-    const QCommandLineOption fixturesOption(
-        QStringLiteral("fixtures"), QStringLiteral("Folder of the JSON fixtures."),
-        QStringLiteral("DIR"), QStringLiteral(DEMO_FIXTURES_DIR));
+    const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
+                                            QStringLiteral("Folder of the JSON fixtures."),
+                                            QStringLiteral("DIR"), defaultFixtures());
     const QCommandLineOption rememberOption(
         QStringLiteral("remember-reads"),
         QStringLiteral("Answer a read asked before from memory until the next write (for "
