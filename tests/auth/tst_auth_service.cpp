@@ -407,6 +407,52 @@ private Q_SLOTS:
         }
     }
 
+    // A preferences file that cannot be read (emptied, overwritten with noise) leaves the
+    // tokens in the secret store: the restored session reads the role and the business again
+    // from the server's profile, never the cashier's home under "Business Name".
+    void damagedPreferencesAreReadAgain_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << QByteArray();
+        QByteArray noise(4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 17) % 256);
+        QTest::newRow("noise") << noise;
+        QTest::newRow("another file's text") << QByteArray("\x89PNG\r\n\x1a\n[[[=\n");
+    }
+    void damagedPreferencesAreReadAgain()
+    {
+        QFETCH(QByteArray, file);
+        storeSession(900);
+        PreferencesStore::reopenForTests();
+        {
+            QFile ini(PreferencesStore::filePath());
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(file);
+        }
+        ApiClient::setAuthToken(std::nullopt);
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, QJsonObject{{"id", 7},
+                                                     {"username", "olivia"},
+                                                     {"full_name", "Olivia Owner"},
+                                                     {"role", "business_owner"},
+                                                     {"business", 3},
+                                                     {"business_name", "Demo Traders"}}));
+        const AuthSession session = waitForTask(m_auth.restoreSession());
+        QVERIFY(session.authenticated);
+        QCOMPARE(session.role, std::optional(QString("business_owner")));
+        QCOMPARE(session.businessId, std::optional<qint64>(3));
+        QCOMPARE(PreferencesStore::getString("business_name"),
+                 std::optional(QString("Demo Traders")));
+        QCOMPARE(m_server.requestsTo("GET", "accounts/profile/").size(), 1);
+
+        // Read back, the next start asks nothing more.
+        PreferencesStore::reopenForTests();
+        const AuthSession again = waitForTask(m_auth.restoreSession());
+        QCOMPARE(again.role, std::optional(QString("business_owner")));
+        QCOMPARE(m_server.requestsTo("GET", "accounts/profile/").size(), 1);
+    }
+
     void restoreWithoutTokenIsEmpty()
     {
         const AuthSession session = waitForTask(m_auth.restoreSession());

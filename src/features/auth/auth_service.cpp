@@ -652,6 +652,64 @@ QCoro::Task<std::optional<QString>> AuthService::tryRefreshToken() const
 
 QCoro::Task<AuthSession> AuthService::restoreSession() const
 {
+    AuthSession session = co_await restoreStoredSession();
+    // What the device keeps of the session and the server also holds (the role, the business)
+    // is read again from the server when the local copy cannot be read: a damaged preferences
+    // file must not leave the user on another role's home under a business without a name.
+    if (session.authenticated && !session.refreshPending && storedSessionUnreadable() &&
+        co_await readSessionProfileAgain()) {
+        session.role = canonRole(PreferencesStore::getString(kUserRole));
+        session.businessId = PreferencesStore::getInt(kBusinessId);
+    }
+    co_return session;
+}
+
+bool AuthService::storedSessionUnreadable()
+{
+    const QString role = PreferencesStore::getString(kUserRole).value_or(QString()).trimmed();
+    if (role.isEmpty()) return true;
+    if (canonRole(role) == QLatin1String("platform_operator")) return false;
+    const auto business = PreferencesStore::getInt(kBusinessId);
+    const auto blank = [](const QString &key) {
+        return PreferencesStore::getString(key).value_or(QString()).trimmed().isEmpty();
+    };
+    return !business || *business <= 0 || (blank(kBusinessName) && blank(kBusinessJson));
+}
+
+QCoro::Task<bool> AuthService::readSessionProfileAgain()
+{
+    QJsonObject reply;
+    try {
+        const HttpResponse response =
+            co_await ApiClient::client().get(QStringLiteral("accounts/profile/"));
+        const QJsonValue body = response.json();
+        if (!body.isObject()) co_return false;
+        reply = body.toObject();
+    } catch (const HttpFailure &) {
+        co_return false;
+    }
+    if (lenient::textForm(reply.value(QStringLiteral("role"))).trimmed().isEmpty()) co_return false;
+    saveAndCanonRole(reply);
+    if (presentAndNotNull(reply, kUserId))
+        PreferencesStore::setInt(kUserId, lenient::idOf(reply.value(kUserId)).value_or(0));
+    const QJsonValue business = reply.value(QStringLiteral("business"));
+    if (business.isObject()) {
+        PreferencesStore::setString(kBusinessJson, lenient::textForm(business));
+        if (const auto id = lenient::idOf(business.toObject(), QStringLiteral("id")))
+            PreferencesStore::setInt(kBusinessId, *id);
+    } else if (const auto id = lenient::idOf(business)) {
+        PreferencesStore::setInt(kBusinessId, *id);
+    }
+    if (presentAndNotNull(reply, kBusinessName))
+        PreferencesStore::setString(kBusinessName, lenient::textForm(reply.value(kBusinessName)));
+    if (presentAndNotNull(reply, kBusinessLogo))
+        PreferencesStore::setString(kBusinessLogo, lenient::textForm(reply.value(kBusinessLogo)));
+    co_await mirrorProfile(reply);
+    co_return true;
+}
+
+QCoro::Task<AuthSession> AuthService::restoreStoredSession() const
+{
     co_await ApiClient::ensureInitialized();
     bool refreshed = false;
     for (;;) {

@@ -157,6 +157,12 @@ private:
     static QCoro::Task<> saveLoginPayload(QJsonObject reply, QString token, QString identity);
     static QString saveAndCanonRole(const QJsonObject &reply);
     static QCoro::Task<> mirrorProfile(QJsonObject reply);
+    QCoro::Task<AuthSession> restoreStoredSession() const;
+    // The stored role, or the business of a role that has one, cannot be read.
+    static bool storedSessionUnreadable();
+    // Reads the profile and keeps the role, the business and the user's fields it holds;
+    // false when no profile with a role came.
+    static QCoro::Task<bool> readSessionProfileAgain();
     static void seedAppearancePreferences(const QJsonObject &reply);
     static QCoro::Task<> forgetTrustedDeviceOfCurrentUser();
 };
