@@ -42,6 +42,7 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -1018,6 +1019,50 @@ private Q_SLOTS:
             QCOMPARE(paid(serverSale()), QStringList{"3.50"});
         }
         QCOMPARE(m_server.requestsTo("POST", "sale-payment-lines/").size(), 1);
+    }
+
+    // A branch without an account in a currency: the line editor says so, and neither moves a
+    // line to it nor applies a line in it (its payment would have nowhere to go).
+    void lineInCurrencyWithoutAccount()
+    {
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main till"},
+                                                                {"currency", "USD"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}}}));
+        SaleEditorScreen::Params p;
+        p.saleId = m_saleId;
+        Shown s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy &&
+                    s.state()->payments.buckets.size() == 1);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        const auto toast = [] {
+            QWidget *t = TilloraToasts::activeToast();
+            return t ? t->property("message").toString() : QString();
+        };
+
+        SaleLineEditorDialog editor(s.screen, s.state(), s.saver(), key);
+        editor.show();
+        QVERIFY(!findByName<QWidget>(&editor, "lineNoAccount")->isVisible());
+        click(findByName<QWidget>(&editor, "lineCurrency_SLSH"));
+        QTRY_COMPARE(toast(), QStringLiteral("This branch has no SLSH account."));
+        QCOMPARE(s.state()->rowByKey(key)->currency, QStringLiteral("USD"));
+
+        CombinedRow shillings = *s.state()->rowByKey(key);
+        shillings.itemId.reset();
+        shillings.currency = QStringLiteral("SLSH");
+        shillings.slshText = QStringLiteral("8,600");
+        SaleLineEditorDialog adding(s.screen, s.state(), s.saver(), 0, shillings);
+        adding.show();
+        QVERIFY(findByName<QWidget>(&adding, "lineNoAccount")->isVisible());
+        QCOMPARE(widgetText(findByName<QWidget>(&adding, "lineNoAccount")),
+                 QStringLiteral("This branch has no SLSH account."));
+        QSignalSpy accepted(&adding, &QDialog::accepted);
+        adding.submitLine();
+        QCOMPARE(accepted.size(), 0);
+        QVERIFY(adding.isVisible());
     }
 
     // On a pending offline invoice every line change is written to the stored record.

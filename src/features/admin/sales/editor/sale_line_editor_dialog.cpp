@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_theme.h"
 
 #include <QComboBox>
@@ -173,6 +174,14 @@ void SaleLineEditorDialog::build()
         if (!addMode()) changed();
     });
     column->addWidget(m_account);
+    m_noAccount = new QLabel(content);
+    m_noAccount->setObjectName(QStringLiteral("lineNoAccount"));
+    m_noAccount->setWordWrap(true);
+    module_kit::themedSheet(m_noAccount, [] {
+        return QStringLiteral("color: %1;").arg(sale_editor_palette::invalidLine().name());
+    });
+    m_noAccount->hide();
+    column->addWidget(m_noAccount);
 
     // Unit and quantity.
     auto *unitRow = new QHBoxLayout;
@@ -412,6 +421,9 @@ void SaleLineEditorDialog::refresh()
         selected ? lenient::toInt64OrNull(selected->value(QStringLiteral("id"))) : std::nullopt;
     m_account->setCurrentIndex(selectedId ? m_account->findData(*selectedId) : -1);
     m_account->setEnabled(!ro && m_account->count() > 0);
+    const std::optional<QString> missing = missingAccountText(row->currency);
+    m_noAccount->setText(missing.value_or(QString()));
+    m_noAccount->setVisible(!ro && missing.has_value());
     m_unit->setCurrentIndex(m_unit->findData(row->unitCode));
     m_unit->setEnabled(!ro);
     for (TilloraTextField *f : {m_qty, m_price, m_total})
@@ -481,7 +493,14 @@ QCoro::Task<> SaleLineEditorDialog::changeCurrency(QString code)
     if (!self) co_return;
     m_changingCurrency = false;
     r = line();
-    if (!r || readOnly() || !m_saver || !m_saver->changeRowCurrency(*r, code)) co_return;
+    if (!r || readOnly() || !m_saver) co_return;
+    // A line is never moved to a currency the branch has no account for: its payment would
+    // have nowhere to go.
+    if (const auto missing = missingAccountText(code)) {
+        showTilloraWarning(this, *missing);
+        co_return;
+    }
+    if (!m_saver->changeRowCurrency(*r, code)) co_return;
     m_updating = true;
     m_price->setText(m_state->currencies.isBaseCurrency(r->currency) ? r->usdText : r->slshText);
     m_updating = false;
@@ -526,10 +545,24 @@ void SaleLineEditorDialog::syncPrice()
     if (m_state) m_state->redraw();
 }
 
+std::optional<QString> SaleLineEditorDialog::missingAccountText(const QString &currency) const
+{
+    // Accounts not loaded (none at all) say nothing about this currency.
+    if (!m_state || m_state->payments.buckets.isEmpty()) return std::nullopt;
+    const QString code = SaleEditorCurrencies::normalize(currency);
+    for (const QJsonObject &b : m_state->payments.buckets)
+        if (SaleEditorLinePayments::bucketMatchesCurrency(*m_state, b, code)) return std::nullopt;
+    return QStringLiteral("This branch has no ") + code + QStringLiteral(" account.");
+}
+
 void SaleLineEditorDialog::submitLine()
 {
     CombinedRow *row = line();
     if (!row || !m_state || readOnly() || m_state->rowInvalid(*row)) return;
+    if (const auto missing = missingAccountText(row->currency)) {
+        showTilloraWarning(this, *missing);
+        return;
+    }
     changed(0);
     accept();
 }

@@ -49,6 +49,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // "This branch has no USD account." when the accounts are loaded and none is in `currency`.
+    std::optional<QString> missingAccountText(const QString &currency) const;
     void build();
     // Compact below 600 px of window: the footer's buttons share its row.
     bool compact() const;
@@ -80,6 +82,7 @@ private:
     QDateTimeEdit *m_time = nullptr;
     TilloraLabel *m_priceLabel = nullptr;
     QLabel *m_invalid = nullptr;
+    QLabel *m_noAccount = nullptr;
     TilloraButton *m_submit = nullptr;
     TilloraButton *m_cancel = nullptr;
     QLabel *m_registered = nullptr;
