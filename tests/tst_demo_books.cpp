@@ -5,6 +5,8 @@
 // same figure to the cent, and each moved by exactly what the day recorded.
 
 #include "core/money/decimal.h"
+#include "platform/loadable_module.h"
+#include "platform/xlsx/zip_archive_api.h"
 #include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -516,6 +519,31 @@ private Q_SLOTS:
             if (v.toObject().value("currency_kind").toString() == "USD")
                 branches.insert(branchOfAccount.value(v.toObject().value("account").toInteger()));
         QCOMPARE(branches, (QSet<qint64>{1, 2}));
+    }
+
+    // The P&L's export holds its amounts as the report states them, to the cent: no digits of
+    // binary noise in the sheet's cells.
+    void theExportHoldsExactAmounts()
+    {
+        const Reply sheet = send("GET", "reports/profit-loss/export/?" + period());
+        QCOMPARE(sheet.status, 200);
+        const auto *zip = mirvanto::loadableModule<mirvanto::ZipArchiveApi>(
+            mirvanto::kZipArchiveModule, mirvanto::kZipArchiveEntry);
+        QVERIFY(zip);
+        void *archive = zip->open(sheet.bytes);
+        QVERIFY(archive);
+        QByteArray xml;
+        const auto read = zip->entry(archive, "xl/worksheets/sheet1.xml", 1 << 24, nullptr, &xml);
+        zip->close(archive);
+        QCOMPARE(read, mirvanto::ZipArchiveApi::Read);
+        static const QRegularExpression noise(QStringLiteral("<v>-?[0-9]+\\.[0-9]{3,}</v>"));
+        QVERIFY2(!QString::fromUtf8(xml).contains(noise),
+                 qPrintable(noise.match(QString::fromUtf8(xml)).captured()));
+        const QJsonObject pl = get("reports/profit-loss/?" + period());
+        for (const char *label : {"Net revenue", "Gross profit", "Profit for the period"}) {
+            const QString cell = QStringLiteral("<v>%1</v>").arg(summaryOf(pl, label).toText());
+            QVERIFY2(xml.contains(cell.toUtf8()), qPrintable(cell));
+        }
     }
 
     void theBackupHoldsTheDay()

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "workbook_numbers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -723,7 +724,8 @@ DEMO_MODULE(accounting)
                                               nullptr);
                        ++row;
                    }
-                   if (workbook_close(workbook) != LXW_NO_ERROR) {
+                   if (workbook_close(workbook) != LXW_NO_ERROR ||
+                       !mirvanto::demo::shortenWorkbookNumbers(QString::fromLocal8Bit(path))) {
                        DemoServer::replyDetail(res, 500, QStringLiteral("Export failed."));
                        return;
                    }

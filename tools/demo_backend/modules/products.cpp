@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "workbook_numbers.h"
 
 #include "platform/xlsx/xlsx_reader.h"
 
@@ -342,6 +343,7 @@ QByteArray exportWorkbook(const QJsonArray &rows, const QHash<qint64, QString> &
         worksheet_write_boolean(sheet, row, 10, p.value("is_active").toBool(true) ? 1 : 0, nullptr);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR) return {};
+    if (!mirvanto::demo::shortenWorkbookNumbers(QFile::decodeName(path))) return {};
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();

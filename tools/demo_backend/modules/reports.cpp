@@ -3,6 +3,7 @@
 // XLSX or PDF export.
 #include "../demo_server.h"
 #include "books.h"
+#include "workbook_numbers.h"
 
 #include <QDate>
 #include <QDir>
@@ -611,6 +612,7 @@ QByteArray workbook(const QJsonObject &report)
     }
     if (index == 0) workbook_add_worksheet(book, "Report");
     if (workbook_close(book) != LXW_NO_ERROR) return {};
+    if (!mirvanto::demo::shortenWorkbookNumbers(QString::fromLocal8Bit(path))) return {};
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
