@@ -348,6 +348,36 @@ private Q_SLOTS:
         checkFollowsTheme(m_window.get(), name);
     }
 
+    // A KES invoice with a USD line saved without its rate: the line takes the known rate
+    // and the subtotal counts it, before the invoice is approved.
+    void mixedCurrencyDraftShowsItsTotal()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':"
+                                           "['KES','USD']}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.008'}")));
+        m_server.on("GET", "purchases/7/",
+                    FakeReply::json(200, j("{'id':7,'supplier':1,'warehouse':1,"
+                                           "'document_type':'INVOICE','status':'DRAFT',"
+                                           "'currency':'KES','paid_amount':'0'}")));
+        m_server.on("GET", "purchase-items/",
+                    FakeReply::json(200, j("[{'id':1,'product':101,'product_name':'Rice',"
+                                           "'qty_ordered':'1','currency':'KES',"
+                                           "'unit_cost_native':'1000'},{'id':2,'product':102,"
+                                           "'product_name':'Cables','qty_ordered':'2',"
+                                           "'currency':'USD','unit_cost_native':'5',"
+                                           "'fx_rate_used':'0'}]")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(screen->totalRows().contains(
+            qMakePair(QStringLiteral("Subtotal"), QStringLiteral("KES 2,250.00"))));
+        QVERIFY(screen->totalRows().contains(
+            qMakePair(QStringLiteral("Total USD"), QStringLiteral("USD 10.00"))));
+    }
+
     void loadsADocument()
     {
         PurchaseInvoiceCreateScreen::Args args;

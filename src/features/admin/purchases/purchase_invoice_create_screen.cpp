@@ -381,6 +381,18 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::reloadItems()
     }
     m_savedLines = lines;
     refresh();
+    // A line in another currency saved without its rate takes the known one, so the totals
+    // count it before the document is approved.
+    QStringList unrated;
+    for (const auto &line : std::as_const(lines)) {
+        const QString c = m_currencies.normalize(line->currency);
+        if (!m_currencies.lineFxRate(*line) && !unrated.contains(c)) unrated << c;
+    }
+    for (const QString &c : std::as_const(unrated)) {
+        QCoro::Task<> rating = ensureFxRateForCurrency(c);
+        co_await std::move(rating);
+        if (!self) co_return;
+    }
 }
 
 QCoro::Task<std::optional<Decimal>> PurchaseInvoiceCreateScreen::lookupFxRate(QString base,
