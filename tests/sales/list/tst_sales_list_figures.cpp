@@ -3,7 +3,9 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/list/sales_list_figures.h"
+#include "sales/sales_test_support.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "support/test_main.h"
 
@@ -278,6 +280,25 @@ private slots:
         display.symbols.insert(QStringLiteral("KES"), QStringLiteral("KSh"));
         QCOMPARE(SalesListFigures::baseMoney(*Decimal::parse(u"12345678901234.0049"), display),
                  QStringLiteral("12,345,678,901,234.00KSh"));
+    }
+
+    // Offline the display's settings could not be read: the cards still name the base the
+    // device keeps ("1,600.00KSh", not "1.6K"), and a display that names one keeps its own.
+    void offlineCardsNameTheKeptBase()
+    {
+        test::usePrivateStorage();
+        SalesOfflineStore::resetForTests();
+        SalesOfflineStore::cacheBusinessSettings(QJsonObject{
+            {"base_currency", "KES"}, {"currency_symbols", QJsonObject{{"KES", "KSh"}}}});
+        TilloraCurrencyDisplayData offline;
+        offline.loaded = true;
+        QCOMPARE(SalesListFigures::baseMoney(*Decimal::parse(u"1600"),
+                                             SalesListFigures::withKeptBase(offline)),
+                 QStringLiteral("1,600.00KSh"));
+        TilloraCurrencyDisplayData online = offline;
+        online.baseCurrency = online.displayCurrency = QStringLiteral("USD");
+        QCOMPARE(SalesListFigures::withKeptBase(online).baseCurrency, QStringLiteral("USD"));
+        SalesOfflineStore::resetForTests();
     }
 
     void nativeMoney_data()

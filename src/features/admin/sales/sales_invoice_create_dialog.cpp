@@ -1,5 +1,7 @@
 #include "features/admin/sales/sales_invoice_create_dialog.h"
 
+#include "features/admin/sales/list/sales_list_figures.h"
+
 #include "core/money/decimal.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
@@ -159,7 +161,8 @@ QString SalesInvoiceCreateDialog::customerTrailing(const QJsonObject &customer) 
     }
     const Decimal amount = lenient::toDecimalStrippingCommas(v);
     if (!amount.isPositive()) return {};
-    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount, true);
+    return SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this))
+        .moneyFromBase(amount, true);
 }
 
 SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,

@@ -1,6 +1,7 @@
 #include "features/admin/sales/list/sales_list_figures.h"
 
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
 
@@ -322,6 +323,21 @@ QString SalesListFigures::baseMoney(Decimal amount, const TilloraCurrencyDisplay
 {
     if (!amount.isValid()) return kUnreadableFigure;
     return display.moneyFromBase(amount, true);
+}
+
+TilloraCurrencyDisplayData SalesListFigures::withKeptBase(TilloraCurrencyDisplayData display)
+{
+    if (!display.baseCurrency.trimmed().isEmpty()) return display;
+    const std::optional<QJsonObject> kept = SalesOfflineStore::loadBusinessSettings();
+    if (!kept) return display;
+    const auto settings = TilloraBusinessCurrencySettings::fromMap(*kept);
+    if (settings.baseCurrency.isEmpty()) return display;
+    display.baseCurrency = settings.baseCurrency;
+    if (display.displayCurrency.trimmed().isEmpty())
+        display.displayCurrency = settings.baseCurrency;
+    for (auto it = settings.currencySymbols.cbegin(); it != settings.currencySymbols.cend(); ++it)
+        if (!display.symbols.contains(it.key())) display.symbols.insert(it.key(), it.value());
+    return display;
 }
 
 } // namespace mirvanto

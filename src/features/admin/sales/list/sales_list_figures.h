@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_display_data.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -90,6 +91,10 @@ public:
                                              const InvoiceFigureContext &context);
     // The base currency first, the others by code.
     static CurrencyTotals sortedCurrencyTotals(CurrencyTotals totals, const QString &baseCurrency);
+    // `display`, or, when it names no base (its settings could not be read: offline), with the
+    // base and the symbols of the business settings kept on the device, so amounts still name
+    // their currency.
+    static TilloraCurrencyDisplayData withKeptBase(TilloraCurrencyDisplayData display);
 
     // The amount in its own currency with its decimals and symbol, no space: "12,500SLSH". An
     // amount past the exact type's range (the invalid value) reads as a dash, never a number.

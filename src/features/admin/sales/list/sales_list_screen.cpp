@@ -1,5 +1,7 @@
 #include "features/admin/sales/list/sales_list_screen.h"
 
+#include "features/admin/sales/list/sales_list_figures.h"
+
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -202,7 +204,8 @@ SalesListScreen::SalesListScreen(QWidget *parent)
         refreshView();
     });
     TilloraCurrencyDisplayScope::watch(this, [this] {
-        m_state->setBaseCurrency(TilloraCurrencyDisplay::of(this).baseCurrency);
+        m_state->setBaseCurrency(
+            SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this)).baseCurrency);
         refreshRows();
         refreshView();
     });
@@ -247,7 +250,8 @@ void SalesListScreen::showEvent(QShowEvent *event)
             });
         }
     }
-    m_state->setBaseCurrency(TilloraCurrencyDisplay::of(this).baseCurrency);
+    m_state->setBaseCurrency(
+        SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this)).baseCurrency);
     m_state->recheckApprovedVisibility();
     m_state->syncSessionSourceForViewport(width() < kNarrowBelow);
 }
@@ -350,8 +354,8 @@ void SalesListScreen::refreshRows()
     const QColor accent = ThemeController::palette().primary;
     m_tableDelegate->setAccent(accent);
     m_mobileDelegate->setAccent(accent);
-    m_model->setPage(m_state->pagedRows(), &m_state->figures, TilloraCurrencyDisplay::of(this),
-                     accent);
+    m_model->setPage(m_state->pagedRows(), &m_state->figures,
+                     SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this)), accent);
 }
 
 void SalesListScreen::refreshView()
@@ -359,7 +363,8 @@ void SalesListScreen::refreshView()
     if (!m_sessionField) return;
     SalesListState &s = *m_state;
     const QColor accent = ThemeController::palette().primary;
-    const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
+    const TilloraCurrencyDisplayData display =
+        SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this));
     // The bar.
     if (m_dateField)
         m_dateField->setValue(SalesSessionTexts::selectedDateLabel(s.rangeStart, s.rangeEnd));
