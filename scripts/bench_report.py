@@ -222,6 +222,13 @@ for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the prefe
     if name in medians:
         rows.append(f"  offline queue of 500: {label}: {medians[name]:.3f} ms")
 
+v = median_of("BM_DemoBackendWriteCommitted")
+figure("demo backend: one write answered over HTTP, committed to its database", v, "≤ 2 ms",
+       v is not None and v <= 2, "ms", how("BM_DemoBackendWriteCommitted"))
+if "BM_DemoBackendWriteInMemory" in medians:
+    rows.append(f"  demo backend: the same write with its tables in memory: "
+                f"{medians['BM_DemoBackendWriteInMemory']:.3f} ms")
+
 v = median_of("BM_InvoicePdf100Lines")
 figure("100-line invoice to PDF", v, "≤ 150 ms", v is not None and v <= 150, "ms",
        how("BM_InvoicePdf100Lines"))
