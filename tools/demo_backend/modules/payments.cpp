@@ -15,6 +15,7 @@
 // Start-up adds accounts on a third branch, a shared and an inactive one, and some three
 // hundred transactions over the last ninety days (drafts among them) to the first business.
 
+using mirvanto::Decimal;
 using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
@@ -30,18 +31,15 @@ QString upper(const QJsonValue &v)
     return v.toString().trimmed().toUpper();
 }
 
-// A number or a numeric text; NaN when it is neither.
-double numberOf(const QJsonValue &v)
+// A number or a numeric text, exactly; none when it is neither.
+std::optional<Decimal> numberOf(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : std::nan("");
+    return Decimal::fromJson(v);
 }
 
-QString moneyText(double value, int decimals = 2)
+QString moneyText(Decimal value, int decimals = 2)
 {
-    return QString::number(value, 'f', decimals);
+    return value.isValid() ? value.fixed(decimals) : Decimal().fixed(decimals);
 }
 
 int decimalsOf(const QString &currency)
@@ -68,10 +66,10 @@ QJsonObject publicRow(QJsonObject row)
 }
 
 // units of `quote` for one `base`, from the stored pair or its inverse; 0 when there is none.
-double storedRate(DemoServer &server, qint64 business, const QString &base, const QString &quote,
-                  QString *asOf = nullptr, bool *inverse = nullptr)
+Decimal storedRate(DemoServer &server, qint64 business, const QString &base, const QString &quote,
+                   QString *asOf = nullptr, bool *inverse = nullptr)
 {
-    if (base == quote) return 1;
+    if (base == quote) return Decimal::fromInt(1);
     const QJsonArray &rows = server.table(kRates);
     // The newest row of the pair wins.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
@@ -79,8 +77,8 @@ double storedRate(DemoServer &server, qint64 business, const QString &base, cons
         if (idOf(row.value(QStringLiteral("business"))) != business) continue;
         const QString b = upper(row.value(QStringLiteral("base")));
         const QString q = upper(row.value(QStringLiteral("quote")));
-        const double rate = numberOf(row.value(QStringLiteral("rate")));
-        if (!(rate > 0)) continue;
+        const Decimal rate = numberOf(row.value(QStringLiteral("rate"))).value_or(Decimal());
+        if (!rate.isPositive()) continue;
         if (asOf) *asOf = row.value(QStringLiteral("as_of")).toString();
         if (b == base && q == quote) {
             if (inverse) *inverse = false;
@@ -88,10 +86,10 @@ double storedRate(DemoServer &server, qint64 business, const QString &base, cons
         }
         if (b == quote && q == base) {
             if (inverse) *inverse = true;
-            return 1.0 / rate;
+            return Decimal::fromInt(1) / rate;
         }
     }
-    return 0;
+    return {};
 }
 
 QJsonObject rateRow(const QJsonObject &row)
@@ -182,9 +180,10 @@ void seed(DemoServer &server)
             b = accounts.at((accounts.indexOf(a) + 1) % accounts.size());
         const QString ca = upper(a.value("currency"));
         const QString cb = upper(b.value("currency"));
-        const double amount = ca == QStringLiteral("SLSH")
-                                  ? double(50000 + next(400) * 5000)
-                                  : double(10 + next(900)) + next(100) / 100.0;
+        const Decimal amount =
+            ca == QStringLiteral("SLSH")
+                ? Decimal::fromInt(50000 + qint64(next(400)) * 5000)
+                : Decimal::fromMinorUnits((10 + qint64(next(900))) * 100 + qint64(next(100)), 2);
         QJsonObject txn{
             {"business", 1},
             {"txn_type", type},
@@ -208,8 +207,8 @@ void seed(DemoServer &server)
             txn.insert("currency_from", ca);
             txn.insert("counterparty_name", customer);
         } else {
-            double rate = storedRate(server, 1, ca, cb);
-            if (!(rate > 0)) rate = 1;
+            Decimal rate = storedRate(server, 1, ca, cb);
+            if (!rate.isPositive()) rate = Decimal::fromInt(1);
             txn.insert("from_account", a.value("id"));
             txn.insert("from_account_name", a.value("name"));
             txn.insert("to_account", b.value("id"));
@@ -218,30 +217,28 @@ void seed(DemoServer &server)
             txn.insert("currency_from", ca);
             txn.insert("amount_to", moneyText(amount * rate, decimalsOf(cb)));
             txn.insert("currency_to", cb);
-            if (ca != cb) txn.insert("exchange_rate", QString::number(rate, 'g', 12));
+            if (ca != cb) txn.insert("exchange_rate", rate.toText());
         }
         server.putRow(kTxns, txn);
     }
 }
 
 // The balance of an account moved by `delta`.
-void moveBalance(DemoServer &server, qint64 id, double delta)
+void moveBalance(DemoServer &server, qint64 id, Decimal delta)
 {
     auto row = server.row(kAccounts, id);
     if (!row) return;
     const QString currency = upper(row->value(QStringLiteral("currency")));
-    double balance = numberOf(row->value(QStringLiteral("balance")));
-    if (std::isnan(balance)) balance = 0;
+    const Decimal balance = numberOf(row->value(QStringLiteral("balance"))).value_or(Decimal());
     row->insert(QStringLiteral("balance"), moneyText(balance + delta, decimalsOf(currency)));
     server.putRow(kAccounts, *row);
 }
 
-double balanceOf(DemoServer &server, qint64 id)
+Decimal balanceOf(DemoServer &server, qint64 id)
 {
     const auto row = server.row(kAccounts, id);
-    if (!row) return 0;
-    const double balance = numberOf(row->value(QStringLiteral("balance")));
-    return std::isnan(balance) ? 0 : balance;
+    if (!row) return {};
+    return numberOf(row->value(QStringLiteral("balance"))).value_or(Decimal());
 }
 
 bool matchesText(const QJsonObject &row, const QString &needle)
@@ -390,8 +387,8 @@ DEMO_MODULE(payments)
                         {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                         {"from_account", QJsonValue::Null},
                         {"to_account", QJsonValue::Null}};
-        double amountFrom = numberOf(in.value(QStringLiteral("amount_from")));
-        double amountTo = numberOf(in.value(QStringLiteral("amount_to")));
+        std::optional<Decimal> amountFrom = numberOf(in.value(QStringLiteral("amount_from")));
+        std::optional<Decimal> amountTo = numberOf(in.value(QStringLiteral("amount_to")));
         if (from) {
             row.insert("from_account", from->value("id"));
             row.insert("from_account_name", from->value("name"));
@@ -402,37 +399,38 @@ DEMO_MODULE(payments)
             row.insert("to_account_name", to->value("name"));
             row.insert("currency_to", upper(to->value("currency")));
         }
-        if (type == "RECEIPT" && std::isnan(amountTo)) amountTo = amountFrom;
-        if (type == "PAYMENT" && std::isnan(amountFrom)) amountFrom = amountTo;
-        if (type == "TRANSFER" && std::isnan(amountTo) && !std::isnan(amountFrom)) {
+        if (type == "RECEIPT" && !amountTo) amountTo = amountFrom;
+        if (type == "PAYMENT" && !amountFrom) amountFrom = amountTo;
+        if (type == "TRANSFER" && !amountTo && amountFrom) {
             const QString cf = upper(from->value("currency"));
             const QString ct = upper(to->value("currency"));
-            double rate = numberOf(in.value(QStringLiteral("exchange_rate")));
-            if (!(rate > 0)) rate = storedRate(server, business, cf, ct);
-            if (!(rate > 0)) {
+            Decimal rate = numberOf(in.value(QStringLiteral("exchange_rate"))).value_or(Decimal());
+            if (!rate.isPositive()) rate = storedRate(server, business, cf, ct);
+            if (!rate.isPositive()) {
                 DemoServer::reply(
                     res, 400,
                     QJsonObject{{"exchange_rate", QJsonArray{"An exchange rate is required."}}});
                 return;
             }
-            amountTo = amountFrom * rate;
+            amountTo = *amountFrom * rate;
             if (cf != ct) row.insert("exchange_rate", in.value(QStringLiteral("exchange_rate")));
             if (in.contains(QStringLiteral("rate_at")))
                 row.insert("rate_at", in.value(QStringLiteral("rate_at")));
         }
         const bool needsFrom = type != "RECEIPT";
         const bool needsTo = type != "PAYMENT";
-        if ((needsFrom && !(amountFrom > 0)) || (needsTo && !(amountTo > 0))) {
+        if ((needsFrom && !(amountFrom && amountFrom->isPositive())) ||
+            (needsTo && !(amountTo && amountTo->isPositive()))) {
             DemoServer::reply(
                 res, 400, QJsonObject{{"amount_from", QJsonArray{"Enter an amount above zero."}}});
             return;
         }
         if (needsFrom)
             row.insert("amount_from",
-                       moneyText(amountFrom, decimalsOf(upper(row.value("currency_from")))));
+                       moneyText(*amountFrom, decimalsOf(upper(row.value("currency_from")))));
         if (needsTo)
             row.insert("amount_to",
-                       moneyText(amountTo, decimalsOf(upper(row.value("currency_to")))));
+                       moneyText(*amountTo, decimalsOf(upper(row.value("currency_to")))));
         DemoServer::reply(res, 201, publicRow(server.putRow(kTxns, row)));
     });
 
@@ -457,17 +455,17 @@ DEMO_MODULE(payments)
             body->toObject().value(QStringLiteral("allow_overdraft")).toBool(false);
         const qint64 from = idOf(row->value(QStringLiteral("from_account")));
         const qint64 to = idOf(row->value(QStringLiteral("to_account")));
-        const double out = numberOf(row->value(QStringLiteral("amount_from")));
-        const double in = numberOf(row->value(QStringLiteral("amount_to")));
-        if (from > 0 && !overdraft && balanceOf(server, from) - out < -1e-9) {
+        const std::optional<Decimal> out = numberOf(row->value(QStringLiteral("amount_from")));
+        const std::optional<Decimal> in = numberOf(row->value(QStringLiteral("amount_to")));
+        if (from > 0 && out && !overdraft && (balanceOf(server, from) - *out).isNegative()) {
             DemoServer::reply(res, 400,
                               QJsonObject{{"detail", "Insufficient balance."},
                                           {"code", "overdraft"},
                                           {"available", moneyText(balanceOf(server, from))}});
             return;
         }
-        if (from > 0 && !std::isnan(out)) moveBalance(server, from, -out);
-        if (to > 0 && !std::isnan(in)) moveBalance(server, to, in);
+        if (from > 0 && out) moveBalance(server, from, -*out);
+        if (to > 0 && in) moveBalance(server, to, *in);
         row->insert(QStringLiteral("status"), "APPROVED");
         row->insert(QStringLiteral("approved_at"),
                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
@@ -504,12 +502,12 @@ DEMO_MODULE(payments)
         const QJsonObject in = body->toObject();
         const QString base = upper(in.value(QStringLiteral("base_currency")));
         const QString quote = upper(in.value(QStringLiteral("quote_currency")));
-        const double rate = numberOf(in.value(QStringLiteral("rate")));
+        const Decimal rate = numberOf(in.value(QStringLiteral("rate"))).value_or(Decimal());
         if (base.isEmpty() || quote.isEmpty() || base == quote) {
             DemoServer::replyDetail(res, 400, QStringLiteral("Choose two different currencies."));
             return;
         }
-        if (!(rate > 0)) {
+        if (!rate.isPositive()) {
             DemoServer::reply(res, 400,
                               QJsonObject{{"rate", QJsonArray{"Enter a rate above zero."}}});
             return;
@@ -519,7 +517,7 @@ DEMO_MODULE(payments)
                         {"quote", quote},
                         {"rate", in.value(QStringLiteral("rate")).isString()
                                      ? in.value(QStringLiteral("rate")).toString()
-                                     : QString::number(rate, 'g', 15)},
+                                     : rate.toText()},
                         {"as_of", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                         {"source", in.value(QStringLiteral("source")).toString("manual")},
                         {"note", in.value(QStringLiteral("note"))},
@@ -539,25 +537,26 @@ DEMO_MODULE(payments)
         const QJsonObject in = body->toObject();
         const QString base = upper(in.value(QStringLiteral("base")));
         const QString quote = upper(in.value(QStringLiteral("quote")));
-        const double amount = numberOf(in.value(QStringLiteral("amount")));
+        const Decimal amount =
+            numberOf(in.value(QStringLiteral("amount"))).value_or(Decimal::fromInt(1));
         const bool allowInverse = in.value(QStringLiteral("allow_inverse")).toBool(false);
         QString asOf;
         bool inverse = false;
-        double rate = storedRate(server, business, base, quote, &asOf, &inverse);
+        Decimal rate = storedRate(server, business, base, quote, &asOf, &inverse);
         QString source = inverse ? QStringLiteral("inverse") : QStringLiteral("direct");
         QJsonValue via = QJsonValue::Null;
-        if (rate > 0 && inverse && !allowInverse) rate = 0;
-        if (!(rate > 0)) {
+        if (rate.isPositive() && inverse && !allowInverse) rate = Decimal();
+        if (!rate.isPositive()) {
             const QString pivot = baseCurrencyOf(server, business);
-            const double first = storedRate(server, business, base, pivot, &asOf);
-            const double second = storedRate(server, business, pivot, quote, &asOf);
-            if (first > 0 && second > 0 && base != pivot && quote != pivot) {
+            const Decimal first = storedRate(server, business, base, pivot, &asOf);
+            const Decimal second = storedRate(server, business, pivot, quote, &asOf);
+            if (first.isPositive() && second.isPositive() && base != pivot && quote != pivot) {
                 rate = first * second;
                 source = QStringLiteral("via");
                 via = pivot;
             }
         }
-        if (!(rate > 0)) {
+        if (!rate.isPositive()) {
             DemoServer::replyDetail(res, 404,
                                     QStringLiteral("No exchange rate for %1/%2.").arg(base, quote));
             return;
@@ -565,9 +564,9 @@ DEMO_MODULE(payments)
         DemoServer::reply(res, 200,
                           QJsonObject{{"base", base},
                                       {"quote", quote},
-                                      {"amount", std::isnan(amount) ? 1.0 : amount},
-                                      {"converted", (std::isnan(amount) ? 1.0 : amount) * rate},
-                                      {"rate", QString::number(rate, 'g', 12)},
+                                      {"amount", amount.toJsonNumber(Decimal::kDecimals)},
+                                      {"converted", (amount * rate).toJsonNumber(6)},
+                                      {"rate", rate.toText()},
                                       {"rate_at", asOf},
                                       {"rate_source", source},
                                       {"via_currency", via}});
