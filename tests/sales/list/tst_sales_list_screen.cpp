@@ -10,6 +10,7 @@
 #include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "features/admin/sales/list/sales_session_texts.h"
+#include "platform/preferences_store.h"
 #include "sales/list/sales_list_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
@@ -491,6 +492,33 @@ private slots:
         QTEST(InvoiceRowTexts::createdUser(r), "user");
         QTEST(InvoiceRowTexts::customerPhone(r), "phone");
         QTEST(InvoiceRowTexts::customerInitials(InvoiceRowTexts::customerName(r)), "initials");
+    }
+
+    // Each currency's total card: the dollar sign marks a dollar total only.
+    void currencyTotalIcons()
+    {
+        InvoiceSummaryCards cards;
+        InvoiceSummaryCards::Data data;
+        data.display.loaded = true;
+        data.display.baseCurrency = data.display.displayCurrency = QStringLiteral("KES");
+        data.summary.nativeTotals = {{QStringLiteral("KES"), Decimal::fromInt(1200)}};
+        cards.setData(data);
+        QCOMPARE(cards.miniCards()[1].label, QStringLiteral("KES Total"));
+        QCOMPARE(cards.miniCards()[1].icon, QStringLiteral("payments"));
+        data.display.baseCurrency = data.display.displayCurrency = QStringLiteral("USD");
+        data.summary.nativeTotals = {{QStringLiteral("USD"), Decimal::fromInt(12)}};
+        cards.setData(data);
+        QCOMPARE(cards.miniCards()[1].icon, QStringLiteral("attach_money"));
+    }
+
+    // A pending offline invoice was made on this device: its creator is the cashier signed in.
+    void pendingRowNamesTheCashier()
+    {
+        PreferencesStore::setString(QStringLiteral("full_name"), QStringLiteral("Amina Cashier"));
+        QCOMPARE(InvoiceRowTexts::createdUser(QJsonObject{{"offline_pending_sync", true}}),
+                 QStringLiteral("Amina Cashier"));
+        QCOMPARE(InvoiceRowTexts::createdUser(QJsonObject{}), QStringLiteral("-"));
+        PreferencesStore::remove(QStringLiteral("full_name"));
     }
 
     void statusAndSessionTexts()

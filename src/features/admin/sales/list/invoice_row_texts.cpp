@@ -3,6 +3,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/sales/list/sales_list_palette.h"
 #include "features/admin/sales/list/sales_list_rows.h"
+#include "platform/preferences_store.h"
 #include "shared/ui/tillora_initials_avatar.h"
 
 #include <QDateTime>
@@ -74,6 +75,15 @@ QString InvoiceRowTexts::createdUser(const QJsonObject &row)
     const QString namedText = lenient::textForm(named);
     if (!namedText.trimmed().isEmpty()) return namedText;
     const QJsonValue by = lenient::firstPresent(row, {"created_by", "createdBy"});
+    // An invoice waiting on this device for its push was made here, by the cashier signed in.
+    if ((by.isUndefined() || by.isNull()) &&
+        row.value(QStringLiteral("offline_pending_sync")).toBool()) {
+        for (const char *key : {"full_name", "username"}) {
+            const QString name =
+                PreferencesStore::getString(QLatin1String(key)).value_or(QString()).trimmed();
+            if (!name.isEmpty()) return name;
+        }
+    }
     if (by.isObject()) {
         const QJsonObject user = by.toObject();
         const QString name = lenient::textForm(

@@ -225,10 +225,14 @@ void InvoiceSummaryCards::setData(const Data &data)
     CurrencyTotals totals = SalesListFigures::sortedCurrencyTotals(s.nativeTotals, base);
     if (totals.isEmpty()) totals.push_back({base, Decimal()});
     for (qsizetype i = 0; i < totals.size(); ++i) {
+        // The dollar sign marks a dollar total only: a shilling total has the banknotes.
+        const QString money = totals[i].code == QStringLiteral("USD")
+                                  ? QStringLiteral("attach_money")
+                                  : QStringLiteral("payments");
         m_mini.push_back({totals[i].code + QStringLiteral(" Total"),
                           SalesListFigures::nativeMoney(totals[i].amount, totals[i].code, d),
-                          i == 0 ? QStringLiteral("attach_money") : QStringLiteral("storage"),
-                          cycle[i % cycle.size()], QStringLiteral("storage"), false});
+                          i == 0 ? money : QStringLiteral("storage"), cycle[i % cycle.size()],
+                          QStringLiteral("storage"), false});
     }
     m_mini.push_back({QStringLiteral("Session"), data.sessionLabel, QStringLiteral("groups"),
                       sales_list_palette::outstanding(), QStringLiteral("groups"), false});
