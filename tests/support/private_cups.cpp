@@ -204,7 +204,7 @@ void PrivateCups::stop()
     m_hadServer = false;
 }
 
-bool PrivateCups::writeRollPpd(const QString &file, int widthMm)
+bool PrivateCups::writeRollPpd(const QString &file, int widthMm, bool pdfOut)
 {
     QFile stock(kCupsPdfPpd);
     if (!stock.open(QIODevice::ReadOnly)) return false;
@@ -215,7 +215,12 @@ bool PrivateCups::writeRollPpd(const QString &file, int widthMm)
         QStringLiteral("\"<</PageSize[%1]/ImagingBBox null>>setpagedevice\"").arg(size);
     QStringList out;
     for (const QString &line : QString::fromUtf8(stock.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("*DefaultPageSize:")))
+        if (line.startsWith(QStringLiteral("*LanguageLevel:")) && pdfOut)
+            // A PDF printer: CUPS's own PDF filter, no PostScript.
+            out << QStringLiteral("*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 "
+                                  "pdftopdf\"")
+                << line;
+        else if (line.startsWith(QStringLiteral("*DefaultPageSize:")))
             out << QStringLiteral("*DefaultPageSize: ") + name;
         else if (line.startsWith(QStringLiteral("*DefaultPageRegion:")))
             out << QStringLiteral("*DefaultPageRegion: ") + name;
@@ -251,9 +256,10 @@ bool PrivateCups::writeRollPpd(const QString &file, int widthMm)
 
 bool PrivateCups::addRollQueue(const QString &name, int widthMm)
 {
-    if (m_mode == QStringLiteral("cups-pdf")) {
-        const QString ppd = path(name + QStringLiteral(".ppd"));
-        if (!writeRollPpd(ppd, widthMm)) return false;
+    const QString ppd = path(name + QStringLiteral(".ppd"));
+    const bool cupsPdf = m_mode == QStringLiteral("cups-pdf");
+    if (!writeRollPpd(ppd, widthMm, !cupsPdf)) return false;
+    if (cupsPdf) {
         // cups-pdf takes PostScript: the PDF is turned into it by cairo, which keeps the text a
         // text (poppler's own PostScript loses the letters' Unicode on the way back to PDF).
         return run(QStringLiteral("lpadmin"),
@@ -261,12 +267,13 @@ bool PrivateCups::addRollQueue(const QString &name, int widthMm)
                     QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd, QStringLiteral("-o"),
                     QStringLiteral("pdftops-renderer-default=pdftocairo")});
     }
-    // Each job in a file of the queue's own; the job is the PDF the client sent.
-    return run(
-        QStringLiteral("lpadmin"),
-        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-         QStringLiteral("file://") + path(QStringLiteral("out/")) + name + QStringLiteral(".pdf"),
-         QStringLiteral("-m"), QStringLiteral("raw")});
+    // The job, through CUPS's PDF filter, into a file the daemon writes; outputs() takes each
+    // job's file away before the next one is written over it.
+    return run(QStringLiteral("lpadmin"),
+               {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                QStringLiteral("file://") + path(QStringLiteral("out/current-")) + name +
+                    QStringLiteral(".pdf"),
+                QStringLiteral("-P"), ppd});
 }
 
 bool PrivateCups::addOutOfPaperQueue(const QString &name)
@@ -289,9 +296,12 @@ bool PrivateCups::run(const QString &program, const QStringList &arguments)
     return true;
 }
 
-QStringList PrivateCups::outputs() const
+QStringList PrivateCups::outputs()
 {
     QDir out(outputFolder());
+    // A file queue's job, moved away from the name the next job writes over.
+    for (const QString &current : out.entryList({QStringLiteral("current-*.pdf")}, QDir::Files))
+        out.rename(current, QStringLiteral("job-%1-%2").arg(++m_jobFiles).arg(current.mid(8)));
     const QFileInfoList files =
         out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed);
     QStringList paths;

@@ -18,8 +18,9 @@ namespace mirvanto::test {
 // Run as root, the queues are cups-pdf printers (printer-driver-cups-pdf): the daemon runs in a
 // mount namespace of its own in which the folder's configuration stands in for /etc/cups, since
 // cups-pdf reads its configuration (and the folder it writes to) only from there and refuses to
-// run without root. Otherwise (or where no mount namespace can be made) the queues are raw
-// queues writing the job as sent to a file, which CUPS lets a daemon of any user do.
+// run without root. Otherwise (or where no mount namespace can be made) the queues are PDF
+// printers (CUPS's pdftopdf filter) writing each job to a file, which CUPS lets a daemon of any
+// user do (a raw queue writes nothing to a file device).
 //
 // Queues can also be given a backend that reports the printer out of paper.
 class PrivateCups
@@ -42,15 +43,16 @@ public:
     // Runs a CUPS command (cupsdisable, cupsreject...) against the daemon; true on exit 0.
     bool run(const QString &program, const QStringList &arguments);
 
-    // The PDFs the queues wrote so far, oldest first.
-    QStringList outputs() const;
+    // The PDFs the queues wrote so far, oldest first (call once the job is done).
+    QStringList outputs();
     QString outputFolder() const;
     QString logText() const;
 
 private:
     QString path(const QString &name) const;
     bool writeConfig();
-    bool writeRollPpd(const QString &file, int widthMm);
+    // The cups-pdf printer's description with the roll as its paper; `pdfOut`: a PDF printer.
+    bool writeRollPpd(const QString &file, int widthMm, bool pdfOut);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_daemon;
@@ -58,6 +60,7 @@ private:
     QString m_error;
     QByteArray m_previousServer;
     bool m_hadServer = false;
+    int m_jobFiles = 0;
 };
 
 // Runs a program to its end (at most 60 s) and gives its standard output; empty on failure.
