@@ -12,7 +12,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
-#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -91,6 +91,8 @@ TilloraAsyncSearchPicker::TilloraAsyncSearchPicker(QWidget *context, Options opt
             [this](const QString &text) { queueFetch(text); });
     connect(m_search, &TilloraTextField::submitted, this, [this](const QString &) { fetchNow(); });
     column->addWidget(m_search);
+    // What the user types as the picker opens goes into its search.
+    if (QLineEdit *edit = m_search->lineEdit()) edit->setFocus(Qt::PopupFocusReason);
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
 
     m_bodyWidget = new QWidget(card());

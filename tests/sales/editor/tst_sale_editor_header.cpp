@@ -24,6 +24,7 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_select_field.h"
+#include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
@@ -33,6 +34,7 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -209,6 +211,28 @@ private Q_SLOTS:
         SaleEditorState s;
         s.currencies.applyBusinessSettings({{"base_currency", "KES"}});
         QTEST(SaleEditorHeaderPickers::customerTrailing(s, customer), "shown");
+    }
+
+    // The customer picker opens with its search focused: what the cashier types goes there.
+    void customerPickerTakesTyping()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(QJsonValue::Null)));
+        Opened o = openEditor();
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy);
+        QPointer<TilloraAsyncSearchPicker> picker;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (auto *p = qobject_cast<TilloraAsyncSearchPicker *>(dialog)) picker = p;
+        });
+        auto picking = SaleEditorHeaderPickers::pickCustomer(o.screen.data(), state);
+        QTRY_VERIFY(picker && picker->isVisible());
+        auto *search = findByName<TilloraTextField>(picker, "asyncPickerSearch");
+        QVERIFY(QTest::qWaitForWindowActive(picker->window()));
+        QTRY_VERIFY(search->lineEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Am"));
+        QCOMPARE(search->text(), QStringLiteral("Am"));
+        picker->reject();
+        waitForTask(std::move(picking));
     }
 
     // The details dialog changes the editor at once: a picked customer shows and makes the
