@@ -25,15 +25,14 @@ using mirvanto::demo::openSessionFor;
 
 namespace {
 
-double number(const QJsonValue &v)
+mirvanto::Decimal number(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
-qint64 cents(double value)
+qint64 cents(mirvanto::Decimal value)
 {
-    return std::llround(value * 100.0);
+    return value.toMinorUnits(2);
 }
 
 QString money(qint64 c)
@@ -205,7 +204,7 @@ qint64 countedCents(DemoServer &server, const QJsonObject &count)
 {
     const QJsonObject rates = count.value(QStringLiteral("fx_rates_used")).toObject();
     qint64 total = 0;
-    double converted = 0;
+    mirvanto::Decimal converted;
     for (const QJsonValue &v : count.value(QStringLiteral("lines")).toArray()) {
         const QJsonObject line = v.toObject();
         const auto bucket =
@@ -213,14 +212,14 @@ qint64 countedCents(DemoServer &server, const QJsonObject &count)
         const QString base = baseCurrencyOf(server, idOf(count.value(QStringLiteral("business"))));
         const QString ccy =
             bucket ? bucket->value(QStringLiteral("currency_kind")).toString() : base;
-        const double amount = number(line.value(QStringLiteral("amount_native")));
-        const double rate = number(rates.value(ccy));
-        if (ccy == base || rate <= 0)
+        const mirvanto::Decimal amount = number(line.value(QStringLiteral("amount_native")));
+        const mirvanto::Decimal rate = number(rates.value(ccy));
+        if (ccy == base || !rate.isPositive())
             total += cents(amount);
         else
-            converted += amount * 100.0 / rate;
+            converted += amount / rate;
     }
-    return total + std::llround(converted);
+    return total + cents(converted);
 }
 
 QString countError(const QJsonObject &body)

@@ -20,6 +20,7 @@
 // who may only view fixed assets ("assetviewer") and one who manages and counts them
 // ("assetkeeper").
 
+using mirvanto::Decimal;
 using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
@@ -42,17 +43,24 @@ QHash<QString, std::pair<QByteArray, std::string>> &pictures()
     return store;
 }
 
-double num(const QJsonValue &v)
+Decimal num(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().remove(',').trimmed().toDouble(&ok);
-    return ok ? d : 0;
+    return mirvanto::demo::decimalOf(v);
 }
 
-QString money(double v)
+QString money(Decimal v)
 {
-    return QString::number(std::round(v * 100) / 100, 'f', 2);
+    return mirvanto::demo::decimalText(v);
+}
+
+Decimal dec(qint64 whole)
+{
+    return Decimal::fromInt(whole);
+}
+
+Decimal cents(qint64 c)
+{
+    return Decimal::fromMinorUnits(c, 2);
 }
 
 QString day(const QDate &d)
@@ -99,15 +107,15 @@ struct Line
 {
     QString code;
     QString name;
-    double debit = 0;
-    double credit = 0;
+    Decimal debit;
+    Decimal credit;
 };
 
 void journal(DemoServer &server, const QJsonObject &asset, const QString &type, const QDate &when,
              const QString &description, const QList<Line> &lines)
 {
     QJsonArray rows;
-    double debit = 0, credit = 0;
+    Decimal debit, credit;
     for (const Line &l : lines) {
         rows.append(QJsonObject{{"account_code", l.code},
                                 {"account_name", l.name},
@@ -135,7 +143,7 @@ QString account(const QJsonObject &category, const char *key, const char *fallba
 }
 
 void addEvent(QJsonObject &asset, const QString &type, const QDate &when, const QString &note,
-              double amount)
+              Decimal amount)
 {
     QJsonArray events = asset.value("events").toArray();
     events.append(QJsonObject{{"event_type", type},
@@ -147,10 +155,10 @@ void addEvent(QJsonObject &asset, const QString &type, const QDate &when, const 
 
 void recompute(QJsonObject &asset)
 {
-    const double carrying = num(asset.value("acquisition_cost")) -
-                            num(asset.value("accumulated_depreciation")) -
-                            num(asset.value("accumulated_impairment"));
-    asset.insert("carrying_amount", money(std::max(0.0, carrying)));
+    const Decimal carrying = num(asset.value("acquisition_cost")) -
+                             num(asset.value("accumulated_depreciation")) -
+                             num(asset.value("accumulated_impairment"));
+    asset.insert("carrying_amount", money(std::max(Decimal(), carrying)));
 }
 
 std::optional<QJsonObject> assetFor(DemoServer &server, const httplib::Request &req,
@@ -212,11 +220,12 @@ QJsonArray depreciationRows(DemoServer &server, qint64 business, const QDate &th
         if (!from.isValid()) from = dateOf(a.value("available_for_use_date")).addDays(-1);
         const int months = monthsBetween(from, through);
         if (months < 1) continue;
-        const double life = std::max(1.0, num(a.value("useful_life_months")));
-        const double base = num(a.value("acquisition_cost")) - num(a.value("residual_value"));
-        const double room = num(a.value("carrying_amount")) - num(a.value("residual_value"));
-        const double amount = std::min(room, base / life * months);
-        if (amount < 0.005) continue;
+        const Decimal life = std::max(dec(1), num(a.value("useful_life_months")));
+        const Decimal base = num(a.value("acquisition_cost")) - num(a.value("residual_value"));
+        const Decimal room = num(a.value("carrying_amount")) - num(a.value("residual_value"));
+        // Rounded to the cent once: the run posts what it shows.
+        const Decimal amount = std::min(room, (base / life * dec(months)).rounded(2));
+        if (amount < cents(1)) continue;
         QDate end = from.addDays(1);
         end = end.addMonths(months - 1);
         end = QDate(end.year(), end.month(), end.daysInMonth());
@@ -231,9 +240,9 @@ QJsonArray depreciationRows(DemoServer &server, qint64 business, const QDate &th
     return rows;
 }
 
-double total(const QJsonArray &rows)
+Decimal total(const QJsonArray &rows)
 {
-    double t = 0;
+    Decimal t;
     for (const QJsonValue &r : rows)
         t += num(r.toObject().value("amount"));
     return t;
@@ -307,9 +316,9 @@ void payIfDue(DemoServer &server, QJsonObject &record, qint64 business)
         !record.value("money_transaction").isUndefined())
         return;
     if (record.value("status").toString() != QStringLiteral("COMPLETED")) return;
-    const double cost = num(record.value("cost"));
+    const Decimal cost = num(record.value("cost"));
     const qint64 accountId = idOf(record.value("money_account"));
-    if (cost <= 0 || accountId <= 0) return;
+    if (!cost.isPositive() || accountId <= 0) return;
     const auto acc = server.row(QStringLiteral("money_accounts"), accountId);
     if (!acc) return;
     const QJsonObject txn = server.putRow(
@@ -410,7 +419,7 @@ void seed(DemoServer &server)
         "ACTIVE", "ACTIVE",   "ACTIVE", "PENDING",    "ACTIVE", "FULLY_DEPRECIATED",
         "ACTIVE", "DISPOSED", "ACTIVE", "WRITTEN_OFF"};
     static const qint64 categoryOf[] = {1, 2, 3, 1, 3, 1, 2, 3, 2, 1};
-    static const double costs[] = {1450, 32000, 380, 520, 900, 1250, 18500, 760, 7400, 1100};
+    static const qint64 costs[] = {1450, 32000, 380, 520, 900, 1250, 18500, 760, 7400, 1100};
     static const char *locations[] = {"Front office", "Yard",     "Back office", "Till 2",
                                       "Store room",   "Showroom", "Warehouse",   "Aisle 3",
                                       "Power room",   "Till 1"};
@@ -421,19 +430,21 @@ void seed(DemoServer &server)
         const QString status = QLatin1String(statuses[(i + i / 10) % 10]);
         const qint64 category = categoryOf[k];
         const auto cat = server.row(kCategories, category).value_or(QJsonObject());
-        const double cost = costs[k] * (1 + (i / 10) * 0.15);
+        // 15 % dearer for each ten.
+        const Decimal cost = dec(costs[k]) * (dec(1) + dec(i / 10) * cents(15));
         const QDate acquired = today.addDays(-(30 + i * 23));
         QDate available = acquired;
         if (status == QStringLiteral("PENDING")) available = today.addDays(5 + i);
-        const double life = std::max(12.0, num(cat.value("useful_life_months")));
-        const double residual = std::round(cost * 0.1);
-        double accumulated = 0;
+        const Decimal life = std::max(dec(12), num(cat.value("useful_life_months")));
+        const Decimal residual = (cost * Decimal::fromMinorUnits(1, 1)).rounded(0);
+        Decimal accumulated;
         if (status == QStringLiteral("FULLY_DEPRECIATED"))
             accumulated = cost - residual;
         else if (status != QStringLiteral("PENDING"))
             accumulated =
-                std::min(cost - residual, (cost - residual) / life *
-                                              std::max(0, monthsBetween(available, twoMonthsEnd)));
+                std::min(cost - residual, ((cost - residual) / life *
+                                           dec(std::max(0, monthsBetween(available, twoMonthsEnd))))
+                                              .rounded(2));
         const qint64 custodian = staff.isEmpty() || i % 3 == 0
                                      ? 0
                                      : idOf(staff.at(i % staff.size()).toObject().value("id"));
@@ -460,7 +471,7 @@ void seed(DemoServer &server)
                       {"fx_rate_used", "1"},
                       {"acquisition_cost", money(cost)},
                       {"residual_value", money(residual)},
-                      {"useful_life_months", int(life)},
+                      {"useful_life_months", int(life.toMinorUnits(0))},
                       {"depreciation_method", "STRAIGHT_LINE"},
                       {"accumulated_depreciation", money(accumulated)},
                       {"accumulated_impairment", "0.00"},
@@ -480,10 +491,10 @@ void seed(DemoServer &server)
         recompute(a);
         addEvent(a, QStringLiteral("ACQUISITION"), acquired, QStringLiteral("Registered"), cost);
         if (status == QStringLiteral("DISPOSED"))
-            addEvent(a, QStringLiteral("DISPOSAL"), today.addDays(-10), QStringLiteral("Sold"), 0);
+            addEvent(a, QStringLiteral("DISPOSAL"), today.addDays(-10), QStringLiteral("Sold"), {});
         if (status == QStringLiteral("WRITTEN_OFF"))
             addEvent(a, QStringLiteral("WRITE_OFF"), today.addDays(-12),
-                     QStringLiteral("Damaged beyond repair"), 0);
+                     QStringLiteral("Damaged beyond repair"), {});
         a = server.putRow(kAssets, a);
         if (i % 3 == 0) {
             const QString path = QStringLiteral("/media/fixed-assets/seed-%1.svg").arg(i + 1);
@@ -495,8 +506,8 @@ void seed(DemoServer &server)
         }
         journal(server, a, QStringLiteral("ACQUISITION"), acquired,
                 QStringLiteral("Acquisition of ") + a.value("name").toString(),
-                {{account(cat, "asset_account_code", "1500"), "Fixed assets", cost, 0},
-                 {account(cat, "cash_account_code", "1000"), "Cash / opening balance", 0, cost}});
+                {{account(cat, "asset_account_code", "1500"), "Fixed assets", cost, {}},
+                 {account(cat, "cash_account_code", "1000"), "Cash / opening balance", {}, cost}});
         if (i % 5 == 0)
             server.putRow(kDocuments,
                           QJsonObject{{"business", 1},
@@ -642,7 +653,7 @@ DEMO_MODULE(fixed_assets)
         if (!user) return;
         const qint64 business = idOf(user->value("business"));
         const QJsonArray assets = businessRows(server, kAssets, business);
-        double carrying = 0;
+        Decimal carrying;
         QList<QPair<QString, int>> byCategory;
         int warranties = 0;
         const QDate today = QDate::currentDate();
@@ -690,7 +701,7 @@ DEMO_MODULE(fixed_assets)
             errors.insert("name", errorList("This field may not be blank."));
         const auto cat = server.row(kCategories, idOf(in.value("category")));
         if (!cat) errors.insert("category", errorList("Select a valid category."));
-        if (num(in.value("acquisition_cost")) <= 0)
+        if (!num(in.value("acquisition_cost")).isPositive())
             errors.insert("acquisition_cost", errorList("Enter a cost above zero."));
         if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
         QJsonObject a = in;
@@ -715,7 +726,7 @@ DEMO_MODULE(fixed_assets)
         a.insert("image_url", QJsonValue());
         a.insert("events", QJsonArray());
         recompute(a);
-        const double cost = num(a.value("acquisition_cost"));
+        const Decimal cost = num(a.value("acquisition_cost"));
         const QDate acquired = dateOf(in.value("acquisition_date")).isValid()
                                    ? dateOf(in.value("acquisition_date"))
                                    : QDate::currentDate();
@@ -723,8 +734,8 @@ DEMO_MODULE(fixed_assets)
         a = server.putRow(kAssets, a);
         journal(server, a, "ACQUISITION", acquired,
                 QStringLiteral("Acquisition of ") + a.value("name").toString(),
-                {{account(*cat, "asset_account_code", "1500"), "Fixed assets", cost, 0},
-                 {account(*cat, "cash_account_code", "1000"), "Cash / opening balance", 0, cost}});
+                {{account(*cat, "asset_account_code", "1500"), "Fixed assets", cost, {}},
+                 {account(*cat, "cash_account_code", "1000"), "Cash / opening balance", {}, cost}});
         DemoServer::reply(res, 201, a);
     });
 
@@ -829,7 +840,7 @@ DEMO_MODULE(fixed_assets)
             const std::string action = req.matches[2];
             const QString status = a->value("status").toString();
             const QJsonObject cat = categoryFor(server, *a);
-            const double cost = num(a->value("acquisition_cost"));
+            const Decimal cost = num(a->value("acquisition_cost"));
             const QString note = in.value("note").toString();
             if (status == "DISPOSED" || status == "WRITTEN_OFF" || status == "REVERSED")
                 return DemoServer::replyDetail(res, 400, "This asset is closed.");
@@ -845,12 +856,14 @@ DEMO_MODULE(fixed_assets)
                 a->insert("status", "ACTIVE");
                 a->insert("available_for_use_date", day(when));
                 a->insert("depreciated_through", day(when.addDays(-1)));
-                addEvent(*a, "ACTIVATION", when, note, 0);
+                addEvent(*a, "ACTIVATION", when, note, {});
                 journal(
                     server, *a, "ACTIVATION", when,
                     QStringLiteral("Activation of ") + a->value("name").toString(),
-                    {{account(cat, "asset_account_code", "1500"), "Fixed assets in use", cost, 0},
-                     {account(cat, "asset_account_code", "1500"), "Fixed assets not yet in use", 0,
+                    {{account(cat, "asset_account_code", "1500"), "Fixed assets in use", cost, {}},
+                     {account(cat, "asset_account_code", "1500"),
+                      "Fixed assets not yet in use",
+                      {},
                       cost}});
             } else if (action == "transfer") {
                 const qint64 branch = idOf(in.value("branch"));
@@ -864,16 +877,19 @@ DEMO_MODULE(fixed_assets)
                 a->insert("location", in.value("location"));
                 a->insert("custodian", in.value("custodian"));
                 a->insert("custodian_name", custodianName(server, idOf(in.value("custodian"))));
-                addEvent(*a, "TRANSFER", when, note, 0);
+                addEvent(*a, "TRANSFER", when, note, {});
                 journal(server, *a, "TRANSFER", when, QStringLiteral("Transfer from ") + from,
                         {{account(cat, "asset_account_code", "1500"),
                           "Fixed assets - " + a->value("branch_name").toString(),
-                          num(a->value("carrying_amount")), 0},
-                         {account(cat, "asset_account_code", "1500"), "Fixed assets - " + from, 0,
+                          num(a->value("carrying_amount")),
+                          {}},
+                         {account(cat, "asset_account_code", "1500"),
+                          "Fixed assets - " + from,
+                          {},
                           num(a->value("carrying_amount"))}});
             } else if (action == "impair") {
-                const double amount = num(in.value("amount"));
-                if (amount <= 0 || amount > num(a->value("carrying_amount")))
+                const Decimal amount = num(in.value("amount"));
+                if (!amount.isPositive() || amount > num(a->value("carrying_amount")))
                     return DemoServer::reply(
                         res, 400,
                         QJsonObject{{"amount", errorList("Enter an amount above zero and not above "
@@ -886,36 +902,47 @@ DEMO_MODULE(fixed_assets)
                 journal(server, *a, "IMPAIRMENT", when,
                         QStringLiteral("Impairment of ") + a->value("name").toString(),
                         {{account(cat, "impairment_expense_account_code", "6150"),
-                          "Impairment expense", amount, 0},
+                          "Impairment expense",
+                          amount,
+                          {}},
                          {account(cat, "accumulated_impairment_account_code", "1595"),
-                          "Accumulated impairment", 0, amount}});
+                          "Accumulated impairment",
+                          {},
+                          amount}});
             } else {
                 const bool writeOff = action == "write-off";
-                const double proceeds = writeOff ? 0 : num(in.value("proceeds"));
+                const Decimal proceeds = writeOff ? Decimal() : num(in.value("proceeds"));
                 const qint64 accountId = idOf(in.value("money_account"));
-                if (!writeOff && proceeds > 0 && accountId <= 0)
+                if (!writeOff && proceeds.isPositive() && accountId <= 0)
                     return DemoServer::reply(
                         res, 400,
                         QJsonObject{{"money_account",
                                      errorList("Select the account receiving the proceeds.")}});
                 const QDate when = dateOf(in.value("effective_date"));
-                const double accumulated = num(a->value("accumulated_depreciation")) +
-                                           num(a->value("accumulated_impairment"));
-                const double carrying = num(a->value("carrying_amount"));
-                const double gain = proceeds - carrying;
+                const Decimal accumulated = num(a->value("accumulated_depreciation")) +
+                                            num(a->value("accumulated_impairment"));
+                const Decimal carrying = num(a->value("carrying_amount"));
+                const Decimal gain = proceeds - carrying;
                 QList<Line> lines{{account(cat, "accumulated_depreciation_account_code", "1590"),
-                                   "Accumulated depreciation", accumulated, 0}};
-                if (proceeds > 0)
-                    lines.append({account(cat, "cash_account_code", "1000"), "Cash", proceeds, 0});
-                if (gain < 0)
+                                   "Accumulated depreciation",
+                                   accumulated,
+                                   {}}};
+                if (proceeds.isPositive())
+                    lines.append({account(cat, "cash_account_code", "1000"), "Cash", proceeds, {}});
+                if (gain.isNegative())
                     lines.append({account(cat, "disposal_loss_account_code", "6200"),
-                                  "Loss on disposal", -gain, 0});
-                if (gain > 0)
+                                  "Loss on disposal",
+                                  -gain,
+                                  {}});
+                if (gain.isPositive())
                     lines.append({account(cat, "disposal_gain_account_code", "4200"),
-                                  "Gain on disposal", 0, gain});
-                lines.append({account(cat, "asset_account_code", "1500"), "Fixed assets", 0, cost});
+                                  "Gain on disposal",
+                                  {},
+                                  gain});
+                lines.append(
+                    {account(cat, "asset_account_code", "1500"), "Fixed assets", {}, cost});
                 // The proceeds come into the named account, in its currency.
-                if (proceeds > 0 &&
+                if (proceeds.isPositive() &&
                     !books::moveMoney(server, idOf(user->value("business")), accountId,
                                       books::Flow::In,
                                       mirvanto::demo::decimalOf(in.value("proceeds")),
@@ -1092,13 +1119,13 @@ DEMO_MODULE(fixed_assets)
                 const QJsonObject e = v.toObject();
                 auto a = server.row(kAssets, idOf(e.value("asset")));
                 if (!a) continue;
-                const double amount = num(e.value("amount")) * (post ? 1 : -1);
+                const Decimal amount = num(e.value("amount")) * dec(post ? 1 : -1);
                 a->insert("accumulated_depreciation",
                           money(num(a->value("accumulated_depreciation")) + amount));
                 recompute(*a);
                 if (post) {
                     a->insert("depreciated_through", e.value("period_end"));
-                    if (num(a->value("carrying_amount")) <= num(a->value("residual_value")) + 0.005)
+                    if (num(a->value("carrying_amount")) <= num(a->value("residual_value")))
                         a->insert("status", "FULLY_DEPRECIATED");
                 } else {
                     a->insert("depreciated_through",
@@ -1107,24 +1134,32 @@ DEMO_MODULE(fixed_assets)
                         a->insert("status", "ACTIVE");
                 }
                 addEvent(*a, post ? "DEPRECIATION" : "DEPRECIATION_REVERSAL", through, QString(),
-                         std::abs(amount));
+                         amount.abs());
                 const QJsonObject cat = categoryFor(server, *a);
-                const double value = std::abs(amount);
+                const Decimal value = amount.abs();
                 journal(
                     server, *a, post ? "DEPRECIATION" : "DEPRECIATION_REVERSAL", through,
                     (post ? QStringLiteral("Depreciation through ")
                           : QStringLiteral("Reversed depreciation through ")) +
                         day(through),
                     post ? QList<Line>{{account(cat, "depreciation_expense_account_code", "6100"),
-                                        "Depreciation expense", value, 0},
+                                        "Depreciation expense",
+                                        value,
+                                        {}},
                                        {account(cat, "accumulated_depreciation_account_code",
                                                 "1590"),
-                                        "Accumulated depreciation", 0, value}}
+                                        "Accumulated depreciation",
+                                        {},
+                                        value}}
                          : QList<Line>{
                                {account(cat, "accumulated_depreciation_account_code", "1590"),
-                                "Accumulated depreciation", value, 0},
+                                "Accumulated depreciation",
+                                value,
+                                {}},
                                {account(cat, "depreciation_expense_account_code", "6100"),
-                                "Depreciation expense", 0, value}});
+                                "Depreciation expense",
+                                {},
+                                value}});
                 server.putRow(kAssets, *a);
             }
             run->insert("status", post ? "POSTED" : "REVERSED");
@@ -1168,8 +1203,8 @@ DEMO_MODULE(fixed_assets)
                                     "currency", "money_account"})
                 row.insert(QLatin1String(key), in.value(QLatin1String(key)));
             row.insert("cost", money(num(in.value("cost"))));
-            if (row.value("status").toString() == "COMPLETED" && num(in.value("cost")) > 0 &&
-                idOf(in.value("money_account")) <= 0)
+            if (row.value("status").toString() == "COMPLETED" &&
+                num(in.value("cost")).isPositive() && idOf(in.value("money_account")) <= 0)
                 return DemoServer::reply(
                     res, 400,
                     QJsonObject{{"money_account",
