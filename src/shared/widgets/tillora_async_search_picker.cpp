@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
