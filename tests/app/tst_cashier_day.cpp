@@ -389,6 +389,11 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("asyncPickerRow_0")));
         QTRY_VERIFY(!shown(QStringLiteral("asyncSearchPicker")));
         QVERIFY(tap(QStringLiteral("salesCreateCustomer")));
+        // The picker opens ready for typing: its search has the focus.
+        TilloraTextField *search = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            search = shown<TilloraTextField>(QStringLiteral("asyncPickerSearch")), kSlow);
+        QTRY_VERIFY(search->lineEdit()->hasFocus());
         QVERIFY(press(QStringLiteral("asyncPickerRow_1"))); // the first after "Walk-in Customer"
         QTRY_VERIFY(!shown(QStringLiteral("asyncSearchPicker")));
         QTRY_VERIFY(!findByName<TilloraSelectField>(create, "salesCreateCustomer")
@@ -566,6 +571,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("paymentNoteEditorDialog")), kSlow);
 
         QTRY_VERIFY(totalShown(QStringLiteral("Balance")).contains(QStringLiteral("0.00")));
+        // Done kept the payment on the server at once: a sign-out or a crash now loses nothing.
+        const QJsonArray lines = serverSale(m_sale).value("payment_lines").toArray();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lenient::toDecimal(lines.at(0).toObject(), QStringLiteral("amount_native"))
+                     .rounded(2)
+                     .fixed(2),
+                 m_total.fixed(2));
     }
 
     // "Approve Invoice": the summary shows the total and nothing due; the invoice is approved
@@ -580,6 +592,9 @@ private Q_SLOTS:
                                  kSlow);
         QVERIFY2(textsOf(summary).join(u'|').contains(money(m_total)),
                  qPrintable(textsOf(summary).join(u'|')));
+        const QString balanceAfter = widgetText(summary->findChild<QWidget *>(
+            QStringLiteral("approveSummaryValue_Balance after approve")));
+        QVERIFY2(balanceAfter.contains(QStringLiteral("0.00")), qPrintable(balanceAfter));
         saveScreenshot(summary, "cashier_day_approve_summary");
         NetworkWatch watch;
         QVERIFY(press(QStringLiteral("approveSummaryApprove")));
@@ -602,6 +617,8 @@ private Q_SLOTS:
             m_paidAccount = lenient::serverIdOf(v.toObject().value("account")).value_or(0);
         }
         QCOMPARE(paid.rounded(2).fixed(2), m_total.fixed(2));
+        // What the summary announced is what the server holds: nothing due.
+        QVERIFY(lenient::toDecimal(sale, QStringLiteral("amount_due_usd")).rounded(2).isZero());
         QCOMPARE(lenient::toDecimal(sale, QStringLiteral("amount_paid_usd")).fixed(2),
                  m_total.fixed(2));
         QVERIFY(m_paidAccount > 0);
