@@ -143,6 +143,8 @@ private Q_SLOTS:
                 waitForTask(d->pickAccount(0));
                 d->setFullPaid(true);
                 filled = d->amountText(0);
+                QTest::qWait(50);
+                saveScreenshot(d, QStringLiteral("sale_editor_kes_dollar_full_paid"));
                 d->finish(PaymentNoteEditorAction::primary);
             } else if (dialog->objectName() == QStringLiteral("saleEditorAccountChooser")) {
                 click(findByName<QWidget>(dialog,

@@ -1059,6 +1059,7 @@ private Q_SLOTS:
         QVERIFY(findByName<QWidget>(&adding, "lineNoAccount")->isVisible());
         QCOMPARE(widgetText(findByName<QWidget>(&adding, "lineNoAccount")),
                  QStringLiteral("This branch has no SLSH account."));
+        saveScreenshot(&adding, QStringLiteral("sale_line_editor_no_account"));
         QSignalSpy accepted(&adding, &QDialog::accepted);
         adding.submitLine();
         QCOMPARE(accepted.size(), 0);
