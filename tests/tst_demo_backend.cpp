@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -451,6 +452,45 @@ private Q_SLOTS:
         QVERIFY2(backend.start(&error, data + QStringList{QStringLiteral("--reset")}),
                  qPrintable(error));
         QCOMPARE(customers(), 0);
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+    }
+
+    // A picture uploaded to a backend on its database is served again after a restart, as the
+    // product naming it is.
+    void anUploadedPictureOutlivesARestart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList data{QStringLiteral("--data"), dir.filePath(QStringLiteral("demo.db"))};
+        mirvanto::test::DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error, data), qPrintable(error));
+        QNetworkAccessManager network;
+        const QByteArray token = ownerToken(network, backend.url() + QStringLiteral("/api/"));
+        const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, 'p');
+        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral(R"(form-data; name="image"; filename="shelf.png")"));
+        part.setBody(picture);
+        form->append(part);
+        QNetworkRequest upload(
+            QUrl(backend.url() + QStringLiteral("/api/products/products/1/image/")));
+        upload.setRawHeader("Authorization", "Bearer " + token);
+        auto uploaded = waitFor(network.post(upload, form));
+        form->setParent(uploaded.get());
+        QCOMPARE(uploaded->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QString path =
+            QJsonDocument::fromJson(uploaded->readAll()).object().value("image_url").toString();
+        QVERIFY(path.startsWith(QStringLiteral("/media/products/")));
+        network.clearConnectionCache();
+        QVERIFY(backend.stop());
+
+        QVERIFY2(backend.start(&error, data), qPrintable(error));
+        auto served = waitFor(network.get(QNetworkRequest(QUrl(backend.url() + path))));
+        QCOMPARE(served->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(served->readAll(), picture);
         network.clearConnectionCache();
         QVERIFY(backend.stop());
     }

@@ -515,6 +515,40 @@ QJsonObject DemoServer::publicUser(QJsonObject user)
     return user;
 }
 
+void DemoServer::putFile(const QString &path, const QByteArray &bytes, const std::string &type)
+{
+    removeFile(path);
+    putRow(QStringLiteral("media"),
+           QJsonObject{{QStringLiteral("path"), path},
+                       {QStringLiteral("type"), QString::fromStdString(type)},
+                       {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())}});
+}
+
+void DemoServer::removeFile(const QString &path)
+{
+    if (path.isEmpty()) return;
+    QJsonArray &rows = m_tables[QStringLiteral("media")];
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (rows.at(i).toObject().value(QStringLiteral("path")).toString() == path)
+            rows.removeAt(i);
+}
+
+void DemoServer::replyFile(const httplib::Request &req, httplib::Response &res) const
+{
+    const QString path = QString::fromStdString(req.path);
+    for (const QJsonValue &v : m_tables.value(QStringLiteral("media"))) {
+        const QJsonObject row = v.toObject();
+        if (row.value(QStringLiteral("path")).toString() != path) continue;
+        res.status = 200;
+        res.set_content(
+            QByteArray::fromBase64(row.value(QStringLiteral("data")).toString().toLatin1())
+                .toStdString(),
+            row.value(QStringLiteral("type")).toString().toStdString());
+        return;
+    }
+    replyDetail(res, 404, QStringLiteral("Not found."));
+}
+
 int DemoServer::registerModule(const char *name, ModuleSetup setup)
 {
     modules().emplace_back(name, setup);

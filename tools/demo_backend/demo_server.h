@@ -150,6 +150,13 @@ public:
     // A user row as the server shows it: without its password.
     static QJsonObject publicUser(QJsonObject user);
 
+    // Files uploaded to it (pictures, logos), by path ("/media/products/7.png"), kept in the
+    // table "media" (base64) so that they outlive a restart as the rows naming them do.
+    void putFile(const QString &path, const QByteArray &bytes, const std::string &type);
+    void removeFile(const QString &path);
+    // The file of the request's path, or 404 {"detail":"Not found."}.
+    void replyFile(const httplib::Request &req, httplib::Response &res) const;
+
     // For DEMO_MODULE; returns a dummy for the static registrar.
     static int registerModule(const char *name, ModuleSetup setup);
 

@@ -37,12 +37,6 @@ const QString kCounts = QStringLiteral("asset_counts");
 const QString kMaintenance = QStringLiteral("asset_maintenance");
 const QString kJournal = QStringLiteral("asset_journal_entries");
 
-QHash<QString, std::pair<QByteArray, std::string>> &pictures()
-{
-    static QHash<QString, std::pair<QByteArray, std::string>> store;
-    return store;
-}
-
 Decimal num(const QJsonValue &v)
 {
     return mirvanto::demo::decimalOf(v);
@@ -498,9 +492,9 @@ void seed(DemoServer &server)
         a = server.putRow(kAssets, a);
         if (i % 3 == 0) {
             const QString path = QStringLiteral("/media/fixed-assets/seed-%1.svg").arg(i + 1);
-            pictures().insert(path,
-                              {svgPicture(i, a.value("asset_number").toString().right(2)).toUtf8(),
-                               "image/svg+xml"});
+            server.putFile(path,
+                           svgPicture(i, a.value("asset_number").toString().right(2)).toUtf8(),
+                           "image/svg+xml");
             a.insert("image_url", path);
             server.putRow(kAssets, a);
         }
@@ -802,7 +796,7 @@ DEMO_MODULE(fixed_assets)
                             .arg(a->value("id").toInteger())
                             .arg(QDateTime::currentMSecsSinceEpoch())
                             .arg(QString::fromStdString(type).section('/', 1).section('+', 0, 0));
-                    pictures().insert(path, {QByteArray::fromStdString(file.content), type});
+                    server.putFile(path, QByteArray::fromStdString(file.content), type);
                     a->insert("image_url", path);
                     DemoServer::reply(res, 200, server.putRow(kAssets, *a));
                 });
@@ -818,12 +812,8 @@ DEMO_MODULE(fixed_assets)
                });
 
     server.get("/media/fixed-assets/([^/]+)",
-               [](const httplib::Request &req, httplib::Response &res) {
-                   const auto it = pictures().constFind(QString::fromStdString(req.path));
-                   if (it == pictures().constEnd())
-                       return DemoServer::replyDetail(res, 404, "Not found.");
-                   res.status = 200;
-                   res.set_content(it->first.toStdString(), it->second);
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   server.replyFile(req, res);
                });
 
     // Lifecycle actions.

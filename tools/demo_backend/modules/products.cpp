@@ -29,13 +29,6 @@ namespace {
 const QString kProducts = QStringLiteral("products");
 const QString kCategories = QStringLiteral("product_categories");
 
-// Pictures uploaded while the server runs, by path ("/media/products/7.png").
-QHash<QString, QPair<QByteArray, std::string>> &pictures()
-{
-    static QHash<QString, QPair<QByteArray, std::string>> store;
-    return store;
-}
-
 qint64 idOf(const QJsonValue &v)
 {
     if (v.isDouble()) return qint64(v.toDouble());
@@ -558,7 +551,7 @@ DEMO_MODULE(products)
                     const QString path = QStringLiteral("/media/products/%1.%2")
                                              .arg(product->value("id").toInteger())
                                              .arg(QString::fromStdString(type).section('/', 1));
-                    pictures().insert(path, {QByteArray::fromStdString(file.content), type});
+                    server.putFile(path, QByteArray::fromStdString(file.content), type);
                     product->insert("image_url", path);
                     DemoServer::reply(res, 200, server.putRow(kProducts, *product));
                 });
@@ -569,17 +562,15 @@ DEMO_MODULE(products)
                    if (!user) return;
                    auto product = productFor(server, req, res, businessOf(*user));
                    if (!product) return;
-                   pictures().remove(product->value("image_url").toString());
+                   server.removeFile(product->value("image_url").toString());
                    product->insert("image_url", QJsonValue());
                    DemoServer::reply(res, 200, server.putRow(kProducts, *product));
                });
 
-    server.get("/media/products/([^/]+)", [](const httplib::Request &req, httplib::Response &res) {
-        const auto it = pictures().constFind(QString::fromStdString(req.path));
-        if (it == pictures().constEnd()) return DemoServer::replyDetail(res, 404, "Not found.");
-        res.status = 200;
-        res.set_content(it->first.toStdString(), it->second);
-    });
+    server.get("/media/products/([^/]+)",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   server.replyFile(req, res);
+               });
 
     server.get("/api/products/categories/", [&server](const httplib::Request &req,
                                                       httplib::Response &res) {

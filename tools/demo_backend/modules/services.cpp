@@ -23,17 +23,6 @@ const char kSeedPicture[] =
     "iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAIAAAADnC86AAAARUlEQVR42u3WsQkAIBADQCtxY+dwFbdxGl3ARhAe5UL"
     "660JSaT2kCQwGg8FX4XkY8NvwqHlbMBj8Dmwy/4RdHzAYDA6FFx7zXYhIeb7HAAAAAElFTkSuQmCC";
 
-QHash<QString, QPair<QByteArray, std::string>> &pictures()
-{
-    static QHash<QString, QPair<QByteArray, std::string>> store = [] {
-        QHash<QString, QPair<QByteArray, std::string>> seeded;
-        seeded.insert(QStringLiteral("/media/service_items/3.png"),
-                      {QByteArray::fromBase64(kSeedPicture), "image/png"});
-        return seeded;
-    }();
-    return store;
-}
-
 std::string imageType(const std::string &fileName)
 {
     const QString name = QString::fromStdString(fileName).toLower();
@@ -102,6 +91,8 @@ bool applyPayload(QJsonObject &row, const QJsonObject &body, httplib::Response &
 
 DEMO_MODULE(services)
 {
+    server.putFile(QStringLiteral("/media/service_items/3.png"),
+                   QByteArray::fromBase64(kSeedPicture), "image/png");
     server.get(
         "/api/service-items/", [&server](const httplib::Request &req, httplib::Response &res) {
             const auto user = server.requireAuth(req, res);
@@ -167,7 +158,7 @@ DEMO_MODULE(services)
                    if (!user) return;
                    const auto row = ownItem(server, *user, captured(req), res);
                    if (!row) return;
-                   pictures().remove(row->value("image_url").toString());
+                   server.removeFile(row->value("image_url").toString());
                    server.removeRow(kItems, captured(req));
                    res.status = 204;
                });
@@ -188,8 +179,8 @@ DEMO_MODULE(services)
         const QString path = QStringLiteral("/media/service_items/%1.%2")
                                  .arg(captured(req))
                                  .arg(QString::fromStdString(type).section('/', 1));
-        pictures().remove(row->value("image_url").toString());
-        pictures().insert(path, {QByteArray::fromStdString(file.content), type});
+        server.removeFile(row->value("image_url").toString());
+        server.putFile(path, QByteArray::fromStdString(file.content), type);
         row->insert("image_url", path);
         DemoServer::reply(res, 200, server.putRow(kItems, *row));
     });
@@ -200,17 +191,13 @@ DEMO_MODULE(services)
                    if (!user) return;
                    auto row = ownItem(server, *user, captured(req), res);
                    if (!row) return;
-                   pictures().remove(row->value("image_url").toString());
+                   server.removeFile(row->value("image_url").toString());
                    row->insert("image_url", QJsonValue());
                    DemoServer::reply(res, 200, server.putRow(kItems, *row));
                });
 
     server.get("/media/service_items/([^/]+)",
-               [](const httplib::Request &req, httplib::Response &res) {
-                   const auto it = pictures().constFind(QString::fromStdString(req.path));
-                   if (it == pictures().constEnd())
-                       return DemoServer::replyDetail(res, 404, "Not found.");
-                   res.status = 200;
-                   res.set_content(it->first.toStdString(), it->second);
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   server.replyFile(req, res);
                });
 }

@@ -17,13 +17,6 @@ using mirvanto::demo::DemoServer;
 
 namespace {
 
-// Logos uploaded while the server runs, by path.
-QHash<QString, QPair<QByteArray, std::string>> &logos()
-{
-    static QHash<QString, QPair<QByteArray, std::string>> store;
-    return store;
-}
-
 // A backup is this line, then the business's rows as plain JSON: a readable copy, not
 // encrypted. Files of the first form (the JSON in base64) still restore.
 const QByteArray kBackupMark = QByteArrayLiteral("MIRVANTO-DEMO-BACKUP 2\n");
@@ -139,8 +132,8 @@ DEMO_MODULE(settings_business)
                                 .toHex()
                                 .left(8)))
                         .arg(png ? QStringLiteral("png") : QStringLiteral("jpg"));
-                logos().insert(path, {QByteArray::fromStdString(file.content),
-                                      png ? "image/png" : "image/jpeg"});
+                server.putFile(path, QByteArray::fromStdString(file.content),
+                               png ? "image/png" : "image/jpeg");
                 row->insert(QStringLiteral("logo"), path);
             }
         } else {
@@ -157,12 +150,10 @@ DEMO_MODULE(settings_business)
         DemoServer::reply(res, 200, server.putRow(QStringLiteral("business"), *row));
     });
 
-    server.get("/media/business/([^/]+)", [](const httplib::Request &req, httplib::Response &res) {
-        const auto it = logos().constFind(QString::fromStdString(req.path));
-        if (it == logos().constEnd()) return DemoServer::replyDetail(res, 404, "Not found.");
-        res.status = 200;
-        res.set_content(it->first.toStdString(), it->second);
-    });
+    server.get("/media/business/([^/]+)",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   server.replyFile(req, res);
+               });
 
     server.get("/api/accounts/backup/export/", [&server](const httplib::Request &req,
                                                          httplib::Response &res) {
