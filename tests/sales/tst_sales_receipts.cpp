@@ -5,10 +5,12 @@
 #include "features/admin/sales/documents/receipt_printer_dialog.h"
 #include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/documents/receipt_settings.h"
+#include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/list/sales_list_state.h"
 #include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
 #include "platform/pdf/pdf_raster.h"
 #include "platform/preferences_store.h"
 #include "platform/print_queues.h"
@@ -641,6 +643,8 @@ private Q_SLOTS:
             auto *offer = snackBar()->findChild<QAbstractButton *>("tilloraSnackBarAction");
             QVERIFY(offer);
             QCOMPARE(offer->text(), QStringLiteral("Print receipt"));
+            // Beside the approval's own message, not a second "Invoice approved.".
+            QCOMPARE(snackText(), QStringLiteral("The receipt is ready to print."));
             QCOMPARE(m_cups.outputs().size(), before);
             offer->click();
         }
@@ -689,6 +693,43 @@ private Q_SLOTS:
         dialog->open();
         QTRY_VERIFY(dialog->findChild<QComboBox *>("receiptPrinterChoice")->isEnabled());
         test::checkFitsAtEveryWidth(dialog.get(), QStringLiteral("fit_receipt_printer"), 800, dark);
+    }
+
+    // Approving in the editor prints on a device that prints on every approval.
+    void editorApprovalPrints()
+    {
+        QJsonObject draft = threeLineSale();
+        draft.insert("status", "DRAFT");
+        QJsonObject approved = threeLineSale();
+        serveSale(draft);
+        m_server.on("PATCH", "sales/81/", test::FakeReply::json(200, draft));
+        m_server.on("GET", "sales/81/", [this, draft, approved](const test::FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "sales/81/approve/").isEmpty();
+            return test::FakeReply::json(200, sent ? approved : draft);
+        });
+        m_server.on("POST", "sales/81/approve/", test::FakeReply::json(200, approved));
+        useQueue(QStringLiteral("receipt80"), 80);
+        ReceiptSettings settings = ReceiptSettings::load();
+        settings.printOnApproval = true;
+        settings.save();
+        auto *screen = new SaleEditorScreen([] {
+            SaleEditorScreen::Params p;
+            p.saleId = 81;
+            return p;
+        }());
+        SalesAccessScope scope(SalesAccess::admin(), screen);
+        scope.resize(1600, 900);
+        scope.show();
+        QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
+        DialogResponder::Scope responder([](QDialog *dialog) {
+            if (dialog->objectName() == "saleEditorApproveSummary")
+                test::click(test::findByName<QWidget>(dialog, "approveSummaryApprove"));
+        });
+        const int before = m_cups.outputs().size();
+        test::waitForTask(screen->approval()->approve());
+        QVERIFY(screen->state()->isApprovedInvoice());
+        QTRY_VERIFY_WITH_TIMEOUT(m_cups.outputs().size() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceiptPrinting::isPrinting(), 30000);
     }
 
     void printerIsChosenOnceAndRemembered()

@@ -284,7 +284,7 @@ void ReceiptPrinting::afterApproval(QWidget *context, qint64 saleId)
         return;
     }
     QPointer<QWidget> view(context);
-    TilloraSnackBar bar = tilloraSnackBar(QStringLiteral("Invoice approved."), false);
+    TilloraSnackBar bar = tilloraSnackBar(QStringLiteral("The receipt is ready to print."), false);
     bar.durationMs = 8000;
     showTilloraSnackBar(context, bar,
                         TilloraSnackBarAction{QStringLiteral("Print receipt"), [view, source] {
