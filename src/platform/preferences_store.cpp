@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,6 +20,33 @@ std::unique_ptr<QSettings> &instance()
 {
     static std::unique_ptr<QSettings> settings;
     return settings;
+}
+
+Q_LOGGING_CATEGORY(lcPreferences, "mirvanto.preferences")
+
+// Where the open store keeps its values: the preferences file, or the file of this format
+// beside a newer one.
+struct Place
+{
+    QString file;
+    QString blobs;
+    std::optional<QString> newer;
+};
+
+Place &place()
+{
+    static Place p;
+    return p;
+}
+
+// The format a file says it is written in: none for a file without one (the first format).
+std::optional<int> formatOf(const QString &path)
+{
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    const QSettings file(path, QSettings::IniFormat);
+    bool ok = false;
+    const int format = file.value(PreferencesStore::formatKey()).toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(format) : std::nullopt;
 }
 
 // QSettings treats "/" as a group separator and "\\" specially; keep every key flat.
@@ -57,8 +86,10 @@ Blobs &blobs()
 
 QString blobDir()
 {
-    return QFileInfo(PreferencesStore::filePath()).absolutePath() +
-           QStringLiteral("/preferences.d");
+    if (place().blobs.isEmpty())
+        return QFileInfo(PreferencesStore::filePath()).absolutePath() +
+               QStringLiteral("/preferences.d");
+    return place().blobs;
 }
 
 // Every character outside [A-Za-z0-9-._~] percent-encoded: any key is a plain file name.
@@ -132,15 +163,42 @@ QString PreferencesStore::journalPath(const QString &name)
     return blobDir() + u'/' + name + QStringLiteral(".journal");
 }
 
+QString PreferencesStore::formatKey()
+{
+    return QStringLiteral("preferences_format");
+}
+
+std::optional<QString> PreferencesStore::newerFormatFile()
+{
+    settings();
+    return place().newer;
+}
+
 QSettings &PreferencesStore::settings()
 {
     auto &s = instance();
     if (!s) {
-        const QString path = filePath();
+        const QString nominal = filePath();
+        const QString folder = QFileInfo(nominal).absolutePath();
+        Place &where = place();
+        where = Place{nominal, folder + QStringLiteral("/preferences.d"), std::nullopt};
+        if (const auto format = formatOf(nominal); format && *format > kFormat) {
+            // Written by a newer build: kept as it is, and this build keeps its own beside it.
+            where.newer = nominal;
+            where.file = folder + QStringLiteral("/preferences-format-%1.ini").arg(kFormat);
+            where.blobs = folder + QStringLiteral("/preferences-format-%1.d").arg(kFormat);
+            qCWarning(lcPreferences).noquote()
+                << "The preferences in" << nominal << "are of format" << *format
+                << "from a newer version; they are kept as they are, and this version keeps its"
+                << "own in" << where.file;
+        }
         // Made or mended once a run, before the first value is read or written.
-        OwnerOnlyFiles::prepareFolder(QFileInfo(path).absolutePath());
-        OwnerOnlyFiles::touch(path);
-        s = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        OwnerOnlyFiles::prepareFolder(folder);
+        OwnerOnlyFiles::touch(where.file);
+        s = std::make_unique<QSettings>(where.file, QSettings::IniFormat);
+        // A file of the first format (or a new one) says its format from now on.
+        if (s->value(formatKey()).toString() != QString::number(kFormat))
+            s->setValue(formatKey(), kFormat);
     }
     return *s;
 }
@@ -257,8 +315,9 @@ QStringList PreferencesStore::keys()
     QStringList out;
     const auto all = settings().allKeys();
     out.reserve(all.size());
-    for (const auto &k : all)
-        out.push_back(unflatKey(k));
+    for (const auto &k : all) {
+        if (k != formatKey()) out.push_back(unflatKey(k));
+    }
     for (const QString &k : std::as_const(loadedBlobs().keys)) {
         if (!out.contains(k)) out.push_back(k);
     }
@@ -270,7 +329,7 @@ void PreferencesStore::wipeExcept(const QSet<QString> &keep)
     auto &s = settings();
     const auto all = s.allKeys();
     for (const auto &k : all) {
-        if (!keep.contains(unflatKey(k))) s.remove(k);
+        if (k != formatKey() && !keep.contains(unflatKey(k))) s.remove(k);
     }
     s.sync();
     const QSet<QString> long_ = loadedBlobs().keys;
@@ -290,8 +349,14 @@ void PreferencesStore::resetForTests()
     s.clear();
     s.sync();
     QDir(blobDir()).removeRecursively();
+    // A newer file a test left goes too, and with it this build's file beside it.
+    if (place().newer) {
+        QFile::remove(*place().newer);
+        QFile::remove(place().file);
+    }
     blobs() = Blobs();
     instance().reset();
+    place() = Place();
 }
 
 void PreferencesStore::reopenForTests()
@@ -299,6 +364,7 @@ void PreferencesStore::reopenForTests()
     if (instance()) instance()->sync();
     instance().reset();
     blobs() = Blobs();
+    place() = Place();
 }
 
 } // namespace mirvanto

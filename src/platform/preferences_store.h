@@ -41,6 +41,13 @@ public:
 
     // The file behind the store (for diagnostics and tests).
     static QString filePath();
+    // The format this build writes; every file says its format under formatKey(). A file
+    // without it is of the first format, and is read as it is.
+    static constexpr int kFormat = 1;
+    static QString formatKey();
+    // A file of a newer format than this build knows is kept as it is, never written: the store
+    // then lives in a file of its own beside it. The newer file's path, when that is so.
+    static std::optional<QString> newerFormatFile();
     // Where a store of its own beside the preferences keeps its file `name` (the offline
     // queue's journal): in the same owner-only folder, outside the keys, gone with
     // resetForTests().

@@ -3,7 +3,9 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -75,6 +77,73 @@ private Q_SLOTS:
             QCOMPARE(PreferencesStore::getString(key), longText('k'));
         QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), keys.size());
         QVERIFY(!QFileInfo::exists(blobFolder().absoluteFilePath("../../escape.txt")));
+    }
+
+    // A file of today's format (it names no format) is read as it is, long values in their
+    // own files too, and says its format from then on.
+    void olderFormatIsRead()
+    {
+        PreferencesStore::reopenForTests();
+        const QString ini = PreferencesStore::filePath();
+        const QString longValue = longText('q');
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\nuser_role=business_owner\nbusiness_id=3\n"
+                       "business_name=Demo Traders\ncompact_money=true\n");
+        }
+        QVERIFY(blobFolder().mkpath(QStringLiteral(".")));
+        {
+            QFile blob(blobFolder().filePath(QStringLiteral("sales%3Aoffline%3Ac-1.txt")));
+            QVERIFY(blob.open(QIODevice::WriteOnly));
+            blob.write(longValue.toUtf8());
+        }
+        QCOMPARE(PreferencesStore::getString("user_role"),
+                 std::optional(QString("business_owner")));
+        QCOMPARE(PreferencesStore::getInt("business_id"), std::optional<qint64>(3));
+        QCOMPARE(PreferencesStore::getBool("compact_money"), std::optional(true));
+        QCOMPARE(PreferencesStore::getString("sales:offline:c-1"), std::optional(longValue));
+        QVERIFY(!PreferencesStore::newerFormatFile());
+        QVERIFY(!PreferencesStore::keys().contains(PreferencesStore::formatKey()));
+        PreferencesStore::sync();
+        const QSettings written(ini, QSettings::IniFormat);
+        QCOMPARE(written.value(PreferencesStore::formatKey()).toInt(), PreferencesStore::kFormat);
+        QCOMPARE(written.value("business_name").toString(), QStringLiteral("Demo Traders"));
+    }
+
+    // A file of a newer format is kept byte for byte, with its long values, and named; this
+    // build keeps its values in a file of its own, which a restart reads again.
+    void newerFormatIsKeptUntouched()
+    {
+        PreferencesStore::reopenForTests();
+        const QString ini = PreferencesStore::filePath();
+        const QByteArray newer = "[General]\npreferences_format=99\nuser_role=viewer\n"
+                                 "layout=%40Variant(\\0\\0\\0\\x7f)\n";
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(newer);
+        }
+        QVERIFY(blobFolder().mkpath(QStringLiteral(".")));
+        const QStringList newerBlobs = blobFolder().entryList(QDir::Files | QDir::Hidden);
+
+        QCOMPARE(PreferencesStore::newerFormatFile(), std::optional(ini));
+        QVERIFY(!PreferencesStore::getString("user_role"));
+        PreferencesStore::setString("user_role", "business_owner");
+        PreferencesStore::setString("sales:offline:c-2", longText('n'));
+        PreferencesStore::remove("layout");
+        PreferencesStore::wipeExcept({});
+        PreferencesStore::setString("user_role", "business_owner");
+        PreferencesStore::sync();
+        PreferencesStore::reopenForTests();
+        QCOMPARE(PreferencesStore::getString("user_role"),
+                 std::optional(QString("business_owner")));
+        QCOMPARE(PreferencesStore::newerFormatFile(), std::optional(ini));
+
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), newer);
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden), newerBlobs);
     }
 
     void wipeKeepsOnlyWhatIsKept()
