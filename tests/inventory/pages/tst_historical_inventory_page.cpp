@@ -255,6 +255,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->error() && !page->isLoading());
         QCOMPARE(page->rows().size(), 2);
         QVERIFY(findByName<QWidget>(page, "historicalSummary")->isVisible());
+        // The amounts name their currency once the page's carrier has read it: on a loaded
+        // machine that comes after the rows.
+        QTRY_VERIFY(InventoryCurrency::of(page).loaded);
         // Widgets a rebuild laid out are shown by a queued call: deliver it before reading.
         QCoreApplication::sendPostedEvents();
         const QStringList retried = shownTexts(page);
