@@ -63,14 +63,15 @@ int main(int argc, char **argv)
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    mirvanto::AppLog::install(early.verbose);
 
     // fontconfig reads its configuration and font cache the first time text is laid out, and the
     // interface's fonts are registered with Qt's font database once the application object is
     // there; the start view needs both before its first frame. Both run on another core while
-    // Qt starts and the window opens, and the log's file is opened there meanwhile.
+    // Qt starts and the window opens, and the log takes Qt's messages and opens its file there
+    // meanwhile (its filter rules and folders cost the window's thread nothing).
     std::latch applicationMade(1);
-    std::thread fonts([&applicationMade] {
+    std::thread fonts([&applicationMade, verbose = early.verbose] {
+        mirvanto::AppLog::install(verbose);
         FcInit();
         mirvanto::AppLog::open();
         applicationMade.wait();

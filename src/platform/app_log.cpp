@@ -199,6 +199,10 @@ QString AppLog::defaultFolder()
 
 bool AppLog::open(const QString &folder)
 {
+    // The scrubbing patterns are compiled here, beside the window's thread, not by the first
+    // line the window's thread logs.
+    for (const Pattern &pattern : patterns())
+        pattern.expression.optimize();
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
     const bool made = OwnerOnlyFiles::makeFolder(dir);
     const QString path = fileIn(dir);
