@@ -494,6 +494,22 @@ private slots:
         QTEST(InvoiceRowTexts::customerInitials(InvoiceRowTexts::customerName(r)), "initials");
     }
 
+    // Back on the list from an invoice approved in its editor, its row reads "Approved"
+    // without a refresh.
+    void rowsAreReadAgainOnReturn()
+    {
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow(7, 1)}));
+        SalesListScreen *screen = show(1400);
+        QVERIFY(screen);
+        QCOMPARE(screen->state()->rows.first().value("status").toString(), QStringLiteral("DRAFT"));
+        screen->hide();
+        m_server.on("GET", "sales/",
+                    FakeReply::json(200, QJsonArray{invoiceRow(7, 1, {}, "APPROVED")}));
+        screen->show();
+        QTRY_COMPARE(screen->state()->rows.first().value("status").toString(),
+                     QStringLiteral("APPROVED"));
+    }
+
     // Each currency's total card: the dollar sign marks a dollar total only.
     void currencyTotalIcons()
     {

@@ -254,6 +254,12 @@ void SalesListScreen::showEvent(QShowEvent *event)
         SalesListFigures::withKeptBase(TilloraCurrencyDisplay::of(this)).baseCurrency);
     m_state->recheckApprovedVisibility();
     m_state->syncSessionSourceForViewport(width() < kNarrowBelow);
+    // Back on the list (from an invoice approved or changed in its editor, say): its rows are
+    // read again, so an approved invoice does not go on reading "Draft" until a refresh.
+    if (m_shownBefore && !event->spontaneous() && m_state->selectedSessionId && !m_state->loading &&
+        !m_state->sessionsLoading)
+        m_state->fetch();
+    m_shownBefore = true;
 }
 
 void SalesListScreen::resizeEvent(QResizeEvent *event)

@@ -70,6 +70,8 @@ private:
     SalesListTableModel *m_model = nullptr;
     bool m_narrow = false;
     bool m_layoutKnown = false;
+    // Shown before: a later show (back from an invoice it opened) reads the invoices again.
+    bool m_shownBefore = false;
 
     QWidget *m_controls = nullptr;
     TilloraSelectField *m_dateField = nullptr;
