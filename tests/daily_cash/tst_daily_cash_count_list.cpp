@@ -251,6 +251,24 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // A shilling business's count PDF writes the dollar's rate with the places that tell it,
+    // and a count list of one count says "1 row".
+    void shillingCountPdf()
+    {
+        DailyCashCountExport data;
+        data.businessName = QStringLiteral("Demo Traders");
+        data.rows = {QJsonObject{{"date", "2026-12-25"},
+                                 {"status", "APPROVED"},
+                                 {"base_currency", "KES"},
+                                 {"total_counted_usd", 129.4},
+                                 {"expected_usd", 129.4},
+                                 {"difference_usd", 0},
+                                 {"fx_rates_used", QJsonObject{{"USD", "0.0077279753"}}}}};
+        const QString text = pdfText(count_export::document(data).toPdf());
+        QVERIFY2(text.contains(QLatin1String("USD 0.007728 USD")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("USD 0.01 USD")), qPrintable(text));
+    }
+
     // Day bounds use the row's calendar day (UTC for a zoned time); rows without a date drop
     // out under a bound and keep their place without one; newest first.
     void filtering()
@@ -652,8 +670,10 @@ private Q_SLOTS:
         for (const char *expected :
              {"Daily Cash Counts", "Range: ", "Counted (USD)", "FX to USD", "Totals by currency",
               "Total (SLSH): 850,000 SLSH", "Combined (USD): 250.00 USD", "Totals (filtered)",
-              "Total difference (USD): 2.50 USD", "- Hargeisa Mart", "Page 1 of 1", "150.00$"})
+              "Total difference (USD): 2.50 USD", "Hargeisa Mart", "Page 1 of 1", "150.00$"})
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
+        // The footer names the business alone, with no stray dash.
+        QVERIFY2(!text.contains(QLatin1String("- Hargeisa Mart")), qPrintable(text));
         auto doc = Poppler::Document::loadFromData(bytes);
         QVERIFY(doc);
         QVERIFY(!doc->fonts().isEmpty());

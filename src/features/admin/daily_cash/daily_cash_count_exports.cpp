@@ -123,7 +123,10 @@ QString ratesText(const QJsonObject &row, const QString &base)
 {
     QStringList parts;
     for (const auto &[code, rate] : ratesOf(row, base)) {
-        const QString number = shown(rate, wholeUnits(code) ? 0 : 2);
+        // A rate under one unit keeps the places that tell it (a dollar of a shilling base is
+        // 0.007728, which two places would write as 0.01).
+        const QString number = rate < Decimal::fromInt(1) ? rate.groupedUpTo(6)
+                                                          : shown(rate, wholeUnits(code) ? 0 : 2);
         parts << code + QLatin1Char(' ') + number + QLatin1Char(' ') + code;
     }
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" | "));
@@ -300,7 +303,7 @@ PdfDocument document(const DailyCashCountExport &data)
             pad.padding = QMarginsF(20, 5, 20, 5);
             pad.expand = true;
             return pdf::box(
-                pdf::row({pdf::expanded(pdf::text(QStringLiteral("- ") + business, s)),
+                pdf::row({pdf::expanded(pdf::text(business, s)),
                           pdf::fixed(pdf::text(QStringLiteral("Page %1 of %2").arg(page).arg(count),
                                                s.withAlign(Qt::AlignRight)))}),
                 pad);

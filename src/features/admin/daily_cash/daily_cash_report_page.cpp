@@ -122,7 +122,8 @@ QVBoxLayout *DailyCashReportPage::summaryHead(QWidget *card, const QString &rang
     rangeLabel->setObjectName(rangeName);
     top->addWidget(rangeLabel, 1);
     QLabel *count =
-        label(QString::number(rows) + QStringLiteral(" rows"), 13, 500, module_kit::muted, card);
+        label(rows == 1 ? QStringLiteral("1 row") : QString::number(rows) + QStringLiteral(" rows"),
+              13, 500, module_kit::muted, card);
     count->setObjectName(rowsName);
     top->addWidget(count);
     column->addLayout(top);
