@@ -24,10 +24,9 @@ namespace {
 const QString kQuotations = QStringLiteral("quotations");
 const QString kSpecial = QStringLiteral("special_order_items");
 
-double amount(const QJsonValue &v)
+mirvanto::Decimal amount(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
 template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
@@ -67,9 +66,9 @@ QJsonArray searched(const QJsonArray &rows, const httplib::Request &req, const Q
 }
 
 // Units of `code` per one unit of the business's base currency, or 0.
-double rateOf(DemoServer &server, qint64 business, const QString &code)
+mirvanto::Decimal rateOf(DemoServer &server, qint64 business, const QString &code)
 {
-    return unitsPer(server, business, baseCurrencyOf(server, business), code).toDouble();
+    return unitsPer(server, business, baseCurrencyOf(server, business), code);
 }
 
 // The quotation as the server shows it: names of its customer, warehouse and products, each
@@ -84,13 +83,13 @@ QJsonObject shown(DemoServer &server, QJsonObject q)
     if (!q.contains(QStringLiteral("quote_no")))
         q.insert(QStringLiteral("quote_no"), q.value(QStringLiteral("quotation_no")));
     QJsonArray items;
-    double usd = 0;
-    const double slshRate = rateOf(server, business, QStringLiteral("SLSH"));
+    mirvanto::Decimal usd;
+    const mirvanto::Decimal slshRate = rateOf(server, business, QStringLiteral("SLSH"));
     for (const QJsonValue &v : q.value(QStringLiteral("items")).toArray()) {
         QJsonObject item = v.toObject();
         const QString currency = item.value(QStringLiteral("unit_currency")).toString().toUpper();
-        const double line = amount(item.value("qty")) * amount(item.value("unit_price"));
-        item.insert(QStringLiteral("line_total"), QString::number(line, 'f', 4));
+        const mirvanto::Decimal line = amount(item.value("qty")) * amount(item.value("unit_price"));
+        item.insert(QStringLiteral("line_total"), mirvanto::demo::decimalText(line, 4));
         if (item.value(QStringLiteral("source")).toString() == QStringLiteral("PRODUCT")) {
             if (const auto p =
                     server.row(QStringLiteral("products"), idOf(item.value("product")))) {
@@ -98,14 +97,14 @@ QJsonObject shown(DemoServer &server, QJsonObject q)
                 item.insert(QStringLiteral("product_sku"), p->value(QStringLiteral("sku")));
             }
         }
-        const double rate = rateOf(
+        const mirvanto::Decimal rate = rateOf(
             server, business, currency.isEmpty() ? baseCurrencyOf(server, business) : currency);
-        if (rate > 0) usd += line / rate;
+        if (rate.isPositive()) usd += line / rate;
         items.push_back(item);
     }
     q.insert(QStringLiteral("items"), items);
-    q.insert(QStringLiteral("total_usd"), QString::number(usd, 'f', 2));
-    q.insert(QStringLiteral("total_slsh"), QString::number(usd * slshRate, 'f', 0));
+    q.insert(QStringLiteral("total_usd"), mirvanto::demo::decimalText(usd));
+    q.insert(QStringLiteral("total_slsh"), mirvanto::demo::decimalText(usd * slshRate, 0));
     q.insert(QStringLiteral("base_currency"), baseCurrencyOf(server, business));
     return q;
 }
@@ -133,9 +132,9 @@ std::optional<QJsonObject> invalid(const QJsonObject &body)
 {
     for (const QJsonValue &v : body.value(QStringLiteral("items")).toArray()) {
         const QJsonObject item = v.toObject();
-        if (amount(item.value("qty")) <= 0)
+        if (!amount(item.value("qty")).isPositive())
             return QJsonObject{{"qty", QJsonArray{"A valid quantity is required."}}};
-        if (amount(item.value("unit_price")) < 0)
+        if (amount(item.value("unit_price")).isNegative())
             return QJsonObject{{"unit_price", QJsonArray{"A valid price is required."}}};
     }
     return std::nullopt;
