@@ -83,6 +83,16 @@ private:
     qint64 m_dollarSale = 0;
     qint64 m_newProduct = 0;
     Decimal m_costBefore;
+    int m_lowInHarbour = -1;
+
+    int lowInHarbour()
+    {
+        return get("inventory/dashboard/summary/?warehouse=2")
+            .value("kpis")
+            .toObject()
+            .value("low_stock_items")
+            .toInt(-1);
+    }
 
     struct Reply
     {
@@ -252,6 +262,7 @@ private Q_SLOTS:
                 m_dollarDrawer = v.toObject().value("id").toInteger();
         QVERIFY(m_dollarDrawer > 0);
         m_costBefore = amount(get("products/products/1/").value("avg_cost"));
+        m_lowInHarbour = lowInHarbour();
         m_before = figures();
     }
 
@@ -502,6 +513,8 @@ private Q_SLOTS:
         for (const QJsonValue &v : dashboard.value("recent_moves").toArray())
             named = named || v.toObject().value("product_name").toString() == "Books test kettle";
         QVERIFY2(named, "the new product's moves are not named after it");
+        // The dashboard counts the balances' stock: the 3 moved to the Harbour store are low.
+        QCOMPARE(lowInHarbour(), m_lowInHarbour + 1);
         // The dollar line came in at 1,294.00: the cost follows it.
         const QJsonObject product = get("products/products/1/");
         QCOMPARE(amount(product.value("last_purchase_cost")), cents(129400));

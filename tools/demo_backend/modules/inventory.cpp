@@ -521,6 +521,10 @@ QList<QJsonObject> inventoryProducts(DemoServer &server, qint64 business)
 
 DEMO_MODULE(inventory)
 {
+    // The tables stock is worked out from exist from the start, so reading them never adds a
+    // table while another one is being walked.
+    server.table(kStockChanges);
+    server.table(kNewProducts);
     registerWarehouses(server);
     registerHistoricalBalances(server);
     registerBalances(server);

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "inventory_stock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr double kReorderPoint = 5;
 
-// Keep in step with stockOf in modules/inventory.cpp.
-std::optional<double> stockOf(qint64 productId, qint64 warehouseId)
-{
-    if ((productId + warehouseId) % 5 == 0) return std::nullopt;
-    return double((productId * 7 + warehouseId * 3) % 48);
-}
-
 QString text(const QUrlQuery &q, const QString &key)
 {
     return q.queryItemValue(key, QUrl::FullyDecoded).trimmed();
@@ -40,13 +34,6 @@ int limit(const QUrlQuery &q, const QString &key, int fallback)
 {
     const int value = text(q, key).toInt();
     return value > 0 ? std::min(value, 100) : fallback;
-}
-
-// A decimal amount in cents, so the stock value adds up exactly.
-qint64 centsOf(const QJsonValue &value)
-{
-    const double amount = value.isString() ? value.toString().toDouble() : value.toDouble();
-    return std::llround(amount * 100);
 }
 
 QString money(qint64 cents)
@@ -100,7 +87,9 @@ void summary(DemoServer &server, const QJsonObject &user, const httplib::Request
 
     QList<QJsonObject> products;
     QList<Stock> stock;
-    for (const QJsonValue &v : server.table(QStringLiteral("products"))) {
+    // A copy: working out the stock reads other tables.
+    const QJsonArray catalogue = server.table(QStringLiteral("products"));
+    for (const QJsonValue &v : catalogue) {
         const QJsonObject p = v.toObject();
         if (idOf(p.value(QStringLiteral("business"))) != business) continue;
         if (!p.value(QStringLiteral("is_active")).toBool(true)) continue;
@@ -108,9 +97,13 @@ void summary(DemoServer &server, const QJsonObject &user, const httplib::Request
         Stock s;
         s.product = p;
         s.category = categories.value(idOf(p.value(QStringLiteral("category"))));
+        // The balances' own stock: the seed, the documents, and none for a new product.
         for (const qint64 w : std::as_const(warehouses))
-            s.qty += stockOf(idOf(p.value(QStringLiteral("id"))), w).value_or(0);
-        s.valueCents = std::llround(s.qty * double(centsOf(p.value(QStringLiteral("avg_cost")))));
+            s.qty += mirvanto::demo::inventoryStock(server, idOf(p.value(QStringLiteral("id"))), w)
+                         .value_or(0);
+        s.valueCents = (mirvanto::Decimal::fromDouble(s.qty).value_or(mirvanto::Decimal()) *
+                        mirvanto::demo::decimalOf(p.value(QStringLiteral("avg_cost"))))
+                           .toMinorUnits(2);
         stock.push_back(s);
     }
 
