@@ -1351,6 +1351,80 @@ private Q_SLOTS:
         QCOMPARE(retried, keyFigures(first));
     }
 
+    // A month whose purchases came back as an object for the list draws no cash flow and no
+    // totals; Retry after fair replies draws the chart and the figures a first load draws.
+    void ownerCashFlowAfterRetry()
+    {
+        const auto serve = [this](const FakeReply &purchases) {
+            m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+            m_server.on("GET", "payments/accounts/",
+                        FakeReply::json(200, j("{'results':[{'name':'Till','currency':'USD',"
+                                               "'balance':5}]}")));
+            m_server.on("GET", "payments/transactions/", FakeReply::json(200, j("{'results':[]}")));
+            const QString day = QDate::currentDate().toString(Qt::ISODate);
+            m_server.on(
+                "GET", "expenses/",
+                FakeReply::json(200,
+                                QJsonDocument(QJsonObject{{"results", QJsonArray{QJsonObject{
+                                                                          {"category_name", "Rent"},
+                                                                          {"amount_base", "718.75"},
+                                                                          {"expense_date", day}}}}})
+                                    .toJson()));
+            m_server.on("GET", "purchases/", purchases);
+            m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, j("{}")));
+            m_server.on("GET", "reports/purchases-payables/", FakeReply::json(200, j("{}")));
+        };
+        const auto openScreen = [this] {
+            m_host = std::make_unique<QWidget>();
+            m_host->resize(1500, 1000);
+            auto *layout = new QVBoxLayout(m_host.get());
+            auto *screen = new AdminProDashboardScreen(m_host.get());
+            layout->addWidget(screen);
+            m_host->show();
+            return screen;
+        };
+        const auto figures = [](const AdminProDashboardScreen *screen) {
+            QStringList out;
+            for (const QWidget *card : screen->findChildren<QWidget *>("proKpiCard"))
+                out << card->property("kpiValue").toString();
+            const auto points = screen->data()->cashFlowPoints(usdData());
+            if (!points.isEmpty())
+                out << points.last().cashOut.toText() << points.last().net.toText();
+            return out;
+        };
+        const QString day = QDate::currentDate().toString(Qt::ISODate);
+        const FakeReply fairPurchases = FakeReply::json(
+            200,
+            QJsonDocument(QJsonObject{{"results", QJsonArray{QJsonObject{{"invoice_date", day},
+                                                                         {"grand_total", "900"},
+                                                                         {"paid_amount", "900"}}}}})
+                .toJson());
+        serve(FakeReply::json(200, j("{'invoice_date':'2026-01-01','grand_total':900}")));
+        AdminProDashboardScreen *screen = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QVERIFY(screen->data()->cashFlowFailed());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("cashFlowChart")));
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("proKpiCard")));
+        TilloraLoadFailurePanel *failure = nullptr;
+        QTRY_VERIFY((failure = screen->findChild<TilloraLoadFailurePanel *>("proKpiFailure")) &&
+                    failure->isVisible());
+
+        serve(fairPurchases);
+        click(failure->retryButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget *>(QStringLiteral("cashFlowChart")) &&
+                                     !screen->isLoading(),
+                                 10000);
+        QTRY_VERIFY(!figures(screen).contains(QStringLiteral("...")));
+        const QStringList retried = figures(screen);
+        QCOMPARE(retried.size(), 7);
+        QCOMPARE(retried.last(2).first(), QStringLiteral("1618.75")); // 718.75 + 900 out
+        AdminProDashboardScreen *first = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(first->findChild<QWidget *>(QStringLiteral("cashFlowChart")) &&
+                                     !first->isLoading(),
+                                 10000);
+        QTRY_COMPARE(figures(first), retried);
+    }
+
     void ownerScreens_data()
     {
         QTest::addColumn<int>("width");
