@@ -208,7 +208,7 @@ bool DemoStore::reset(const Tables &tables, const QString &fingerprint, QString 
     }
     sqlite3_finalize(meta);
     if (!exec("COMMIT", &why)) return fail(why);
-    m_saved = tables;
+    keep(tables);
     m_keys = keys;
     return true;
 }
@@ -254,7 +254,7 @@ bool DemoStore::load(Tables *tables, QString *error)
         return false;
     }
     *tables = loaded;
-    m_saved = loaded;
+    keep(loaded);
     m_keys = keys;
     return true;
 }
@@ -358,6 +358,15 @@ bool DemoStore::writeChanges(const QByteArray &table, const QJsonArray &before,
     return true;
 }
 
+void DemoStore::keep(const Tables &tables)
+{
+    // A copy of the tables' own: the arrays share their rows with the caller's until either
+    // changes, but not the hash's entries, which a reference the caller still holds into its own
+    // hash would otherwise change on both sides.
+    m_saved = tables;
+    m_saved.detach();
+}
+
 bool DemoStore::save(const Tables &tables, QString *error)
 {
     QStringList changed;
@@ -366,7 +375,7 @@ bool DemoStore::save(const Tables &tables, QString *error)
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
         if (!tables.contains(it.key()) && !it.value().isEmpty()) changed << it.key();
     if (changed.isEmpty()) {
-        m_saved = tables;
+        keep(tables);
         return true;
     }
     if (!exec("BEGIN IMMEDIATE", error)) return false;
@@ -384,7 +393,7 @@ bool DemoStore::save(const Tables &tables, QString *error)
         return false;
     }
 
-    m_saved = tables;
+    keep(tables);
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
         m_keys.insert(it.key(), it.value());
     return true;

@@ -49,6 +49,7 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
+    void keep(const Tables &tables);
     bool exec(const char *sql, QString *error);
     QString lastError() const;
     bool prepare();
