@@ -916,6 +916,9 @@ private slots:
             QVERIFY(note->toPlainText().startsWith(
                 QStringLiteral("Morning Shift (2024-05-01) closed from Daily Cash Count.")));
             note->setPlainText(QStringLiteral("   "));
+            // The second press of a double press lands beside the confirmation: it stays.
+            auto *shell = qobject_cast<TilloraDialogShell *>(dialog);
+            QVERIFY(shell && !shell->closesOnOutsidePress());
             dialog->accept();
         });
         // A second press while the approval runs starts nothing.

@@ -474,6 +474,9 @@ QCoro::Task<> DailyCountPage::approve()
 
     auto *dialog = new CountDialog(this, QStringLiteral("dailyCountApproveDialog"),
                                    QStringLiteral("Approve Daily Count & Close Session"), 520);
+    // Answered with its buttons only: the second press of a double press on Approve lands
+    // beside it as it opens, and must not dismiss it.
+    dialog->setClosesOnOutsidePress(false);
     if (const auto session = selectedSession()) {
         dialog->column()->addWidget(
             label(QStringLiteral("Cash Session:"), 13, 600, {}, dialog->card()));
