@@ -394,6 +394,37 @@ private slots:
         }
     }
 
+    // At 420 px a card's amounts stand whole beside its lines, however long ("1,234,567.89$",
+    // never "1,234,5…").
+    void cardAmountsAreWholeAt420()
+    {
+        QJsonObject row = invoiceRow(9, 1);
+        row.insert("grand_total_usd", "1234567.89");
+        row.insert("amount_due_usd", "1234567.89");
+        row.insert("customer_name", "Amina Hassan Mohamed Abdillahi");
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{row}));
+        SalesListScreen *screen = show(420);
+        QVERIFY(screen);
+        auto *list = findByName<QListView>(screen, "invoiceMobileList");
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex index = list->model()->index(0, list->modelColumn());
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualRect(index);
+        option.font = list->font();
+        const QRect right = InvoiceMobileDelegate::boxes(option, index).right;
+        QFont semi = list->font();
+        semi.setWeight(QFont::DemiBold);
+        QFont bold = list->font();
+        bold.setBold(true);
+        const QString total = index.data(SalesListTableModel::TotalTextRole).toString();
+        const QString balance = index.data(SalesListTableModel::BalanceTextRole).toString();
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(total) <= right.width(), qPrintable(total));
+        QVERIFY2(QFontMetrics(semi).horizontalAdvance(balance) <= right.width(),
+                 qPrintable(balance));
+        saveScreenshot(m_scope.get(), QStringLiteral("sales_list_card_amounts_420"));
+    }
+
     void emptyAndWidthBoundary()
     {
         m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));

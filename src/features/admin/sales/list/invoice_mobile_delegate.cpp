@@ -33,8 +33,8 @@ InvoiceMobileDelegate::Boxes InvoiceMobileDelegate::boxes(const QStyleOptionView
     QFont bold = option.font;
     bold.setBold(true);
     const QFontMetrics sm(InvoiceTableDelegate::smallFont(option.font));
-    // The figures' column is as wide as its widest text (at most a third of the row), so the
-    // invoice number and date beside it keep what they need.
+    // The figures' column is as wide as its widest text, so the invoice number and date beside
+    // it keep what is left.
     const QString statusText =
         InvoiceRowTexts::statusLabel(index.data(SalesListTableModel::StatusRole).toString());
     const int figures = std::max({QFontMetrics(bold).horizontalAdvance(
@@ -42,7 +42,9 @@ InvoiceMobileDelegate::Boxes InvoiceMobileDelegate::boxes(const QStyleOptionView
                                   QFontMetrics(semi).horizontalAdvance(
                                       index.data(SalesListTableModel::BalanceTextRole).toString()),
                                   sm.horizontalAdvance(statusText) + 18});
-    const int rightWidth = std::min({126, r.width() / 3, figures + 2});
+    // Amounts are never cut ("50.73K…" tells nothing): wider ones take up to half the row, and
+    // the customer and invoice lines beside them give way (they elide).
+    const int rightWidth = std::min(figures + 2, r.width() / 2);
     Boxes out;
     out.actions = QRect(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
     out.right = QRect(out.actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
