@@ -1,7 +1,10 @@
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_layout.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "support/test_main.h"
 
+#include <QJsonArray>
 #include <QTest>
 #include <QTextDocument>
 
@@ -34,6 +37,48 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         state.compactMoney = compact;
         QTEST(state.moneyText(*Decimal::fromDouble(amount), currency), "shown");
+    }
+
+    // With the user's compact setting a figure the cashier collects or confirms still reads
+    // whole: the totals show 1,055.70, never "1.1K"; other figures keep the setting.
+    void collectedFiguresAreWhole()
+    {
+        SaleEditorState state;
+        state.compactMoney = true;
+        state.currencies.applyBusinessSettings(
+            {{"base_currency", "KES"}, {"currency_symbols", QJsonObject{{"KES", "KSh"}}}});
+        state.rows = {CombinedRow::fromSaved(QJsonObject{{"id", 1},
+                                                         {"product", 3},
+                                                         {"qty", "10"},
+                                                         {"unit_currency", "KES"},
+                                                         {"unit_price_usd", "105.57"}},
+                                             QStringLiteral("KES"), Decimal::fromInt(1))};
+        state.sale = QJsonObject{{"id", 5}, {"status", "DRAFT"}, {"paid_usd", "0"}};
+        const SaleEditorLayout layout(state, SalesAccess::admin(), 1200, QColor(Qt::blue));
+        QStringList shown;
+        for (const TilloraDocumentDetail &row : layout.totalsRows())
+            if (row.label != QStringLiteral("Discount"))
+                shown << row.label + QStringLiteral(": ") + row.value;
+        QCOMPARE(shown, (QStringList{"Total KES: 1,055.70KSh", "Subtotal: 1,055.70KSh",
+                                     "Amount Paid: 0.00KSh", "Balance: 1,055.70KSh"}));
+        QCOMPARE(state.moneyText(*Decimal::parse(u"1055.70"), "KES"), QStringLiteral("1.1KKSh"));
+    }
+
+    // An approved invoice whose server sends a line in another currency without its total in
+    // that currency: the header works it out from the line (10 x 0.815842 less 0% = 8.16 USD).
+    void approvedNativeTotalFromTheLines()
+    {
+        SaleEditorState state;
+        state.currencies.applyBusinessSettings({{"base_currency", "KES"}});
+        state.sale = QJsonObject{{"id", 5},
+                                 {"status", "APPROVED"},
+                                 {"items", QJsonArray{QJsonObject{{"id", 1},
+                                                                  {"qty", "10"},
+                                                                  {"unit_currency", "USD"},
+                                                                  {"unit_price", "0.815842"},
+                                                                  {"discount_percent", "0"},
+                                                                  {"line_total_usd", "1055.70"}}}}};
+        QCOMPARE(state.currencyTotal("USD").rounded(2), *Decimal::parse(u"8.16"));
     }
 
     void readers()
