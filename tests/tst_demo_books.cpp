@@ -521,6 +521,25 @@ private Q_SLOTS:
         QVERIFY(amount(product.value("avg_cost")) > m_costBefore);
     }
 
+    // The statements value stock and assets as the modules that keep them do.
+    void theStatementsValueWhatIsHeld()
+    {
+        const Decimal stock = amount(get("inventory/dashboard/summary/")
+                                         .value("kpis")
+                                         .toObject()
+                                         .value("total_stock_value"));
+        QVERIFY(stock.isPositive());
+        QCOMPARE(summaryOf(get("reports/inventory/?" + period()), "Inventory value").toText(),
+                 stock.toText());
+        const Decimal assets = amount(
+            get("fixed-assets/dashboard/").value("position").toObject().value("carrying_amount"));
+        QVERIFY(assets.isPositive());
+        const QJsonObject position = get("reports/financial-position/?" + period());
+        QCOMPARE(summaryOf(position, "Non-current assets").toText(), assets.toText());
+        QCOMPARE(summaryOf(position, "Total liabilities").toText(),
+                 figures().reportPayables.toText());
+    }
+
     void eachBranchCountsItsDollars()
     {
         QSet<qint64> branches;

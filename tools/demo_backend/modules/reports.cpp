@@ -3,6 +3,7 @@
 // XLSX or PDF export.
 #include "../demo_server.h"
 #include "books.h"
+#include "inventory_stock.h"
 #include "workbook_numbers.h"
 
 #include <QDate>
@@ -252,20 +253,60 @@ public:
         return rows;
     }
 
-    QJsonArray stock() const
+    // Stock at average cost, as the balances and the inventory dashboard hold it: each product
+    // with stock, over every warehouse, its value rounded to the cent. `shown` rows at most,
+    // the dearest first; the total counts them all.
+    struct Stock
     {
         QJsonArray rows;
-        const QJsonArray &products = m_server.table(QStringLiteral("products"));
-        for (int i = 0; i < std::min<qsizetype>(14, products.size()); ++i) {
-            const QJsonObject p = products.at(i).toObject();
-            const Decimal cost = std::max(share(50), num(p.value("last_purchase_cost")));
-            const Decimal qty = dec((i * 37) % 90 + (i % 4 == 3 ? 0 : 6));
+        Decimal total;
+        qsizetype products = 0;
+    };
+    Stock stock(qsizetype shown = 200) const
+    {
+        QList<qint64> warehouses;
+        for (const QJsonValue &v : m_server.table(QStringLiteral("warehouses")))
+            if (idOf(v.toObject().value("business")) == 1)
+                warehouses.push_back(idOf(v.toObject().value("id")));
+        QList<QPair<Decimal, QJsonObject>> held;
+        Stock out;
+        for (const QJsonObject &p : mirvanto::demo::inventoryProducts(m_server, 1)) {
+            double qty = 0;
+            for (const qint64 w : std::as_const(warehouses))
+                qty += mirvanto::demo::inventoryStock(m_server, idOf(p.value("id")), w).value_or(0);
+            if (!(qty > 0)) continue;
+            const Decimal units = Decimal::fromDouble(qty).value_or(Decimal());
+            const Decimal cost = num(p.value("avg_cost"));
+            const Decimal value = (units * cost).rounded(2);
+            out.total += value;
+            ++out.products;
+            held.push_back({value, QJsonObject{{"product", p.value("name")},
+                                               {"warehouse", "All warehouses"},
+                                               {"quantity_on_hand", units.fixed(3)},
+                                               {"weighted_average_cost", money(cost)},
+                                               {"valuation_usd", money(value)}}});
+        }
+        std::stable_sort(held.begin(), held.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype i = 0; i < std::min(shown, held.size()); ++i)
+            out.rows.push_back(held.at(i).second);
+        return out;
+    }
+
+    // The business's fixed assets still held, at their carrying amounts.
+    QJsonArray assetsHeld() const
+    {
+        QJsonArray rows;
+        for (const QJsonValue &v : m_server.table(QStringLiteral("fixed_assets"))) {
+            const QJsonObject a = v.toObject();
+            const QString status = a.value("status").toString();
+            if (idOf(a.value("business")) != 1 || status == QLatin1String("DISPOSED") ||
+                status == QLatin1String("WRITTEN_OFF") || status == QLatin1String("REVERSED"))
+                continue;
+            if (!inBranch(a.value("branch"))) continue;
             rows.push_back(
-                QJsonObject{{"product", p.value("name")},
-                            {"warehouse", i % 3 == 0 ? "Harbour Store" : "Main Warehouse"},
-                            {"quantity_on_hand", qty.fixed(3)},
-                            {"weighted_average_cost", money(cost)},
-                            {"valuation_usd", money(qty * cost)}});
+                QJsonObject{{"name", a.value("name")},
+                            {"carrying_amount", money(num(a.value("carrying_amount")))}});
         }
         return rows;
     }
@@ -315,7 +356,8 @@ public:
         } else if (key == QLatin1String("financial-position")) {
             const QJsonArray cash = accounts();
             const QJsonArray pay = payables(true);
-            const QJsonArray inv = stock();
+            const Stock held = stock();
+            const QJsonArray &inv = held.rows;
             QJsonArray receivables;
             Decimal receivable;
             for (const Sale &s : sales())
@@ -326,17 +368,14 @@ public:
                                     {"outstanding_usd", money(s.total - s.paid)}});
                     receivable += s.total - s.paid;
                 }
-            const QJsonArray ppe{
-                QJsonObject{{"name", "Shop fittings"}, {"carrying_amount", "4200.00"}},
-                QJsonObject{{"name", "Delivery van"}, {"carrying_amount", "11800.00"}},
-                QJsonObject{{"name", "Point of sale terminals"}, {"carrying_amount", "1650.00"}}};
+            const QJsonArray ppe = assetsHeld();
             const Decimal cashTotal = total(cash, "balance_usd");
-            const Decimal invTotal = total(inv, "valuation_usd");
+            const Decimal invTotal = held.total;
             const Decimal ppeTotal = total(ppe, "carrying_amount");
             const Decimal payTotal = total(pay, "remaining_usd");
             const Decimal current = cashTotal + receivable + invTotal;
             const Decimal assets = current + ppeTotal;
-            const Decimal liabilities = payTotal + dec(950);
+            const Decimal liabilities = payTotal;
             sections.push_back(section(
                 QStringLiteral("Statement of Financial Position"), {"Account", "Amount (USD)"},
                 QJsonArray{line("Current assets", QString(), "heading"),
@@ -350,7 +389,6 @@ public:
                            line("Total assets", money(assets), "total"),
                            line("Liabilities", QString(), "heading"),
                            line("Trade payables", money(payTotal)),
-                           line("Accrued expenses", "950.00"),
                            line("Total liabilities", money(liabilities), "subtotal"),
                            line("Net assets", money(assets - liabilities), "total")}));
             sections.push_back(section("Cash and Cash Equivalents",
@@ -382,7 +420,7 @@ public:
             const Decimal cash = total(accounts(), "balance_usd");
             const books::Spending spent = spending();
             tb("1000", "Cash and bank", cash, {});
-            tb("1200", "Inventory", total(stock(), "valuation_usd"), {});
+            tb("1200", "Inventory", stock(0).total, {});
             tb("2000", "Trade payables", {}, total(payables(true), "remaining_usd"));
             tb("4000", "Sales revenue", {}, rev);
             tb("5000", "Cost of sales", (rev * share(62)).rounded(2), {});
@@ -485,7 +523,8 @@ public:
                 summary("Outstanding payables", figures.balance, books::countedPurchaseText()),
                 summary("Suppliers owed", owed.size(), {}, "count")};
         } else if (key == QLatin1String("inventory")) {
-            const QJsonArray rows = stock();
+            const Stock held = stock();
+            const QJsonArray &rows = held.rows;
             QJsonArray low;
             for (const QJsonValue &v : rows)
                 if (num(v.toObject().value("quantity_on_hand")) < dec(10)) low.push_back(v);
@@ -495,8 +534,9 @@ public:
                                        rows));
             sections.push_back(
                 section("Low Stock Items", {"Product", "Warehouse", "Quantity On Hand"}, low));
-            summaryItems = {summary("Inventory value", total(rows, "valuation_usd")),
-                            summary("Products", rows.size(), {}, "count"),
+            summaryItems = {summary("Inventory value", held.total,
+                                    QStringLiteral("Stock at average cost in every warehouse")),
+                            summary("Products", held.products, {}, "count"),
                             summary("Low stock", low.size(), {}, "count")};
         } else if (key == QLatin1String("expenses")) {
             QJsonArray rows;
