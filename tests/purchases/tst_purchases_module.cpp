@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QWheelEvent>
 
 #include <memory>
@@ -897,27 +898,33 @@ private Q_SLOTS:
     }
 
     // The supplier payment dialog fills the window up to its caps, keeps every control inside
-    // it and closes from its own button.
+    // it, scrolls to every open invoice and closes from its own button.
     void supplierPaymentDialogSizes_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("420") << 420 << 860;
-        QTest::newRow("800") << 800 << 860;
-        QTest::newRow("1400") << 1400 << 950;
+        QTest::addColumn<int>("invoices");
+        QTest::newRow("420") << 420 << 860 << 1;
+        QTest::newRow("800") << 800 << 860 << 1;
+        QTest::newRow("1400") << 1400 << 950 << 1;
+        QTest::newRow("800, sixteen open") << 800 << 600 << 16;
     }
     void supplierPaymentDialogSizes()
     {
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(int, invoices);
         m_server.on(
             "GET", "payments/accounts/",
             FakeReply::json(200, j("[{'id':3,'name':'Till','currency':'USD','balance':'500'}]")));
-        m_server.on(
-            "GET", "purchase-payables/",
-            FakeReply::json(200, j("[{'id':1,'purchase':11,'supplier':1,'status':'OPEN',"
-                                   "'amount_due':'120.50','balance':'120.50','currency':'USD',"
-                                   "'purchase_invoice_no':'INV-11'}]")));
+        QByteArray rows = "[";
+        for (int i = 0; i < invoices; ++i)
+            rows += QByteArray(i ? "," : "") + "{'id':" + QByteArray::number(i + 1) +
+                    ",'purchase':" + QByteArray::number(11 + i) +
+                    ",'supplier':1,'status':'OPEN','amount_due':'120.50','balance':'120.50',"
+                    "'remaining_amount':'120.50','currency':'USD','purchase_invoice_no':'INV-" +
+                    QByteArray::number(11 + i) + "'}";
+        m_server.on("GET", "purchase-payables/", FakeReply::json(200, j(rows + "]")));
         PurchasesModule *module = open(PurchasesAccess::admin(), width);
         m_window->resize(width, height);
         QPointer<QDialog> shown;
@@ -931,12 +938,31 @@ private Q_SLOTS:
         const QSize card = dialog->card()->size();
         QCOMPARE(card.width(), std::min(980, width - 44));
         QCOMPARE(card.height(), std::min(720, height - 56));
-        saveScreenshot(shown, QStringLiteral("purchases_supplier_payment_dialog_%1").arg(width));
+        // The dialog's window holds the whole card: none of it is cut off below.
+        QVERIFY2(dialog->rect().contains(dialog->card()->geometry()),
+                 qPrintable(QStringLiteral("card %1 px high in a %2 px window")
+                                .arg(card.height())
+                                .arg(dialog->height())));
+        saveScreenshot(
+            shown,
+            QStringLiteral("purchases_supplier_payment_dialog_%1_%2").arg(width).arg(invoices));
         auto *pay = shown->findChild<QWidget *>(QStringLiteral("supplierPaymentPay"));
         if (pay && pay->isVisible()) {
             const QRect r(pay->mapTo(dialog->card(), QPoint()), pay->size());
             QVERIFY2(dialog->card()->rect().contains(r), "Pay Supplier is inside the card");
         }
+        // Every open invoice can be scrolled to.
+        auto *table = shown->findChild<QTableWidget *>(QStringLiteral("supplierPaymentTable"));
+        QTRY_VERIFY(table && table->rowCount() == invoices);
+        auto *scroll = shown->findChild<QScrollArea *>(QStringLiteral("supplierPaymentScroll"));
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const int last = invoices - 1;
+        const QPoint end = table->viewport()->mapTo(
+            scroll->viewport(),
+            QPoint(0, table->rowViewportPosition(last) + table->rowHeight(last)));
+        QVERIFY2(end.y() <= scroll->viewport()->height(), "the last invoice is reachable");
         click(shown->findChild<QWidget *>(QStringLiteral("supplierPaymentClose")));
         waitForTask(std::move(task));
         QVERIFY(!shown || !shown->isVisible());

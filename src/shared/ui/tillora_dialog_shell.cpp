@@ -211,8 +211,10 @@ void TilloraDialogShell::refit()
     width = std::max(width, std::min(m_card->minimumWidth(), maxCard.width()));
     if (m_card->layout() && m_card->layout()->hasHeightForWidth())
         hint.setHeight(m_card->layout()->totalHeightForWidth(width));
-    const int height =
-        std::clamp(hint.height(), std::min(minHeight, maxCard.height()), maxCard.height());
+    // So with a least height of the card's own: a shorter window would show its top alone.
+    const int height = std::clamp(
+        hint.height(), std::min(std::max(minHeight, m_card->minimumHeight()), maxCard.height()),
+        maxCard.height());
     const QSize card(width, height);
     const QSize total = card + QSize(m_margin * 2, m_margin * 2);
     setFixedSize(total);
