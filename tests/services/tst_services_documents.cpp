@@ -27,6 +27,7 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QFontMetrics>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -34,6 +35,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -1042,6 +1044,61 @@ private Q_SLOTS:
         QVERIFY(asked.at(2).hasQuery("month"));
     }
 
+    // A KES business's month: its key figures read whole in a narrow window, and the
+    // dashboard's buttons stand clear of the chart and the table of its many services.
+    void dashboardOfAKesBusinessFits_data() { addFitRows(); }
+    void dashboardOfAKesBusinessFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const InAppearance appearance(dark);
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES'],"
+                                           "'currency_symbols':{'KES':'KSh'}}")));
+        QString services;
+        for (int i = 0; i < 14; ++i)
+            services += QStringLiteral("%1{'service':'Service %2','revenue_usd':%3,"
+                                       "'expenses_usd':12,'profit_usd':%4,'margin_pct':50,"
+                                       "'usages':2}")
+                            .arg(i ? "," : "")
+                            .arg(i + 1)
+                            .arg(100 + i)
+                            .arg(88 + i);
+        const QString reply =
+            QStringLiteral("{'kpis':{'revenue_usd':'3,129.62','expenses_usd':'1,244.90',"
+                           "'profit_usd':'1,884.72','profit_margin_pct':60.2,'usages':28},"
+                           "'summary':{'sale_line_count':31,'active_services':14},"
+                           "'trend':[{'period':'2026-12-01','revenue_usd':300,'expenses_usd':90,"
+                           "'profit_usd':210},{'period':'2026-12-02','revenue_usd':420,"
+                           "'expenses_usd':100,'profit_usd':320}],'by_service':[%1]}")
+                .arg(services);
+        m_server.on("GET", "dashboard/overview/", FakeReply::json(200, j(reply.toUtf8())));
+        auto *dash =
+            host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()), {width, 860});
+        QTRY_VERIFY(dash->loadCount() == 1 && !dash->isLoading());
+        QTRY_VERIFY(ServicesCurrency::of(dash).loaded);
+        checkFits(m_host.get(), QStringLiteral("services_dashboard_kes"), width, 860, dark);
+        const QList<QPair<QString, QString>> figures{
+            {"Revenue", "3,129.62KSh"}, {"Expenses", "1,244.90KSh"}, {"Profit", "1,884.72KSh"}};
+        for (const auto &[name, figure] : figures) {
+            const auto *value =
+                dash->findChild<QLabel *>(QStringLiteral("servicesKpiValue") + name);
+            QVERIFY(value);
+            QCOMPARE(value->text(), figure);
+            QVERIFY2(QFontMetrics(value->font()).horizontalAdvance(figure) <=
+                         value->contentsRect().width(),
+                     qPrintable(name + QStringLiteral(" is cut")));
+        }
+        // The buttons stand beside the scrolled body, never over it.
+        if (const auto *actions = dash->findChild<QWidget *>("servicesDashboardActions")) {
+            const auto *scroll = dash->findChild<QScrollArea *>("servicesDashboardScroll");
+            QVERIFY(scroll);
+            const QRect body(scroll->viewport()->mapTo(dash, QPoint()), scroll->viewport()->size());
+            const QRect bar(actions->mapTo(dash, QPoint()), actions->size());
+            QVERIFY2(!body.intersects(bar), "the buttons cover the body");
+        }
+    }
+
     void dashboardFits_data() { addFitRows(); }
     void dashboardFits()
     {
@@ -1181,10 +1238,15 @@ private Q_SLOTS:
         const QWidget *first = cards.first();
         QVERIFY2(qAbs(double(first->width()) / first->height() - ratio) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(first->width()).arg(first->height())));
-        // A long value keeps one line inside its card, cut with an ellipsis.
+        // A long value keeps one line inside its card: in smaller type, and where even that is
+        // too wide, cut with an ellipsis and whole in its tooltip.
         auto *value = dash->findChild<QLabel *>(QStringLiteral("servicesKpiValueRevenue"));
         QVERIFY(value->geometry().right() <= first->width());
-        QVERIFY(!value->toolTip().isEmpty());
+        QVERIFY(QFontMetrics(value->font()).horizontalAdvance(value->text()) <=
+                value->contentsRect().width());
+        QVERIFY(value->font().pixelSize() < 19 || value->toolTip().isEmpty());
+        if (value->text().endsWith(QChar(0x2026)))
+            QCOMPARE(value->toolTip(), QStringLiteral("123,456,789,012.50$"));
         if (width == start && width == 750)
             saveScreenshot(m_host.get(), QStringLiteral("services_dashboard_750"));
     }

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/loadable_module.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -136,7 +137,6 @@ void ServicesDashboardTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_renderedBand != band()) render();
-    placeActions();
 }
 
 QString ServicesDashboardTab::moneyText(const QJsonValue &usd, bool compact) const
@@ -218,15 +218,20 @@ void ServicesDashboardTab::render()
     m_body = next;
 
     if (m_actions) {
+        layout()->removeWidget(m_actions);
+        m_actions->hide();
         m_actions->deleteLater();
         m_actions = nullptr;
     }
     if (m_businessId && b == Band::wide) {
+        // A bar of its own under the body, at its right: floating over the body, the buttons
+        // covered the chart and the table under them.
         m_actions = new QWidget(this);
         m_actions->setObjectName(QStringLiteral("servicesDashboardActions"));
         auto *row = new QHBoxLayout(m_actions);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(16, 8, 20, 16);
         row->setSpacing(8);
+        row->addStretch(1);
         auto *filters = new TilloraIconButton(
             QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilters(); },
             m_actions);
@@ -246,19 +251,8 @@ void ServicesDashboardTab::render()
             create->setButtonHeight(44);
             row->addWidget(create);
         }
-        m_actions->adjustSize();
-        m_actions->show();
-        m_actions->raise();
-        placeActions();
+        layout()->addWidget(m_actions);
     }
-}
-
-void ServicesDashboardTab::placeActions()
-{
-    if (!m_actions) return;
-    m_actions->adjustSize();
-    m_actions->move(width() - m_actions->width() - 20, height() - m_actions->height() - 16);
-    m_actions->raise();
 }
 
 QWidget *ServicesDashboardTab::buildContent(Band b)
@@ -297,7 +291,7 @@ QWidget *ServicesDashboardTab::buildContent(Band b)
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("servicesDashboardContent"));
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 14, 16, b == Band::wide ? 80 : 16);
+    column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(14);
     scroll->setWidget(page);
 
@@ -390,9 +384,9 @@ QWidget *ServicesDashboardTab::buildKpis(Band b, QWidget *parent)
         QLabel *title = services_ui::label(c.title, 12, 500, module_kit::muted, card);
         module_kit::elide(title);
         texts->addWidget(title);
-        auto *value = services_ui::label(c.value, 19, 700, {}, card);
+        // A figure shrinks to its card before it is cut: "3,129.62KSh" reads whole at 420 px.
+        auto *value = new TilloraFitLabel(c.value, 19, 13, 700, card);
         value->setObjectName(QStringLiteral("servicesKpiValue") + c.name);
-        module_kit::elide(value);
         texts->addWidget(value);
         auto *caption = services_ui::label(c.caption, 11, 400, module_kit::muted, card);
         caption->setObjectName(QStringLiteral("servicesKpiCaption") + c.name);

@@ -58,7 +58,6 @@ private:
     QWidget *serviceBars(QWidget *parent);
     QWidget *serviceTable(Band band, QWidget *parent);
     QString moneyText(const QJsonValue &usd, bool compact = false) const;
-    void placeActions();
 
     std::optional<qint64> m_businessId;
     ServicesAccess m_access;
