@@ -152,20 +152,24 @@ QJsonObject countLine(DemoServer &server, const QJsonObject &in, qint64 warehous
     line.insert(QStringLiteral("product_sku"), product->value(QStringLiteral("sku")));
     line.insert(QStringLiteral("barcode"), product->value(QStringLiteral("barcode")));
     line.insert(QStringLiteral("category_name"), categoryName(server, *product));
-    const double cost = avgCostOf(*product);
-    line.insert(QStringLiteral("avg_cost"), cost);
+    const mirvanto::Decimal cost =
+        mirvanto::demo::decimalOf(product->value(QStringLiteral("avg_cost")));
+    line.insert(QStringLiteral("avg_cost"), cost.toJsonNumber(4));
     if (refreshSnapshot || !line.contains(QStringLiteral("system_qty_snapshot"))) {
         const double system =
             inventoryStock(server, idOf(product->value(QStringLiteral("id"))), warehouse)
                 .value_or(0);
         line.insert(QStringLiteral("system_qty_snapshot"), QString::number(system, 'f', 3));
     }
-    const double system = numberOf(line.value(QStringLiteral("system_qty_snapshot")));
-    const double counted = numberOf(line.value(QStringLiteral("qty_counted")));
-    line.insert(QStringLiteral("qty_counted"), QString::number(counted, 'f', 3));
-    line.insert(QStringLiteral("system_value"), system * cost);
-    line.insert(QStringLiteral("counted_value"), counted * cost);
-    line.insert(QStringLiteral("diff_value"), (counted - system) * cost);
+    // Quantities to the thousandth, values exactly to the cent.
+    const mirvanto::Decimal system =
+        mirvanto::demo::decimalOf(line.value(QStringLiteral("system_qty_snapshot"))).rounded(3);
+    const mirvanto::Decimal counted =
+        mirvanto::demo::decimalOf(line.value(QStringLiteral("qty_counted"))).rounded(3);
+    line.insert(QStringLiteral("qty_counted"), counted.fixed(3));
+    line.insert(QStringLiteral("system_value"), (system * cost).toJsonNumber(2));
+    line.insert(QStringLiteral("counted_value"), (counted * cost).toJsonNumber(2));
+    line.insert(QStringLiteral("diff_value"), ((counted - system) * cost).toJsonNumber(2));
     return line;
 }
 
