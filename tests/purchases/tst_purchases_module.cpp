@@ -954,6 +954,13 @@ private Q_SLOTS:
         // Every open invoice can be scrolled to.
         auto *table = shown->findChild<QTableWidget *>(QStringLiteral("supplierPaymentTable"));
         QTRY_VERIFY(table && table->rowCount() == invoices);
+        // The table shows all its rows, clear of its sideways scroll bar.
+        const int rowsEnd =
+            table->rowViewportPosition(invoices - 1) + table->rowHeight(invoices - 1);
+        QTRY_VERIFY2(rowsEnd <= table->viewport()->height(),
+                     qPrintable(QStringLiteral("rows end at %1 of %2")
+                                    .arg(rowsEnd)
+                                    .arg(table->viewport()->height())));
         auto *scroll = shown->findChild<QScrollArea *>(QStringLiteral("supplierPaymentScroll"));
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

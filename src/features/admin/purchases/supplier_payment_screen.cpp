@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -207,6 +208,8 @@ QWidget *SupplierPaymentScreen::buildBody()
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_table->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { fitTableHeight(); });
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *header = m_table->horizontalHeader();
@@ -314,10 +317,18 @@ void SupplierPaymentScreen::fillTable()
         }
         ++row;
     }
-    // Every row shown: the table is as high as its header and rows.
+    fitTableHeight();
+}
+
+void SupplierPaymentScreen::fitTableHeight()
+{
+    // Every row shown: the table is as high as its header and rows, and the sideways scroll
+    // bar when the columns are wider than the table (it would stand over the last row).
     int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
     for (int r = 0; r < m_table->rowCount(); ++r)
         height += m_table->rowHeight(r);
+    const QScrollBar *sideways = m_table->horizontalScrollBar();
+    if (sideways->maximum() > 0) height += sideways->sizeHint().height();
     m_table->setFixedHeight(height);
 }
 

@@ -76,6 +76,7 @@ private:
     QString payAsCurrency() const;
     void refresh();
     void fillTable();
+    void fitTableHeight();
     QWidget *buildBody();
 
     OnSaved m_onSaved;
