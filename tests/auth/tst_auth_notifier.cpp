@@ -1,9 +1,14 @@
 #include "session_fixture.h"
 #include "shared/ui/tillora_toasts.h"
+#include "support/short_deadline.h"
 #include "support/test_main.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -13,6 +18,28 @@ namespace {
 const QString kLogin = QStringLiteral("accounts/login/");
 const QString kVerify = QStringLiteral("accounts/login/verify-2fa/");
 const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
+
+// A server that stopped: every request it takes waits until released.
+struct Hang
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool on = true;
+
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return !on; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            on = false;
+        }
+        released.notify_all();
+    }
+};
 
 } // namespace
 
@@ -180,6 +207,67 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(storedSecret("jwt_token"), std::optional(fresh), 5000);
         QTRY_VERIFY(qAbs(notifier()->scheduledRefreshMs() - 840000) < 5000);
         QVERIFY(state().isAuthenticated);
+    }
+
+    // The server stops past the token's life (the refresh sent before is taken, its answer
+    // held) and then goes on. The refresh is never sent again with the refresh token the first
+    // one spent, a request made meanwhile waits for the new token instead of going with the
+    // spent one, and the session stays.
+    void aHangPastTheTokensLifeKeepsTheSession()
+    {
+        const ShortDeadline deadline(1500); // what an ordinary request waits at most
+        AuthNotifier::setRetryBackoff(100, 200);
+        const auto hang = std::make_shared<Hang>();
+        const auto go = qScopeGuard([hang] { hang->release(); });
+        const QString fresh = makeJwt(900, "fresh");
+        // A fair server that turns its refresh tokens over as each refresh is taken.
+        auto current = std::make_shared<QString>(QStringLiteral("refresh-1"));
+        m_server.on("POST", kRefresh, [hang, current, fresh](const FakeRequest &request) {
+            FakeReply reply = FakeReply::json(401, QJsonObject{{"detail", "Token is blacklisted"}});
+            {
+                std::lock_guard lock(hang->mutex);
+                if (request.jsonObject().value("refresh").toString() == *current) {
+                    *current = QStringLiteral("refresh-2");
+                    reply =
+                        FakeReply::json(200, QJsonObject{{"access", fresh}, {"refresh", *current}});
+                }
+            }
+            hang->wait();
+            return reply;
+        });
+        m_server.on("GET", kRefresh, [hang](const FakeRequest &) {
+            hang->wait();
+            return FakeReply::json(405, QJsonObject{{"detail", "Method \"GET\" not allowed."}});
+        });
+        m_server.on("GET", "business-settings/me/", [hang, fresh](const FakeRequest &request) {
+            hang->wait();
+            if (request.header("Authorization") != "Bearer " + fresh)
+                return FakeReply::json(401, QJsonObject{{"detail", "Invalid or expired token."}});
+            return FakeReply::json(200, QJsonObject{{"business", 3}});
+        });
+        int signedOut = 0;
+        SessionHooks::addSignedOutListener([&signedOut] { ++signedOut; });
+
+        signIn(3); // refreshed after 1 s, gone after 3 s
+        const QDateTime expiry = *state().exp;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > expiry.addMSecs(200), 10000);
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+
+        QCoro::Task<HttpResponse> asked = ApiClient::client().get("business-settings/me/");
+        hang->release();
+        const HttpResponse answer = waitForTask(std::move(asked));
+        QCOMPARE(answer.status(), 200);
+
+        QVERIFY(state().isAuthenticated);
+        QVERIFY(!state().error);
+        QCOMPARE(signedOut, 0);
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+        QCOMPARE(storedSecret("jwt_token"), std::optional(fresh));
+        QCOMPARE(storedSecret("refresh_token"), std::optional(QString("refresh-2")));
+        const auto reads = m_server.requestsTo("GET", "business-settings/me/");
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().header("Authorization"), "Bearer " + fresh);
+        QTRY_VERIFY(qAbs(notifier()->scheduledRefreshMs() - 840000) < 5000);
     }
 
     void rejectedRefreshSignsOut()

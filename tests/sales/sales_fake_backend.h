@@ -28,6 +28,7 @@ public:
         DropBefore,   // connection dropped, nothing applied
         DropAfter,    // applied, then the connection dropped: the reply is lost
         TimeoutAfter, // applied, then the reply comes after the client gave up
+        Unauthorized, // answered 401 (the token ran out), nothing applied
     };
     using FaultPlan = std::function<Fault(const FakeRequest &)>;
 
@@ -168,6 +169,9 @@ private:
             return FakeReply::dropped();
         case Fault::TimeoutAfter:
             return apply().delayed(m_lateMs);
+        case Fault::Unauthorized:
+            return FakeReply::json(401, QJsonObject{{QStringLiteral("detail"),
+                                                     "Given token not valid for any token type"}});
         case Fault::None:
             break;
         }

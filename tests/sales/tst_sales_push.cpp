@@ -2,6 +2,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "platform/process_lock.h"
+#include "platform/secret_store.h"
 #include "platform/user_facing_error.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
@@ -560,6 +561,30 @@ private Q_SLOTS:
         m_backend->setFaultPlan({});
         QCOMPARE(pushAll().synced, 1);
         QCOMPARE(countItems(m_backend->sales().first()), 3);
+    }
+
+    // The token runs out half-way through a push: the server refuses it, the session's
+    // refresh brings a new one, and the push goes on in the same run from where it stopped.
+    void aTokenRunOutDuringThePushIsRenewed()
+    {
+        waitForTask(SecretStore::write("refresh_token", "refresh-1"));
+        m_server.on("POST", "accounts/auth/token/refresh/",
+                    FakeReply::json(200, QJsonObject{{"access", "token-fresh"}}));
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice(
+            "offline-late", {productItem(-1, 7, "1.000"), productItem(-2, 8, "1.000")}));
+        int added = 0;
+        m_backend->setFaultPlan([&added](const FakeRequest &r) {
+            if (r.header("Authorization") == "Bearer token-fresh") return Fault::None;
+            if (r.path.endsWith("/add_item/") && ++added > 1) return Fault::Unauthorized;
+            return Fault::None;
+        });
+
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_server.requestsTo("POST", "accounts/auth/token/refresh/").size(), 1);
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        QCOMPARE(countItems(m_backend->sales().first()), 2);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QCOMPARE(ApiClient::authToken(), std::optional<QString>("token-fresh"));
     }
 
     void oneAtATime()

@@ -104,6 +104,22 @@ void ApiClient::setUnauthorizedHandler(std::function<void()> handler)
     unauthorizedHandler() = std::move(handler);
 }
 
+namespace {
+
+std::shared_ptr<HttpGate> &sessionGate()
+{
+    static std::shared_ptr<HttpGate> gate;
+    return gate;
+}
+
+} // namespace
+
+void ApiClient::setSessionGate(std::shared_ptr<HttpGate> gate)
+{
+    sessionGate() = std::move(gate);
+    if (state().built) state().shared.setGate(sessionGate());
+}
+
 void ApiClient::init()
 {
     if (!state().built) rebuild();
@@ -119,6 +135,7 @@ void ApiClient::rebuild()
     applyHeaderRules(headers);
     s.shared.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
     s.shared.addFailureListener(watchForUnauthorized);
+    s.shared.setGate(sessionGate());
     s.built = true;
 }
 
@@ -163,6 +180,7 @@ HttpClient ApiClient::scoped(const QString &prefix)
     scopedClient.headers() = shared.headers();
     scopedClient.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
     scopedClient.addFailureListener(watchForUnauthorized);
+    scopedClient.setGate(sessionGate());
     return scopedClient;
 }
 

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mirvanto {
@@ -38,6 +39,9 @@ public:
     // Called (from the event loop) when the server answers 401 to a request that carried the
     // current token: the session may have ended on the server. Set once by the app.
     static void setUnauthorizedHandler(std::function<void()> handler);
+    // Set once by the session: the gate of the shared client and of every scoped one, which
+    // holds a request back while the session's token is being renewed.
+    static void setSessionGate(std::shared_ptr<HttpGate> gate);
 
     static void setAuthToken(const std::optional<QString> &token);
     static std::optional<QString> authToken();

@@ -610,6 +610,19 @@ QCoro::Task<HttpResponse> performWatched(Prepared prepared)
     }
 }
 
+// A request its client's gate holds back: sent once the gate lets it, as the interceptors make it
+// then.
+QCoro::Task<HttpResponse> performGated(Prepared prepared, std::shared_ptr<HttpGate> gate,
+                                       QList<HttpInterceptor> interceptors)
+{
+    QCoro::Task<std::optional<HttpFailure>> waited = gate->wait(prepared.request);
+    if (const std::optional<HttpFailure> refusal = co_await std::move(waited)) throw *refusal;
+    for (const auto &interceptor : std::as_const(interceptors))
+        interceptor(prepared.request);
+    if (prepared.link) co_return co_await performWatched(std::move(prepared));
+    co_return co_await perform(std::move(prepared));
+}
+
 QByteArray quotedFormValue(const QString &value)
 {
     QString out = value;
@@ -647,6 +660,8 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     if (prepared.deadlineMs >= kTransferDeadlineMs) prepared.maxReplyBytes = kMaxTransferBytes;
     prepared.failureListeners = m_failureListeners;
     prepared.link = m_linkWatch;
+    if (m_gate && m_gate->mustWait(prepared.request))
+        return performGated(std::move(prepared), m_gate, m_interceptors);
     if (prepared.link) return performWatched(std::move(prepared));
     return perform(std::move(prepared));
 }

@@ -135,6 +135,17 @@ public:
     virtual void timedOut(const HttpRequest &request) = 0;
 };
 
+// Holds back the requests of the clients it is set on. Asked as each request is made whether it
+// must wait; one that must leaves once wait() ends, with the interceptors run again (so it
+// carries what they put on it by then), or fails with the failure wait() gives, never sent.
+class HttpGate
+{
+public:
+    virtual ~HttpGate() = default;
+    virtual bool mustWait(const HttpRequest &request) = 0;
+    virtual QCoro::Task<std::optional<HttpFailure>> wait(const HttpRequest &request) = 0;
+};
+
 // A reply with a status in 200-299.
 class HttpResponse
 {
@@ -204,6 +215,9 @@ public:
     // None: every request is sent.
     void setLinkWatch(std::shared_ptr<HttpLinkWatch> watch) { m_linkWatch = std::move(watch); }
     const std::shared_ptr<HttpLinkWatch> &linkWatch() const { return m_linkWatch; }
+    // None: no request waits.
+    void setGate(std::shared_ptr<HttpGate> gate) { m_gate = std::move(gate); }
+    const std::shared_ptr<HttpGate> &gate() const { return m_gate; }
 
     // An absolute URL is kept; anything else lands under the base URL (one leading "/" is
     // ignored, so "/sales/" and "sales/" are the same resource).
@@ -243,6 +257,7 @@ private:
     QList<HttpInterceptor> m_interceptors;
     QList<HttpFailureListener> m_failureListeners;
     std::shared_ptr<HttpLinkWatch> m_linkWatch;
+    std::shared_ptr<HttpGate> m_gate;
 };
 
 } // namespace mirvanto

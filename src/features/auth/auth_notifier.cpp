@@ -2,6 +2,7 @@
 #include "features/auth/signup_events.h"
 
 #include "core/branch/branch_controller.h"
+#include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
@@ -11,10 +12,15 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QWidget>
 
+#include <QCoroSignal>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <memory>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
@@ -73,12 +79,46 @@ QCoro::Task<> clearBranches()
 
 } // namespace
 
+namespace {
+
+// The gate of the shared client: a request waits while the session's token is being renewed.
+class SessionGate final : public HttpGate
+{
+public:
+    explicit SessionGate(AuthNotifier *notifier)
+        : m_notifier(notifier)
+    {}
+
+    bool mustWait(const HttpRequest &) override { return m_notifier->holdsRequests(); }
+
+    QCoro::Task<std::optional<HttpFailure>> wait(const HttpRequest &request) override
+    {
+        const QString method = QString::fromLatin1(request.method);
+        const QString url = request.url.toString(QUrl::RemoveUserInfo);
+        const bool renewed =
+            co_await m_notifier->awaitRenewedToken(std::max(1, HttpClient::defaultDeadlineMs()));
+        if (renewed) co_return std::nullopt;
+        if (!m_notifier->state().isAuthenticated)
+            co_return HttpFailure(HttpFailure::Kind::Cancelled,
+                                  QStringLiteral("The session has ended."), 0, {}, method, url);
+        co_return HttpFailure(HttpFailure::Kind::Connection,
+                              QStringLiteral("The server is not answering; not sent."), 0, {},
+                              method, url);
+    }
+
+private:
+    AuthNotifier *m_notifier;
+};
+
+} // namespace
+
 AuthNotifier::AuthNotifier(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<AuthState>();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { refreshNow(); });
+    ApiClient::setSessionGate(std::make_shared<SessionGate>(this));
 }
 
 AuthNotifier *AuthNotifier::instance()
@@ -148,6 +188,7 @@ void AuthNotifier::scheduleRetry()
 QCoro::Task<> AuthNotifier::runSignInSteps(QJsonObject reply)
 {
     m_refusedRefresh.invalidate();
+    m_refreshOwed = false;
     const auto token = co_await m_service.currentAccessToken();
     const auto expiry = token ? AuthService::decodeExpFromJwt(*token) : std::nullopt;
     const auto businessId = co_await m_service.currentBusinessId();
@@ -217,6 +258,7 @@ QCoro::Task<> AuthNotifier::login(QString identity, QString password)
     cancelTimer();
     ++m_sessionSerial;
     m_retryAttempt = 0;
+    m_refreshOwed = false;
     co_await m_service.prepareForLogin();
     AuthState signingIn;
     signingIn.loading = true;
@@ -312,27 +354,46 @@ QCoro::Task<> AuthNotifier::signupWithBusiness(QVariantMap payload)
 
 QCoro::Task<> AuthNotifier::refreshNow()
 {
+    if (m_refreshing) {
+        // One at a time: this call ends with the outcome of the one under way.
+        co_await qCoro(this, &AuthNotifier::refreshSettled);
+        co_return;
+    }
     cancelTimer();
+    m_refreshing = true;
+    m_refreshOwed = true;
+    const quint64 turn = ++m_refreshTurn;
+    // Told once, as soon as the outcome is known (or the session it was for has ended).
+    const auto settle = [this, turn] {
+        if (turn != m_refreshTurn || !std::exchange(m_refreshing, false)) return;
+        Q_EMIT refreshSettled();
+    };
+    const auto settled = qScopeGuard(settle);
     const quint64 serial = m_sessionSerial;
     const RefreshResult result = co_await m_service.refreshToken();
     if (serial != m_sessionSerial) co_return; // the session this refresh was for has ended
 
     switch (result.outcome) {
     case RefreshResult::Outcome::Transient:
-        // No reply: the session stays; try again later.
+        // No reply: the session stays; try again later, or sooner for a request that needs
+        // the token.
         scheduleRetry();
         co_return;
     case RefreshResult::Outcome::Rejected: {
         const bool wasSignedIn = m_state.isAuthenticated;
         ++m_sessionSerial;
         m_retryAttempt = 0;
+        m_refreshOwed = false;
         m_refusedRefresh.invalidate();
+        m_ending = true;
         SessionHooks::notifySignedOut();
         co_await m_service.prepareForLogin();
         co_await clearBranches();
         AuthState expired;
         expired.error = kSessionExpired;
+        m_ending = false;
         setState(expired);
+        settle();
         // The sign-in screen opens afresh, without the reason: say it where the user is.
         if (wasSignedIn) showTilloraInfo(sessionWindow(), kSessionEnded);
         co_return;
@@ -342,12 +403,14 @@ QCoro::Task<> AuthNotifier::refreshNow()
     }
 
     m_retryAttempt = 0;
+    m_refreshOwed = false;
     const auto expiry = AuthService::decodeExpFromJwt(result.token);
     AuthStateChanges refreshed;
     refreshed.exp = expiry;
     refreshed.isAuthenticated = true;
     refreshed.clearError = true;
     setState(m_state.copyWith(refreshed));
+    settle();
     const auto businessId = co_await m_service.currentBusinessId();
     if (serial != m_sessionSerial) co_return;
     AuthStateChanges business;
@@ -359,6 +422,24 @@ QCoro::Task<> AuthNotifier::refreshNow()
         if (serial != m_sessionSerial) co_return;
     }
     if (expiry) scheduleAutoRefresh(*expiry);
+}
+
+bool AuthNotifier::holdsRequests() const
+{
+    if (m_ending) return true;
+    if (!m_state.isAuthenticated || !m_refreshOwed) return false;
+    // A token about to run out would run out on the way.
+    constexpr int kMarginSecs = 5;
+    return !m_state.exp || *m_state.exp <= QDateTime::currentDateTime().addSecs(kMarginSecs);
+}
+
+QCoro::Task<bool> AuthNotifier::awaitRenewedToken(int limitMs)
+{
+    const quint64 serial = m_sessionSerial;
+    if (!m_refreshing && !m_ending) refreshNow();
+    if (m_refreshing || m_ending)
+        co_await qCoro(this, &AuthNotifier::refreshSettled, std::chrono::milliseconds(limitMs));
+    co_return serial == m_sessionSerial &&m_state.isAuthenticated && !m_refreshOwed;
 }
 
 void AuthNotifier::sessionRefused()
@@ -378,11 +459,20 @@ QCoro::Task<> AuthNotifier::logout()
     m_refusedRefresh.invalidate();
     m_challengeIdentity.clear();
     m_fromSignup = false;
+    m_refreshOwed = false;
+    m_ending = true;
     SessionHooks::notifySignedOut();
     const bool cleared = co_await m_service.logout();
     co_await clearBranches();
     co_await ThemeController::instance()->loadFromStorage();
+    m_ending = false;
     setState(AuthState{});
+    if (m_refreshing) {
+        // A refresh of the ended session that was still waiting for its answer.
+        m_refreshing = false;
+        ++m_refreshTurn;
+        Q_EMIT refreshSettled();
+    }
     if (!cleared) {
         // Signed out all the same: the tokens left behind are never read again.
         showTilloraInfo(QApplication::activeWindow(),
@@ -397,6 +487,10 @@ void AuthNotifier::resetForTests()
     self->cancelTimer();
     ++self->m_sessionSerial;
     self->m_retryAttempt = 0;
+    self->m_refreshOwed = false;
+    self->m_ending = false;
+    ++self->m_refreshTurn;
+    if (std::exchange(self->m_refreshing, false)) Q_EMIT self->refreshSettled();
     self->m_challengeIdentity.clear();
     self->m_signupSignIn = false;
     self->m_fromSignup = false;

@@ -48,6 +48,14 @@ public:
     void sessionRefused();
     static constexpr int kUnauthorizedRefreshGapMs = 30000;
 
+    // Whether a request of the session must wait before it leaves: its token has run out (or
+    // is about to) and its renewal is still owed (under way, or it got no answer), or the
+    // session is ending. Such a request never goes with a spent token, nor without one.
+    bool holdsRequests() const;
+    // For a held request: the owed renewal, started when none is under way, waited for at
+    // most `limitMs`. True when the session has a renewed token to send.
+    QCoro::Task<bool> awaitRenewedToken(int limitMs);
+
     // The delay before the refresh of a token that expires in `secondsLeft` seconds.
     static int refreshDelaySeconds(qint64 secondsLeft);
     // The pending refresh (or retry), in milliseconds; -1 when none is scheduled.
@@ -65,6 +73,8 @@ public:
 Q_SIGNALS:
     // Every state change, with the state before and after it.
     void stateChanged(const mirvanto::AuthState &previous, const mirvanto::AuthState &next);
+    // The refresh under way came to its outcome (a new token, a sign-out or no answer).
+    void refreshSettled();
 
 private:
     explicit AuthNotifier(QObject *parent = nullptr);
@@ -80,6 +90,14 @@ private:
     AuthState m_state;
     QTimer m_timer;
     int m_retryAttempt = 0;
+    // A refresh is under way (refreshNow); a second call waits for its outcome.
+    bool m_refreshing = false;
+    quint64 m_refreshTurn = 0; // one more at each refresh started, and when one is dropped
+    // The session's token is due for renewal and has not been renewed: from the start of a
+    // refresh to a new token, through refreshes that got no answer.
+    bool m_refreshOwed = false;
+    // A sign-out is under way: the token is gone, the state not yet signed out.
+    bool m_ending = false;
     // Moves at every sign-in and sign-out: a refresh that started under an older session
     // drops its outcome.
     quint64 m_sessionSerial = 0;

@@ -20,12 +20,16 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
+#include <QScopeGuard>
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAuth, "mirvanto.auth")
 
@@ -203,6 +207,8 @@ class RefreshFlight : public QObject
     Q_OBJECT
 public:
     std::optional<RefreshResult> result;
+    // Ends the refresh's request when the session it was for ends first.
+    std::shared_ptr<HttpCancelToken> cancel = std::make_shared<HttpCancelToken>();
 
     void finish(RefreshResult r)
     {
@@ -225,6 +231,46 @@ bool isRejection(const HttpFailure &failure)
     if (failure.kind() != HttpFailure::Kind::BadResponse) return false;
     const int status = failure.status();
     return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+const QString kRefreshPath = QStringLiteral("accounts/auth/token/refresh/");
+
+// A refresh the server takes late (a server that hung and goes on) must not be given up and sent
+// again: the second would carry the refresh token the first one spent, and be refused. Once sent,
+// it waits for its answer this long, while the server answers nothing else.
+constexpr int kRefreshAnswerLimitMs = 60 * 60 * 1000;
+
+// While a sent refresh has no answer, the server is asked (a GET of the refresh's own address,
+// which changes nothing, without any token) every request limit: when it answers that and the
+// refresh still has no answer a limit later, the refresh's connection is dead and the refresh is
+// given up, to be sent again.
+QCoro::Task<> watchUnansweredRefresh(HttpClient client, std::shared_ptr<HttpCancelToken> cancel,
+                                     std::shared_ptr<bool> ended)
+{
+    for (;;) {
+        const int periodMs = std::max(1, HttpClient::defaultDeadlineMs());
+        co_await QCoro::sleepFor(std::chrono::milliseconds(periodMs));
+        if (*ended || cancel->isCancelled()) co_return;
+        HttpOptions options;
+        options.receiveTimeoutMs = periodMs;
+        options.deadlineMs = periodMs;
+        options.redirects = HttpRedirects::None;
+        bool answered = false;
+        try {
+            co_await client.get(kRefreshPath, options);
+            answered = true;
+        } catch (const HttpFailure &failure) {
+            answered = failure.hasResponse();
+        }
+        if (!answered || *ended) continue;
+        // The server goes on where it stopped: the refresh, sent first, may be answered just
+        // after this.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(periodMs));
+        if (*ended || cancel->isCancelled()) co_return;
+        qCInfo(lcAuth) << "The server answers but not the token refresh; it is sent again";
+        cancel->cancel();
+        co_return;
+    }
 }
 
 } // namespace
@@ -562,7 +608,7 @@ QCoro::Task<RefreshResult> AuthService::adoptStoredToken(QString token)
     co_return RefreshResult{RefreshResult::Outcome::Refreshed, token};
 }
 
-QCoro::Task<RefreshResult> AuthService::runRefresh()
+QCoro::Task<RefreshResult> AuthService::runRefresh(std::shared_ptr<HttpCancelToken> cancel)
 {
     using Outcome = RefreshResult::Outcome;
     co_await ApiClient::ensureInitialized();
@@ -578,9 +624,17 @@ QCoro::Task<RefreshResult> AuthService::runRefresh()
     request.insert(QStringLiteral("refresh"), *stored);
     HttpResponse response;
     bool refused = false;
+    const HttpClient client = publicClient();
+    auto ended = std::make_shared<bool>(false);
+    const auto markEnded = qScopeGuard([ended] { *ended = true; });
+    HttpOptions options;
+    options.receiveTimeoutMs = kRefreshAnswerLimitMs;
+    options.deadlineMs = kRefreshAnswerLimitMs;
+    options.cancel = cancel;
     try {
-        response =
-            co_await publicClient().post(QStringLiteral("accounts/auth/token/refresh/"), request);
+        QCoro::Task<HttpResponse> sent = client.post(kRefreshPath, request, options);
+        watchUnansweredRefresh(client, cancel, ended);
+        response = co_await std::move(sent);
     } catch (const HttpFailure &failure) {
         if (!isRejection(failure)) {
             qCInfo(lcAuth) << "Token refresh got no usable reply:" << failure.message();
@@ -623,29 +677,46 @@ QCoro::Task<RefreshResult> AuthService::runRefresh()
     co_return RefreshResult{Outcome::Refreshed, *token};
 }
 
-QCoro::Task<RefreshResult> AuthService::refreshToken() const
+namespace {
+
+QCoro::Task<> flyRefresh(std::shared_ptr<RefreshFlight> flight, QCoro::Task<RefreshResult> work)
 {
-    if (auto flight = currentFlight()) {
-        if (!flight->result) co_await qCoro(flight.get(), &RefreshFlight::done);
-        co_return *flight->result;
-    }
-    auto flight = std::make_shared<RefreshFlight>();
-    currentFlight() = flight;
     RefreshResult result{RefreshResult::Outcome::Transient, {}};
     try {
-        result = co_await runRefresh();
+        result = co_await std::move(work);
     } catch (const std::exception &) {
         // A token that could not be stored: keep the old session and try again later.
         qCWarning(lcAuth) << "Token refresh could not be completed";
     }
     if (currentFlight() == flight) currentFlight().reset();
     flight->finish(result);
-    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<RefreshResult> AuthService::refreshToken(std::optional<int> waitLimitMs) const
+{
+    std::shared_ptr<RefreshFlight> flight = currentFlight();
+    if (!flight) {
+        flight = std::make_shared<RefreshFlight>();
+        currentFlight() = flight;
+        // Runs on by itself: a caller that stops waiting leaves it to the others.
+        flyRefresh(flight, runRefresh(flight->cancel));
+    }
+    if (!flight->result) {
+        if (waitLimitMs)
+            co_await qCoro(flight.get(), &RefreshFlight::done,
+                           std::chrono::milliseconds(std::max(0, *waitLimitMs)));
+        else
+            co_await qCoro(flight.get(), &RefreshFlight::done);
+    }
+    // Still under way: no answer yet, as far as this caller goes.
+    co_return flight->result.value_or(RefreshResult{RefreshResult::Outcome::Transient, {}});
 }
 
 QCoro::Task<std::optional<QString>> AuthService::tryRefreshToken() const
 {
-    const RefreshResult result = co_await refreshToken();
+    const RefreshResult result = co_await refreshToken(HttpClient::defaultDeadlineMs());
     if (result.refreshed()) co_return result.token;
     co_return std::nullopt;
 }
@@ -738,7 +809,9 @@ QCoro::Task<AuthSession> AuthService::restoreStoredSession() const
             // device clock runs ahead), use it as it is instead of refreshing again and again.
             co_return session;
         }
-        const RefreshResult result = co_await refreshToken();
+        // The start waits no longer than a request would; a refresh still under way goes on
+        // and the session waits for it.
+        const RefreshResult result = co_await refreshToken(HttpClient::defaultDeadlineMs());
         switch (result.outcome) {
         case RefreshResult::Outcome::Refreshed:
             refreshed = true;
@@ -882,6 +955,9 @@ QCoro::Task<bool> AuthService::wipe()
 {
     // Everything in memory first, so no request or late reply works with the old session.
     ++sessionGeneration();
+    // A refresh of the old session still under way ends; the next session's refreshes are its
+    // own.
+    if (const auto flight = std::exchange(currentFlight(), nullptr)) flight->cancel->cancel();
     ApiClient::setAuthToken(std::nullopt);
     ApiClient::setBranchId(std::nullopt);
     auto &headers = ApiClient::client().headers();

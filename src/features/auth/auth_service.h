@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace mirvanto {
@@ -72,8 +73,11 @@ public:
                                                 std::optional<QString> recoveryCode,
                                                 bool rememberDevice, QString identity = {}) const;
     // One refresh at a time for the whole program: concurrent callers await the running one.
-    QCoro::Task<RefreshResult> refreshToken() const;
-    // refreshToken, reduced to the new token or nothing.
+    // A refresh that was sent waits for its answer as long as the server answers nothing else
+    // (see runRefresh); a caller that gives `waitLimitMs` stops waiting then with Transient,
+    // and the refresh goes on for the next caller.
+    QCoro::Task<RefreshResult> refreshToken(std::optional<int> waitLimitMs = {}) const;
+    // refreshToken, waited for at most a request's limit, reduced to the new token or nothing.
     QCoro::Task<std::optional<QString>> tryRefreshToken() const;
     QCoro::Task<AuthSession> restoreSession() const;
     // The local wipe (see wipe()).
@@ -151,7 +155,7 @@ public:
 
 private:
     QCoro::Task<QJsonObject> completeSignIn(const QJsonObject &reply, QString identity) const;
-    static QCoro::Task<RefreshResult> runRefresh();
+    static QCoro::Task<RefreshResult> runRefresh(std::shared_ptr<HttpCancelToken> cancel);
     static QCoro::Task<std::optional<QString>> tokenRefreshedElsewhere();
     static QCoro::Task<RefreshResult> adoptStoredToken(QString token);
     static QCoro::Task<> saveLoginPayload(QJsonObject reply, QString token, QString identity);

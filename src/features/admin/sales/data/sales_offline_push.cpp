@@ -14,6 +14,7 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "features/auth/auth_service.h"
 #include "platform/process_lock.h"
 #include "shared/data/tillora_currencies.h"
 
@@ -806,10 +807,46 @@ QCoro::Task<PushOutcome> pushOne(QString clientId, quint64 gen)
     co_return outcome;
 }
 
+// The server refused the session's token (it ran out during the push): no fault of the invoice.
+bool refusedTheToken(const std::exception_ptr &error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::BadResponse && failure.status() == 401;
+    } catch (...) {
+    }
+    return false;
+}
+
+// pushOne, and once more after a renewal of the token when the server refused it on the way: the
+// push goes on from where it stopped (every server id it learnt is stored).
+QCoro::Task<PushOutcome> pushRenewingToken(QString clientId, quint64 gen)
+{
+    std::exception_ptr refused;
+    try {
+        QCoro::Task<PushOutcome> pushed = pushOne(clientId, gen);
+        co_return co_await std::move(pushed);
+    } catch (const Stopped &) {
+        throw;
+    } catch (...) {
+        if (!refusedTheToken(std::current_exception())) throw;
+        refused = std::current_exception();
+    }
+    const RefreshResult renewed =
+        co_await AuthService().refreshToken(HttpClient::defaultDeadlineMs());
+    checkAlive(gen);
+    if (!renewed.refreshed()) std::rethrow_exception(refused);
+    QCoro::Task<PushOutcome> again = pushOne(clientId, gen);
+    co_return co_await std::move(again);
+}
+
 void recordFailure(const QString &clientId, const std::exception_ptr &error)
 {
     SalesOfflineStore::markSyncError(clientId, SalesOfflineStore::failureText(error));
-    const bool transient = SalesOfflineStore::isNetworkError(error);
+    // A refused token holds the invoice back no more than a lost connection does.
+    const bool transient = SalesOfflineStore::isNetworkError(error) || refusedTheToken(error);
     const QString at = sales_sync::now().toString(Qt::ISODateWithMs);
     SalesOfflineStore::patchPendingInvoice(clientId, [&](QJsonObject &invoice) {
         invoice.insert(QStringLiteral("offline_sync_attempts"),
@@ -875,7 +912,7 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
         for (const QString &clientId : std::as_const(clientIds)) {
             std::exception_ptr failure;
             try {
-                const PushOutcome outcome = co_await pushOne(clientId, gen);
+                const PushOutcome outcome = co_await pushRenewingToken(clientId, gen);
                 if (outcome.removed) ++result.synced;
             } catch (const Stopped &) {
                 throw;
@@ -941,7 +978,7 @@ QCoro::Task<std::optional<QJsonObject>> pushByClientIdUnlessBusy(QString id)
     bool stopped = false;
     PushOutcome outcome;
     try {
-        outcome = co_await pushOne(id, gen);
+        outcome = co_await pushRenewingToken(id, gen);
     } catch (const Stopped &) {
         stopped = true;
     } catch (...) {
