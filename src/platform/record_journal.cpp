@@ -653,6 +653,26 @@ bool RecordJournal::openForAppend()
     return true;
 }
 
+bool RecordJournal::writeAt(const QByteArray &bytes)
+{
+    return m_file.seek(m_end) && m_file.write(bytes) == bytes.size() &&
+           ::fdatasync(m_file.handle()) == 0;
+}
+
+bool RecordJournal::rollBack(qint64 sizeBefore, qint64 reached)
+{
+    // Zeros are room made ahead to a reader; past the old end the file is cut back.
+    const qint64 cutTo = std::max(sizeBefore, m_end);
+    bool ok = true;
+    if (m_file.size() > cutTo) ok = m_file.resize(cutTo);
+    const qint64 zeroTo = std::min(reached, cutTo);
+    if (zeroTo > m_end) {
+        const QByteArray zeros(zeroTo - m_end, '\0');
+        ok = m_file.seek(m_end) && m_file.write(zeros) == zeros.size() && ok;
+    }
+    return ::fdatasync(m_file.handle()) == 0 && ok;
+}
+
 bool RecordJournal::append(const QByteArray &record)
 {
     const bool made = m_seenSize < 0;
@@ -661,19 +681,49 @@ bool RecordJournal::append(const QByteArray &record)
     if (m_end == 0) bytes.append(kHeader.data(), kHeader.size());
     bytes.append(record);
     const qint64 recordEnd = m_end + bytes.size();
+    const qint64 sizeBefore = m_file.size();
     // What is left of a write cut short goes, and past the end of the file room is made ahead,
     // in the same write.
-    qint64 writeEnd = std::max(recordEnd, m_dirtyTo);
-    if (recordEnd > m_fileSize) writeEnd = std::max(writeEnd, recordEnd + kGrowBy);
-    bytes.append(QByteArray(writeEnd - recordEnd, '\0'));
+    const qint64 cleanEnd = std::max(recordEnd, m_dirtyTo);
+    const bool grows = recordEnd > m_fileSize;
+    const qint64 roomEnd = grows ? std::max(cleanEnd, recordEnd + kGrowBy) : cleanEnd;
+    const auto padded = [&bytes, recordEnd](qint64 end) {
+        return bytes + QByteArray(end - recordEnd, '\0');
+    };
 
-    const bool written = m_file.seek(m_end) && m_file.write(bytes) == bytes.size() &&
-                         ::fdatasync(m_file.handle()) == 0;
+    qint64 writeEnd = roomEnd;
+    bool written = writeAt(padded(writeEnd));
+    if (!written && roomEnd > cleanEnd) {
+        // No room for the room ahead (a full disk): the record alone, after the file is put
+        // back as it was.
+        qCInfo(lcJournal) << "no room to grow" << m_path << m_file.errorString();
+        if (rollBack(sizeBefore, roomEnd)) {
+            writeEnd = cleanEnd;
+            written = writeAt(padded(writeEnd));
+        }
+    }
     if (!written) {
         qCWarning(lcJournal) << "cannot write" << m_path << m_file.errorString();
-        // Whatever part of it reached the file fails its checksum and is written over next.
-        m_dirtyTo = std::max(m_dirtyTo, writeEnd);
-        m_fileSize = std::max(m_fileSize, m_file.size());
+        // The change was not made: whatever of it reached the file goes, so that no later read
+        // finds a change its caller was told had failed. Where even that cannot be written,
+        // what the file now holds decides.
+        if (rollBack(sizeBefore, writeEnd)) {
+            m_dirtyTo = m_end;
+        } else {
+            QByteArray there(bytes.size(), Qt::Uninitialized);
+            const ssize_t n = ::pread(m_file.handle(), there.data(), size_t(there.size()), m_end);
+            if (n == there.size() && there == bytes) {
+                qCWarning(lcJournal) << "the change is in" << m_path << "all the same";
+                m_end = recordEnd;
+                m_dirtyTo = std::max(m_dirtyTo, recordEnd);
+                m_fileSize = std::max(m_fileSize, m_file.size());
+                remember();
+                return true;
+            }
+            // Whatever part of it reached the file fails its checksum and is written over next.
+            m_dirtyTo = std::max(m_dirtyTo, writeEnd);
+        }
+        m_fileSize = m_file.size();
         m_file.close();
         remember();
         return false;

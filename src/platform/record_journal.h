@@ -128,6 +128,11 @@ private:
     bool applyLocked(const QList<Change> &changes);
     bool shouldCompactWith(const QList<Change> &changes) const;
     bool append(const QByteArray &record);
+    // Writes `bytes` at the end of the last good record and flushes them.
+    bool writeAt(const QByteArray &bytes);
+    // Undoes a write that failed: the bytes it may have reached (up to `reached`) are zeroed
+    // and the file is cut back to `sizeBefore`. False when that could not be written.
+    bool rollBack(qint64 sizeBefore, qint64 reached);
     bool rewrite(const QList<Change> &changes);
     bool openForAppend();
     void remember();

@@ -1,4 +1,5 @@
 #include "platform/record_journal.h"
+#include "support/file_size_limit.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -464,6 +465,43 @@ private Q_SLOTS:
         QVERIFY(!unreadable.load());
         QVERIFY(!unreadable.put("a", "1"));
         QVERIFY(QFileInfo(m_path).isDir());
+    }
+
+    // The disk fills up during a write that grows the file: the change is in the file when the
+    // call says so, and nowhere (then, or read again later) when it says it failed.
+    void fullDiskAgreesWithTheAnswer_data()
+    {
+        QTest::addColumn<qint64>("spare");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("room for the record, not the room ahead") << qint64(4096) << true;
+        QTest::newRow("no room for the record") << qint64(-4096) << false;
+    }
+    void fullDiskAgreesWithTheAnswer()
+    {
+        QFETCH(qint64, spare);
+        QFETCH(bool, kept);
+        constexpr int kValue = 300 * 1024; // more than the room made ahead
+        RecordJournal journal(m_path);
+        QVERIFY(journal.put("a", "1"));
+        const qint64 recordEnd = journal.fileBytes() + putBytes(kValue);
+        bool put = false;
+        {
+            const mirvanto::test::FileSizeLimit full(recordEnd + spare);
+            QVERIFY(full.isSet());
+            put = journal.put("b", QByteArray(kValue, 'b'));
+        }
+        const QByteArrayList expected = put ? QByteArrayList{"a", "b"} : QByteArrayList{"a"};
+        QCOMPARE(keysOf(reopened(m_path)), expected);
+        QCOMPARE(journal.contains("b"), put);
+        // Without the room ahead the record alone is written, where it fits.
+        QCOMPARE(put, kept);
+
+        // Once there is room again, the next change reads back with the earlier ones alone.
+        QVERIFY(journal.put("c", "3"));
+        QCOMPARE(keysOf(reopened(m_path)), expected + QByteArrayList{"c"});
+        RecordJournal again(m_path);
+        QVERIFY(again.load());
+        QCOMPARE(again.lastLoad().damagedRecords, 0);
     }
 
     // Another writer of the same file (a second window of the program) is noticed.

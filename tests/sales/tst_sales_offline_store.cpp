@@ -5,6 +5,7 @@
 #include "platform/preferences_store.h"
 #include "platform/record_journal.h"
 #include "sales/sales_test_support.h"
+#include "support/file_size_limit.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -403,6 +404,40 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(SalesOfflineStore::queueFilePath()));
         QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("offline-1")));
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // The disk fills up as an invoice is kept: the answer and the queue agree, now and after a
+    // restart. Kept, it is queued once; refused, nothing of it is queued, and once there is
+    // room again keeping it once more gives one invoice.
+    void fullDiskAgreesWithTheQueue_data()
+    {
+        QTest::addColumn<qint64>("spare");
+        QTest::newRow("room for the invoice alone") << qint64(64 * 1024);
+        QTest::newRow("no room for the invoice") << qint64(0);
+    }
+    void fullDiskAgreesWithTheQueue()
+    {
+        QFETCH(qint64, spare);
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-1")));
+        // Larger than the room the queue's file keeps ahead: writing it grows the file.
+        const QJsonObject big = invoice("offline-2", QString(300 * 1024, QChar('n')));
+        const qint64 size = QFileInfo(SalesOfflineStore::queueFilePath()).size();
+        std::optional<QJsonObject> kept;
+        {
+            const test::FileSizeLimit full(size + spare);
+            QVERIFY(full.isSet());
+            kept = SalesOfflineStore::upsertPendingInvoice(big);
+        }
+        const QStringList expected =
+            kept ? QStringList{"offline-1", "offline-2"} : QStringList{"offline-1"};
+        QCOMPARE(clientIds(), expected);
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), expected);
+        QCOMPARE(bool(kept), spare > 0);
+
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(big));
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), (QStringList{"offline-1", "offline-2"}));
     }
 
     // An invoice that another running copy of the program adds (here in the same clock tick,
