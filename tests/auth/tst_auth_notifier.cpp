@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -268,6 +269,29 @@ private Q_SLOTS:
         QCOMPARE(reads.size(), 1);
         QCOMPARE(reads.first().header("Authorization"), "Bearer " + fresh);
         QTRY_VERIFY(qAbs(notifier()->scheduledRefreshMs() - 840000) < 5000);
+    }
+
+    // A refresh that waits for its answer while the server answers everything else (its
+    // connection is lost) is given up and sent again, and the session goes on.
+    void aRefreshLostWhileTheServerAnswersIsSentAgain()
+    {
+        const ShortDeadline deadline(300);
+        AuthNotifier::setRetryBackoff(50, 100);
+        const auto hang = std::make_shared<Hang>();
+        const auto go = qScopeGuard([hang] { hang->release(); });
+        const QString fresh = makeJwt(900, "fresh");
+        auto sent = std::make_shared<std::atomic<int>>(0);
+        m_server.on("POST", kRefresh, [hang, sent, fresh](const FakeRequest &) {
+            if (++*sent > 1) return FakeReply::json(200, QJsonObject{{"access", fresh}});
+            hang->wait();
+            return FakeReply::json(503, QJsonObject{});
+        });
+        m_server.on("GET", kRefresh, FakeReply::json(405, QJsonObject{}));
+        signIn(3);
+        QTRY_COMPARE_WITH_TIMEOUT(storedSecret("jwt_token"), std::optional(fresh), 10000);
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 2);
+        QVERIFY(!m_server.requestsTo("GET", kRefresh).isEmpty());
+        QVERIFY(state().isAuthenticated);
     }
 
     void rejectedRefreshSignsOut()

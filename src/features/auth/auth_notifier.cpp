@@ -467,12 +467,10 @@ QCoro::Task<> AuthNotifier::logout()
     co_await ThemeController::instance()->loadFromStorage();
     m_ending = false;
     setState(AuthState{});
-    if (m_refreshing) {
-        // A refresh of the ended session that was still waiting for its answer.
-        m_refreshing = false;
-        ++m_refreshTurn;
-        Q_EMIT refreshSettled();
-    }
+    // A refresh of the ended session still waiting for its answer is dropped; the requests held
+    // meanwhile learn that the session is over.
+    if (std::exchange(m_refreshing, false)) ++m_refreshTurn;
+    Q_EMIT refreshSettled();
     if (!cleared) {
         // Signed out all the same: the tokens left behind are never read again.
         showTilloraInfo(QApplication::activeWindow(),
