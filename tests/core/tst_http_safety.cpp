@@ -143,11 +143,37 @@ private Q_SLOTS:
         QCOMPARE(m_other.requestCount(), 0);
     }
 
+    // A server that sends a request back to its own address keeps redirecting it, whatever the
+    // method, the status and the redirects the request follows.
+    void redirectLoop_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("follows");
+        for (const int status : {301, 302, 303, 307, 308}) {
+            QTest::addRow("GET %d", status) << QByteArray("GET") << status << true;
+            QTest::addRow("GET %d, redirects not followed", status)
+                << QByteArray("GET") << status << false;
+        }
+        // These keep their method and body, which cannot be sent again: never followed.
+        for (const int status : {307, 308}) {
+            for (const char *method : {"POST", "PATCH"})
+                QTest::addRow("%s %d", method, status) << QByteArray(method) << status << true;
+        }
+    }
     void redirectLoop()
     {
-        m_api.on("GET", "loop/",
-                 FakeReply::empty(302).withHeader("Location", m_api.apiUrl().toUtf8() + "loop/"));
-        const auto failure = failureOf(client().get("loop/"));
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, follows);
+        m_api.on(
+            method, "loop/",
+            FakeReply::empty(status).withHeader("Location", m_api.apiUrl().toUtf8() + "loop/"));
+        HttpOptions options;
+        if (!follows) options.redirects = HttpRedirects::None;
+        const auto failure = failureOf(
+            method == "GET" ? client().get("loop/", options)
+                            : client().sendJson(method, "loop/", QJsonObject{{"u", 1}}, options));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
         QCOMPARE(failure->message(), QStringLiteral("The server kept redirecting the request."));

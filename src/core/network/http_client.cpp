@@ -263,6 +263,17 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
 
+// A redirect back to the address it came from leads nowhere else, however often it is followed.
+bool sameAddress(const QUrl &a, const QUrl &b)
+{
+    return sameOrigin(a, b) &&
+           a.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded) ==
+               b.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded) &&
+           a.query(QUrl::FullyEncoded) == b.query(QUrl::FullyEncoded);
+}
+
+const QString kKeptRedirecting = QStringLiteral("The server kept redirecting the request.");
+
 // The headers a request keeps when it follows a redirect to another origin: none that could
 // carry the session (authorization, cookies, the business and branch headers).
 HttpHeaders headersForOtherOrigin(const HttpHeaders &headers)
@@ -501,12 +512,14 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         (hops > 0 && status > 0 && status < 200)) {
         qCInfo(lcHttp).noquote() << method << urlText << "more than" << HttpClient::kMaxRedirects
                                  << "redirects";
-        throw HttpFailure(HttpFailure::Kind::BadResponse,
-                          QStringLiteral("The server kept redirecting the request."), status, {},
-                          method, urlText);
+        throw HttpFailure(HttpFailure::Kind::BadResponse, kKeptRedirecting, status, {}, method,
+                          urlText);
     }
     if (flags->refusedRedirect.isValid() && !flags->cancelled) {
         const QUrl target = flags->refusedRedirect;
+        if (sameAddress(target, req.url))
+            throw HttpFailure(HttpFailure::Kind::BadResponse, kKeptRedirecting, status, {}, method,
+                              urlText);
         if (prepared.redirects == HttpRedirects::AnyWithoutCredentials && req.method == "GET" &&
             prepared.hops < HttpClient::kMaxRedirects) {
             Prepared next = prepared;
@@ -536,12 +549,15 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
             // the go-ahead): a redirect within the origin is followed here, in the same count.
             const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
             const QUrl next = location.isValid() ? reply->url().resolved(location) : QUrl();
+            // Sent back where it was: following it could only go round.
+            if (next.isValid() && sameAddress(next, reply->url()))
+                throw HttpFailure(HttpFailure::Kind::BadResponse, kKeptRedirecting, status, {},
+                                  method, urlText);
             if (req.method == "GET" && next.isValid() &&
                 prepared.redirects != HttpRedirects::None && sameOrigin(origin, next)) {
                 if (hops + 1 > HttpClient::kMaxRedirects) {
-                    throw HttpFailure(HttpFailure::Kind::BadResponse,
-                                      QStringLiteral("The server kept redirecting the request."),
-                                      status, {}, method, urlText);
+                    throw HttpFailure(HttpFailure::Kind::BadResponse, kKeptRedirecting, status, {},
+                                      method, urlText);
                 }
                 Prepared again = prepared;
                 again.request.url = next;
