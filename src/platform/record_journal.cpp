@@ -348,6 +348,17 @@ bool RecordJournal::read(QByteArray *data)
     }
     file.close();
 
+    // A file of a later form than this build writes is read no further, and never written.
+    constexpr qsizetype kVersionAt = kHeader.size() - 1;
+    if (data->size() > kVersionAt && data->startsWith(kHeader.first(kVersionAt)) &&
+        uchar(data->at(kVersionAt)) > uchar(kHeader.at(kVersionAt))) {
+        qCWarning(lcJournal) << m_path << "was written by a newer version; it is left as it is";
+        m_report.newerFormat = true;
+        m_readable = false;
+        data->clear();
+        return false;
+    }
+
     qsizetype pos = 0;
     qsizetype goodEnd = 0;
     // Without a good header (one cut short, or damaged) the records are looked for all the same.

@@ -60,6 +60,9 @@ public:
         QString damagedCopy;
         // The damaged records were dropped from the file at once: the next start reads it clean.
         bool rewritten = false;
+        // The file names a later form than this build knows: nothing of it was read, and it
+        // is never written (load() gives false).
+        bool newerFormat = false;
     };
 
     static constexpr std::chrono::milliseconds kDefaultLockWait{2000};

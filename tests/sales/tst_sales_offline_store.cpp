@@ -329,6 +329,10 @@ private Q_SLOTS:
 
     // The queue's file after a crash in a write, or with bytes changed on disk: every invoice
     // but the one in the bad record is read, and the queue goes on working.
+    //
+    // A damaged record may have held an invoice: the user is told, with where the copy of the
+    // file is kept, at this start and the next ones while the copy is there. A write cut short
+    // was never confirmed to anyone, and is not told.
     void damagedQueueFileKeepsTheRest_data()
     {
         QTest::addColumn<bool>("torn");
@@ -340,6 +344,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, torn);
         QFETCH(QStringList, kept);
+        for (const QString &name :
+             QDir(QFileInfo(SalesOfflineStore::queueFilePath()).absolutePath())
+                 .entryList(
+                     {QFileInfo(SalesOfflineStore::queueFilePath()).fileName() + ".damaged-*"}))
+            QFile::remove(QFileInfo(SalesOfflineStore::queueFilePath()).absolutePath() + "/" +
+                          name);
         for (const char *id : {"offline-1", "offline-2", "offline-3"})
             QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice(id)));
         QFile file(SalesOfflineStore::queueFilePath());
@@ -361,9 +371,99 @@ private Q_SLOTS:
 
         SalesOfflineStore::resetForTests();
         QCOMPARE(clientIds(), kept);
+        const QString told = SalesOfflineStore::unreadableNotice();
+        QCOMPARE(told.isEmpty(), torn);
+        QStringList copies;
+        if (!torn) {
+            const QFileInfo queue(SalesOfflineStore::queueFilePath());
+            for (const QString &name :
+                 QDir(queue.absolutePath()).entryList({queue.fileName() + ".damaged-*"}))
+                copies << queue.absolutePath() + "/" + name;
+            QCOMPARE(copies.size(), 1);
+            QVERIFY2(told.contains(copies.first()), qPrintable(told));
+            QVERIFY(SalesOfflineStore::queueNotices(1).contains(told));
+        }
         QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-4")));
         SalesOfflineStore::resetForTests();
         QCOMPARE(clientIds(), kept + QStringList{"offline-4"});
+        QCOMPARE(SalesOfflineStore::unreadableNotice(), told);
+
+        // The copy moved away by the user: nothing more to tell.
+        for (const QString &copy : std::as_const(copies))
+            QVERIFY(QFile::remove(copy));
+        QVERIFY(SalesOfflineStore::unreadableNotice().isEmpty());
+    }
+
+    // A queue as the previous form wrote it (no form named, invoices that name no server) is
+    // read and sent to the server in use, and written on in the current form.
+    void queueOfTheFirstFormIsRead()
+    {
+        {
+            RecordJournal earlier(SalesOfflineStore::queueFilePath());
+            QVERIFY(earlier.put("invoice:offline-1",
+                                R"({"offline_client_id":"offline-1","offline_pending_sync":true,)"
+                                R"("status":"PENDING_SYNC","business":1,"note":"kept",)"
+                                R"("offline_business_id":1,"offline_user_id":7,)"
+                                R"("offline_updated_at":"2026-12-01T10:00:00.000"})"));
+            QVERIFY(earlier.put("pushed:offline-0",
+                                R"({"offline_client_id":"offline-0","offline_server_sale_id":9})"));
+        }
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), QStringList{"offline-1"});
+        const auto read = SalesOfflineStore::pendingInvoice("offline-1");
+        QCOMPARE(read->value("note").toString(), QStringLiteral("kept"));
+        QVERIFY(SalesOfflineStore::isForThisServer(*read));
+        QVERIFY(SalesOfflineStore::queueNotices(1).isEmpty());
+
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-2")));
+        RecordJournal now(SalesOfflineStore::queueFilePath());
+        QVERIFY(now.load());
+        QCOMPARE(now.value("format"), std::optional<QByteArray>("2"));
+        QVERIFY(now.contains("pushed:offline-0"));
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), (QStringList{"offline-1", "offline-2"}));
+        QCOMPARE(SalesOfflineStore::invoiceServer(*SalesOfflineStore::pendingInvoice("offline-2")),
+                 SalesOfflineStore::serverIdentity());
+    }
+
+    // A queue a newer version wrote (a later form of its entries, or of the file itself) is
+    // left exactly as it is and named: nothing of it is shown, sent or written over.
+    void queueOfANewerFormIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("newerFile");
+        QTest::newRow("later form of the entries") << false;
+        QTest::newRow("later form of the file") << true;
+    }
+    void queueOfANewerFormIsLeftAlone()
+    {
+        QFETCH(bool, newerFile);
+        const QString path = SalesOfflineStore::queueFilePath();
+        {
+            RecordJournal later(path);
+            QVERIFY(later.put("format", "3"));
+            QVERIFY(later.put("invoice:offline-1", R"({"offline_client_id":"offline-1"})"));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        if (newerFile) {
+            bytes[7] = '\x02';
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        file.close();
+
+        SalesOfflineStore::resetForTests();
+        QVERIFY(SalesOfflineStore::isNewerFormat());
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("offline-2")));
+        SalesOfflineStore::removePendingInvoice("offline-1");
+        const QStringList notes = SalesOfflineStore::queueNotices(1);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(path), qPrintable(notes.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QVERIFY(QFile::remove(path));
     }
 
     // A working day of invoices made, changed, pushed and removed, the file rewritten on the

@@ -1,6 +1,8 @@
+#include "core/network/api_client.h"
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
+#include "platform/preferences_store.h"
 #include "platform/process_lock.h"
 #include "platform/secret_store.h"
 #include "platform/user_facing_error.h"
@@ -529,12 +531,47 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices(2)),
                  (SalesOfflineSyncResult{1, 1, 0}));
         QVERIFY(SalesOfflineStore::pendingInvoice("offline-b1"));
+        QCOMPARE(SalesOfflineStore::waitingElsewhereNotices(2),
+                 QStringList{"1 invoice waits for business 1 at " +
+                             SalesOfflineStore::serverIdentity() + "."});
         QVERIFY_THROWS_EXCEPTION(
             UserFacingError,
             waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId("offline-b1")));
         QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices(1)),
                  (SalesOfflineSyncResult{1, 1, 0}));
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // A queue made at one server stays there: another server, even one answering for a
+    // business of the same id, is sent nothing of it, and the queue is named by its business
+    // and address. Back at its own server, it goes.
+    void aQueueForAnotherServerIsNotPushed()
+    {
+        PreferencesStore::setString("business_name", "Harbour Traders");
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-a", {productItem(-1, 7, "1")}));
+        const QString home = SalesOfflineStore::serverIdentity();
+        QCOMPARE(home, m_server.url());
+        FakeServer other;
+        QVERIFY(other.start());
+        SalesFakeBackend otherBackend(other);
+        otherBackend.install();
+        ApiClient::setServerAddress(other.url());
+
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{0, 0, 0}));
+        QVERIFY_THROWS_EXCEPTION(
+            UserFacingError,
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId("offline-a")));
+        QCOMPARE(other.requestCount(), 0);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        QCOMPARE(SalesOfflineStore::waitingElsewhereNotices(1),
+                 QStringList{"1 invoice waits for Harbour Traders at " + home + "."});
+
+        ApiClient::setServerAddress(m_server.url());
+        QVERIFY(SalesOfflineStore::waitingElsewhereNotices(1).isEmpty());
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        other.stop();
     }
 
     // A sign-out stops the push at its next step: nothing more is sent or written.

@@ -85,6 +85,9 @@ private:
         m_signedIn = true;
         ApiClient::setAuthToken(QStringLiteral("token-b%1").arg(business));
         PreferencesStore::setInt("business_id", business);
+        // As a sign-in does: the session is the server's, even when it starts while the server
+        // cannot be reached.
+        PreferencesStore::setString("session_server", m_server.url());
         SessionHooks::notifySignedIn(business);
     }
 

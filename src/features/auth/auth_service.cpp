@@ -57,6 +57,8 @@ const QString kThemeName = QStringLiteral("theme_name");
 const QString kAppearanceMode = QStringLiteral("appearance_mode");
 // The identity the current session signed in with (lower-cased), to find its trusted device.
 const QString kLoginIdentity = QStringLiteral("login_identity");
+// The address of the server the session signed in at.
+const QString kSessionServer = QStringLiteral("session_server");
 
 HttpClient publicClient()
 {
@@ -451,6 +453,7 @@ QCoro::Task<> AuthService::saveLoginPayload(QJsonObject reply, QString token, QS
         co_await SecretStore::write(kRefreshToken, refresh.toString());
     else
         co_await SecretStore::remove(kRefreshToken);
+    PreferencesStore::setString(kSessionServer, ApiClient::serverAddress());
     // The new session's tokens are in place: they may be read again.
     PreferencesStore::remove(kSignedOut);
     PreferencesStore::sync();
@@ -842,6 +845,12 @@ QCoro::Task<std::optional<QString>> AuthService::currentAccessToken() const
     auto token = co_await readSecret(kJwtToken);
     if (!token || token->isEmpty()) co_return std::nullopt;
     co_return token;
+}
+
+QString AuthService::sessionServer()
+{
+    const QString stored = PreferencesStore::getString(kSessionServer).value_or(QString());
+    return stored.trimmed().isEmpty() ? ApiClient::serverAddress() : stored.trimmed();
 }
 
 QCoro::Task<std::optional<qint64>> AuthService::currentBusinessId() const

@@ -86,6 +86,9 @@ public:
     // the session's secrets (they are never used again: see wipe()).
     QCoro::Task<bool> logout() const;
 
+    // The address of the server the stored session signed in at; the server in use when no
+    // session names one.
+    static QString sessionServer();
     QCoro::Task<std::optional<QString>> currentAccessToken() const;
     QCoro::Task<std::optional<qint64>> currentBusinessId() const;
     // GET "accounts/profile/" with the stored token; nothing on any failure.

@@ -64,6 +64,7 @@ std::optional<qint64> currentBusiness(std::optional<qint64> given)
 
 bool belongsTo(const QJsonObject &invoice, std::optional<qint64> business)
 {
+    if (!SalesOfflineStore::isForThisServer(invoice)) return false;
     const auto own = invoiceBusiness(invoice);
     if (!own) return true;
     return business && *business == *own;
@@ -962,6 +963,9 @@ QCoro::Task<std::optional<QJsonObject>> pushByClientIdUnlessBusy(QString id)
         co_await probe;
         if (state().pushRunning) co_return std::nullopt;
     }
+    if (!SalesOfflineStore::isForThisServer(*stored))
+        throw UserFacingError(QStringLiteral("This offline invoice was made for the server at %1.")
+                                  .arg(SalesOfflineStore::invoiceServer(*stored)));
     if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))
         throw UserFacingError(QStringLiteral("This offline invoice was made in another business."));
     const std::unique_ptr<ProcessLock> pushLock = ProcessLock::tryTake(sales_sync::pushLockPath());

@@ -3,10 +3,12 @@
 #include "core/network/api_client.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/sales_offline_store_p.h"
+#include "features/auth/auth_service.h"
 #include "platform/preferences_store.h"
 #include "platform/record_journal.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +17,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -78,6 +81,10 @@ const QString kItemServerIds = QStringLiteral("offline_item_server_ids");
 const QString kServerItemId = QStringLiteral("offline_server_item_id");
 const QString kBusinessStamp = QStringLiteral("offline_business_id");
 const QString kUserStamp = QStringLiteral("offline_user_id");
+// The server an invoice was made for, and the name of its business then: it is pushed only
+// there, and named by them while it waits elsewhere.
+const QString kServerStamp = QStringLiteral("offline_server");
+const QString kBusinessNameStamp = QStringLiteral("offline_business_name");
 
 // Fields the sync owns: a copy of the invoice written without them keeps the stored ones.
 const QStringList kStickyFields = {
@@ -89,6 +96,8 @@ const QStringList kStickyFields = {
     QStringLiteral("offline_pending_item_add"),
     kBusinessStamp,
     kUserStamp,
+    kServerStamp,
+    kBusinessNameStamp,
 };
 
 QString nowStamp()
@@ -127,6 +136,14 @@ QString pendingRecordKey(const QString &clientId)
 
 const QByteArray kInvoiceEntry = QByteArrayLiteral("invoice:");
 const QByteArray kPushedEntry = QByteArrayLiteral("pushed:");
+// The form of the entries, as a number; a file without it is of the first form (whose invoices
+// name no server). A file of a later form than this build knows is read no further, and never
+// written.
+const QByteArray kFormatEntry = QByteArrayLiteral("format");
+constexpr int kQueueFormat = 2;
+// A copy the journal kept of a file holding records it could not read ("unreadable:" and its
+// path): an invoice may have been among them, and the user is told where the copy is.
+const QByteArray kUnreadableEntry = QByteArrayLiteral("unreadable:");
 
 RecordJournal &journal()
 {
@@ -135,6 +152,21 @@ RecordJournal &journal()
         j = std::make_unique<RecordJournal>(
             PreferencesStore::journalPath(QStringLiteral("sales-offline-queue")));
     return *j;
+}
+
+// Every change of the queue's file goes here: it names the form it is written in, and a file of
+// a later form is never written.
+bool writeQueue(RecordJournal &j, QList<RecordJournal::Change> changes)
+{
+    if (mirror().newer) return false;
+    if (!j.contains(kFormatEntry))
+        changes.prepend({kFormatEntry, QByteArray::number(kQueueFormat)});
+    return j.apply(changes);
+}
+
+bool putQueue(const QByteArray &key, const QByteArray &value)
+{
+    return writeQueue(journal(), {{key, value}});
 }
 
 QByteArray invoiceEntry(const QString &clientId)
@@ -249,7 +281,7 @@ void moveEarlierQueue(RecordJournal &j)
         if (!id.isEmpty() && !j.contains(pushedEntry(id)))
             changes.push_back({pushedEntry(id), encodeObject(entry)});
     }
-    if (!changes.isEmpty() && !j.apply(changes)) {
+    if (!changes.isEmpty() && !writeQueue(j, changes)) {
         qCWarning(lcSalesOffline) << "the offline invoices kept by an earlier version could not "
                                      "be moved; they stay where they are until the next start";
         return;
@@ -339,11 +371,39 @@ PendingMirror &loadedMirror()
     // The journal reads the file again by itself before a write when another program changed it.
     if (m.loaded && m.generation == j.generation() && !j.changedOnDisk()) return m;
 
+    // A read the journal made by itself before a write may have found records it could not read.
+    QStringList unreadable;
+    const auto noteUnreadable = [&unreadable, &j] {
+        const RecordJournal::LoadReport &report = j.lastLoad();
+        if (report.damagedRecords < 1) return;
+        const QString kept = report.damagedCopy.isEmpty() ? j.path() : report.damagedCopy;
+        if (!unreadable.contains(kept)) unreadable.push_back(kept);
+    };
+    if (j.isLoaded()) noteUnreadable();
     m = PendingMirror{};
     m.loaded = true;
     if (!j.load())
         qCWarning(lcSalesOffline) << "the offline invoices cannot be read from" << j.path();
+    noteUnreadable();
+    m.generation = j.generation();
+    if (const auto format = j.value(kFormatEntry); j.lastLoad().newerFormat || format) {
+        bool known = false;
+        const int number = format ? format->trimmed().toInt(&known) : 0;
+        if (j.lastLoad().newerFormat || !known || number > kQueueFormat) {
+            qCWarning(lcSalesOffline) << "the offline invoices in" << j.path()
+                                      << "were saved by a newer version; they are left as they are";
+            m.newer = true;
+            return m;
+        }
+    }
     moveEarlierQueue(j);
+    for (const QString &kept : std::as_const(unreadable)) {
+        const QByteArray key = kUnreadableEntry + kept.toUtf8();
+        if (j.contains(key)) continue;
+        qCWarning(lcSalesOffline) << "records of the offline invoices could not be read; a copy is"
+                                  << kept;
+        putQueue(key, QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
+    }
     m.generation = j.generation();
 
     QStringList ids;
@@ -354,6 +414,8 @@ PendingMirror &loadedMirror()
         if (key.startsWith(kInvoiceEntry)) {
             ids.push_back(QString::fromUtf8(key.sliced(kInvoiceEntry.size())));
             texts.push_back(value);
+        } else if (key.startsWith(kUnreadableEntry)) {
+            m.unreadableCopies.push_back(QString::fromUtf8(key.sliced(kUnreadableEntry.size())));
         } else if (key.startsWith(kPushedEntry)) {
             const QString id = QString::fromUtf8(key.sliced(kPushedEntry.size()));
             m.pushed.insert(id, parseObject(value).value_or(QJsonObject()));
@@ -449,6 +511,14 @@ void stampOrigin(QJsonObject &record)
                                                .value(QStringLiteral("business")));
         }
         if (business && *business > 0) record.insert(kBusinessStamp, *business);
+    }
+    if (lenient::toTrimmedString(record.value(kServerStamp)).isEmpty())
+        record.insert(kServerStamp,
+                      SalesOfflineStore::serverIdentity(AuthService::sessionServer()));
+    if (lenient::toTrimmedString(record.value(kBusinessNameStamp)).isEmpty()) {
+        const QString name =
+            PreferencesStore::getString(QStringLiteral("business_name")).value_or(QString());
+        if (!name.trimmed().isEmpty()) record.insert(kBusinessNameStamp, name.trimmed());
     }
     if (!record.contains(kUserStamp)) {
         const auto user = PreferencesStore::getString(QStringLiteral("user_id"));
@@ -591,7 +661,7 @@ std::optional<QJsonObject> SalesOfflineStore::upsertPendingInvoice(const QJsonOb
     record.insert(kUpdatedAt, nowStamp());
     stampOrigin(record);
 
-    if (!journal().put(invoiceEntry(id), encodeObject(record))) return std::nullopt;
+    if (!putQueue(invoiceEntry(id), encodeObject(record))) return std::nullopt;
     m.records.insert(id, record);
     if (isNew) m.order.push_back(id);
     return record;
@@ -607,7 +677,7 @@ void SalesOfflineStore::removePendingInvoice(const QString &clientId)
     QList<RecordJournal::Change> changes{{invoiceEntry(id), std::nullopt}};
     QJsonObject pushed;
     if (!m.damaged.contains(id)) changes += pushedChanges(m, id, *it, pushed);
-    if (!journal().apply(changes)) {
+    if (!writeQueue(journal(), changes)) {
         qCWarning(lcSalesOffline) << "offline invoice" << id << "could not be removed";
         return;
     }
@@ -643,7 +713,7 @@ void SalesOfflineStore::markSyncError(const QString &clientId, const QString &er
     QJsonObject record = *it;
     record.insert(QStringLiteral("offline_sync_error"), errorText);
     record.insert(kUpdatedAt, nowStamp());
-    if (!journal().put(invoiceEntry(id), encodeObject(record))) return;
+    if (!putQueue(invoiceEntry(id), encodeObject(record))) return;
     *it = record;
 }
 
@@ -664,7 +734,7 @@ bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
         record.insert(kUpdatedAt, it->value(kUpdatedAt));
     else
         record.remove(kUpdatedAt);
-    if (!journal().put(invoiceEntry(id), encodeObject(record))) return false;
+    if (!putQueue(invoiceEntry(id), encodeObject(record))) return false;
     *it = record;
     return true;
 }
@@ -688,7 +758,7 @@ SalesOfflineStore::changePendingInvoice(const QString &clientId,
                             "offline_last_attempt_at", "offline_sync_fatal"})
         record.remove(QLatin1String(key));
     record.insert(kUpdatedAt, nowStamp());
-    if (!journal().put(invoiceEntry(id), encodeObject(record))) return std::nullopt;
+    if (!putQueue(invoiceEntry(id), encodeObject(record))) return std::nullopt;
     *it = record;
     return record;
 }
@@ -785,6 +855,114 @@ void SalesOfflineStore::dropPendingItemAdd(QJsonObject &invoice, const QString &
 QString SalesOfflineStore::queueFilePath()
 {
     return journal().path();
+}
+
+// ---- Where the queue belongs --------------------------------------------------------------
+
+QString SalesOfflineStore::serverIdentity()
+{
+    return serverIdentity(ApiClient::serverAddress());
+}
+
+QString SalesOfflineStore::serverIdentity(const QString &address)
+{
+    QUrl url(address.trimmed());
+    if (!url.isValid() || url.host().isEmpty()) return address.trimmed();
+    url.setScheme(url.scheme().toLower());
+    url.setHost(url.host().toLower());
+    const bool https = url.scheme() == QStringLiteral("https");
+    if (url.port() == (https ? 443 : 80)) url.setPort(-1);
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.endsWith(QStringLiteral("/api"))) path.chop(4);
+    url.setPath(path);
+    url.setUserInfo(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url.toString();
+}
+
+QString SalesOfflineStore::invoiceServer(const QJsonObject &invoice)
+{
+    const QString stamped = lenient::toTrimmedString(invoice.value(kServerStamp));
+    return stamped.isEmpty() ? QString() : serverIdentity(stamped);
+}
+
+bool SalesOfflineStore::isForThisServer(const QJsonObject &invoice)
+{
+    const QString server = invoiceServer(invoice);
+    return server.isEmpty() || server == serverIdentity();
+}
+
+QStringList SalesOfflineStore::waitingElsewhereNotices(std::optional<qint64> business)
+{
+    struct Place
+    {
+        QString server;
+        QString name;
+        int count = 0;
+    };
+    QList<Place> places;
+    const QString here = serverIdentity();
+    for (const QJsonObject &invoice : pendingInvoices()) {
+        if (isDamaged(invoice)) continue;
+        const QString server = invoiceServer(invoice).isEmpty() ? here : invoiceServer(invoice);
+        const auto owner = lenient::toInt64OrNull(invoice.value(kBusinessStamp));
+        const bool otherBusiness = owner && *owner > 0 && (!business || *business != *owner);
+        if (server == here && !otherBusiness) continue;
+        QString name = lenient::toTrimmedString(invoice.value(kBusinessNameStamp));
+        if (name.isEmpty())
+            name = owner && *owner > 0 ? QStringLiteral("business %1").arg(*owner)
+                                       : QStringLiteral("another business");
+        auto it = std::find_if(places.begin(), places.end(), [&](const Place &p) {
+            return p.server == server && p.name == name;
+        });
+        if (it == places.end()) {
+            places.push_back(Place{server, name, 0});
+            it = places.end() - 1;
+        }
+        ++it->count;
+    }
+    QStringList out;
+    for (const Place &p : std::as_const(places)) {
+        out << (p.count == 1 ? QStringLiteral("1 invoice waits for %1 at %2.").arg(p.name, p.server)
+                             : QStringLiteral("%1 invoices wait for %2 at %3.")
+                                   .arg(p.count)
+                                   .arg(p.name, p.server));
+    }
+    return out;
+}
+
+QString SalesOfflineStore::unreadableNotice()
+{
+    const auto &m = loadedMirror();
+    QStringList kept;
+    for (const QString &path : m.unreadableCopies)
+        if (QFileInfo::exists(path)) kept << path;
+    if (kept.isEmpty()) return {};
+    return QStringLiteral("An invoice saved on this device could not be read; it was not sent. "
+                          "What could not be read is kept in %1.")
+        .arg(kept.join(QStringLiteral(", ")));
+}
+
+bool SalesOfflineStore::isNewerFormat()
+{
+    return loadedMirror().newer;
+}
+
+QStringList SalesOfflineStore::queueNotices(std::optional<qint64> business)
+{
+    QStringList out;
+    if (isNewerFormat())
+        out << QStringLiteral("The offline invoices on this device were saved by a newer version "
+                              "of Mirvanto. They are kept as they are in %1; this version neither "
+                              "sends nor changes them.")
+                   .arg(queueFilePath());
+    const QString unreadable = unreadableNotice();
+    if (!unreadable.isEmpty()) out << unreadable;
+    out += waitingElsewhereNotices(business);
+    return out;
 }
 
 } // namespace mirvanto

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -179,6 +180,33 @@ public:
     // Sets the marker of its key, in place of one already there.
     static void putPendingItemAdd(QJsonObject &invoice, const PendingItemAdd &marker);
     static void dropPendingItemAdd(QJsonObject &invoice, const QString &key);
+
+    // ---- Where the queue belongs --------------------------------------------------------
+    //
+    // Every invoice is stamped, when first kept, with the server it was made for (the one the
+    // session signed in at, AuthService::sessionServer(), and the name of its business then).
+    // It is pushed only to that server, in its own business; elsewhere it is kept and named.
+
+    // The server in use (ApiClient::serverAddress()), in the form invoices are stamped with:
+    // scheme and host in lower case, no default port, no trailing "/" or "/api". The same form
+    // of any other address.
+    static QString serverIdentity();
+    static QString serverIdentity(const QString &address);
+    // The server a queued invoice was made for; empty for one kept before invoices were
+    // stamped (it goes to the server in use, as it did then).
+    static QString invoiceServer(const QJsonObject &invoice);
+    static bool isForThisServer(const QJsonObject &invoice);
+    // The invoices that wait for another server, or for another business than `business`,
+    // one text for each place: "N invoices wait for <business> at <address>."
+    static QStringList waitingElsewhereNotices(std::optional<qint64> business);
+    // What the user is told while a copy of the queue's file, kept because some of its records
+    // could not be read, is still there; empty otherwise.
+    static QString unreadableNotice();
+    // The queue's file was saved by a newer version: its invoices are neither shown, sent nor
+    // changed, and nothing is added to it (every change fails).
+    static bool isNewerFormat();
+    // Every text above that applies now, for the screens that show the queue.
+    static QStringList queueNotices(std::optional<qint64> business);
 
     // ---- Session ------------------------------------------------------------------------
 

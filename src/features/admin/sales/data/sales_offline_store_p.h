@@ -40,6 +40,10 @@ struct PendingMirror
     // Stored records that could not be read: shown by a stand-in, never written over, never
     // pushed, and kept as they are until a user removes them.
     QSet<QString> damaged;
+    // The queue's file was saved by a newer version: nothing of it is read or written.
+    bool newer = false;
+    // Copies of the file kept because some of its records could not be read.
+    QStringList unreadableCopies;
     // What the server holds for invoices that left the queue, the oldest first.
     QHash<QString, QJsonObject> pushed;
     QStringList pushedOrder;

@@ -49,7 +49,8 @@ inline void checkAlive(quint64 generation)
 std::optional<qint64> invoiceBusiness(const QJsonObject &invoice);
 // The business pushes run for: the given one, else the remembered one, else the session's.
 std::optional<qint64> currentBusiness(std::optional<qint64> given);
-// An invoice of another business (or of an unknown one while it names its own) stays queued.
+// An invoice made for another server, or of another business (or of an unknown one while it
+// names its own), stays queued.
 bool belongsTo(const QJsonObject &invoice, std::optional<qint64> business);
 
 // The push with the back-off of the retry timer.

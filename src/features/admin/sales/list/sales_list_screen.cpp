@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/list/sales_list_figures.h"
 
+#include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -392,9 +393,13 @@ void SalesListScreen::refreshView()
     // A load that failed with nothing to show shows only its failure: no summary of zeros and
     // no empty table under it. Invoices it still has (offline ones) are shown with their sums.
     m_body->setVisible(!(failed && s.rows.isEmpty()));
+    // Besides the invoices the server refused: what the queue could not read, and invoices
+    // that wait for another server or business.
+    QStringList notes = SalesOfflineStore::queueNotices(ApiClient::currentBusinessId());
     const QString held = SalesListRows::heldBackNotice(SalesOfflineStore::heldBackInvoices());
-    m_heldBack->setPlainText(held);
-    m_heldBack->setVisible(!held.isEmpty());
+    if (!held.isEmpty()) notes.prepend(held);
+    m_heldBack->setPlainText(notes.join(QLatin1Char('\n')));
+    m_heldBack->setVisible(!notes.isEmpty());
 
     // The body.
     m_body->setCurrentWidget(m_narrow ? static_cast<QWidget *>(m_narrowPage) : m_wideScroll);
