@@ -416,6 +416,18 @@ private Q_SLOTS:
         QVERIFY(expense > 0);
         QVERIFY(ok("POST", QStringLiteral("expenses/%1/approve/").arg(expense), QJsonObject{}));
 
+        // 60.00 paid from the drawer for the car wash's water.
+        const qint64 serviceExpense =
+            made("service-expenses/",
+                 QJsonObject{{"service_item", 1},
+                             {"category", categories.first().toObject().value("id")},
+                             {"description", "Water for the car wash"},
+                             {"amount", "60.00"},
+                             {"currency", "KES"},
+                             {"pay_from_account", 1}});
+        QVERIFY(serviceExpense > 0);
+        QVERIFY(ok("POST", QStringLiteral("service-expenses/%1/approve/").arg(serviceExpense)));
+
         // An asset sold for 700.00 into the drawer.
         qint64 asset = 0;
         for (const QJsonValue &v : rowsOf(send("GET", "fixed-assets/?page_size=200").body))
@@ -445,30 +457,30 @@ private Q_SLOTS:
         QTest::newRow("the sales dashboard counts the same sales")
             << "dashboard sales" << now.dashboardSales - was.dashboardSales
             << now.salesReport - was.salesReport << now.dashboardSales - was.dashboardSales << sold;
-        // 412.60 of money, 8.75 + 12.40 of products used.
+        // 412.60 of money, 60.00 for a service, 8.75 + 12.40 of products used.
         QTest::newRow("P&L expenses are the Expenses report's")
             << "expenses" << now.plExpenses << now.expensesReport << now.plExpenses - was.plExpenses
-            << cents(43375);
+            << cents(49375);
         // The Expenses module's share moved in its own list as in the report.
         QTest::newRow("P&L expenses are the Expenses module's and the services dashboard's")
             << "expenses by module" << now.plExpenses
             << now.reportMoneyExpenses + now.servicesExpenses << now.expensesList - was.expensesList
             << cents(41260);
-        // The services' costs moved by the products the usages took.
+        // The services' costs moved by the products the usages took and the service's water.
         QTest::newRow("the sales dashboard's services are the services dashboard's")
             << "service revenue" << now.dashboardServices << now.servicesRevenue
-            << now.servicesExpenses - was.servicesExpenses << cents(2115);
+            << now.servicesExpenses - was.servicesExpenses << cents(8115);
         QTest::newRow("purchases list total is the purchases report's")
             << "purchases" << now.purchasesTotal << now.reportPurchases
             << now.purchasesTotal - was.purchasesTotal << cents(129400);
         QTest::newRow("open payables are the purchases report's")
             << "payables" << now.purchasesOpen << now.reportPayables
             << now.purchasesOpen - was.purchasesOpen << cents(79400);
-        // Out: the expense and the supplier payment; in: the disposal's proceeds.
+        // Out: the expenses and the supplier payment; in: the disposal's proceeds.
         QTest::newRow("the drawer moves by its transactions")
             << "drawer" << now.drawerBalance - was.drawerBalance
             << now.drawerTransactions - was.drawerTransactions
-            << now.drawerBalance - was.drawerBalance << cents(-21260);
+            << now.drawerBalance - was.drawerBalance << cents(-27260);
         // 17.14 + 1,294.00 + 10.00 paid, 31.27 of debt paid, 5.00 refunded.
         QTest::newRow("the session expects what was approved")
             << "expected cash" << now.expectedCash - was.expectedCash

@@ -340,14 +340,17 @@ DEMO_MODULE(service_expenses)
         if (!isDraft(*row)) return DemoServer::replyDetail(res, 400, "Already approved.");
         auto account = server.row("money_accounts", idOf(row->value("pay_from_account")));
         if (!account) return DemoServer::replyDetail(res, 400, "The paying account is gone.");
-        const double amount = number(row->value("amount"));
-        const double balance = number(account->value("balance"));
+        const Decimal amount = mirvanto::demo::decimalOf(row->value("amount"));
+        const Decimal balance = mirvanto::demo::decimalOf(account->value("balance"));
         if (balance < amount)
             return DemoServer::replyDetail(res, 400,
                                            QStringLiteral("Insufficient balance in %1.")
                                                .arg(account->value("name").toString()));
-        account->insert("balance", QString::number(balance - amount, 'f', 2));
-        server.putRow("money_accounts", *account);
+        // The paying account's history shows what moved its balance.
+        books::moveMoney(server, businessOf(*user), idOf(account->value("id")), books::Flow::Out,
+                         amount,
+                         QStringLiteral("Service expense: ") + textOf(row->value("description")),
+                         row->value("service_item_name"), row->value("note"));
         row->insert("status", "APPROVED");
         row->insert("approved_at", QDateTime::currentDateTime().toString(Qt::ISODate));
         DemoServer::reply(res, 200, server.putRow(kExpenses, *row));

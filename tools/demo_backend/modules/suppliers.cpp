@@ -19,10 +19,9 @@ using mirvanto::demo::idOf;
 
 namespace {
 
-double amount(const QJsonValue &v)
+mirvanto::Decimal amount(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+    return mirvanto::demo::decimalOf(v);
 }
 
 QString text(const QJsonValue &v)
@@ -197,8 +196,8 @@ DEMO_MODULE(suppliers)
         const qint64 id = captured(req);
         if (!supplierOf(server, businessOf(*user), id))
             return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
-        double total = 0;
-        double paid = 0;
+        mirvanto::Decimal total;
+        mirvanto::Decimal paid;
         for (const QJsonValue &v : server.table(QStringLiteral("purchases"))) {
             const QJsonObject p = v.toObject();
             if (idOf(p.value(QStringLiteral("supplier"))) != id) continue;
@@ -212,7 +211,7 @@ DEMO_MODULE(suppliers)
             total += base("grand_total");
             paid += base("paid_amount");
         }
-        const auto fixed = [](double v) { return QString::number(v, 'f', 2); };
+        const auto fixed = [](mirvanto::Decimal v) { return mirvanto::demo::decimalText(v); };
         DemoServer::reply(res, 200,
                           QJsonObject{{QStringLiteral("supplier_id"), id},
                                       {QStringLiteral("balance"), fixed(total - paid)},
