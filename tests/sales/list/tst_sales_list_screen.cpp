@@ -2,6 +2,7 @@
 // the texts of rows and sessions; it saves screenshots wide and narrow, light and dark.
 
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/list/invoice_mobile_delegate.h"
 #include "features/admin/sales/list/invoice_pager.h"
 #include "features/admin/sales/list/invoice_row_texts.h"
@@ -13,6 +14,7 @@
 #include "platform/preferences_store.h"
 #include "sales/list/sales_list_test_support.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
@@ -423,6 +425,31 @@ private slots:
         QVERIFY2(QFontMetrics(semi).horizontalAdvance(balance) <= right.width(),
                  qPrintable(balance));
         saveScreenshot(m_scope.get(), QStringLiteral("sales_list_card_amounts_420"));
+    }
+
+    // Invoices kept for another server are named above the list, by their business and
+    // address, at every width.
+    void invoicesForAnotherServerAreNamed()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            QJsonObject{{"offline_client_id", "offline-h1"},
+                        {"invoice_no", "OFF-261225101500"},
+                        {"business", 1},
+                        {"offline_server", "https://harbour.example"},
+                        {"offline_business_name", "Harbour Traders"}});
+        const QString text =
+            QStringLiteral("1 invoice waits for Harbour Traders at https://harbour.example.");
+        for (const int width : {420, 1400}) {
+            SalesListScreen *screen = show(width);
+            QVERIFY(screen);
+            auto *notice = findByName<TilloraLabel>(screen, "heldBackNotice");
+            QTRY_VERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->plainText(), text);
+            QVERIFY(notice->geometry().right() <= screen->width());
+            saveScreenshot(m_scope.get(),
+                           QStringLiteral("sales_list_queue_elsewhere_%1").arg(width));
+            m_scope.reset();
+        }
     }
 
     void emptyAndWidthBoundary()
