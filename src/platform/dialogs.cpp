@@ -120,6 +120,27 @@ private:
     std::optional<ulong> m_lastPress;
 };
 
+
+// After a dialog closes, the keyboard goes back where it was, so the next key still works: to
+// the widget that had the focus when the dialog opened, else to the widget it was opened over,
+// else to the window that was active then.
+// Nothing changes when something else took the focus meanwhile (a dialog opened next).
+void restoreFocus(const QPointer<QWidget> &before, const QPointer<QWidget> &opener,
+                  const QPointer<QWidget> &window, const QPointer<QDialog> &dialog)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (now && (!dialog || (now != dialog && !dialog->isAncestorOf(now)))) return;
+    for (QWidget *target : {before.data(), opener.data(), window.data()}) {
+        if (!target || !target->isVisible() || !target->isEnabled()) continue;
+        if (dialog && (target == dialog || dialog->isAncestorOf(target))) continue;
+        // Where the window system left no window active, the one under the dialog takes the
+        // keyboard back.
+        if (!QApplication::activeWindow()) target->window()->activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 } // namespace
 
 QCoro::Task<int> awaitDialog(QDialog *dialog, DialogFinishedHook onFinished)
@@ -136,6 +157,9 @@ QCoro::Task<int> awaitDialog(QDialog *dialog, DialogFinishedHook onFinished)
     auto finished = qCoro(&watcher, &DialogWatcher::finished);
     ClosingPressWatch presses(dialog);
 
+    const QPointer<QWidget> focusBefore(QApplication::focusWidget());
+    const QPointer<QWidget> opener(dialog->parentWidget());
+    const QPointer<QWidget> windowBefore(QApplication::activeWindow());
     dialog->open();
     if (const auto &respond = DialogResponder::current()) {
         QTimer::singleShot(0, dialog, [guard, respond] {
@@ -149,6 +173,10 @@ QCoro::Task<int> awaitDialog(QDialog *dialog, DialogFinishedHook onFinished)
         if (onFinished) onFinished(guard, code);
         if (guard) guard->deleteLater();
     }
+    // Once the window under the dialog is active again.
+    QTimer::singleShot(0, qApp, [focusBefore, opener, windowBefore, guard] {
+        restoreFocus(focusBefore, opener, windowBefore, guard);
+    });
     co_return code;
 }
 

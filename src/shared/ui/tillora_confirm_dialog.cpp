@@ -99,6 +99,7 @@ public:
             return QSize(std::min(width, window.width() - 80), window.height() - 48);
         });
         setFillWidth(true);
+        setEnterButton(confirm);
         confirm->setFocus();
     }
 };

@@ -357,6 +357,12 @@ void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
         pressedOutside(false);
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_enterButton) {
+        event->accept();
+        if (!m_busy && m_enterButton->isVisible() && m_enterButton->isEnabled())
+            m_enterButton->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -66,6 +67,12 @@ public:
     // removed, parts shown or hidden), once for all the changes of one pass. Off (the default):
     // it fits when it opens and when the window changes size, and on refit().
     void setFollowContent(bool follow);
+    // The button Enter presses when the widget with the focus leaves the key alone (a text
+    // field, a label), and Ctrl+Enter wherever the focus is (a select field opens on Enter):
+    // the dialog's confirming action. None (the default): Enter does nothing.
+    // A disabled or hidden button, or a busy dialog, takes no Enter.
+    void setEnterButton(QAbstractButton *button) { m_enterButton = button; }
+    QAbstractButton *enterButton() const { return m_enterButton; }
     // A value: the card stands across the window's bottom edge, `gap` px above it and centred
     // across it (a sheet rising from the bottom); none (the default): in the window's middle.
     void setBottomGap(std::optional<int> gap);
@@ -101,6 +108,7 @@ private:
     QWidget *m_card = nullptr;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_dimmed;
+    QPointer<QAbstractButton> m_enterButton;
     QPointer<QWidget> m_barrier;
     qreal m_radius = 14;
     QColor m_cardColor;

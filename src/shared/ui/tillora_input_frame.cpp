@@ -343,7 +343,9 @@ void TilloraInputFrame::mouseReleaseEvent(QMouseEvent *event)
 void TilloraInputFrame::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (m_tappable && isEnabled() &&
+    // Ctrl+Enter is the dialog's: it confirms whatever field has the keyboard.
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (m_tappable && isEnabled() && !ctrl &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         event->accept();
         Q_EMIT tapped();

@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_surface_colors.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_till_keys.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QCheckBox>
@@ -235,6 +236,15 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
         TilloraButtonVariant::primary, m_o.primaryIcon, actionsBox);
     primary->setObjectName(QStringLiteral("paymentNotePrimary"));
     actions->addWidget(primary);
+    setEnterButton(primary);
+    if (m_fullPaidBox) {
+        m_fullPaidBox->setToolTip(
+            TilloraTillKeys::tooltip(m_o.fullPaidLabel, TilloraTillKey::fullPaid));
+        TilloraTillKeys::install(this, TilloraTillKey::fullPaid, [this] {
+            if (m_fullPaidBox && m_fullPaidBox->isVisible() && m_fullPaidBox->isEnabled())
+                m_fullPaidBox->click();
+        });
+    }
     column->addWidget(actionsBox);
     column->addStretch(1);
 

@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_text_field.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -94,6 +95,9 @@ TilloraAsyncSearchPicker::TilloraAsyncSearchPicker(QWidget *context, Options opt
     column->addWidget(m_search);
     // What the user types as the picker opens goes into its search.
     if (QLineEdit *edit = m_search->lineEdit()) edit->setFocus(Qt::PopupFocusReason);
+    // From the keyboard: Down leaves the search for the first row (the rows then follow the
+    // arrow keys, and Enter picks the one with the focus).
+    m_search->lineEdit()->installEventFilter(this);
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
 
     m_bodyWidget = new QWidget(card());
@@ -251,6 +255,7 @@ void TilloraAsyncSearchPicker::render()
         for (QWidget *child : button->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(button, &QPushButton::clicked, this, [this, i] { pickRow(i); });
+        button->installEventFilter(this);
         rows->addWidget(button);
     }
     rows->addStretch(1);
@@ -259,6 +264,30 @@ void TilloraAsyncSearchPicker::render()
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     m_body->addWidget(scroll);
+}
+
+bool TilloraAsyncSearchPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_search && watched == m_search->lineEdit() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        if (auto *first = findChild<QPushButton *>(QStringLiteral("asyncPickerRow_0"));
+            first && first->isVisible()) {
+            first->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    // Enter on the row with the focus picks it (the rows are no default buttons, so an Enter in
+    // the search never picks one unseen).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *row = qobject_cast<QPushButton *>(watched);
+        if (row && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            row->objectName().startsWith(QStringLiteral("asyncPickerRow_"))) {
+            row->click();
+            return true;
+        }
+    }
+    return TilloraDialogShell::eventFilter(watched, event);
 }
 
 QCoro::Task<std::optional<QJsonObject>>

@@ -63,6 +63,9 @@ public:
     static QString fallbackInitials(const QString &title);
     static constexpr int kDebounceMs = 250;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> fetch(std::optional<QString> query);
     void render();

@@ -295,6 +295,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
         [this] { createInvoice(); }, TilloraButtonVariant::primary,
         editorForm ? QStringLiteral("check") : QString(), card());
     m_create->setObjectName(QStringLiteral("salesCreateSubmit"));
+    setEnterButton(m_create);
     actions->addWidget(m_cancel);
     actions->addWidget(m_create);
     column->addLayout(actions);

@@ -14,6 +14,7 @@ DocumentActionItem::DocumentActionItem(const TilloraDocumentAction &action, QWid
     setObjectName(action.controlName());
     setText(action.label);
     setAccessibleName(action.label);
+    if (action.tooltip) setToolTip(*action.tooltip);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(action.isEnabled());

@@ -132,6 +132,11 @@ public:
         p->fillRect(rect, m_view->stripedRows() ? theme.stripe(index.row()) : theme.surface);
         if (const std::optional<QColor> fade = m_view->fades()->colorAt(index.row()))
             p->fillRect(rect, *fade);
+        if (line.selected) {
+            p->fillRect(rect, withAlpha(theme.primary, 0.10));
+            if (index.column() == DocumentLinesModel::numberColumn)
+                p->fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), theme.primary);
+        }
         const bool tappable = m_view->cellTappable(index);
         if (tappable && m_view->hoveredIndex() == index) {
             const bool pressed = m_view->pressedIndex() == index;

@@ -146,6 +146,10 @@ public:
             path.addRoundedRect(QRectF(content), radius, radius);
             p->fillPath(path, *fade);
         }
+        if (line.selected) {
+            p->fillRect(content, withAlpha(theme.primary, 0.10));
+            p->fillRect(QRect(content.left(), content.top(), 3, content.height()), theme.primary);
+        }
         const double level = m_view->pressLevel(row);
         if (level > 0) {
             const double alpha = style == DocumentMobileLines::Style::legacy ? 0.10 : 0.08;

@@ -173,6 +173,7 @@ QWidget *TilloraDocumentEditorFooter::actionButton(const TilloraDocumentAction &
                                                : std::function<void()>(),
                                      action.variant, action.icon, parent);
     button->setObjectName(action.controlName());
+    if (action.tooltip) button->setToolTip(*action.tooltip);
     button->setLoading(action.loading);
     button->setButtonHeight(40);
     button->setExpanded(false);

@@ -53,6 +53,8 @@ struct TilloraDocumentEditorInputs
     QStringList lineCurrencyOptions;
 
     QString addItemLabel = QStringLiteral("Add Item");
+    // The add control's tooltip (its key, say); empty: none.
+    QString addItemTooltip;
     QString emptyItemsText = QStringLiteral("No items added yet.");
     bool readOnly = false;
     bool busy = false;

@@ -152,6 +152,7 @@ public:
         if (layout() && infoSame && bool(m_link) == linkPresent &&
             (!m_link || m_link->text() == inputs.addItemLabel)) {
             if (m_link) m_link->setOnPressed(addCallback(inputs.onAddItem));
+            if (m_link) m_link->setToolTip(inputs.addItemTooltip);
             return;
         }
         QWidget *oldLink = m_link;
@@ -164,6 +165,7 @@ public:
             m_link =
                 new DocumentAddItemLink(inputs.addItemLabel, addCallback(inputs.onAddItem), this);
             m_link->setObjectName(QStringLiteral("documentAddItemLink"));
+            m_link->setToolTip(inputs.addItemTooltip);
         }
 
         delete layout();
@@ -252,8 +254,10 @@ public:
                 link->setOnPressed(m_onAdd);
             else if (auto *button = qobject_cast<TilloraButton *>(m_add))
                 button->setOnPressed(m_onAdd);
+            if (m_add) m_add->setToolTip(inputs.addItemTooltip);
             return;
         }
+        m_tooltip = inputs.addItemTooltip;
         m_label = inputs.addItemLabel;
         m_wideButton = inputs.wideFooterAddButton;
         rebuild();
@@ -304,6 +308,7 @@ private:
                 m_add = button;
             }
             m_add->setObjectName(QStringLiteral("documentFooterAddItem"));
+            m_add->setToolTip(m_tooltip);
             m_add->show();
         }
         if (m_row) {
@@ -327,6 +332,7 @@ private:
     QPointer<QWidget> m_content;
     std::function<void()> m_onAdd;
     QString m_label;
+    QString m_tooltip;
     bool m_wideButton = true;
     bool m_row = true;
     bool m_built = false;

@@ -31,6 +31,8 @@ struct TilloraDocumentLine
     QString unitPriceText;
     std::optional<QString> discountText;
     QString totalText;
+    // The line the keyboard's line keys act on: drawn with a tint and an accent bar.
+    bool selected = false;
 
     bool operator==(const TilloraDocumentLine &other) const = default;
 };

@@ -186,6 +186,7 @@ public:
             QStringLiteral("Approve"), [this] { accept(); }, TilloraButtonVariant::primary,
             QStringLiteral("verified"), card());
         approve->setObjectName(QStringLiteral("approveSummaryApprove"));
+        setEnterButton(approve);
         buttons->addWidget(cancel);
         buttons->addWidget(approve);
         column->addSpacing(8);

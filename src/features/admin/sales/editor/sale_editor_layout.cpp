@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_till_keys.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_notes_panel.h"
@@ -127,6 +128,7 @@ QList<TilloraDocumentLine> SaleEditorLayout::documentLines(Kept &kept) const
             known.line = documentLine(row, invoiceCurrency);
         }
         out.append(known.line);
+        if (m_state.selectedLineKey == row.key) out.last().selected = true;
     }
     return out;
 }
@@ -325,6 +327,8 @@ QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
     if (!canEdit() || narrow()) return box;
     auto *link = new TilloraButton(SaleEditorPaymentNotes::summaryText(m_state), box);
     link->setObjectName(QStringLiteral("saleEditorPaymentLink"));
+    link->setToolTip(
+        TilloraTillKeys::tooltip(QStringLiteral("Payment note"), TilloraTillKey::paymentNote));
     link->setVariant(TilloraButtonVariant::ghost);
     link->setIconName(QStringLiteral("payments"));
     link->setOnPressed(when(!m_state.busy && can("sales.create") && !m_state.isApprovedInvoice(),
@@ -687,6 +691,21 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     in.itemsFooter = invoice && !compact() ? keptItemsFooter(actions, kept) : nullptr;
     if (!in.itemsFooter) kept.itemsFooter.clear();
     in.footerActions = footerActions(actions);
+    // Each action a till key reaches names its key.
+    for (TilloraDocumentAction &a : in.footerActions) {
+        const QString label = a.label;
+        std::optional<TilloraTillKey> key;
+        if (label == QStringLiteral("Add payment"))
+            key = TilloraTillKey::paymentNote;
+        else if (label == QStringLiteral("Add"))
+            key = TilloraTillKey::addItem;
+        else if (label == QStringLiteral("Approve") || label == QStringLiteral("Approve Invoice") ||
+                 label == QStringLiteral("Sync Draft"))
+            key = TilloraTillKey::approve;
+        else if (label == QStringLiteral("Back"))
+            key = TilloraTillKey::close;
+        if (key && !a.tooltip) a.tooltip = TilloraTillKeys::tooltip(label, *key);
+    }
     in.onBack = actions.leave;
     in.onAddItem = when(invoice && !readOnly && !m_state.busy, actions.pickProduct);
     if (!readOnly) {
@@ -697,6 +716,7 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     }
     in.lineCurrencyOptions = m_state.currencies.lineCurrencies();
     in.addItemLabel = QStringLiteral("Add Item");
+    in.addItemTooltip = TilloraTillKeys::tooltip(in.addItemLabel, TilloraTillKey::addItem);
     in.emptyItemsText = invoice ? QStringLiteral("No items added yet.")
                                 : QStringLiteral("Create the invoice before adding items.");
     in.readOnly = readOnly;

@@ -4,6 +4,7 @@
 #include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
+#include "features/admin/sales/editor/sale_editor_keys.h"
 #include "features/admin/sales/editor/sale_editor_leave_guard.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
@@ -113,6 +114,7 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     };
 
     setUpLines();
+    m_keys = new SaleEditorKeys(this);
     // The queue pushed this offline invoice in the background: the editor goes on with the
     // server's invoice rather than offering to sync a draft that is gone from the queue.
     connect(SalesOfflineSync::events(), &SalesOfflineSyncEvents::invoicePushed, this,

@@ -21,6 +21,7 @@ class QLabel;
 namespace mirvanto {
 
 class SaleEditorApproval;
+class SaleEditorKeys;
 class SaleEditorNewInvoiceFlow;
 class SaleEditorSessionGate;
 class SaleEditorLineSaver;
@@ -130,6 +131,9 @@ protected:
     int widthClass() const;
 
 private:
+    // The till's keys reach the same actions as the footer and the lines.
+    friend class SaleEditorKeys;
+
     void start();
     void applyInitialCustomer();
     void scheduleRedraw();
@@ -156,6 +160,7 @@ private:
     SaleEditorLayout::Kept m_kept;
     SaleEditorLineSaver *m_saver = nullptr;
     TilloraKeyboardWedge *m_wedge = nullptr;
+    SaleEditorKeys *m_keys = nullptr;
     bool canEditLines() const;
     void setUpLines();
     void addLineActions(SaleEditorLayout::Actions &a);

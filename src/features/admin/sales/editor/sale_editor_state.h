@@ -55,6 +55,8 @@ public:
     SaleEditorCurrencies currencies;
     SaleEditorPaymentBuckets payments;
     QList<CombinedRow> rows;
+    // The line the till's line keys act on (its key); none: the last line.
+    std::optional<quint64> selectedLineKey;
 
     // The invoice's payment notes as edited, and as last loaded or saved.
     QList<DraftPaymentEntry> draftPaymentEntries;

@@ -26,6 +26,8 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_select_field.h"
+#include "shared/ui/tillora_till_keys.h"
+#include "shared/ui/tillora_till_keys_sheet.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
@@ -176,6 +178,14 @@ SalesListScreen::SalesListScreen(QWidget *parent)
     m_newInvoice->setIconName(QStringLiteral("add"));
     m_newInvoice->setVariant(TilloraButtonVariant::primary);
     m_newInvoice->setOnPressed([this] { m_state->newInvoice(); });
+    m_newInvoice->setToolTip(
+        TilloraTillKeys::tooltip(QStringLiteral("New Invoice"), TilloraTillKey::newInvoice));
+    // The till's keys: a new invoice, and the sheet that lists every key.
+    TilloraTillKeys::install(this, TilloraTillKey::newInvoice, [this] {
+        if (m_newInvoice->isVisible() && m_newInvoice->isEnabled()) m_state->newInvoice();
+    });
+    TilloraTillKeys::install(this, TilloraTillKey::keysSheet,
+                             [this] { showTilloraTillKeysSheet(this); });
 
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.row() < m_model->rows().size())

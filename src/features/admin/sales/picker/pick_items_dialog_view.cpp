@@ -38,6 +38,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -335,6 +336,9 @@ void PickItemsDialog::build()
     connect(m_productTable, &QTableView::entered, this,
             [this](const QModelIndex &index) { showHoverPreview(index); });
     m_productTable->viewport()->installEventFilter(this);
+    // From the keyboard: Down leaves the search for the rows, Enter picks the current row.
+    m_productTable->installEventFilter(this);
+    m_search->lineEdit()->installEventFilter(this);
 
     if (hasServiceTab()) {
         m_servicePage = new QStackedWidget(m_pages);
@@ -361,6 +365,7 @@ void PickItemsDialog::build()
         m_pages->addWidget(m_servicePage);
         connect(m_serviceTable, &QTableView::clicked, this,
                 [this](const QModelIndex &index) { onRowClicked(false, index); });
+        m_serviceTable->installEventFilter(this);
     } else if (hasExtraTab()) {
         m_extraPage = m_options.extraTabBuilder(this);
         if (!m_extraPage) m_extraPage = new QWidget;
@@ -602,6 +607,33 @@ bool PickItemsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_productTable && watched == m_productTable->viewport())
         hideHoverPreview();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool products = currentTab() == 0;
+        QTableView *table = products ? m_productTable : m_serviceTable;
+        const int rows = products ? int(m_products.size()) : int(m_services.size());
+        if (m_search && watched == m_search->lineEdit() && key == Qt::Key_Down && table &&
+            table->isVisible() && rows > 0) {
+            table->setFocus(Qt::TabFocusReason);
+            table->selectRow(0);
+            table->setCurrentIndex(table->model()->index(0, 0));
+            return true;
+        }
+        if (table && watched == table) {
+            const QModelIndex current = table->currentIndex();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+                if (products)
+                    pickProductRow(current.row());
+                else
+                    pickServiceRow(current.row());
+                return true;
+            }
+            if (key == Qt::Key_Up && current.row() <= 0 && m_search) {
+                m_search->lineEdit()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
     return TilloraDialogShell::eventFilter(watched, event);
 }
 
