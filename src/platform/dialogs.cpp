@@ -123,22 +123,27 @@ private:
 
 // After a dialog closes, the keyboard goes back where it was, so the next key still works: to
 // the widget that had the focus when the dialog opened, else to the widget it was opened over,
-// else to the window that was active then.
+// and where neither is shown any more (the dialog led to another page), the window that was
+// active then is made active again without choosing a widget in it.
 // Nothing changes when something else took the focus meanwhile (a dialog opened next).
 void restoreFocus(const QPointer<QWidget> &before, const QPointer<QWidget> &opener,
                   const QPointer<QWidget> &window, const QPointer<QDialog> &dialog)
 {
     QWidget *now = QApplication::focusWidget();
     if (now && (!dialog || (now != dialog && !dialog->isAncestorOf(now)))) return;
-    for (QWidget *target : {before.data(), opener.data(), window.data()}) {
-        if (!target || !target->isVisible() || !target->isEnabled()) continue;
-        if (dialog && (target == dialog || dialog->isAncestorOf(target))) continue;
+    const auto usable = [&dialog](const QWidget *w) {
+        return w && w->isVisible() && w->isEnabled() &&
+               !(dialog && (w == dialog || dialog->isAncestorOf(w)));
+    };
+    for (QWidget *target : {before.data(), opener.data()}) {
+        if (!usable(target)) continue;
         // Where the window system left no window active, the one under the dialog takes the
         // keyboard back.
         if (!QApplication::activeWindow()) target->window()->activateWindow();
         target->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (usable(window.data()) && !QApplication::activeWindow()) window->activateWindow();
 }
 
 } // namespace

@@ -66,7 +66,9 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     // Escape leaves as "Back" does, through the same guard for unsaved work.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("saleEditorEscape"));
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // While the editor shows in the active window, wherever the keyboard is (a dialog over it
+    // takes its own Escape).
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { leaveEditor(); });
 
     m_notice = new QWidget(this);
