@@ -9,6 +9,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/documents/receipt_printing.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -367,6 +368,28 @@ private Q_SLOTS:
         QCOMPARE(lenient::toDecimal(held, QStringLiteral("balance_usd")).fixed(2),
                  QStringLiteral("0.00"));
         saveScreenshot(m_window.get(), QStringLiteral("till_keys_approved"));
+
+        // Print: Ctrl+P sends the receipt to the device's receipt printer with no print dialog.
+        // The one named here is not there, which the till says with Retry.
+        ReceiptPrinting::setSettingsAnswerForTests([](const ReceiptSettings &shown) {
+            ReceiptSettings chosen = shown;
+            chosen.printerName = QStringLiteral("till-keys-absent-printer");
+            return std::optional<ReceiptSettings>(chosen);
+        });
+        const auto answer = qScopeGuard([] { ReceiptPrinting::setSettingsAnswerForTests({}); });
+        QTRY_VERIFY(QApplication::activeWindow() == m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("printReceiptButton")), kSlow);
+        QVERIFY(shown(QStringLiteral("printReceiptButton"))
+                    ->toolTip()
+                    .contains(TilloraTillKeys::keyText(TilloraTillKey::printReceipt)));
+        press(TilloraTillKey::printReceipt);
+        const auto problemShown = [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->isVisible() && w->property("receiptProblem").toBool()) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(problemShown(), kSlow);
+        QCOMPARE(serverSale(sale).value("status").toString(), QStringLiteral("APPROVED"));
 
         // The sheet of keys lists every key this sale used; Escape closes it.
         QTRY_VERIFY(QApplication::activeWindow() == m_window.get());

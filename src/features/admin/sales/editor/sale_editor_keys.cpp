@@ -83,19 +83,28 @@ SaleEditorKeys::SaleEditorKeys(SaleEditorScreen *screen)
         if (s && s->m_state->hasInvoice() && !s->m_state->busy && s->canEditLines())
             s->openPaymentNotes();
     });
-    install(TilloraTillKey::approve, [s] {
-        // The footer's own approve (or sync) action, while the footer offers it.
+    // The footer's own actions, while the footer offers them.
+    const auto pressFooter = [s](std::function<bool(const TilloraDocumentAction &)> which) {
         if (!s) return;
         for (const TilloraDocumentAction &a : s->m_editor->inputs().footerActions) {
-            const bool approve = a.label == QStringLiteral("Approve") ||
-                                 a.label == QStringLiteral("Approve Invoice") ||
-                                 a.label == QStringLiteral("Sync Draft");
-            if (approve && a.isEnabled()) {
+            if (which(a) && a.isEnabled()) {
                 const auto run = a.onPressed;
                 run();
                 return;
             }
         }
+    };
+    install(TilloraTillKey::approve, [pressFooter] {
+        pressFooter([](const TilloraDocumentAction &a) {
+            return a.label == QStringLiteral("Approve") ||
+                   a.label == QStringLiteral("Approve Invoice") ||
+                   a.label == QStringLiteral("Sync Draft");
+        });
+    });
+    install(TilloraTillKey::printReceipt, [pressFooter] {
+        pressFooter([](const TilloraDocumentAction &a) {
+            return a.objectName == QStringLiteral("printReceiptButton");
+        });
     });
 
     m_up = new QShortcut(QKeySequence(Qt::Key_Up), screen);

@@ -704,6 +704,8 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
             key = TilloraTillKey::approve;
         else if (label == QStringLiteral("Back"))
             key = TilloraTillKey::close;
+        else if (a.objectName == QStringLiteral("printReceiptButton"))
+            key = TilloraTillKey::printReceipt;
         if (key && !a.tooltip) a.tooltip = TilloraTillKeys::tooltip(label, *key);
     }
     in.onBack = actions.leave;
