@@ -120,7 +120,6 @@ private:
     std::optional<ulong> m_lastPress;
 };
 
-
 // After a dialog closes, the keyboard goes back where it was, so the next key still works: to
 // the widget that had the focus when the dialog opened, else to the widget it was opened over,
 // and where neither is shown any more (the dialog led to another page), the window that was
