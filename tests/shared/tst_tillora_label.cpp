@@ -1,9 +1,11 @@
 // The kit label's wrapped heights: whatever changed since a width was measured (the text, the
 // font, the margins), the height for that width is QLabel's own for the label as it now is. A
-// line cut to fit a narrow window shows whole again once the window is wide enough.
+// line cut to fit a narrow window shows whole again once the window is wide enough. A font set
+// on the label (an italic note, a bold figure) outlasts the theme's next pass.
 
 #include "shared/ui/tillora_label.h"
 
+#include "support/appearance.h"
 #include "support/test_main.h"
 
 #include <QHBoxLayout>
@@ -29,6 +31,19 @@ int qlabelHeight(const TilloraLabel &label, int width)
     reference.setContentsMargins(label.contentsMargins());
     reference.setAlignment(label.alignment());
     return reference.heightForWidth(width);
+}
+
+// The rightmost column of `widget` drawn in another colour than its first pixel; -1: none.
+int inkRight(QWidget &widget)
+{
+    const QImage image = widget.grab().toImage();
+    const QRgb ground = image.pixel(0, 0);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != ground) return x;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -97,6 +112,79 @@ private Q_SLOTS:
                     label->text().endsWith(QChar(0x2026)));
         window.resize(600, 40);
         QTRY_COMPARE(label->text(), QStringLiteral("Dahlak Hardware"));
+    }
+
+    // A label with a line height is laid out as a paragraph, yet draws its text as typed: runs
+    // of blanks keep their width, and markup is text.
+    void paragraphDrawsPlainText()
+    {
+        const TilloraTextStyle style = TilloraTextStyle{}.withSize(13).withWeight(400);
+        const auto drawnRight = [&style](const QString &text) {
+            TilloraLabel label(text, style, TilloraLabel::fixed(Qt::black));
+            label.setLineHeight(1.45);
+            label.setAutoFillBackground(true);
+            QPalette pal = label.palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            label.setPalette(pal);
+            label.resize(400, 40);
+            return inkRight(label);
+        };
+        const QFontMetrics metrics(style.font());
+        const int blanks = metrics.horizontalAdvance(QStringLiteral("   "));
+        const int one = drawnRight(QStringLiteral("Rows: 51 Errors: 0"));
+        const int four = drawnRight(QStringLiteral("Rows: 51    Errors: 0"));
+        QVERIFY(one > 0);
+        QVERIFY2(std::abs(four - one - blanks) <= 2,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(one).arg(four).arg(blanks)));
+        const int markup = drawnRight(QStringLiteral("<b>Rows</b>"));
+        QVERIFY(std::abs(markup - metrics.horizontalAdvance(QStringLiteral("<b>Rows</b>"))) <= 4);
+    }
+
+    void ownFontKept_data()
+    {
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("italic") << true << 400;
+        QTest::newRow("bold") << false << 700;
+    }
+    void ownFontKept()
+    {
+        QFETCH(bool, italic);
+        QFETCH(int, weight);
+        test::useAppearance(false);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *label = new TilloraLabel(QStringLiteral("No file selected"),
+                                       TilloraTextStyle{}.withSize(13).withWeight(400),
+                                       TilloraLabel::onSurfaceVariant(), &window);
+        row->addWidget(label);
+        QFont font = label->font();
+        font.setItalic(italic);
+        font.setWeight(QFont::Weight(weight));
+        label->setFont(font);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto kept = [&] {
+            return label->font().italic() == italic && label->font().weight() == weight;
+        };
+        // The palette the label sets brings the theme round again a turn later.
+        QCoreApplication::processEvents();
+        QVERIFY(kept());
+        label->setPlainText(QStringLiteral("Only the first 50 rows are shown."));
+        QVERIFY(kept());
+        test::useAppearance(true);
+        QCoreApplication::processEvents();
+        QVERIFY(kept());
+        test::useAppearance(false);
+        // A new style keeps the slant.
+        label->setTextStyle(TilloraTextStyle{}.withSize(12).withWeight(500));
+        QCOMPARE(label->font().italic(), italic);
+        QCOMPARE(label->font().pixelSize(), 12);
+        // The style's own font given back, the label follows its style again.
+        label->setFont(TilloraTextStyle{}.withSize(12).withWeight(500).font());
+        label->setTextStyle(TilloraTextStyle{}.withSize(15).withWeight(400));
+        QCOMPARE(label->font().pixelSize(), 15);
+        QVERIFY(!label->font().italic());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QResizeEvent>
 
@@ -24,6 +25,13 @@ TilloraLabel::TilloraLabel(const QString &text, const TilloraTextStyle &style, C
 void TilloraLabel::setTextStyle(const TilloraTextStyle &style)
 {
     m_style = style;
+    if (m_ownFont) {
+        QFont font = style.font();
+        font.setItalic(m_ownFont->italic());
+        font.setUnderline(m_ownFont->underline());
+        font.setStrikeOut(m_ownFont->strikeOut());
+        m_ownFont = font;
+    }
     apply();
 }
 
@@ -113,9 +121,27 @@ void TilloraLabel::resizeEvent(QResizeEvent *event)
     if (shown != text()) setText(shown);
 }
 
+void TilloraLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() != QEvent::FontChange || m_applying) return;
+    // A font passed down from the parent is not the caller's own.
+    const QFont shown = font();
+    const QFont styled = m_style.font();
+    const bool own = shown.italic() != styled.italic() || shown.weight() != styled.weight() ||
+                     shown.pixelSize() != styled.pixelSize() ||
+                     shown.underline() != styled.underline() ||
+                     shown.strikeOut() != styled.strikeOut() || shown.family() != styled.family();
+    if (own)
+        m_ownFont = shown;
+    else
+        m_ownFont.reset();
+}
+
 void TilloraLabel::apply()
 {
-    setFont(m_style.font());
+    m_applying = true;
+    setFont(m_ownFont.value_or(m_style.font()));
     QPalette pal = palette();
     const QColor color = m_color ? m_color() : TilloraKitColors::current().onSurface;
     pal.setColor(QPalette::WindowText, color);
@@ -123,13 +149,16 @@ void TilloraLabel::apply()
     setPalette(pal);
     if (m_lineHeight > 0) {
         setTextFormat(Qt::RichText);
-        setText(QStringLiteral("<p style=\"line-height:%1%; margin:0\">%2</p>")
-                    .arg(int(m_lineHeight * 100))
-                    .arg(m_text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+        // Plain text set as a paragraph keeps its blanks as typed ("Rows: 51    Errors: 0").
+        setText(
+            QStringLiteral("<p style=\"line-height:%1%; margin:0; white-space:pre-wrap\">%2</p>")
+                .arg(int(m_lineHeight * 100))
+                .arg(m_text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
     } else {
         setTextFormat(Qt::PlainText);
         setText(shownText());
     }
+    m_applying = false;
 }
 
 TilloraLabel::ColorRole TilloraLabel::onSurface()

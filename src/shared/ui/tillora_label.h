@@ -9,12 +9,14 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace mirvanto {
 
 // A text label of the kit: a font of the kit's text styles and a colour role read from the
-// active theme, re-read whenever the theme changes. Rich text is off unless a line height is
-// asked for (then the text is set as a paragraph with that height).
+// active theme, re-read whenever the theme changes. A font set on the label itself stays over
+// the style's. Rich text is off unless a line height is
+// asked for (then the text is set as a paragraph with that height, drawn as the plain text it is).
 class TilloraLabel : public QLabel
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 public:
     // Colour roles of the active theme.
@@ -61,6 +64,10 @@ private:
     ColorRole m_color;
     double m_lineHeight = 0;
     int m_maxLines = 0;
+    // A font a caller set on the label (an italic note, a bold figure): kept over the style's
+    // when the theme is applied again, and its slant and lines carried onto a new style.
+    std::optional<QFont> m_ownFont;
+    bool m_applying = false;
 
     // What the kept heights were measured for, and the heights by width.
     struct Look
