@@ -3,9 +3,6 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 
 namespace mirvanto {
 
@@ -17,7 +14,7 @@ constexpr int kListAllowance = 40;
 } // namespace
 
 SessionChoiceBox::SessionChoiceBox(QWidget *parent)
-    : QComboBox(parent)
+    : TilloraElidingComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
 }
@@ -26,15 +23,6 @@ void SessionChoiceBox::addChoice(const QString &text, qint64 sessionId)
 {
     addItem(text, sessionId);
     setItemData(count() - 1, text, Qt::ToolTipRole);
-}
-
-QString SessionChoiceBox::shownText() const
-{
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, qMax(0, field.width() - 2));
 }
 
 void SessionChoiceBox::showPopup()
@@ -47,16 +35,6 @@ void SessionChoiceBox::showPopup()
     if (const QScreen *shown = screen()) widest = qMin(widest, shown->availableGeometry().width());
     view()->setMinimumWidth(widest);
     QComboBox::showPopup();
-}
-
-void SessionChoiceBox::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = shownText();
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 } // namespace mirvanto

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QComboBox>
+#include "shared/ui/tillora_eliding_combo_box.h"
+
 #include <QString>
 
 namespace mirvanto {
@@ -9,7 +10,7 @@ namespace mirvanto {
 // opened by cashier2 — 8:00am - 2:00pm | ..."): the closed field ends a choice too long for it
 // in an ellipsis instead of cutting it, each choice holds its whole text as its tooltip, and the
 // open list is as wide as its longest choice (up to the screen's width) and cuts only the ends.
-class SessionChoiceBox : public QComboBox
+class SessionChoiceBox : public TilloraElidingComboBox
 {
 public:
     explicit SessionChoiceBox(QWidget *parent = nullptr);
@@ -17,13 +18,7 @@ public:
     // Adds a choice, with its text as its tooltip too.
     void addChoice(const QString &text, qint64 sessionId);
 
-    // The text the closed field shows for the current choice at its present width.
-    QString shownText() const;
-
     void showPopup() override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace mirvanto

@@ -4,15 +4,13 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_eliding_combo_box.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,30 +20,16 @@ namespace {
 
 // A drop-down whose closed box cuts a long choice with an ellipsis (the whole text is its
 // tooltip), so a supplier's long name neither widens the dialog nor crowds out "Add".
-class ElidingChoiceBox : public QComboBox
+class ElidingChoiceBox : public TilloraElidingComboBox
 {
 public:
     explicit ElidingChoiceBox(QWidget *parent)
-        : QComboBox(parent)
+        : TilloraElidingComboBox(parent)
     {
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         setMinimumContentsLength(8);
         view()->setTextElideMode(Qt::ElideRight);
         connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                    QStyle::SC_ComboBoxEditField, this);
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight,
-                                                      qMax(0, field.width() - 2));
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
 
