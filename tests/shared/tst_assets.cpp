@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -59,6 +60,9 @@ private Q_SLOTS:
                                       << "mp3";
         QTest::newRow("pick") << ":/sounds/PickProduct.mp3"
                               << "mp3";
+        // The start-up screen's logo: in the start window's own resources.
+        QTest::newRow("app logo") << ":/assets/app_logo.png"
+                                  << "png";
     }
 
     // Present, non-empty and really of its kind (not a placeholder or a pointer file).
@@ -72,6 +76,9 @@ private Q_SLOTS:
         QVERIFY(data.size() > 1000);
         if (kind == "ttf") {
             QCOMPARE(data.left(4), QByteArray("\x00\x01\x00\x00", 4));
+        } else if (kind == "png") {
+            const QImage image = QImage::fromData(data, "PNG");
+            QVERIFY(image.width() >= 82 && image.height() == image.width());
         } else if (kind == "mp3") {
             const auto b0 = quint8(data[0]), b1 = quint8(data[1]);
             QVERIFY(data.startsWith("ID3") || (b0 == 0xFF && (b1 & 0xE0) == 0xE0));

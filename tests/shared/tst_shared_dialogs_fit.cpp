@@ -359,6 +359,27 @@ private Q_SLOTS:
 
     // The profile button's menu stays inside the window and shows its entries whole, from the
     // sidebar's foot and from a dashboard header's corner.
+    // A title too long for two lines is cut at the end of the second, with an ellipsis; the
+    // dialog keeps the whole title.
+    void loadingTitleTwoLines()
+    {
+        openWindow(800);
+        const QString title = QStringLiteral(
+            "Uploading the stock count of the Harbour warehouse, the old market store and the "
+            "airport kiosk, with every counted line of the three of them");
+        TilloraLoadingDialog loading(m_window.get(), title, QStringLiteral("Sending lines."),
+                                     QStringLiteral("cloud_upload"));
+        loading.show();
+        auto *label = loading.findChild<QLabel *>(QStringLiteral("loadingTitle"));
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible() && label->width() > 0);
+        QTRY_VERIFY(label->text().endsWith(QChar(0x2026)));
+        QCOMPARE(label->text().count(QLatin1Char('\n')), 1);
+        QTRY_VERIFY2(label->height() < 3 * label->fontMetrics().lineSpacing(),
+                     qPrintable(QString::number(label->height())));
+        QCOMPARE(loading.title(), title);
+    }
+
     void profileMenuFits_data()
     {
         QTest::addColumn<bool>("compact");

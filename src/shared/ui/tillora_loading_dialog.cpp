@@ -72,6 +72,7 @@ TilloraLoadingDialog::TilloraLoadingDialog(QWidget *context, const QString &titl
                                TilloraLabel::onSurface());
     m_title->setObjectName(QStringLiteral("loadingTitle"));
     m_title->setWordWrap(true);
+    m_title->setMaxLines(2);
     m_message =
         new TilloraLabel(message, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant());
     m_message->setObjectName(QStringLiteral("loadingMessage"));
