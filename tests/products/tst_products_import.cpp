@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -621,6 +622,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!uploader.isReading());
         mirvanto::test::checkFitsAtEveryWidth(&uploader, QStringLiteral("fit_products_import"), 900,
                                               dark);
+    }
+
+    // In the import dialog of a 1280 x 800 window (the uploader some 870 px wide) the row
+    // errors are in sight beside the other columns, without scrolling sideways.
+    void errorsColumnInSight()
+    {
+        ProductsExcelUploader uploader(true);
+        // As wide as a 1280 px screen lets it be (the test screen is narrower).
+        uploader.setMaximumWidth(866);
+        uploader.resize(866, 700);
+        uploader.show();
+        waitForTask(uploader.selectFile(
+            "catalogue.xlsx", workbook({header({"category", "name", "uom", "selling_price"}),
+                                        {QString("Tea"), QString("Mint"), QString("kg"), 2.0}})));
+        QTRY_VERIFY(!uploader.isReading());
+        auto *table = mirvanto::test::findByName<QTableView>(&uploader, "uploaderPreviewTable");
+        auto *scroll = mirvanto::test::findByName<QScrollArea>(&uploader, "uploaderTableScroll");
+        QVERIFY(table && scroll);
+        const int errors = table->model()->columnCount() - 1;
+        QCOMPARE(table->model()->headerData(errors, Qt::Horizontal).toString(),
+                 QStringLiteral("Errors"));
+        QTRY_VERIFY2(table->columnViewportPosition(errors) + 200 <= scroll->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 of %2")
+                                    .arg(table->columnViewportPosition(errors))
+                                    .arg(scroll->viewport()->width())));
+        // The italic "No file selected" of an uploader with no file stays italic.
+        ProductsExcelUploader empty(true);
+        empty.show();
+        auto *fileName = mirvanto::test::findByName<QLabel>(&empty, "uploaderFileName");
+        QVERIFY(fileName);
+        QCoreApplication::processEvents();
+        QVERIFY(fileName->font().italic());
+        QVERIFY(
+            !mirvanto::test::saveScreenshot(&uploader, "products_import_errors_column").isEmpty());
     }
 
     void screenshotOfThePreview()

@@ -20,6 +20,7 @@
 #include <QAbstractTableModel>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -38,11 +40,49 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mirvanto {
 
 namespace {
+
+// The preview's table: the columns before "Errors" keep their widths while there is room and
+// narrow together when the dialog is narrower, so the errors column stays in sight; only below
+// its least width does the table scroll sideways.
+constexpr std::array<int, 7> kPreviewWidths{56, 150, 220, 70, 90, 120, 130};
+constexpr int kPreviewWidthsTotal = [] {
+    int total = 0;
+    for (int width : kPreviewWidths)
+        total += width;
+    return total;
+}();
+
+class PreviewTable : public QTableView
+{
+public:
+    static constexpr int kLeastErrorsWidth = 240;
+    static constexpr double kLeastShare = 0.6;
+    static constexpr int kLeastWidth = int(kPreviewWidthsTotal * kLeastShare) + kLeastErrorsWidth;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        const int room = viewport()->width() - kLeastErrorsWidth;
+        const double share = std::clamp(double(room) / kPreviewWidthsTotal, kLeastShare, 1.0);
+        const QFontMetrics metrics(horizontalHeader()->font());
+        for (size_t column = 0; column < kPreviewWidths.size(); ++column) {
+            // Never narrower than the column's heading.
+            const QString heading =
+                model() ? model()->headerData(int(column), Qt::Horizontal).toString() : QString();
+            const int least = metrics.horizontalAdvance(heading) + 24;
+            setColumnWidth(int(column),
+                           std::max(least, int(std::lround(kPreviewWidths[column] * share))));
+        }
+    }
+};
 
 // `color` at a share of opacity given as the sheet writes it ("0.08").
 QString rgbaText(const QColor &color, const QString &alpha)
@@ -354,10 +394,10 @@ void ProductsExcelUploader::build()
     tableScroll->setWidgetResizable(true);
     tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_previewModel = new ImportPreviewModel(this);
-    m_previewTable = new QTableView;
+    m_previewTable = new PreviewTable;
     m_previewTable->setObjectName(QStringLiteral("uploaderPreviewTable"));
     m_previewTable->setModel(m_previewModel);
-    m_previewTable->setMinimumWidth(1100);
+    m_previewTable->setMinimumWidth(PreviewTable::kLeastWidth);
     m_previewTable->verticalHeader()->hide();
     m_previewTable->verticalHeader()->setDefaultSectionSize(30);
     m_previewTable->setSelectionMode(QAbstractItemView::NoSelection);
@@ -366,13 +406,6 @@ void ProductsExcelUploader::build()
     m_previewTable->setWordWrap(false);
     m_previewTable->setTextElideMode(Qt::ElideRight);
     m_previewTable->horizontalHeader()->setStretchLastSection(true);
-    m_previewTable->setColumnWidth(0, 56);
-    m_previewTable->setColumnWidth(1, 150);
-    m_previewTable->setColumnWidth(2, 220);
-    m_previewTable->setColumnWidth(3, 70);
-    m_previewTable->setColumnWidth(4, 90);
-    m_previewTable->setColumnWidth(5, 120);
-    m_previewTable->setColumnWidth(6, 130);
     tableScroll->setWidget(m_previewTable);
     const QSize screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableSize()
