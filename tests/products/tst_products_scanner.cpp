@@ -7,6 +7,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,10 +57,10 @@ private:
         return page->handleBarcodeKey(&event);
     }
 
-    std::unique_ptr<AdminProductsPage> openPage()
+    std::unique_ptr<AdminProductsPage> openPage(int width = 1300)
     {
         auto page = std::make_unique<AdminProductsPage>();
-        page->resize(1300, 800);
+        page->resize(width, 800);
         page->setFocusPolicy(Qt::StrongFocus);
         page->show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(page.get())); }();
@@ -217,6 +218,37 @@ private Q_SLOTS:
         QVERIFY(press(page.get(), Qt::Key_Tab));
         QTRY_COMPARE(searches().size(), 2);
         QCOMPARE(m_server.lastRequest().queryValue("page"), QStringLiteral("1"));
+    }
+
+    // In the narrow layout the search field stays empty after a scan: the scanned code is
+    // shown under it with a "Clear" that brings the whole list back.
+    void narrowScanOffersClear_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+    }
+    void narrowScanOffersClear()
+    {
+        QFETCH(int, width);
+        auto page = openPage(width);
+        auto *row = mirvanto::test::findByName(page.get(), "mobileScannedSearch");
+        QVERIFY(row);
+        QVERIFY(!row->isVisible());
+        type(page.get(), "4006381333931", 10);
+        QVERIFY(press(page.get(), Qt::Key_Return, "\r"));
+        QTRY_COMPARE(searches(), QStringList{"4006381333931"});
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(mirvanto::test::showsText(page.get(), QStringLiteral("Scanned: 4006381333931")));
+        mirvanto::test::saveScreenshot(page.get(),
+                                       QStringLiteral("products_scanned_search_%1").arg(width));
+        auto *clear =
+            mirvanto::test::findByName<QAbstractButton>(page.get(), "mobileProductsClearButton");
+        QVERIFY(clear && clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_COMPARE(searches(), (QStringList{"4006381333931", QString()}));
+        QVERIFY(!page->scannedSearch());
+        QTRY_VERIFY(!row->isVisible());
     }
 
     void scanWithoutEnterSearchesAfterAPause()

@@ -256,6 +256,9 @@ private:
     QComboBox *m_statusCombo = nullptr;
     QList<TilloraTextField *> m_searchFields;
     TilloraButton *m_clearButton = nullptr;
+    // The narrow layout's line for a scanned search: the code and its own "Clear".
+    QWidget *m_mobileScanRow = nullptr;
+    TilloraLabel *m_mobileScanLabel = nullptr;
     QList<TilloraIconButton *> m_prevButtons;
     QList<TilloraIconButton *> m_nextButtons;
     QList<TilloraLabel *> m_pageLabels;

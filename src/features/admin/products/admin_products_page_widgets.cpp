@@ -360,6 +360,26 @@ QWidget *AdminProductsPage::buildNarrowBody()
     controls->setSpacing(8);
     controls->addWidget(makeCategoryFilter(QStringLiteral("mobileCategoryFilter")));
     controls->addWidget(makeSearchField(QStringLiteral("mobileSearchField")));
+    // A scan filters the list without typing into the search field: the code is shown here
+    // with a way back to the whole list.
+    m_mobileScanRow = new QWidget;
+    m_mobileScanRow->setObjectName(QStringLiteral("mobileScannedSearch"));
+    auto *scanRow = new QHBoxLayout(m_mobileScanRow);
+    scanRow->setContentsMargins(0, 0, 0, 0);
+    scanRow->setSpacing(8);
+    m_mobileScanLabel = mutedLabel(QString(), 13, 500);
+    m_mobileScanLabel->setObjectName(QStringLiteral("mobileScannedSearchText"));
+    m_mobileScanLabel->setMaxLines(1);
+    m_mobileScanLabel->setMinimumWidth(40);
+    scanRow->addWidget(m_mobileScanLabel, 1);
+    auto *clear = new TilloraButton(
+        QStringLiteral("Clear"), [this] { clearProductFilters(); }, TilloraButtonVariant::outline,
+        QStringLiteral("clear"));
+    clear->setObjectName(QStringLiteral("mobileProductsClearButton"));
+    clear->setButtonHeight(34);
+    scanRow->addWidget(clear);
+    m_mobileScanRow->hide();
+    controls->addWidget(m_mobileScanRow);
     column->addLayout(controls);
 
     m_mobileBar = new TilloraLoadingBar(3);
@@ -465,6 +485,9 @@ void AdminProductsPage::refresh()
         m_statusCombo->setCurrentIndex(!m_activeFilter ? 0 : (*m_activeFilter ? 1 : 2));
     }
     m_clearButton->setEnabled(hasProductFilters());
+    const QString scanned = m_scannedSearch.value_or(QString()).trimmed();
+    m_mobileScanLabel->setPlainText(QStringLiteral("Scanned: ") + scanned);
+    m_mobileScanRow->setVisible(!scanned.isEmpty());
 
     // Table and list.
     const bool hasRows = m_model->rowCount() > 0;
