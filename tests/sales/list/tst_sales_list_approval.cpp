@@ -166,6 +166,27 @@ private slots:
         }
     }
 
+    // In a narrow, short window a long value takes at most two lines, the second cut with an
+    // ellipsis, and the card is no taller than the window: its rows scroll.
+    void narrowCapsValuesAndHeight()
+    {
+        QJsonObject named = sale();
+        named.insert("customer_name",
+                     "Farah & Sons General Trading, Import, Export, Shipping, Clearing and "
+                     "Forwarding and Logistics Company of Hargeisa and Berbera");
+        m_server.on("GET", "sales/15/", FakeReply::json(200, named));
+        ListHarness list;
+        list.scope->resize(420, 360);
+        auto dialog = open(list);
+        QVERIFY(dialog);
+        auto *customer = findByName<QLabel>(dialog.get(), "approveCustomer");
+        QVERIFY(customer);
+        QTRY_VERIFY(customer->text().endsWith(QChar(0x2026)));
+        QCOMPARE(customer->text().count(u'\n'), 1);
+        QVERIFY(dialog->height() <= 360);
+        saveScreenshot(dialog.get(), QStringLiteral("approve_invoice_narrow_short"));
+    }
+
     // Opened in light, the approval dialog follows a switch to dark and back. A switch builds
     // its content again, shown a turn later: the check waits for the new header.
     void followsThemeSwitch()

@@ -8,6 +8,7 @@
 #include "features/admin/sales/list/sales_list_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -66,7 +69,10 @@ ApproveInvoiceDialog::ApproveInvoiceDialog(qint64 saleId, QWidget *parent)
     });
     const int windowWidth = parent && parent->window() ? parent->window()->width() : 1200;
     m_narrow = windowWidth < 700;
-    resize(dialogWidth(windowWidth), 520);
+    // Never taller than the window: the rows scroll instead.
+    const int windowHeight = parent && parent->window() ? parent->window()->height() : 800;
+    setMaximumHeight(windowHeight);
+    resize(dialogWidth(windowWidth), std::min(520, windowHeight));
     // The rows are built in the theme's colours: again after a switch.
     followTheme(this, [this] { rebuild(); });
     rebuild();
@@ -269,11 +275,20 @@ void ApproveInvoiceDialog::rebuild()
         auto *ll = new QHBoxLayout(line);
         ll->setContentsMargins(0, 0, 0, 0);
         auto *l = rowLabel(label, bold, line);
-        auto *v = rowLabel(value, bold, line);
+        QLabel *v = nullptr;
+        if (m_narrow) {
+            // Up to two lines, the second ending in an ellipsis when the value is longer.
+            auto *wrapped = new TilloraLabel(value, TilloraTextStyle{}, {}, line);
+            wrapped->setFont(l->font());
+            wrapped->setWordWrap(true);
+            wrapped->setMaxLines(2);
+            v = wrapped;
+        } else {
+            v = rowLabel(value, bold, line);
+        }
         v->setObjectName(QLatin1String(name));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (m_narrow) {
-            v->setWordWrap(true);
             ll->addWidget(l, 4);
             ll->addWidget(v, 5);
         } else {
