@@ -1,11 +1,11 @@
 #include "shared/ui/tillora_app_loading_screen.h"
 
 #include "platform/app_fonts.h"
+#include "platform/bundled_image.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -23,12 +23,7 @@ public:
         setFixedSize(82, 82);
         setAccessibleName(QStringLiteral("Mirvanto"));
         initAssetResources();
-        for (const char *path : {":/assets/app_logo.png", ":/assets/images/app_logo.png"}) {
-            if (QFile::exists(QString::fromLatin1(path))) {
-                m_logo = QPixmap(QString::fromLatin1(path));
-                break;
-            }
-        }
+        m_logo = bundledPixmap(QStringLiteral(":/assets/app_logo.png"));
         followTheme(this);
     }
 
