@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_theme_button.h"
+#include "shared/ui/tillora_till_keys_sheet.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
@@ -55,10 +56,10 @@ constexpr int kHeight = 800;
 
 const QStringList &dialogNames()
 {
-    static const QStringList names{"confirm",       "choice",  "loading",    "titled",
-                                   "time",          "date",    "date_range", "currency",
-                                   "currency_none", "account", "logout",     "payment_note",
-                                   "details_sheet"};
+    static const QStringList names{"confirm",       "choice",   "loading",    "titled",
+                                   "time",          "date",     "date_range", "currency",
+                                   "currency_none", "account",  "logout",     "payment_note",
+                                   "details_sheet", "till_keys"};
     return names;
 }
 
@@ -435,7 +436,9 @@ private Q_SLOTS:
 void TestSharedDialogsFit::openDialog(const QString &dialog, const Check &check)
 {
     QWidget *window = m_window.get();
-    if (dialog == "confirm") {
+    if (dialog == "till_keys") {
+        checkAwaited(check, [window] { return showTilloraTillKeysSheet(window); });
+    } else if (dialog == "confirm") {
         checkAwaited(check, [window] {
             return showTilloraConfirmDialog(
                 window, QStringLiteral("Delete the supplier Bile Trading and Shipping?"),

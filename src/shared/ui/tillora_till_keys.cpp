@@ -24,7 +24,7 @@ const QList<TilloraTillKeyInfo> &TilloraTillKeys::all()
         entry(TilloraTillKey::newInvoice, "newInvoice", QKeySequence(Qt::CTRL | Qt::Key_N),
               QStringLiteral("New invoice")),
         entry(TilloraTillKey::scan, "scan", QKeySequence(Qt::Key_F2),
-              QStringLiteral("Scan or search: the lines take a scan, the list its search")),
+              QStringLiteral("Scan: the keyboard leaves any field, the lines take the code")),
         entry(TilloraTillKey::addItem, "addItem", QKeySequence(Qt::Key_F3),
               QStringLiteral("Add item (the product picker)")),
         entry(TilloraTillKey::quantity, "quantity", QKeySequence(Qt::Key_F4),
