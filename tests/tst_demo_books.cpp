@@ -56,7 +56,7 @@ struct Figures
 {
     Decimal plRevenue, plExpenses, expensesReport, salesReport;
     Decimal expensesList, reportMoneyExpenses, servicesRevenue, servicesExpenses;
-    Decimal dashboardSales, dashboardServices, dashboardReturns, dashboardDebts;
+    Decimal dashboardSales, dashboardServices, dashboardReturns, dashboardDebts, dashboardSpent;
     Decimal purchasesTotal, purchasesOpen, reportPurchases, reportPayables;
     Decimal drawerBalance, drawerTransactions, expectedCash;
 };
@@ -213,6 +213,8 @@ private:
         f.dashboardDebts = amount(salesSummary.value("customer_payments_usd"));
         f.dashboardServices =
             amount(sales.value("service_summary").toObject().value("revenue_usd"));
+        for (const QJsonValue &v : sales.value("service_expenses_by_item").toArray())
+            f.dashboardSpent += amount(v.toObject().value("expenses_usd"));
         const QJsonObject purchases =
             get(QStringLiteral("purchases/?document_type=INVOICE&date_from=%1&date_to=%2")
                     .arg(monthStart(), today()))
@@ -470,6 +472,9 @@ private Q_SLOTS:
         QTest::newRow("the sales dashboard's services are the services dashboard's")
             << "service revenue" << now.dashboardServices << now.servicesRevenue
             << now.servicesExpenses - was.servicesExpenses << cents(8115);
+        QTest::newRow("the sales dashboard's spending by item is the services dashboard's")
+            << "service spending" << now.dashboardSpent << now.servicesExpenses
+            << now.dashboardSpent - was.dashboardSpent << cents(8115);
         QTest::newRow("purchases list total is the purchases report's")
             << "purchases" << now.purchasesTotal << now.reportPurchases
             << now.purchasesTotal - was.purchasesTotal << cents(129400);

@@ -80,6 +80,8 @@ private:
     double m_allExpenses = -1;
     double m_purchases = -1;
     double m_payables = -1;
+    // The invoices the purchases figures count (drafts are listed, not counted).
+    int m_countedPurchases = -1;
 
     static double summaryOf(const QJsonObject &report, const QString &label)
     {
@@ -375,6 +377,8 @@ private Q_SLOTS:
                 .toObject();
         m_purchases = amountOf(listed.value("total_base"));
         m_payables = amountOf(listed.value("balance_base"));
+        m_countedPurchases = listed.value("counted_count").toInt(-1);
+        QVERIFY(m_countedPurchases > 0);
         const QJsonObject payables =
             send("GET", "reports/purchases-payables/?" + month).body.toObject();
         QCOMPARE(summaryOf(payables, QStringLiteral("Purchase Invoices")), m_purchases);
@@ -470,13 +474,26 @@ private Q_SLOTS:
                                                           shownTexts().join(' ').contains(base)),
                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
-        saveScreenshot(m_window.get(),
-                       QStringLiteral("kes_figures_%1").arg(QString(QTest::currentDataTag())));
         for (double amount : amounts) {
             const double expected = figure(amount);
             QTRY_VERIFY2_WITH_TIMEOUT(showsInShillings(expected), qPrintable(grouped(expected)),
                                       20000);
         }
+        // Figures beside each other count the same records: the split of the owner's expenses
+        // adds up to their total, and the purchases' invoice count is that of their figures.
+        const auto shownNamed = [this](const char *name) {
+            for (QWidget *w : m_window->findChildren<QWidget *>(QLatin1String(name)))
+                if (w->isVisibleTo(m_window.get())) return widgetText(w);
+            return QString();
+        };
+        static const QRegularExpression notANumber(QStringLiteral("[^0-9.,]"));
+        if (route == QStringLiteral("/admin"))
+            QTRY_COMPARE(shownNamed("proDonutTotal").remove(notANumber), grouped(m_allExpenses));
+        else if (module == int(Module::Purchases))
+            QTRY_COMPARE(shownNamed("purchaseDashboardValue0"),
+                         QString::number(m_countedPurchases));
+        saveScreenshot(m_window.get(),
+                       QStringLiteral("kes_figures_%1").arg(QString(QTest::currentDataTag())));
         static const QRegularExpression dollars(QStringLiteral("\\$|\\(USD\\)"));
         QStringList wrong;
         for (const QString &text : shownTexts())

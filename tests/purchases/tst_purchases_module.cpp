@@ -846,6 +846,48 @@ private Q_SLOTS:
         waitForTask(std::move(opening));
     }
 
+    // The "Invoices" tile counts the invoices the figures beside it count when the summary says
+    // how many (drafts listed but not summed stay out); without it, the listed invoices.
+    void dashboardInvoicesCountWhatTheFiguresCount_data()
+    {
+        QTest::addColumn<QJsonValue>("counted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("counted by the server") << QJsonValue(42) << QStringLiteral("42");
+        QTest::newRow("counted as text") << QJsonValue("1,042") << QStringLiteral("1042");
+        QTest::newRow("none counted") << QJsonValue(0) << QStringLiteral("0");
+        QTest::newRow("not said") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("55");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QStringLiteral("55");
+    }
+    void dashboardInvoicesCountWhatTheFiguresCount()
+    {
+        QFETCH(QJsonValue, counted);
+        QFETCH(QString, shown);
+        QJsonObject summary{{"total_base", "977.25"}, {"paid_count", 2}, {"unpaid_count", 40}};
+        const QString says = QStringLiteral("Approved invoices; drafts are left out");
+        if (!counted.isUndefined()) {
+            summary.insert("counted_count", counted);
+            summary.insert("counted", says);
+        }
+        m_server.on(
+            "GET", "purchases/",
+            FakeReply::json(
+                200, QJsonObject{{"count", 55}, {"results", QJsonArray{}}, {"summary", summary}}));
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(!module->invoices().loading && module->invoices().count == 55);
+        auto *dashboard = qobject_cast<PurchaseDashboardScreen *>(module->currentPage());
+        QVERIFY(dashboard);
+        QTRY_COMPARE(int(dashboard->content()), int(PurchaseDashboardScreen::Content::figures));
+        auto *value =
+            dashboard->findChild<TilloraLabel *>(QStringLiteral("purchaseDashboardValue0"));
+        QVERIFY(value);
+        QTRY_COMPARE(value->plainText(), shown);
+        QWidget *tile = value;
+        while (tile && tile->objectName() != QStringLiteral("purchaseDashboardCard"))
+            tile = tile->parentWidget();
+        QVERIFY(tile);
+        QCOMPARE(tile->toolTip(), counted.isUndefined() || counted.isNull() ? QString() : says);
+    }
+
     void dashboardReadersAndRing()
     {
         QCOMPARE(PurchaseDashboardScreen::invoiceNo(

@@ -944,6 +944,39 @@ private Q_SLOTS:
         QCOMPARE(m.totalExpenses.toText(), QStringLiteral("0"));
     }
 
+    // A draft expense is listed by the server but counted nowhere: the category split, the total
+    // and the cash out count the approved rows (and rows without a status) on both paths, as the
+    // profit-and-loss report counts them.
+    void ownerExpensesCountTheApprovedOnes()
+    {
+        const auto range = pro_dashboard::MonthRange::current(QDate(2026, 3, 10));
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(QJsonObject{});
+        replies[3] = QJsonValue(obj(
+            j("{'results':[{'category_name':'Rent','amount_base':'700','status':'approved',"
+              "'expense_date':'2026-03-02'},{'category_name':'Rent','amount_base':'154.10',"
+              "'status':'DRAFT','expense_date':'2026-03-03'},{'category_name':'Fuel',"
+              "'amount_base':'30','status':'VOID','expense_date':'2026-03-03'},"
+              "{'category_name':'Water','amount_base':'77.25','expense_date':'2026-03-04'}]}")));
+        const auto sliceSum = [](const pro_dashboard::Data &d) {
+            Decimal sum;
+            for (const auto &s : d.expenseBreakdown(usdData()))
+                sum += s.amount;
+            return sum.toText();
+        };
+        const pro_dashboard::Data noReport = pro_dashboard::fromReplies(range, replies);
+        QCOMPARE(noReport.metrics(usdData()).totalExpenses.toText(), QStringLiteral("777.25"));
+        QCOMPARE(sliceSum(noReport), QStringLiteral("777.25"));
+        QCOMPARE(noReport.cashFlowPoints(usdData()).last().cashOut.toText(),
+                 QStringLiteral("777.25"));
+        QCOMPARE(noReport.expenseBreakdown(usdData()).size(), 2);
+
+        replies[5] = QJsonValue(
+            obj(j("{'summary':[{'label':'Operating Expenses','value':'777.25'}],'sections':[]}")));
+        const pro_dashboard::Data report = pro_dashboard::fromReplies(range, replies);
+        QCOMPARE(report.metrics(usdData()).totalExpenses.toText(), sliceSum(report));
+    }
+
     // "_usd" figures are already in the business's base currency: only amounts in a currency of
     // their own are converted.
     void ownerFiguresInAnotherBase()

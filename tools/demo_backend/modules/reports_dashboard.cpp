@@ -149,6 +149,25 @@ QJsonObject dashboard(DemoServer &server, qint64 business, const Window &w, qint
         books::serviceRevenue(server, business, books::Span{w.start, w.end});
     const books::Spending spent = books::spending(server, business, books::Span{w.start, w.end});
     const Decimal serviceSpending = spent.serviceExpenses + spent.productExpenses;
+    // The same spending by name, for the owner's split of expenses: a service expense under its
+    // category, the products used under theirs.
+    QList<QPair<QString, Decimal>> spentByItem;
+    for (const QJsonObject &row :
+         books::spendingRows(server, business, books::Span{w.start, w.end})) {
+        if (row.value("kind").toString() == QLatin1String("EXPENSE")) continue;
+        const QString name = row.value("category").toString();
+        const Decimal base = mirvanto::demo::decimalOf(row.value("amount_usd"));
+        auto it = std::find_if(spentByItem.begin(), spentByItem.end(),
+                               [&name](const auto &e) { return e.first == name; });
+        if (it == spentByItem.end())
+            spentByItem.push_back({name, base});
+        else
+            it->second += base;
+    }
+    QJsonArray expensesByItem;
+    for (const auto &[name, base] : spentByItem)
+        expensesByItem.push_back(
+            QJsonObject{{"service_item", name}, {"expenses_usd", cents(base)}});
     const qint64 days = w.start.daysTo(w.end) + 1;
     const QDate prevEnd = w.start.addDays(-1);
     const QDate prevStart =
@@ -257,6 +276,7 @@ QJsonObject dashboard(DemoServer &server, qint64 business, const Window &w, qint
         {"money_breakdown", money},
         {"sales_trends", trends},
         {"service_trends", QJsonArray{}},
+        {"service_expenses_by_item", expensesByItem},
         {"top_customers", topCustomers},
         {"top_products", topProducts},
         {"monthly_comparison",

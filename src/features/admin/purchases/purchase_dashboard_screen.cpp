@@ -641,9 +641,19 @@ void PurchaseDashboardScreen::refresh()
         m_stack->setCurrentWidget(m_figures);
         break;
     }
-    const QStringList values{
-        QString::number(m_state.count), display.moneyFromBase(m_state.total, true),
-        display.moneyFromBase(m_state.paid, true), display.moneyFromBase(m_state.balance, true)};
+    // The figures count what the server's summary counts (approved invoices, say, not the drafts
+    // it lists): the tile counts the same invoices when the summary says how many; else it counts
+    // the listed ones.
+    const QJsonValue countedCount = m_summary.value(QLatin1String("counted_count"));
+    const bool counted = !countedCount.isNull() && !countedCount.isUndefined() &&
+                         !lenient::toTrimmedString(countedCount).isEmpty();
+    const int invoices = counted ? summaryCount("counted_count") : m_state.count;
+    const QString countedText =
+        counted ? lenient::toTrimmedString(m_summary.value(QLatin1String("counted"))) : QString();
+    m_tileBoxes.first()->setToolTip(countedText);
+    const QStringList values{QString::number(invoices), display.moneyFromBase(m_state.total, true),
+                             display.moneyFromBase(m_state.paid, true),
+                             display.moneyFromBase(m_state.balance, true)};
     for (int i = 0; i < m_values.size(); ++i)
         m_values.at(i)->setPlainText(values.at(i));
 

@@ -76,6 +76,14 @@ bool holdsList(const QJsonValue &value)
     return false;
 }
 
+// The month's expenses are those the books count: approved ones. A draft is listed by the server
+// but is no expense yet; a row without a status (a server that sends none) counts.
+bool expenseCounts(const QJsonObject &row)
+{
+    const QString status = text(row.value(QLatin1String("status"))).toUpper();
+    return status.isEmpty() || status == QLatin1String("APPROVED");
+}
+
 QString purchaseCurrency(const TilloraCurrencyDisplayData &data, const QJsonObject &row)
 {
     return text(row.value(QLatin1String("currency")), baseOf(data));
@@ -316,7 +324,7 @@ Metrics Data::metrics(const TilloraCurrencyDisplayData &data) const
                     baseFigure(service, "revenue_base", "revenue_usd");
     Decimal expenseSum;
     for (const QJsonObject &row : expenses)
-        expenseSum += expenseInBase(data, row).value_or(Decimal());
+        if (expenseCounts(row)) expenseSum += expenseInBase(data, row).value_or(Decimal());
     m.totalExpenses = expenseSum + baseFigure(service, "expenses_base", "expenses_usd");
     m.netProfit = m.grossProfit - m.totalExpenses;
     return m;
@@ -331,7 +339,7 @@ QList<ExpenseSlice> Data::expenseBreakdown(const TilloraCurrencyDisplayData &dat
         sums[name] += amount;
     };
     for (const QJsonObject &row : expenses)
-        if (const auto amount = expenseInBase(data, row))
+        if (const auto amount = expenseInBase(data, row); amount && expenseCounts(row))
             add(text(row.value(QLatin1String("category_name")), QStringLiteral("General")),
                 *amount);
     for (const QJsonObject &row : rows(dashboard.value(QLatin1String("service_expenses_by_item"))))
@@ -366,7 +374,8 @@ QList<CashFlowPoint> Data::cashFlowPoints(const TilloraCurrencyDisplayData &data
         if (auto *b = bucket(row.value(QLatin1String("date"))))
             b->second += num(row.value(QLatin1String("expenses_usd")));
     for (const QJsonObject &row : expenses)
-        if (auto *b = bucket(firstPresent(row, "expense_date", "approved_at")))
+        if (auto *b = expenseCounts(row) ? bucket(firstPresent(row, "expense_date", "approved_at"))
+                                         : nullptr)
             b->second += expenseInBase(data, row).value_or(Decimal());
     for (const QJsonObject &row : purchases) {
         auto *b = bucket(firstPresent(row, "invoice_date", "created_at"));
@@ -389,7 +398,7 @@ QList<CashFlowPoint> Data::cashFlowPoints(const TilloraCurrencyDisplayData &data
 int Data::unconvertedExpenses(const TilloraCurrencyDisplayData &data) const
 {
     return int(std::count_if(expenses.begin(), expenses.end(), [&data](const QJsonObject &row) {
-        return !expenseInBase(data, row).has_value();
+        return expenseCounts(row) && !expenseInBase(data, row).has_value();
     }));
 }
 
