@@ -135,8 +135,38 @@ std::optional<QString> flatField(const OrderedJson &value, const ErrorTextRules 
         return std::nullopt;
     }
     if (isNull(value)) return std::nullopt;
-    if (value.isArray()) return itemsText(value);
+    if (value.isArray())
+        return rules.bracketLists ? QLatin1Char('[') + itemsText(value) + QLatin1Char(']')
+                                  : itemsText(value);
     return textForm(value);
+}
+
+// The paths reading: every value that is neither an object nor a list as its path, ": " and
+// its text; an object inside a list is read under the list's path and its index.
+void pathLines(const OrderedJson &node, const QString &path, QStringList &lines)
+{
+    const auto line = [&lines](const QString &at, const OrderedJson &value) {
+        const QString text = at + QStringLiteral(": ") + textForm(value).value_or(QString());
+        if (!text.trimmed().isEmpty()) lines.push_back(text);
+    };
+    for (size_t i = 0; i < node.items.size(); ++i) {
+        const QString key = node.keys.at(qsizetype(i));
+        const QString at = path.isEmpty() ? key : path + QLatin1Char('.') + key;
+        const OrderedJson &value = node.items[i];
+        if (value.isObject()) {
+            pathLines(value, at, lines);
+        } else if (value.isArray()) {
+            for (size_t j = 0; j < value.items.size(); ++j) {
+                const OrderedJson &item = value.items[j];
+                if (item.isObject())
+                    pathLines(item, at + QStringLiteral("[%1]").arg(j), lines);
+                else
+                    line(at, item);
+            }
+        } else {
+            line(at, value);
+        }
+    }
 }
 
 std::optional<QString> flatText(const OrderedJson &body, const ErrorTextRules &rules)
@@ -171,6 +201,12 @@ std::optional<QString> flatText(const OrderedJson &body, const ErrorTextRules &r
 std::optional<QString> errorBodyText(const OrderedJson &body, const ErrorTextRules &rules)
 {
     if (rules.reading == ErrorTextRules::Reading::Nested) return nestedText(body, rules);
+    if (rules.reading == ErrorTextRules::Reading::Paths) {
+        if (!body.isObject()) return flatText(body, rules);
+        QStringList lines;
+        pathLines(body, QString(), lines);
+        return joined(lines, rules.fieldSeparator);
+    }
     return flatText(body, rules);
 }
 

@@ -22,6 +22,8 @@ struct ErrorTextRules
         Nested,    // every value read again by these rules; texts cleaned of failure prefixes
         Flat,      // each value's own text (lists and objects as compact JSON)
         TextsOnly, // as Flat, but only texts count (and non-empty lists for field lines)
+        Paths,     // one line per value with its whole path ("items[0].qty: text"), joined by
+                   // fieldSeparator; no key is a message key
     };
     // The keys whose value is the whole message, in the order they are tried.
     QStringList messageKeys{QStringLiteral("detail"), QStringLiteral("message"),
@@ -38,6 +40,8 @@ struct ErrorTextRules
     bool labelFields = true;
     QString fieldSeparator = QStringLiteral(" | ");
     bool trimFieldLines = false;
+    // Flat readings: a list value of a field line shows as "[a, b]".
+    bool bracketLists = false;
     // Flat readings: a body that is a bare text reads as that text, trimmed.
     bool bareText = true;
 };

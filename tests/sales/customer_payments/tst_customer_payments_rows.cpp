@@ -206,6 +206,10 @@ private Q_SLOTS:
             << "Too much";
         QTest::newRow("fields") << QByteArray(R"({"amount": "bad", "account": "gone"})") << "x"
                                 << "amount: bad | account: gone";
+        QTest::newRow("list values")
+            << QByteArray(R"({"amount": ["bad", "too big"], "account": "gone", "lines": []})")
+            << "x"
+            << "amount: [bad, too big] | account: gone | lines: []";
         QTest::newRow("no map, no message") << QByteArray("<html>") << ""
                                             << "Request failed";
         QTest::newRow("no map") << QByteArray() << "Timed out"

@@ -552,6 +552,7 @@ QString errText(std::exception_ptr error)
             rules.messageKeys = {};
             rules.reading = ErrorTextRules::Reading::Flat;
             rules.labelFields = false;
+            rules.bracketLists = true;
             if (const auto text = errorBodyText(failure, rules); text && !text->isEmpty())
                 return *text;
         }
