@@ -128,6 +128,49 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(o.dialog, QStringLiteral("sales_return_create_lines")).isEmpty());
     }
 
+    // A tap anywhere on a line but its check box ticks it (filling the quantity), a second tap
+    // unticks it; a line with nothing left does not tick.
+    void rowTapTogglesTheLine()
+    {
+        Open o = open();
+        waitForTask(o.dialog->pickInvoice(invoiceRow()));
+        QTRY_COMPARE(o.dialog->findChildren<QWidget *>(QStringLiteral("createReturnLine")).size(),
+                     3);
+        const auto rowAt = [&o](int index) {
+            return o.dialog->findChildren<QWidget *>(QStringLiteral("createReturnLine")).at(index);
+        };
+        // On the line's name, left of the quantities.
+        const auto tapRow = [&](int index) {
+            QWidget *row = rowAt(index);
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 4, row->height() / 2));
+        };
+        tapRow(0);
+        QTRY_VERIFY(o.dialog->lines()[0].selected);
+        QCOMPARE(o.dialog->lines()[0].qtyText, QStringLiteral("1"));
+        tapRow(0);
+        QTRY_VERIFY(!o.dialog->lines()[0].selected);
+        tapRow(1);
+        QTest::qWait(20);
+        QVERIFY(!o.dialog->lines()[1].selected);
+    }
+
+    // The invoice step at 1280 px: the day is a date picker showing the whole day and the
+    // number search has its search icon.
+    void invoiceBarAt1280()
+    {
+        Open o = open();
+        o.page->widget->window()->resize(1280, 800);
+        o.dialog->resize(std::min(o.dialog->maximumWidth(), 1240), o.dialog->height());
+        auto *day = findByName<QWidget>(o.dialog, "createReturnDay");
+        QVERIFY(day && day->inherits("mirvanto::TilloraDateTimeField"));
+        QVERIFY(showsText(day, QStringLiteral("Select date")) == false);
+        auto *search = findByName<QWidget>(o.dialog, "createReturnSearch");
+        QVERIFY(search);
+        QVERIFY(search->findChild<QWidget *>(QStringLiteral("tilloraInputLeadingIcon")));
+        QVERIFY(
+            !saveScreenshot(o.dialog, QStringLiteral("sales_return_create_bar_1280")).isEmpty());
+    }
+
     // Opened in light, the dialog on its list of invoices and on an invoice's lines follows a
     // switch to dark and back.
     void followsThemeSwitch_data()
@@ -259,7 +302,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("refused line")
             << 400 << QByteArray(R"({"items":[{"qty":["More than is left to return."]}]})")
-            << "qty: More than is left to return.";
+            << "items[0].qty: More than is left to return.";
+        QTest::newRow("second line, two messages")
+            << 400 << QByteArray(R"({"items":[{},{"qty":["Too many.","Not a number."]}]})")
+            << "items[1].qty: Too many.\nitems[1].qty: Not a number.";
+        QTest::newRow("detail is a field")
+            << 400 << QByteArray(R"({"detail":"Session closed.","drawer_session":["Required."]})")
+            << "detail: Session closed.\ndrawer_session: Required.";
     }
     void failedCreates()
     {
@@ -275,7 +324,7 @@ private Q_SLOTS:
             dialog->accept();
         });
         createWith(o.dialog, {"1"});
-        QVERIFY2(errorText.contains(shown), qPrintable(errorText));
+        QCOMPARE(errorText, shown);
         QVERIFY(o.dialog->isVisible());
         QVERIFY(!o.dialog->isSaving());
         QVERIFY(!o.dialog->createdId());

@@ -8,20 +8,23 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_time_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -33,6 +36,35 @@
 namespace mirvanto {
 
 namespace {
+
+// A line of the lines step: a press released on it (not on its check box or quantity input,
+// which take their own presses) toggles the line.
+class TapRow : public QWidget
+{
+public:
+    TapRow(std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap))
+    {
+        if (m_onTap) setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->setAccepted(bool(m_onTap) && event->button() == Qt::LeftButton);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_onTap || event->button() != Qt::LeftButton ||
+            !rect().contains(event->position().toPoint()))
+            return;
+        m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
 
 // A frameless scroll area over a column of rows without margins; the caller fills the column and
 // then sets the holder as the area's widget.
@@ -383,7 +415,7 @@ QCoro::Task<> CreateSalesReturnDialog::save()
         done(kOutcomeUnknown);
         co_return;
     }
-    auto showing = showError(SalesReturnTexts::saveError(error));
+    auto showing = showError(SalesReturnTexts::createError(error));
     co_await showing;
     if (!self) co_return;
     m_saving = false;
@@ -434,22 +466,25 @@ void CreateSalesReturnDialog::rebuildInvoices()
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Invoice Date"), page));
-    auto *date = new QDateEdit(m_day, page);
+    auto *date =
+        new TilloraDateTimeField(QStringLiteral("Invoice Date"), QStringLiteral("Select date"),
+                                 QDateTime(m_day, QTime(0, 0)), page);
     date->setObjectName(QStringLiteral("createReturnDay"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->setEnabled(!m_saving);
-    connect(date, &QDateEdit::dateChanged, this, [self](QDate d) {
+    date->setFieldEnabled(!m_saving);
+    date->setMinimumWidth(170);
+    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(date, &TilloraDateTimeField::dateTimeChanged, this, [self](const QDateTime &d) {
         if (self)
-            QTimer::singleShot(0, self, [self, d] {
-                if (self) self->setInvoiceDay(d);
+            QTimer::singleShot(0, self, [self, day = d.date()] {
+                if (self) self->setInvoiceDay(day);
             });
     });
-    bar->addWidget(date);
+    bar->addWidget(date, 0, Qt::AlignBottom);
     auto *search = new QLineEdit(m_search, page);
     search->setObjectName(QStringLiteral("createReturnSearch"));
     search->setPlaceholderText(QStringLiteral("Invoice no"));
+    styleTilloraInput(search);
+    setTilloraInputLeadingIcon(search, QStringLiteral("search"));
     connect(search, &QLineEdit::textEdited, this, [this](const QString &t) { setSearchText(t); });
     connect(search, &QLineEdit::returnPressed, this, [this] { loadInvoices(); });
     bar->addWidget(search, 1);
@@ -628,7 +663,16 @@ void CreateSalesReturnDialog::rebuildLines()
         auto [scroll, list, ll] = scrollingRows(page);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             const SalesReturnLine &line = m_lines.at(i);
-            auto *row = new QWidget(list);
+            std::function<void()> tap;
+            if (!m_saving && (line.returnable() || line.selected))
+                tap = [self, i] {
+                    if (self)
+                        QTimer::singleShot(0, self, [self, i] {
+                            if (self && !self->isSaving() && i < self->lines().size())
+                                self->toggleLine(i, !self->lines().at(i).selected);
+                        });
+                };
+            auto *row = new TapRow(std::move(tap), list);
             row->setObjectName(QStringLiteral("createReturnLine"));
             auto *rl = new QHBoxLayout(row);
             rl->setContentsMargins(0, 4, 0, 4);

@@ -113,4 +113,12 @@ QString SalesReturnTexts::saveError(std::exception_ptr error)
     return failureText(error, rules);
 }
 
+QString SalesReturnTexts::createError(std::exception_ptr error)
+{
+    ErrorTextRules rules;
+    rules.reading = ErrorTextRules::Reading::Paths;
+    rules.fieldSeparator = QStringLiteral("\n");
+    return failureText(error, rules);
+}
+
 } // namespace mirvanto

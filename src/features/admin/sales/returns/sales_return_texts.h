@@ -40,6 +40,9 @@ public:
     static QString approvalError(std::exception_ptr error);
     // A failed create or save: as approvalError, the fields one per line.
     static QString saveError(std::exception_ptr error);
+    // A refused create of the create dialog: one line per field with its whole path
+    // ("items[0].qty: text"), "detail" a field like the others; else the failure's own text.
+    static QString createError(std::exception_ptr error);
 };
 
 } // namespace mirvanto
