@@ -199,7 +199,8 @@ private Q_SLOTS:
     }
 
     // A history reply that is no list, a 500 or a page of HTML is a failure with Retry, never
-    // "No customer payments found."; a failed reload keeps the rows it had; Retry loads again.
+    // "No customer payments found."; Retry loads again. A failed load of another range drops
+    // the last range's rows: none stay under the new range's label.
     void unreadableHistoryShowsAFailure_data()
     {
         QTest::addColumn<int>("status");
@@ -233,12 +234,12 @@ private Q_SLOTS:
         QVERIFY(!page->historyFailure());
         QTRY_VERIFY(!visible(page, "historyLoadFailure"));
 
-        // A reload that fails keeps the rows under the failure.
         m_f.server.on("GET", "customer-payments/", FakeReply::json(status, body));
         waitForTask(page->setHistoryDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31)));
-        QCOMPARE(page->payments().size(), 3);
+        QVERIFY(page->payments().isEmpty());
         QVERIFY(page->historyFailure());
         QTRY_VERIFY(visible(page, "historyLoadFailure"));
+        QVERIFY(!visible(page, "historyEmpty"));
     }
 
     // Each list the page reads at start-up (customers, accounts, the open cash session, the

@@ -359,7 +359,9 @@ QCoro::Task<> CostumerPaymentsPage::loadDraftPayments(bool showLoading, bool sil
         if (keepRowsOnFailure) {
             m_refreshFailure = QStringLiteral("Could not refresh customer payments: ") + text;
         } else {
-            // The failure shows with Retry; the rows of the last good load stay under it.
+            // The failure shows with Retry. The rows of the last good load go: they may be of
+            // another range or customer than the filters now name.
+            m_payments.clear();
             m_error = text;
             m_historyFailure = text;
             if (!silentErrors) snack(text);
