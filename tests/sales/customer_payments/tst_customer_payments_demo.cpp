@@ -112,7 +112,7 @@ private Q_SLOTS:
             QFAIL("a payment without an open session was accepted");
         } catch (...) {
             QCOMPARE(rows::errText(std::current_exception()),
-                     QStringLiteral("drawer_session: The cash session is not open."));
+                     QStringLiteral("drawer_session: [The cash session is not open.]"));
         }
     }
 };
