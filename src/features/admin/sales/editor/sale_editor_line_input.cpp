@@ -230,6 +230,7 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
             // Nothing else changes the scanned line now: its save leaves at once instead of
             // after the redraw that the line asks for.
             cancelTimer(key);
+            m_scannedSave = key;
             runAutoSave(key);
         }
     } catch (...) {

@@ -166,6 +166,7 @@ QCoro::Task<> SaleEditorLineSaver::runAutoSave(quint64 key)
     }
     if (!self) co_return;
     m_saving.remove(key);
+    if (m_scannedSave == key) m_scannedSave.reset();
     if (error) {
         noteFailure(key, error);
         if (m_host)

@@ -106,6 +106,11 @@ public:
     void clearPickedRowFeedback(quint64 key);
 
     bool isSaving(quint64 key) const { return m_saving.contains(key); }
+    // Whether a scan is under way: its lookup, or the save of the line it added or raised.
+    bool scanUnderWay() const
+    {
+        return m_barcodeBusy || (m_scannedSave && m_saving.contains(*m_scannedSave));
+    }
     bool hasPendingAutoSave(quint64 key) const { return m_timers.contains(key); }
     // Drops the timers of lines that are no longer shown.
     void forgetMissingRows();
@@ -157,6 +162,7 @@ private:
     QHash<quint64, QTimer *> m_feedbackTimers;
     BarcodeLookup m_lookup;
     bool m_barcodeBusy = false;
+    std::optional<quint64> m_scannedSave;
 };
 
 } // namespace mirvanto

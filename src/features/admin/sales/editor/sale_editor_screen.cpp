@@ -430,14 +430,20 @@ QString SaleEditorScreen::noticeText() const
 
 void SaleEditorScreen::scheduleRedraw()
 {
-    if (m_redrawPending) return;
+    // A scanned line changes again when its save answers, mostly well within a frame: while the
+    // scan is under way its redraw waits for the answer, so the line and its save are drawn once
+    // (or a frame later, when the server is slow).
+    const bool held = m_saver && m_saver->scanUnderWay();
+    if (m_redrawPending && (held || !m_redrawHeld)) return;
     m_redrawPending = true;
+    m_redrawHeld = held;
     // At most one redraw a display frame: the changes of a burst (a scanner's lines and their
     // saves, fast typing) are drawn once, when the frame after the last redraw is due.
     const qint64 since = m_lastRedraw.isValid() ? m_lastRedraw.elapsed() : kFrameMs;
-    const int wait = since >= kFrameMs ? 0 : int(kFrameMs - since);
-    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
-        if (m_redrawPending) redraw();
+    const int wait = held ? int(kFrameMs) : since >= kFrameMs ? 0 : int(kFrameMs - since);
+    const quint64 seq = ++m_redrawTimerSeq;
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, seq] {
+        if (m_redrawPending && seq == m_redrawTimerSeq) redraw();
     });
 }
 
@@ -449,6 +455,7 @@ void SaleEditorScreen::redrawNow()
 void SaleEditorScreen::redraw()
 {
     m_redrawPending = false;
+    m_redrawHeld = false;
     m_lastRedraw.start();
     syncMobileHeader();
     if (showsSessionGate()) {

@@ -166,6 +166,8 @@ private:
     void addLineActions(SaleEditorLayout::Actions &a);
     void addThroughEditor(const QJsonObject &picked);
     bool m_redrawPending = false;
+    bool m_redrawHeld = false;
+    quint64 m_redrawTimerSeq = 0;
     QElapsedTimer m_lastRedraw;
     static constexpr qint64 kFrameMs = 16;
     bool m_leaveConfirmed = false;

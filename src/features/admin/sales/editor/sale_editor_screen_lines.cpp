@@ -74,6 +74,10 @@ void SaleEditorScreen::setUpLines()
     connect(m_saver, &SaleEditorLineSaver::rowSaved, this, [self] {
         if (self) self->scheduleRedraw();
     });
+    // A redraw held for a scan's save is let go when the save ends, whatever became of it.
+    connect(m_saver, &SaleEditorLineSaver::rowSaveEnded, this, [self] {
+        if (self && self->m_redrawHeld) self->scheduleRedraw();
+    });
     m_saver->setBarcodeLookup([self](QString code) -> QCoro::Task<std::optional<QJsonObject>> {
         BarcodeLookup lookup;
         lookup.code = code;
