@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/daily_cash/models/daily_cash_session.h"
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "platform/dialogs.h"
@@ -11,7 +12,9 @@
 #include "support/theme_follow.h"
 #include "support/widget_helpers.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 using namespace mirvanto;
@@ -176,6 +179,25 @@ private slots:
                  QStringLiteral("-3.50"));
         QCOMPARE(widgetText(findByName<QWidget>(tab, QStringLiteral("newSessionStatus"))),
                  QStringLiteral("open"));
+        // The figures in their order, under the brand-gradient badge.
+        QStringList order;
+        for (const char *name :
+             {"newSessionOpenedAt", "newSessionClosedAt", "newSessionOpeningExpected",
+              "newSessionCounted", "newSessionExpected", "newSessionDifference"})
+            order << QString::fromLatin1(name);
+        int above = -1;
+        for (const QString &name : order) {
+            QWidget *value = findByName<QWidget>(tab, name);
+            QVERIFY2(value, qPrintable(name));
+            const int y = value->mapTo(tab, QPoint(0, 0)).y();
+            QVERIFY2(y > above, qPrintable(name));
+            above = y;
+        }
+        QWidget *badge = findByName<QWidget>(tab, QStringLiteral("newSessionBadge"));
+        QVERIFY(badge);
+        const QImage drawn = badge->grab().toImage();
+        const QColor corner = drawn.pixelColor(drawn.width() / 6, drawn.height() / 6);
+        QVERIFY2(corner.saturation() > 80, qPrintable(corner.name()));
         saveScreenshot(m_host.get(), QStringLiteral("new_session_open"));
         // A switch builds the card again, its status chip included, in the new theme's colours.
         // The new card is shown a turn after the switch, so wait for it before looking.
@@ -188,6 +210,24 @@ private slots:
             saveScreenshot(m_host.get(), dark ? QStringLiteral("new_session_open_switched_dark")
                                               : QStringLiteral("new_session_open_switched_light"));
         }
+    }
+
+    // With no session open, the unlocked padlock is drawn in the theme's warning colour.
+    void noSessionPadlockWarns()
+    {
+        m_server.on("GET", "sessions/current/", FakeReply::json(404, QJsonObject{}));
+        auto *tab = showTab();
+        QVERIFY(tab);
+        QLabel *padlock = nullptr;
+        QTRY_VERIFY(padlock = findByName<QLabel>(tab, QStringLiteral("newSessionPadlock")));
+        const QImage drawn = padlock->grab().toImage();
+        const QColor warning = ThemeController::semantic().warning;
+        bool found = false;
+        for (int y = 0; y < drawn.height() && !found; ++y)
+            for (int x = 0; x < drawn.width() && !found; ++x)
+                found = drawn.pixelColor(x, y).rgb() == warning.rgb();
+        QVERIFY(found);
+        saveScreenshot(m_host.get(), QStringLiteral("new_session_none_padlock"));
     }
 
     void currentSessionOutcomes_data()

@@ -13,7 +13,6 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
-#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -24,6 +23,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -33,6 +34,31 @@
 namespace mirvanto {
 
 namespace {
+
+// The session card's badge: the point-of-sale glyph in white on the palette's brand gradient.
+class SessionBadge : public QWidget
+{
+public:
+    explicit SessionBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("newSessionBadge"));
+        setFixedSize(40, 40);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(path, QBrush(ThemeController::palette().brandGradient.toLinearGradient(
+                             QRectF(rect()))));
+        paintGlyph(p, QRectF(rect()), QStringLiteral("point_of_sale"), QColor(0xFFFFFFFF), 22);
+    }
+};
 
 // The module's label, wrapping.
 // A wrapping line of text in a colour of the theme, read again after a switch.
@@ -307,7 +333,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     title +=
         QStringLiteral(" • ") + s.openedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     auto *head = new QHBoxLayout;
-    head->addWidget(new TilloraIcon(QStringLiteral("point_of_sale"), 28, false, card));
+    head->addWidget(new SessionBadge(card), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     auto *titleLabel = text(title, card, 15, 700);
     titleLabel->setObjectName(QStringLiteral("newSessionTitle"));
@@ -350,14 +376,14 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
         row->addWidget(v);
         col->addLayout(row);
     };
-    // "_usd" figures are in the business's base currency, whatever it is.
-    addRow(QStringLiteral("Opening expected (") + m_base.value_or(QStringLiteral("base")) +
-               QLatin1Char(')'),
-           formatAmount(s.openingExpectedUsd), QStringLiteral("newSessionOpeningExpected"));
     addRow(QStringLiteral("Opened at"), formatDateTime(s.openedAt),
            QStringLiteral("newSessionOpenedAt"));
     addRow(QStringLiteral("Closed at"), formatDateTime(s.closedAt),
            QStringLiteral("newSessionClosedAt"));
+    // "_usd" figures are in the business's base currency, whatever it is.
+    addRow(QStringLiteral("Opening expected (") + m_base.value_or(QStringLiteral("base")) +
+               QLatin1Char(')'),
+           formatAmount(s.openingExpectedUsd), QStringLiteral("newSessionOpeningExpected"));
     addRow(QStringLiteral("Counted (closing)"), formatAmount(s.closingCountedUsd),
            QStringLiteral("newSessionCounted"));
     addRow(QStringLiteral("Expected (closing)"), formatAmount(s.closingExpectedUsd),
@@ -400,7 +426,10 @@ void NewSessionTab::rebuild()
     }
     if (!m_session) {
         m_column->addStretch(1);
-        auto *icon = new TilloraIcon(QStringLiteral("lock_open"), 64, false, this);
+        QLabel *icon = module_kit::glyph(
+            QStringLiteral("lock_open"), [] { return ThemeController::semantic().warning; }, 64,
+            this);
+        icon->setObjectName(QStringLiteral("newSessionPadlock"));
         m_column->addWidget(icon, 0, Qt::AlignHCenter);
         auto *message = text(QStringLiteral("No Cash Session is currently open.\nPlease open a "
                                             "session to start Daily Cash."),
