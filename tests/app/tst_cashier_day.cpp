@@ -73,20 +73,6 @@ namespace {
 
 constexpr int kSlow = 30000; // a debug build on a loaded machine
 
-// The visible widget named `name` of type T in any window, or nullptr.
-template <typename T = QWidget> T *shown(const QString &name)
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible()) continue;
-        if (auto *self = qobject_cast<T *>(window); self && window->objectName() == name)
-            return self;
-        for (T *child : window->findChildren<T *>(name))
-            if (child->isVisible()) return child;
-    }
-    return nullptr;
-}
-
 // Waits for the visible, enabled widget `name` and clicks it; false when it never came.
 bool press(const QString &name, int timeoutMs = kSlow)
 {

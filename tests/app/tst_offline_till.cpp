@@ -59,19 +59,6 @@ const QString kUnreachable = QStringLiteral("http://127.0.0.1:1");
 const QString kMainWarehouse = QStringLiteral("Harbour Warehouse");
 const QString kSecondWarehouse = QStringLiteral("Transit Depot");
 
-template <typename T = QWidget> T *shown(const QString &name)
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible()) continue;
-        if (auto *self = qobject_cast<T *>(window); self && window->objectName() == name)
-            return self;
-        for (T *child : window->findChildren<T *>(name))
-            if (child->isVisible()) return child;
-    }
-    return nullptr;
-}
-
 bool press(const QString &name, int timeoutMs = kSlow)
 {
     QWidget *target = nullptr;

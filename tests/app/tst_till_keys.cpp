@@ -51,19 +51,6 @@ namespace {
 
 constexpr int kSlow = 30000;
 
-// The visible widget named `name` of type T in any window, or nullptr.
-template <typename T = QWidget> T *shown(const QString &name)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
-        if (auto *self = qobject_cast<T *>(window); self && window->objectName() == name)
-            return self;
-        for (T *child : window->findChildren<T *>(name))
-            if (child->isVisible()) return child;
-    }
-    return nullptr;
-}
-
 // Whether the keyboard is in `w` (its window is the active one).
 bool hasKeyboard(const QWidget *w)
 {
@@ -141,14 +128,6 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(&error), qPrintable(error));
         resetSession(m_backend.url());
         TilloraToasts::setTimeScaleForTests(20);
-        // A till that works from the keyboard has a warehouse its invoices take by default.
-        const auto login = waitForTask(ApiClient::client().post(
-            QStringLiteral("accounts/login/"),
-            QJsonObject{{"identity", "owner"}, {"password", "demo-owner"}}));
-        ApiClient::setAuthToken(login.object().value("access").toString());
-        waitForTask(ApiClient::client().patch(QStringLiteral("business-settings/me/"),
-                                              QJsonObject{{"default_sales_warehouse", 1}}));
-        resetSession(m_backend.url());
     }
 
     void cleanupTestCase()

@@ -62,6 +62,21 @@ template <typename T> T *shownOfType()
     return nullptr;
 }
 
+// The visible widget named `name` of type T in any visible window (the window itself when it
+// is so named), or nullptr.
+template <typename T = QWidget> T *shown(const QString &name)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible()) continue;
+        if (auto *self = qobject_cast<T *>(window); self && window->objectName() == name)
+            return self;
+        for (T *child : window->findChildren<T *>(name))
+            if (child->isVisible()) return child;
+    }
+    return nullptr;
+}
+
 // A left click in the middle of the widget. Fails the test when `widget` is null.
 void click(QWidget *widget, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Types `text` into a line edit, text edit or spin box as key presses. With `replace` the
