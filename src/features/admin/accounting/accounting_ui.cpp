@@ -49,6 +49,8 @@ public:
         , m_text(text)
     {
         m_timer.setSingleShot(true);
+        // A coarse timer may fire up to 5% early; the tip never shows before its delay.
+        m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(delayMs);
         connect(&m_timer, &QTimer::timeout, this,
                 [this] { QToolTip::showText(QCursor::pos(), m_text, m_widget); });
