@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -313,15 +312,15 @@ bool checkFollowsTheme(QWidget *window, const QString &name, const QList<ThemeRo
     QStringList failures;
     for (const bool dark : {true, false}) {
         useAppearance(dark);
-        // Widgets that re-read the theme do it a turn after the change: wait for them, then
-        // report what is still left.
+        // Widgets that re-read the theme do it a turn after the change, some through a
+        // deferred delete or a timer: wait for them as long as any condition, then report what
+        // is still left.
         QStringList problems;
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        waitFor([&] {
             problems = themeLeftovers(window, dark, moduleRoles);
-        } while (!problems.isEmpty() && clock.elapsed() < 1000);
+            return problems.isEmpty();
+        });
         saveScreenshot(window, name + (dark ? QStringLiteral("_switched_dark")
                                             : QStringLiteral("_switched_light")));
         for (const QString &p : problems)
@@ -353,12 +352,11 @@ bool checkCardFollowsTheme(TilloraDialogShell *dialog, CallSite where)
     for (const bool dark : {true, false}) {
         useAppearance(dark);
         QColor fill;
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        waitFor([&] {
             fill = cardFill();
-        } while ((fill.lightness() < 128) != dark && clock.elapsed() < 1000);
+            return (fill.lightness() < 128) == dark;
+        });
         if ((fill.lightness() < 128) != dark)
             failures << QStringLiteral("after the switch to %1 the card is %2")
                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
