@@ -1,5 +1,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
 #include "features/admin/wallet/wallet_api.h"
@@ -1206,6 +1208,37 @@ private Q_SLOTS:
         dialog->submit(); // the amount is refused: its error line shows
         dialog->show();
         checkFollowsTheme(dialog.get(), QStringLiteral("wallet_money_dialog"));
+    }
+
+    // The bottom bar draws the selected destination's icon filled and the others outlined:
+    // an unselected icon inks far fewer pixels than the same icon selected.
+    void navIconsOutlinedUntilSelected()
+    {
+        WalletNavBar bar;
+        bar.resize(420, WalletNavBar::kHeight);
+        // The icon's pixels wholly in its colour (a glyph's inside, or the middle of a line).
+        const auto ink = [&bar](int index) {
+            const QImage image = bar.grab().toImage();
+            const QRect r = bar.destinationRect(index);
+            const QRect icon(r.center().x() - 14, r.top() + 9, 28, 28);
+            const QRgb colour = (index == bar.selected() ? ThemeController::palette().primary
+                                                         : OperationsThemeColors::operationsMuted())
+                                    .rgb();
+            int count = 0;
+            for (int y = icon.top(); y <= icon.bottom(); ++y)
+                for (int x = icon.left(); x <= icon.right(); ++x)
+                    count += image.pixel(x, y) == colour;
+            return count;
+        };
+        for (int index : {0, 1, 2}) {
+            bar.setSelected((index + 1) % 3);
+            const int outlined = ink(index);
+            bar.setSelected(index);
+            const int filled = ink(index);
+            QVERIFY2(
+                outlined * 2 < filled,
+                qPrintable(QStringLiteral("%1: %2 of %3").arg(index).arg(outlined).arg(filled)));
+        }
     }
 
     void screenshots()

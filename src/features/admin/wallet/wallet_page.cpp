@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QStackedWidget>
 
@@ -77,10 +78,20 @@ void WalletNavBar::paintEvent(QPaintEvent *)
             p.setBrush(indicator);
             p.drawRoundedRect(pill, 15, 15);
         }
-        p.setFont(TilloraIcons::font(24));
-        p.setPen(on ? accent : OperationsThemeColors::operationsMuted());
-        p.drawText(pill, Qt::AlignCenter,
-                   TilloraIcons::glyph(QLatin1String(kDestinations[i].icon)));
+        const QString glyph = TilloraIcons::glyph(QLatin1String(kDestinations[i].icon));
+        if (on) {
+            p.setFont(TilloraIcons::font(24));
+            p.setPen(accent);
+            p.drawText(pill, Qt::AlignCenter, glyph);
+        } else {
+            // Unselected destinations show their icon outlined: the glyph's edge, not its fill.
+            QPainterPath outline;
+            outline.addText(QPointF(0, 0), TilloraIcons::font(24), glyph);
+            outline.translate(pill.center() - outline.boundingRect().center());
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(OperationsThemeColors::operationsMuted(), 1.5));
+            p.drawPath(outline);
+        }
         p.setFont(wallet::pxFont(12, on ? 700 : 500));
         p.setPen(on ? OperationsThemeColors::operationsText()
                     : OperationsThemeColors::operationsMuted());
