@@ -393,6 +393,27 @@ private Q_SLOTS:
                  status);
     }
 
+    // With no image, the tile's 64 px circle is drawn: its outline at the edge, its tinted
+    // inside around the placeholder, the corners outside it left bare.
+    void logoTileDrawsItsCircle()
+    {
+        ImageUploadTile tile(QStringLiteral("Business Logo"), std::nullopt, QByteArray(),
+                             std::nullopt, QStringLiteral("business"), [] {}, {});
+        tile.resize(420, 100);
+        tile.show();
+        auto *circle = findByName<QWidget>(&tile, "imageUploadCircle");
+        QVERIFY(circle);
+        QCOMPARE(circle->size(), QSize(64, 64));
+        const QImage drawn = tile.grab().toImage();
+        const QPoint at = circle->mapTo(&tile, QPoint(0, 0));
+        const QColor corner = drawn.pixelColor(at + QPoint(2, 2));
+        const QColor edge = drawn.pixelColor(at + QPoint(32, 0));
+        const QColor inside = drawn.pixelColor(at + QPoint(32, 8));
+        QVERIFY2(edge != corner, qPrintable(edge.name() + corner.name()));
+        QVERIFY2(inside != corner, qPrintable(inside.name() + corner.name()));
+        saveScreenshot(&tile, QStringLiteral("settings_logo_tile"));
+    }
+
     // The business record keeps three languages: the form offers those, and a profile holding
     // another shows it as what a save keeps, never turned into English unannounced.
     void profileOffersTheKeptLanguages_data()

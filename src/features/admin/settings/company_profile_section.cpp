@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 #include "shared/ui/tillora_text_field.h"
@@ -39,6 +40,32 @@ using settings_ui::captionedCombo;
 using settings_ui::text;
 
 namespace {
+
+// The upload tile's round frame: the surface-container colour at 45 % inside a 1 px outline.
+class LogoCircle : public QWidget
+{
+public:
+    explicit LogoCircle(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("imageUploadCircle"));
+        setFixedSize(64, 64);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const TilloraColorScheme &scheme = ThemeController::theme().scheme;
+        QColor fill = scheme.surfaceContainer;
+        fill.setAlphaF(0.45);
+        p.setBrush(fill);
+        p.setPen(QPen(scheme.outline, 1));
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
 
 QImage fitted(const QImage &image, int size)
 {
@@ -346,8 +373,7 @@ ImageUploadTile::ImageUploadTile(const QString &title, std::optional<QString> ur
     box->setFill(settings_ui::primary(0.05));
     outer->addWidget(box);
     auto *row = new QHBoxLayout;
-    auto *circle = new QWidget(box);
-    circle->setFixedSize(64, 64);
+    auto *circle = new LogoCircle(box);
     auto *stack = new QGridLayout(circle);
     stack->setContentsMargins(0, 0, 0, 0);
     auto *placeholder = new TilloraIcon(icon, 28, false, circle);
