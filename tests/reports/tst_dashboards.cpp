@@ -363,6 +363,31 @@ private Q_SLOTS:
         QCOMPARE(last.queryValue("start_date"), QStringLiteral("2026-03-01"));
     }
 
+    // The revenue breakdown's labels show whole at 1200 and 1400 px: the bars give way first.
+    void salesBreakdownLabelsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("1400") << 1400;
+    }
+    void salesBreakdownLabelsWhole()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "sales/dashboard/?range=month", FakeReply::json(200, dashboardReply()));
+        SalesDashboardPage *page = openSales(QSize(width, 1000));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        QTRY_VERIFY(!page->findChildren<QWidget *>("salesDashboardBreakdownRow").isEmpty());
+        QTest::qWait(20);
+        for (QWidget *row : page->findChildren<QWidget *>("salesDashboardBreakdownRow")) {
+            const QString label = row->property("label").toString();
+            bool whole = false;
+            for (auto *shown : row->findChildren<QLabel *>())
+                whole = whole || shown->text() == label;
+            QVERIFY2(whole, qPrintable(label));
+        }
+        saveScreenshot(m_host.get(), QStringLiteral("sales_dashboard_breakdown_%1").arg(width));
+    }
+
     // Opened in light, the sales dashboard (desktop, and compact with a failed task list)
     // follows a switch to dark and back.
     void salesFollowsThemeSwitch()

@@ -412,6 +412,7 @@ QWidget *breakdownRow(const module_kit::KitColor &accent, const QString &icon, c
     // The label takes its whole width first; the bar gives way (and the label is cut last).
     auto *l = subtle ? fitText(label, 12, 12, 400, module_kit::muted, row)
                      : fitText(label, 13, 13, 400, {}, row);
+    l->setMinimumWidth(l->sizeHint().width());
     h->addWidget(l, 5);
     auto *bar = new QWidget(row);
     bar->setFixedHeight(5);
