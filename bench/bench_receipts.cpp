@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_probe.h"
@@ -72,13 +74,27 @@ void BM_Receipt30Lines(benchmark::State &state)
 }
 BENCHMARK(BM_Receipt30Lines)->Unit(benchmark::kMillisecond);
 
+// One daemon for the whole run, started by the first repetition: a daemon started again for each
+// repetition was at times not the one the printing found, which then had no such printer.
+std::unique_ptr<test::PrivateCups> &runCups()
+{
+    static std::unique_ptr<test::PrivateCups> cups;
+    return cups;
+}
+
 void BM_StallReceiptPrint30Lines(benchmark::State &state)
 {
     bench::LoopCheck check(state);
-    test::PrivateCups cups;
-    if (!check.expect(cups.start() && cups.addRollQueue(QStringLiteral("benchRoll"), 80),
-                      "the CUPS daemon did not start: " + cups.error().toStdString()))
-        return;
+    std::unique_ptr<test::PrivateCups> &daemon = runCups();
+    if (!daemon) {
+        auto started = std::make_unique<test::PrivateCups>();
+        if (!check.expect(started->start() &&
+                              started->addRollQueue(QStringLiteral("benchRoll"), 80),
+                          "the CUPS daemon did not start: " + started->error().toStdString()))
+            return;
+        daemon = std::move(started);
+    }
+    test::PrivateCups &cups = *daemon;
     const QJsonObject sale = receiptSale(30);
     SalesOfflineStore::upsertPendingInvoice(sale);
     ReceiptSettings settings;
@@ -103,8 +119,12 @@ void BM_StallReceiptPrint30Lines(benchmark::State &state)
         auto printing = run();
         const bool finished = waitUntil([&printed] { return printed.has_value(); }, 60000);
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
-        check.expect(finished && printed.value_or(false) && cups.outputs().size() > before,
-                     "the receipt was not printed");
+        // The daemon writes the job's file once it has run the job, after the print was handed
+        // to it: the file is waited for, off the figure.
+        check.expect(
+            finished && printed.value_or(false) &&
+                waitUntil([&cups, before] { return cups.outputs().size() > before; }, 60000),
+            "the receipt was not printed");
     }
 }
 BENCHMARK(BM_StallReceiptPrint30Lines)
@@ -125,5 +145,6 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    runCups().reset();
     return 0;
 }
