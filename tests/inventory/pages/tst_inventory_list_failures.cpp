@@ -2,6 +2,7 @@
 #include "features/admin/inventory/documents/counts_page.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/documents/transfers_page.h"
+#include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/pages/balances_page.h"
 #include "features/admin/inventory/pages/movements_page.h"
@@ -52,9 +53,11 @@ QJsonObject fairRow(const QString &name)
                        {"to_warehouse", 1}, {"created_at", "2025-03-07"}};
 }
 
-// A list page that shows what it read: some text, none of it a loading line.
+// A list page that shows what it read: some text, none of it a loading line, and its money in
+// the currency its scope has read (until then it has no currency to name).
 bool loadedTexts(const QWidget *page)
 {
+    if (!InventoryCurrency::of(page).loaded) return false;
     const QStringList texts = shownTexts(page);
     return !texts.isEmpty() && std::none_of(texts.cbegin(), texts.cend(), [](const QString &text) {
         return text.startsWith(QLatin1String("Loading"));
