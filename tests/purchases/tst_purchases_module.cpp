@@ -1033,15 +1033,21 @@ private Q_SLOTS:
         QVERIFY(narrow.compact);
         QCOMPARE(narrow.scaleMax, 1.0);
         QCOMPARE(narrow.dots.first().x(), 42 + (400 - 42 - 16) / 2.0);
-        // Names and values stand centred on their own points, at the ends too.
+        // Names and values stand centred on their own points where the chart has room; at its
+        // ends their boxes keep their whole width inside the chart, the last name included.
+        QCOMPARE(SupplierComparisonChart::labelBox(wide.dots.at(1).x(), 200, 266, 600).center().x(),
+                 wide.dots.at(1).x());
         for (const QPointF &dot : wide.dots) {
-            QCOMPARE(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).center().x(),
-                     dot.x());
-            QVERIFY(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).left() >= 0);
+            const QRectF box = SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600);
+            QCOMPARE(box.width(), 266.0);
+            QVERIFY(box.left() >= 0 && box.right() <= 600);
         }
+        // Scale labels in plain digits, never grouped.
         QCOMPARE(SupplierComparisonChart::scaleLabel(1250000), QStringLiteral("1.3M"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(15400), QStringLiteral("15K"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(900), QStringLiteral("900"));
+        QCOMPARE(SupplierComparisonChart::scaleLabel(999.6), QStringLiteral("1000"));
+        QCOMPARE(SupplierComparisonChart::scaleLabel(3000000000.0), QStringLiteral("3000.0M"));
     }
 
     // A compact page (below 900 px of its own) shows each document as a card: number, supplier

@@ -4,7 +4,6 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/purchases/purchase_palette.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -48,6 +47,15 @@ TilloraLabel *muted(const QString &text, QWidget *parent)
         text, AppTextStyles::caption(), [] { return module_kit::muted(); }, parent);
 }
 
+// A text centred in `box` when the box is centred on `x`; else set against the side nearer `x`,
+// so a box moved inside the chart keeps its text by its point.
+Qt::Alignment towards(const QRectF &box, double x)
+{
+    if (box.center().x() < x - 0.5) return Qt::AlignRight | Qt::AlignVCenter;
+    if (box.center().x() > x + 0.5) return Qt::AlignLeft | Qt::AlignVCenter;
+    return Qt::AlignCenter;
+}
+
 } // namespace
 
 // ---- The chart ------------------------------------------------------------------------------
@@ -73,10 +81,10 @@ void SupplierComparisonChart::setMoneyFormat(std::function<QString(const Decimal
 
 QString SupplierComparisonChart::scaleLabel(double value)
 {
-    if (value >= 1000000)
-        return NumberFormat::formatFixed(value / 1000000, 1) + QStringLiteral("M");
-    if (value >= 1000) return NumberFormat::formatFixed(value / 1000, 0) + QStringLiteral("K");
-    return NumberFormat::formatFixed(value, 0);
+    // Plain digits, never grouped: 999.6 reads "1000", three billion "3000.0M".
+    if (value >= 1000000) return QString::number(value / 1000000, 'f', 1) + QStringLiteral("M");
+    if (value >= 1000) return QString::number(value / 1000, 'f', 0) + QStringLiteral("K");
+    return QString::number(value, 'f', 0);
 }
 
 SupplierComparisonChart::Geometry
@@ -103,9 +111,10 @@ SupplierComparisonChart::geometry(const QSize &size, const QList<SupplierChartPo
 
 QRectF SupplierComparisonChart::labelBox(double x, double top, double widest, int chartWidth)
 {
-    const double room = 2 * std::min(x, chartWidth - x);
-    const double w = std::max(24.0, std::min(widest, room));
-    return QRectF(x - w / 2, top, w, 14);
+    // Centred on its point; at the chart's ends moved inside it rather than cut by its edge.
+    const double w = std::max(1.0, std::min(widest, double(chartWidth)));
+    const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, chartWidth - w));
+    return QRectF(left, top, w, 14);
 }
 
 void SupplierComparisonChart::paintEvent(QPaintEvent *)
@@ -163,12 +172,13 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
                 m_format ? m_format(m_points.at(i).amount) : m_points.at(i).amount.groupedFixed(2);
             const double y = std::max(0.0, d.y() - 18 - 7);
             const QRectF value = labelBox(d.x(), y, 64, width());
-            p.drawText(value, Qt::AlignCenter, fm.elidedText(v, Qt::ElideRight, value.width()));
+            p.drawText(value, towards(value, d.x()),
+                       fm.elidedText(v, Qt::ElideRight, value.width()));
         }
         // Each name stands centred under its own point, as wide as the room on both sides of
         // the point allows, and is cut with an ellipsis beyond that.
         const QRectF name = labelBox(d.x(), g.top + g.plotHeight + 9, slot, width());
-        p.drawText(name, Qt::AlignCenter,
+        p.drawText(name, towards(name, d.x()),
                    fm.elidedText(m_points.at(i).name, Qt::ElideRight, name.width()));
     }
 }
