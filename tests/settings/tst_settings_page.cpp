@@ -492,6 +492,33 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<QWidget *>("wizardSkip"));
     }
 
+    // The wizard's footer follows the window across 560 px: one row of Back, Skip and Next
+    // when wide, the buttons stacked full width (Next first, Back last) when narrow.
+    void wizardFooterRestacks()
+    {
+        signIn(QStringLiteral("business_owner"));
+        auto *page = open(2, true, 800);
+        const auto stacked = [page] {
+            QWidget *next = findByName<QWidget>(page, "wizardNext");
+            QWidget *back = findByName<QWidget>(page, "wizardBack");
+            return next && back && next->isVisible() && back->isVisible() &&
+                   next->mapToGlobal(QPoint()).y() < back->mapToGlobal(QPoint()).y();
+        };
+        const auto inRow = [page] {
+            QWidget *next = findByName<QWidget>(page, "wizardNext");
+            QWidget *back = findByName<QWidget>(page, "wizardBack");
+            return next && back && next->isVisible() && back->isVisible() &&
+                   next->mapToGlobal(QPoint()).y() == back->mapToGlobal(QPoint()).y() &&
+                   back->mapToGlobal(QPoint()).x() < next->mapToGlobal(QPoint()).x();
+        };
+        QTRY_VERIFY(inRow());
+        page->resize(420, 860);
+        QTRY_VERIFY(stacked());
+        saveScreenshot(page, QStringLiteral("settings_wizard_footer_420"));
+        page->resize(800, 860);
+        QTRY_VERIFY(inRow());
+    }
+
     // One save at a time; the body is the panel's; a failed save keeps the edits.
     void sharedSave()
     {

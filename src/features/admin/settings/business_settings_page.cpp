@@ -137,6 +137,9 @@ BusinessSettingsPage::~BusinessSettingsPage() = default;
 void BusinessSettingsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The wizard's footer is one row from 560 px and a stack of full-width buttons below.
+    if (m_setup && m_footerHolder && (event->size().width() >= 560) != m_footerWide)
+        rebuildWizardFooter();
 }
 
 int BusinessSettingsPage::wizardPosition() const
@@ -713,7 +716,12 @@ void BusinessSettingsPage::render()
     }
     keepScrollPlace(m_scroll->verticalScrollBar(), scroll);
 
-    // The wizard's footer.
+    rebuildWizardFooter();
+}
+
+void BusinessSettingsPage::rebuildWizardFooter()
+{
+    m_footerWide = width() >= 560;
     QLayout *footerLayout = m_footerHolder->layout();
     while (QLayoutItem *item = footerLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -766,7 +774,7 @@ QWidget *BusinessSettingsPage::wizardFooter(QWidget *parent)
         next->setOnPressed([self] {
             if (self) self->wizardNext();
         });
-    if (width() >= 560) {
+    if (m_footerWide) {
         auto *row = new QHBoxLayout;
         row->addWidget(back);
         row->addStretch(1);

@@ -146,6 +146,7 @@ private:
     QCoro::Task<> reloadOptions(OptionList BusinessSettingsPage::*list,
                                 QCoro::Task<QList<SettingsOption>> (*fetch)());
     QWidget *wizardFooter(QWidget *parent);
+    void rebuildWizardFooter();
 
     int m_section = 0;
     QString m_homeRoute;
@@ -174,6 +175,8 @@ private:
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_footerHolder = nullptr;
+    // Whether the wizard's footer was laid out as one row (wide enough for it).
+    bool m_footerWide = false;
 };
 
 // "/admin/settings/business", "/employee/settings" and the setup wizard.
