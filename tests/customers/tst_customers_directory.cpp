@@ -166,14 +166,18 @@ protected:
     }
 
     // The directory at `width` once it shows its one customer (7), whose statement lists
-    // `invoice`; null when it does not come.
+    // `invoice`, and its currency display has been read: a popup builds its figures anew when
+    // that changes, and the widgets a test holds would go with them. Null when it does not come.
     CustomersListPage *openOneCustomer(int width, const QJsonObject &invoice)
     {
         m_server.on("GET", "customers/balances/",
                     FakeReply::json(200, page(customers(1), 1, false)));
         serveInvoice(invoice);
         auto *p = open(width);
-        if (!waitFor([&] { return p->rows().size() == 1; })) return nullptr;
+        if (!waitFor([&] {
+                return p->rows().size() == 1 && m_scope->loadCount() > 0 && !m_scope->isLoading();
+            }))
+            return nullptr;
         return p;
     }
 
