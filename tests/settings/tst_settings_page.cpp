@@ -490,6 +490,20 @@ private Q_SLOTS:
         QCOMPARE(widgetText(findByName<QWidget>(page, "wizardNext")),
                  QStringLiteral("Finish Setup"));
         QVERIFY(!page->findChild<QWidget *>("wizardSkip"));
+        // The docked sidebar shows the step progress too.
+        QWidget *sidebar = findByName<QWidget>(page, "settingsSidebar");
+        QVERIFY(sidebar);
+        QTRY_COMPARE(widgetText(findByName<QWidget>(sidebar, "settingsSidebarProgressLabel")),
+                     QStringLiteral("Step 9 of 9"));
+        page->selectSection(1);
+        QTRY_COMPARE(widgetText(findByName<QWidget>(sidebar, "settingsSidebarProgressLabel")),
+                     QStringLiteral("Step 2 of 9"));
+        QTRY_VERIFY([sidebar] {
+            for (auto *entry : sidebar->findChildren<QAbstractButton *>())
+                if (entry->isVisible()) return true;
+            return false;
+        }());
+        saveScreenshot(sidebar, QStringLiteral("settings_wizard_sidebar_progress"));
     }
 
     // The wizard's footer follows the window across 560 px: one row of Back, Skip and Next

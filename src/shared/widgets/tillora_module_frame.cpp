@@ -86,8 +86,9 @@ TilloraSidebar *TilloraModuleFrame::dockedSidebar()
         m_dockedHolder->setObjectName(m_options.name + QStringLiteral("SidebarColumn"));
         auto *column = new QVBoxLayout(m_dockedHolder);
         column->setContentsMargins(0, 0, m_options.sidebarGap, 0);
-        m_docked = new TilloraSidebar(wrapped(m_entries), m_options.sidebarTitle, nullptr, true,
-                                      m_options.sidebarWidth);
+        m_docked = new TilloraSidebar(wrapped(m_entries), m_options.sidebarTitle,
+                                      m_options.sidebarExtra ? m_options.sidebarExtra() : nullptr,
+                                      true, m_options.sidebarWidth);
         m_docked->setObjectName(m_options.name + QStringLiteral("Sidebar"));
         column->addWidget(m_docked);
         m_dockedHolder->hide();
@@ -215,8 +216,10 @@ TilloraDrawer *TilloraModuleFrame::drawer() const
 void TilloraModuleFrame::openDrawer()
 {
     if (!m_drawer) {
-        m_drawerSidebar = new TilloraSidebar(wrapped(m_entries), m_options.sidebarTitle, nullptr,
-                                             false, m_options.sidebarWidth);
+        m_drawerSidebar =
+            new TilloraSidebar(wrapped(m_entries), m_options.sidebarTitle,
+                               m_options.sidebarExtra ? m_options.sidebarExtra() : nullptr, false,
+                               m_options.sidebarWidth);
         m_drawerSidebar->setObjectName(m_options.name + QStringLiteral("DrawerSidebar"));
         QWidget *drawn = m_drawerSidebar;
         if (!m_options.drawerShadow) {

@@ -75,6 +75,8 @@ public:
         int drawerActionDelayMs = 80;
         // Filled behind the pages (none: the parent shows through).
         QColor background;
+        // Makes the view shown under the entries of each sidebar (docked and drawer), if any.
+        std::function<QWidget *()> sidebarExtra;
     };
 
     explicit TilloraModuleFrame(Options options, QWidget *parent = nullptr);

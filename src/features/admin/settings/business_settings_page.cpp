@@ -103,6 +103,23 @@ BusinessSettingsPage::BusinessSettingsPage(int initialSection, QString homeRoute
     options.wideBreakpoint = kWideBreakpoint;
     options.sidebarWidth = 250;
     options.background = OperationsThemeColors::operationsBackground();
+    if (setup) {
+        // The step progress under the wizard's steps; rebuildChrome keeps it current.
+        options.sidebarExtra = [] {
+            auto *progress = new QWidget;
+            progress->setObjectName(QStringLiteral("settingsSidebarProgress"));
+            auto *column = new QVBoxLayout(progress);
+            column->setContentsMargins(16, 8, 16, 12);
+            column->setSpacing(6);
+            auto *label = text(QString(), 12, 600, false, progress);
+            label->setObjectName(QStringLiteral("settingsSidebarProgressLabel"));
+            column->addWidget(label);
+            auto *bar = new TilloraLoadingBar(4, 0.0, progress);
+            bar->setObjectName(QStringLiteral("settingsSidebarProgressBar"));
+            column->addWidget(bar);
+            return progress;
+        };
+    }
     m_frame = new TilloraModuleFrame(options, this);
     outer->addWidget(m_frame);
     applyOperationsModuleTheme(this);
@@ -616,6 +633,19 @@ void BusinessSettingsPage::rebuildChrome()
                                  if (self) self->goHome();
                              }));
     m_frame->setEntries(items);
+    if (m_setup) {
+        // Both sidebars (docked, and in the drawer, which may sit on the window).
+        QWidget *scope = window() ? window() : this;
+        for (QWidget *progress :
+             scope->findChildren<QWidget *>(QStringLiteral("settingsSidebarProgress"))) {
+            if (auto *label = progress->findChild<TilloraLabel *>(
+                    QStringLiteral("settingsSidebarProgressLabel")))
+                label->setPlainText(wizardProgressLabel());
+            if (auto *bar = progress->findChild<TilloraLoadingBar *>(
+                    QStringLiteral("settingsSidebarProgressBar")))
+                bar->setValue(wizardProgress());
+        }
+    }
 
     const QString label = settingsSections().at(m_section).label;
     TilloraModuleHeader::Fields fields;
