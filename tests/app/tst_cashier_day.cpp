@@ -39,6 +39,7 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_select_field.h"
+#include "shared/ui/tillora_shown_name.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
@@ -404,7 +405,7 @@ private Q_SLOTS:
         QVERIFY2(infoShown(QStringLiteral("Warehouse")) != QStringLiteral("Warehouse") &&
                      infoShown(QStringLiteral("Warehouse")) != QStringLiteral("-"),
                  qPrintable(infoShown(QStringLiteral("Warehouse"))));
-        QCOMPARE(infoShown(QStringLiteral("Customer")), m_customer);
+        QCOMPARE(infoShown(QStringLiteral("Customer")), shown_name::isolated(m_customer));
 
         // The picker: the first product the warehouse stocks.
         QVERIFY(pressAny({"documentFooterAddItem", "documentAction_Add"}));

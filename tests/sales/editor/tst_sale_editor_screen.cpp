@@ -5,6 +5,7 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_shown_name.h"
 #include "shared/widgets/document_editor/document_desktop_lines.h"
 #include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/document_lines_model.h"
@@ -326,6 +327,45 @@ private Q_SLOTS:
         QVERIFY(showsText(newOne.screen, QStringLiteral("Your account cannot create invoices.")));
     }
 
+    // A customer's name from the server is cut and isolated on the customer card and in the
+    // header details, so a right-to-left override in it turns nothing shown beside it.
+    void hostileCustomerNamesStayInTheirPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('W'));
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202EAcme Traders");
+    }
+    void hostileCustomerNamesStayInTheirPlace()
+    {
+        QFETCH(QString, name);
+        QJsonObject sale = invoice(5, 3);
+        sale.insert("customer_name", name);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, sale));
+        auto shown = show(server(5));
+        SaleEditorScreen *screen = shown.screen;
+        QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
+        const auto isolatedAndCut = [](const QString &text) {
+            return text.size() < 400 && text.startsWith(QChar(0x2068)) &&
+                   text.endsWith(QChar(0x2069));
+        };
+        // Read again at each try: a redraw while the settings and rates land builds them anew.
+        const auto card = [screen] {
+            auto *panel = screen->findChild<TilloraDocumentPartySummaryPanel *>(
+                QStringLiteral("saleEditorCustomerCard"));
+            return panel ? panel->fields().name : QString();
+        };
+        const auto header = [screen] {
+            QWidget *info = screen->editor()->inputs().itemsHeaderInfo;
+            QWidget *pair =
+                info ? info->findChild<QWidget *>(QStringLiteral("saleEditorInfo_Customer"))
+                     : nullptr;
+            QWidget *value = pair ? pair->findChild<QWidget *>(QStringLiteral("value")) : nullptr;
+            return value ? value->toolTip() : QString();
+        };
+        QTRY_VERIFY2(isolatedAndCut(card()), qPrintable(QString::number(card().size())));
+        QTRY_VERIFY2(isolatedAndCut(header()), qPrintable(QString::number(header().size())));
+    }
+
     // A redraw keeps the customer card, the header details and the items footer while what they
     // show stays; a change builds them again, and a width that hides them gives them up.
     void redrawsKeepUnchangedWidgets()
@@ -365,9 +405,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!cardBefore);
         QTRY_VERIFY(!info);
         QCOMPARE(qobject_cast<TilloraDocumentPartySummaryPanel *>(card())->fields().name,
-                 QStringLiteral("Omar Farah"));
-        QVERIFY(
-            showsText(screen->editor()->inputs().itemsHeaderInfo, QStringLiteral("Omar Farah")));
+                 shown_name::isolated(QStringLiteral("Omar Farah")));
+        QVERIFY(showsText(screen->editor()->inputs().itemsHeaderInfo,
+                          shown_name::isolated(QStringLiteral("Omar Farah"))));
         QCOMPARE(screen->editor()->inputs().itemsFooter, footer.data());
 
         // Compact and back before the dropped widgets are gone: new ones are shown.

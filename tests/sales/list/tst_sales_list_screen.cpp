@@ -427,6 +427,40 @@ private slots:
         saveScreenshot(m_scope.get(), QStringLiteral("sales_list_card_amounts_420"));
     }
 
+    // A customer's name from the server is cut and isolated in the table and on the cards, so
+    // a right-to-left override in it turns neither the phone nor the invoice number.
+    void hostileCustomerNamesStayInTheirPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        const QString longName = QString(100000, QLatin1Char('W'));
+        const QString override = QStringLiteral("\u202EAcme Traders");
+        QTest::newRow("100,000 characters, table") << longName << 1400;
+        QTest::newRow("100,000 characters, cards") << longName << 420;
+        QTest::newRow("right-to-left override, table") << override << 1400;
+        QTest::newRow("right-to-left override, cards") << override << 420;
+    }
+    void hostileCustomerNamesStayInTheirPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QJsonObject row = invoiceRow(9, 1);
+        row.insert("customer_name", name);
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{row}));
+        SalesListScreen *screen = show(width);
+        QVERIFY(screen);
+        auto *list = findByName<QListView>(screen, "invoiceMobileList");
+        QAbstractItemModel *model = list->model();
+        const QString shown =
+            model->index(0, SalesListTableModel::Customer).data(Qt::DisplayRole).toString();
+        QVERIFY2(shown.size() < 400, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069)));
+        const QString card = InvoiceMobileDelegate::linesShown(
+                                 model->index(0, SalesListTableModel::Customer), list->font(), 300)
+                                 .first();
+        QCOMPARE(card, shown);
+    }
+
     // Invoices kept for another server are named above the list, by their business and
     // address, at every width.
     void invoicesForAnotherServerAreNamed()

@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_shown_name.h"
 #include "shared/ui/tillora_till_keys.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
@@ -27,6 +28,13 @@ QString trimmedName(const std::optional<QJsonObject> &map, const QString &fallba
     const QString name =
         map ? lenient::toString(map->value(QStringLiteral("name"))).trimmed() : QString();
     return name.isEmpty() ? fallback : name;
+}
+
+// The customer's name as it stands beside other details: cut and isolated.
+QString shownCustomer(const std::optional<QJsonObject> &customer)
+{
+    const QString name = trimmedName(customer, QString());
+    return name.isEmpty() ? QStringLiteral("Walk-in Customer") : shown_name::isolated(name);
 }
 
 // Runs `f` only while `enabled`; an empty function otherwise (the control is then disabled).
@@ -172,8 +180,7 @@ TilloraDocumentLine SaleEditorLayout::documentLine(const CombinedRow &row,
 QList<QPair<QString, QString>> SaleEditorLayout::headerInfo() const
 {
     const QString invoice = m_state.invoiceNo.trimmed();
-    return {{QStringLiteral("Customer"),
-             trimmedName(m_state.customer, QStringLiteral("Walk-in Customer"))},
+    return {{QStringLiteral("Customer"), shownCustomer(m_state.customer)},
             {QStringLiteral("Warehouse"), trimmedName(m_state.warehouse, QStringLiteral("-"))},
             {QStringLiteral("Invoice"), invoice.isEmpty() ? QStringLiteral("-") : invoice},
             {QStringLiteral("Status"), statusText()}};
@@ -410,7 +417,7 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
     const bool readOnly = !canEdit();
 
     TilloraDocumentPartySummaryPanel::Fields party;
-    party.name = trimmedName(m_state.customer, QStringLiteral("Walk-in Customer"));
+    party.name = shownCustomer(m_state.customer);
     const auto field = [this](const char *key) {
         return m_state.customer
                    ? lenient::toString(m_state.customer->value(QString::fromLatin1(key)))

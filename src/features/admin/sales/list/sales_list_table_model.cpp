@@ -2,6 +2,7 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/sales/list/invoice_row_texts.h"
+#include "shared/ui/tillora_shown_name.h"
 
 namespace mirvanto {
 
@@ -137,7 +138,7 @@ QVariant SalesListTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (column) {
         case Customer:
-            return InvoiceRowTexts::customerName(row);
+            return shown_name::isolated(InvoiceRowTexts::customerName(row));
         case InvoiceNo:
             return InvoiceRowTexts::invoiceNumber(row);
         case Date:
