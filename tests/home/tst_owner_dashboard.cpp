@@ -370,6 +370,43 @@ private Q_SLOTS:
         checkFitsAtEveryWidth(m_host.get(), QStringLiteral("owner_dashboard"), 900, dark);
     }
 
+    // The expenses' legend shows its categories' names whole at 420, 800 and 1400 px: the
+    // donut beside it gives way.
+    void expenseLegendNamesWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void expenseLegendNamesWhole()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "expenses/", FakeReply::json(200, R"({"results":[
+                        {"category_name":"Repairs","amount_base":"410"},
+                        {"category_name":"Cleaning","amount_base":"230"},
+                        {"category_name":"Transport","amount_base":"78"}]})"));
+        AdminProDashboardScreen *screen = open(width);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = screen->findChild<QWidget *>(QStringLiteral("proExpensePanel"))));
+        const QFont type = tilloraFont(12, 400);
+        QTRY_COMPARE(panel->findChildren<QWidget *>(QStringLiteral("proSliceRow")).size(), 3);
+        const auto cutNames = [panel, type] {
+            QStringList cut;
+            for (QWidget *row : panel->findChildren<QWidget *>(QStringLiteral("proSliceRow"))) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row);
+                const QAccessibleInterface *name = a ? a->child(0) : nullptr;
+                if (!name) return QStringList{QStringLiteral("no cells")};
+                const QString text = name->text(QAccessible::Name);
+                if (QFontMetrics(type).horizontalAdvance(text) > name->rect().width()) cut << text;
+            }
+            return cut;
+        };
+        QTRY_VERIFY2(cutNames().isEmpty(), qPrintable(cutNames().join(u',')));
+        saveScreenshot(m_host.get(), QStringLiteral("owner_dashboard_expenses_%1").arg(width));
+    }
+
     // A window narrowed below the wide canvas, and widened again, has the canvas built for its
     // width: the panels stack, then stand side by side again.
     void canvasFollowsTheWindowsWidth()

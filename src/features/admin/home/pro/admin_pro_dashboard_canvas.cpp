@@ -42,12 +42,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -56,6 +58,50 @@ namespace mirvanto {
 
 using namespace pro_dashboard;
 using namespace pro_dashboard_parts;
+
+namespace {
+
+// The expenses' donut beside its legend: the donut gives way, down to its smallest, so the
+// legend's names show whole.
+class DonutBesideLegend : public QWidget
+{
+public:
+    DonutBesideLegend(int largest, int smallest, QWidget *parent)
+        : QWidget(parent)
+        , m_largest(largest)
+        , m_smallest(smallest)
+    {}
+    void setParts(QWidget *donut, int legendWidth)
+    {
+        m_donut = donut;
+        m_legendWidth = legendWidth;
+        fitDonut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fitDonut();
+    }
+
+private:
+    void fitDonut()
+    {
+        if (!m_donut) return;
+        const int room = width() - m_legendWidth - layout()->spacing();
+        const int side = std::clamp(room - 2 * ExpenseDonut::kRingOverflow, m_smallest, m_largest);
+        const int full = side + 2 * ExpenseDonut::kRingOverflow;
+        if (m_donut->width() != full) m_donut->setFixedSize(full, full);
+    }
+
+    int m_largest;
+    int m_smallest;
+    QWidget *m_donut = nullptr;
+    int m_legendWidth = 0;
+};
+
+} // namespace
 
 int AdminProDashboardScreen::canvasForm(const QSize &viewport)
 {
@@ -248,11 +294,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             return quietEmpty(QStringLiteral("No expenses in this month"), parent);
         }
         {
-            auto *box = new QWidget(parent);
-            auto *h = new QHBoxLayout(box);
-            h->setContentsMargins(0, 0, 0, 0);
             const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
             const int side = narrowBody ? 136 : 156;
+            auto *box = new DonutBesideLegend(side, 112, parent);
+            auto *h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
             auto *donut = new ExpenseDonut(slices, box);
             donut->setFixedSize(side + 2 * ExpenseDonut::kRingOverflow,
                                 side + 2 * ExpenseDonut::kRingOverflow);
@@ -275,6 +321,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             form.color = OperationsThemeColors::operationsText();
             form.spacing = list->spacing();
             form.rule = false;
+            int legendWidth = 0;
             for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
                 const Decimal share = total.isPositive()
                                           ? slices[i].amount * Decimal::fromInt(100) / total
@@ -290,9 +337,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                 auto *row = new TableRow({dot, name, part}, {0, 1, 0}, form, box);
                 row->setObjectName(QStringLiteral("proSliceRow"));
                 list->addWidget(row);
+                legendWidth = std::max(legendWidth, row->wholeWidth());
             }
             list->addStretch();
             h->addLayout(list, 1);
+            box->setParts(donut, legendWidth);
             return box;
         }
     };

@@ -126,6 +126,16 @@ public:
     qsizetype textCount() const { return m_texts.size(); }
     QString textOf(qsizetype k) const { return m_cells.value(m_texts.value(k, -1)).text; }
     QRect textRect(qsizetype k) const { return cellRect(m_texts.value(k, -1)); }
+    // The width the row needs to show each of its cells whole.
+    int wholeWidth()
+    {
+        const QMargins margins = layout()->contentsMargins();
+        int width = margins.left() + margins.right();
+        for (qsizetype i = 0; i < m_cells.size(); ++i)
+            width += (i > 0 ? layout()->spacing() : 0) +
+                     (m_cells[i].dot.isValid() ? kDot : advance(i) + 1);
+        return width;
+    }
     // Where cell `i` is, in the row.
     QRect cellRect(qsizetype i) const
     {
