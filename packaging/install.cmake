@@ -8,7 +8,6 @@
 # published at the addresses the metainfo names.
 include(GNUInstallDirs)
 
-set(MIRVANTO_APP_ID com.mirvanto.Mirvanto)
 set(MIRVANTO_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/mirvanto)
 file(RELATIVE_PATH MIRVANTO_BIN_TO_LIBS /${CMAKE_INSTALL_BINDIR} /${MIRVANTO_PRIVATE_LIBDIR})
 file(RELATIVE_PATH MIRVANTO_BIN_TO_DATA /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_DATADIR})
@@ -16,7 +15,6 @@ file(RELATIVE_PATH MIRVANTO_BIN_TO_DATA /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTAL
 set_target_properties(mirvanto mirvanto-demo-backend PROPERTIES
     INSTALL_RPATH "$ORIGIN/${MIRVANTO_BIN_TO_LIBS}")
 set_target_properties(mirvanto_lib PROPERTIES INSTALL_RPATH "$ORIGIN")
-target_compile_definitions(mirvanto PRIVATE MIRVANTO_APP_ID="${MIRVANTO_APP_ID}")
 target_compile_definitions(mirvanto-demo-backend PRIVATE
     DEMO_INSTALLED_FIXTURES="${MIRVANTO_BIN_TO_DATA}/mirvanto-demo-backend/fixtures")
 

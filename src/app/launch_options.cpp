@@ -100,7 +100,17 @@ QString LaunchOptions::helpText()
 
 QString LaunchOptions::versionText()
 {
-    return QStringLiteral("mirvanto %1\n").arg(QStringLiteral(MIRVANTO_VERSION));
+    return QStringLiteral("mirvanto %1\n").arg(buildVersion());
+}
+
+QString LaunchOptions::buildVersion()
+{
+    return QStringLiteral(MIRVANTO_VERSION);
+}
+
+QString LaunchOptions::desktopFileName()
+{
+    return QStringLiteral(MIRVANTO_APP_ID);
 }
 
 } // namespace mirvanto

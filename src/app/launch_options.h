@@ -28,6 +28,10 @@ struct LaunchOptions
     static LaunchOptions scan(int argc, char **argv);
     static QString helpText();
     static QString versionText();
+    // The build's version, and the desktop entry the program's window belongs to (its icon and
+    // name in a Wayland session); both are compiled into this source alone.
+    static QString buildVersion();
+    static QString desktopFileName();
 };
 
 } // namespace mirvanto

@@ -83,9 +83,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Mirvanto"));
     QApplication::setApplicationName(QStringLiteral("mirvanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirvanto"));
-    QApplication::setApplicationVersion(QStringLiteral(MIRVANTO_VERSION));
-    // The desktop entry the window belongs to (its icon and name in a Wayland session).
-    QGuiApplication::setDesktopFileName(QStringLiteral(MIRVANTO_APP_ID));
+    QApplication::setApplicationVersion(mirvanto::LaunchOptions::buildVersion());
+    QGuiApplication::setDesktopFileName(mirvanto::LaunchOptions::desktopFileName());
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -225,8 +225,9 @@ void InvoiceSummaryCards::setData(const Data &data)
     CurrencyTotals totals = SalesListFigures::sortedCurrencyTotals(s.nativeTotals, base);
     if (totals.isEmpty()) totals.push_back({base, Decimal()});
     for (qsizetype i = 0; i < totals.size(); ++i) {
-        // The dollar sign marks a dollar total only: a shilling total has the banknotes.
-        const QString money = totals[i].code == QStringLiteral("USD")
+        // The dollar sign marks a total in a dollar currency only: a shilling total has the
+        // banknotes.
+        const QString money = d.symbolFor(totals[i].code) == QStringLiteral("$")
                                   ? QStringLiteral("attach_money")
                                   : QStringLiteral("payments");
         m_mini.push_back({totals[i].code + QStringLiteral(" Total"),
