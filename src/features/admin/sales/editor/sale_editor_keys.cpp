@@ -3,6 +3,7 @@
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_layout.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -84,28 +85,19 @@ SaleEditorKeys::SaleEditorKeys(SaleEditorScreen *screen)
             s->openPaymentNotes();
     });
     // The footer's own actions, while the footer offers them.
-    const auto pressFooter = [s](std::function<bool(const TilloraDocumentAction &)> which) {
+    const auto pressFooter = [s](TilloraTillKey key) {
         if (!s) return;
         for (const TilloraDocumentAction &a : s->m_editor->inputs().footerActions) {
-            if (which(a) && a.isEnabled()) {
+            if (SaleEditorLayout::tillKeyOf(a) == key && a.isEnabled()) {
                 const auto run = a.onPressed;
                 run();
                 return;
             }
         }
     };
-    install(TilloraTillKey::approve, [pressFooter] {
-        pressFooter([](const TilloraDocumentAction &a) {
-            return a.label == QStringLiteral("Approve") ||
-                   a.label == QStringLiteral("Approve Invoice") ||
-                   a.label == QStringLiteral("Sync Draft");
-        });
-    });
-    install(TilloraTillKey::printReceipt, [pressFooter] {
-        pressFooter([](const TilloraDocumentAction &a) {
-            return a.objectName == QStringLiteral("printReceiptButton");
-        });
-    });
+    install(TilloraTillKey::approve, [pressFooter] { pressFooter(TilloraTillKey::approve); });
+    install(TilloraTillKey::printReceipt,
+            [pressFooter] { pressFooter(TilloraTillKey::printReceipt); });
 
     m_up = new QShortcut(QKeySequence(Qt::Key_Up), screen);
     m_down = new QShortcut(QKeySequence(Qt::Key_Down), screen);

@@ -540,6 +540,20 @@ void SaleEditorLayout::showDownloadState(TilloraButton *button, const Actions &a
     });
 }
 
+std::optional<TilloraTillKey> SaleEditorLayout::tillKeyOf(const TilloraDocumentAction &action)
+{
+    const QString &label = action.label;
+    if (label == QStringLiteral("Add payment")) return TilloraTillKey::paymentNote;
+    if (label == QStringLiteral("Add")) return TilloraTillKey::addItem;
+    if (label == QStringLiteral("Approve") || label == QStringLiteral("Approve Invoice") ||
+        label == QStringLiteral("Sync Draft"))
+        return TilloraTillKey::approve;
+    if (label == QStringLiteral("Back")) return TilloraTillKey::close;
+    if (action.objectName == QStringLiteral("printReceiptButton"))
+        return TilloraTillKey::printReceipt;
+    return std::nullopt;
+}
+
 QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &actions) const
 {
     const bool invoice = m_state.hasInvoice();
@@ -699,22 +713,9 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     if (!in.itemsFooter) kept.itemsFooter.clear();
     in.footerActions = footerActions(actions);
     // Each action a till key reaches names its key.
-    for (TilloraDocumentAction &a : in.footerActions) {
-        const QString label = a.label;
-        std::optional<TilloraTillKey> key;
-        if (label == QStringLiteral("Add payment"))
-            key = TilloraTillKey::paymentNote;
-        else if (label == QStringLiteral("Add"))
-            key = TilloraTillKey::addItem;
-        else if (label == QStringLiteral("Approve") || label == QStringLiteral("Approve Invoice") ||
-                 label == QStringLiteral("Sync Draft"))
-            key = TilloraTillKey::approve;
-        else if (label == QStringLiteral("Back"))
-            key = TilloraTillKey::close;
-        else if (a.objectName == QStringLiteral("printReceiptButton"))
-            key = TilloraTillKey::printReceipt;
-        if (key && !a.tooltip) a.tooltip = TilloraTillKeys::tooltip(label, *key);
-    }
+    for (TilloraDocumentAction &a : in.footerActions)
+        if (const auto key = tillKeyOf(a); key && !a.tooltip)
+            a.tooltip = TilloraTillKeys::tooltip(a.label, *key);
     in.onBack = actions.leave;
     in.onAddItem = when(invoice && !readOnly && !m_state.busy, actions.pickProduct);
     if (!readOnly) {

@@ -3,6 +3,7 @@
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/sales_access.h"
+#include "shared/ui/tillora_till_keys.h"
 #include "shared/widgets/document_editor/tillora_document_detail_row.h"
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
 
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace mirvanto {
 
@@ -109,6 +111,8 @@ public:
     QList<TilloraDocumentLine> documentLines(Kept &kept) const;
     QList<TilloraDocumentDetail> totalsRows() const;
     QList<TilloraDocumentAction> footerActions(const Actions &actions) const;
+    // The till key that reaches a footer action (its tooltip names it), if any.
+    static std::optional<TilloraTillKey> tillKeyOf(const TilloraDocumentAction &action);
     // The four label and value pairs above the lines.
     QList<QPair<QString, QString>> headerInfo() const;
     // The side sections again, for the details sheet of a narrow window (its own kept widgets).
