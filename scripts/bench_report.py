@@ -122,7 +122,9 @@ def paired_ratio(figure_runs, yardstick_runs):
     return statistics.median(ratios)
 
 
-def ratio_line(label, name, yardstick, target, limit):
+def ratio_line(label, name, yardstick, target, limit, spread_limit=None):
+    """spread_limit (in %): the line also fails when either side's repetitions spread by more
+    than that, since a ratio of noisy medians passes or fails by chance."""
     # The yardstick of the same binary and run as the figure when that binary ran it.
     binary = home.get(name)
     same = binary is not None and "median" in results[binary].get(yardstick, {})
@@ -142,7 +144,15 @@ def ratio_line(label, name, yardstick, target, limit):
             detail += f", yardstick from {home.get(yardstick)}"
     if r is None:
         r = a / y if a is not None and y else None
-    figure(label, r, target, r is not None and r <= limit, "×",
+    ok = r is not None and r <= limit
+    if spread_limit is not None:
+        cvs = [results[binary].get(n, {}).get("cv") if same else spread.get(n)
+               for n in (name, yardstick)]
+        if any(cv is None or cv >= spread_limit for cv in cvs):
+            ok = False
+            detail += f", a spread of {spread_limit:.0f}% or more"
+        target += f", spread < {spread_limit:.0f}%"
+    figure(label, r, target, ok, "×",
            detail + (f", medians {a:.1f} vs {y:.1f} ms" if r is not None else ""))
 
 
@@ -250,7 +260,7 @@ figure("picker: open on a warm cache of 10,000 products to the first painted tab
        "≤ 150 ms", v is not None and v <= 150, "ms", how("BM_PickerOpenWarm10k"))
 
 ratio_line("a scanned barcode to a saved line, vs the same three requests made bare through the "
-           "HTTP client", "BM_SaleEditorScanToSavedLine", "BM_ScanRequestsBare", "≤ 1.5×", 1.5)
+           "HTTP client", "BM_SaleEditorScanToSavedLine", "BM_ScanRequestsBare", "≤ 1.3×", 1.3)
 
 ratio_line("stock count: 5,000 lines from the reply to the sorted, searchable items table, vs "
            "QJsonDocument parse", "BM_CountItemsReplyToModel5000", "BM_CountItemsParse5000",
@@ -271,9 +281,10 @@ ratio_line("purchase invoice of 100 lines to PDF, vs the sales invoice's",
 ratio_line("purchase invoice of 100 lines to PNG, vs the sales invoice's",
            "BM_PurchaseInvoicePng100Lines", "BM_InvoicePng100Lines", "≤ 1.5×", 1.5)
 ratio_line("a report of 5,000 rows from the reply to its painted tables, vs QJsonDocument parse",
-           "BM_ReportReplyToTables5000", "BM_ReportParse5000", "≤ 2×", 2)
+           "BM_ReportReplyToTables5000", "BM_ReportParse5000", "≤ 1.5×", 1.5, spread_limit=20)
 ratio_line("the owner's dashboard on the demo backend's month to its painted frame, vs the admin "
-           "home's open", "BM_OwnerDashboardOpen", "BM_AdminHomeOpen", "≤ 2×", 2)
+           "home's open", "BM_OwnerDashboardOpen", "BM_AdminHomeOpen", "≤ 1.5×", 1.5,
+           spread_limit=20)
 ratio_line("the wallet open with its pollers: client CPU per second, vs the admin home idle",
            "BM_WalletIdleCpu", "BM_AdminHomeIdleCpu", "≤ 2×", 2)
 ratio_line("employee list: a reply of 30,000 to the first painted cards, vs QJsonDocument parse",
