@@ -160,6 +160,9 @@ private Q_SLOTS:
         QTest::newRow("emoji is one character")
             << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev")
             << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") + "D";
+        QTest::newRow("direction marks are not initials")
+            << QStringLiteral("\u202Eamina \u2068warsame\u2069") << "AW";
+        QTest::newRow("only direction marks") << QStringLiteral("\u202E\u200F") << "U";
     }
 
     void initials()

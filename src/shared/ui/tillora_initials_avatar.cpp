@@ -26,7 +26,13 @@ QString tilloraLeadingGraphemes(const QString &text, int count)
 QString tilloraInitials(const QString &displayName)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList parts = displayName.trimmed().split(blanks, Qt::SkipEmptyParts);
+    // Direction marks and overrides draw nothing: a name that opens with one still gives its
+    // first letter. (The joiner inside an emoji sequence stays: it belongs to the character.)
+    static const QRegularExpression directionMarks(
+        QStringLiteral("[\\x{061C}\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    QString name = displayName;
+    name.remove(directionMarks);
+    const QStringList parts = name.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (parts.isEmpty()) return QStringLiteral("U");
     if (parts.size() == 1) return tilloraLeadingGraphemes(parts.first(), 2).toUpper();
     return (tilloraLeadingGraphemes(parts.first(), 1) + tilloraLeadingGraphemes(parts.last(), 1))
