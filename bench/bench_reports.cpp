@@ -62,8 +62,11 @@ BENCHMARK(BM_ReportParse5000)->Unit(benchmark::kMillisecond);
 void BM_ReportReplyToTables5000(benchmark::State &state)
 {
     mirvanto::bench::RepetitionStamp stamp(state);
+    // As the reports page's currency scope gives it once the business's settings are read.
     TilloraCurrencyDisplayData data;
     data.loaded = true;
+    data.baseCurrency = QStringLiteral("USD");
+    data.displayCurrency = QStringLiteral("USD");
     data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")}};
     data.rates = {{QStringLiteral("USD"), Decimal::fromInt(1)}};
     QScrollArea page;

@@ -43,7 +43,7 @@ ReportRowsModel::ReportRowsModel(const QJsonObject &section, const TilloraCurren
     m_strong.assign(size_t(m_rowCount), -1);
     m_columns.reserve(m_labels.size());
     for (const QString &label : std::as_const(m_labels))
-        m_columns.push_back(CellColumn::of(label));
+        m_columns.push_back(CellColumn::of(label, m_data));
 }
 
 int ReportRowsModel::rowCount(const QModelIndex &parent) const

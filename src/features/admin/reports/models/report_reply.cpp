@@ -258,7 +258,7 @@ QString accountingMoney(const TilloraCurrencyDisplayData &data, const QJsonValue
     return accountingMoney(data, numValue(value));
 }
 
-CellColumn CellColumn::of(const QString &label)
+CellColumn CellColumn::of(const QString &label, const TilloraCurrencyDisplayData &data)
 {
     CellColumn column;
     column.label = label;
@@ -266,13 +266,15 @@ CellColumn CellColumn::of(const QString &label)
     column.latinKey = column.key.toLatin1();
     column.money = looksLikeMoneyColumn(column.key);
     column.base = column.key.contains(QLatin1String("usd"));
+    column.baseCode = report_reply::baseCode(data);
+    column.namesBase = !column.base && namesCurrency(column.key, column.baseCode);
     return column;
 }
 
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const QString &label)
 {
-    return cellText(data, row, CellColumn::of(label));
+    return cellText(data, row, CellColumn::of(label, data));
 }
 
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
@@ -282,15 +284,14 @@ QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
     if (value.isUndefined() || value.isNull()) value = row.value(column.label);
     if (value.isUndefined() || value.isNull()) value = QString();
     // A column named for the business's base ("Amount (KES)", "Total (KES)") holds base figures.
-    const bool namesBase = !column.base && namesCurrency(column.key, baseCode(data));
-    if (!column.money && !namesBase) return textOf(value);
+    if (!column.money && !column.namesBase) return textOf(value);
     QString currency;
-    if (!column.base && !namesBase)
+    if (!column.base && !column.namesBase)
         currency = textOf(row.value(QLatin1String("currency"))).trimmed();
     if (data.loaded) return data.money(cellAmount(value), currency);
     const Decimal amount = numValue(value);
     return fallbackMoneyText(QJsonValue(amount.toText()),
-                             currency.isEmpty() ? baseCode(data) : currency);
+                             currency.isEmpty() ? column.baseCode : currency);
 }
 
 int compactColumnPriority(const QString &label)

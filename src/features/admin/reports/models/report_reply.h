@@ -74,11 +74,16 @@ struct CellColumn
     QByteArray latinKey;
     bool money = false;
     // A money column whose amounts are in the base currency whatever the row's currency (a
-    // "_usd" key). A column named for the business's base ("Amount (KES)") is one as well;
-    // cellText() knows the base, so it tells those.
+    // "_usd" key).
     bool base = false;
+    // A column named for the business's base ("Amount (KES)"), whose amounts are base figures
+    // as well.
+    bool namesBase = false;
+    // The business's base code as the display data gives it, else as the device last read it
+    // (blank when neither knows it): read once for the column, not for each of its cells.
+    QString baseCode;
 
-    static CellColumn of(const QString &label);
+    static CellColumn of(const QString &label, const TilloraCurrencyDisplayData &data);
 };
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const CellColumn &column);
