@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvanto {
 
@@ -343,6 +344,9 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
     if (!row) co_return;
     if (!row->itemId) {
         const QJsonObject payload = row->buildAddPayload(rate);
+        // Sent first: the bookkeeping below is done while the server works, and no reply can
+        // arrive before the await on this thread.
+        QCoro::Task<QJsonObject> adding = SalesServiceApi::addItemFull(payload, *saleId);
         const QSet<qint64> known = itemIdsOf(m_state->sale.value_or(QJsonObject()));
         // Until its reply comes the server may hold the line without the editor knowing: a
         // save after a lost reply (or the offline invoice's push) looks for it first.
@@ -350,7 +354,7 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
                                                         payload.value(QStringLiteral("qty")))});
         QJsonObject reply;
         try {
-            reply = co_await SalesServiceApi::addItemFull(payload, *saleId);
+            reply = co_await std::move(adding);
         } catch (...) {
             // A reply that says the line was refused, or an add that never left the device,
             // leaves nothing to look for.
