@@ -130,10 +130,12 @@ constexpr int kProductCacheStoreRetryMs = 100;
 
 struct PendingCacheWrite
 {
-    // The text to store. A product list merged since it last had one gets it when it is stored.
+    // The text to store. A product list merged since it last had one, or a product's detail,
+    // gets it when it is stored.
     std::optional<QString> text;
     QList<QJsonObject> rows; // a product list's rows
     qsizetype textSizeBound = 0;
+    std::optional<QJsonObject> detail; // a product's detail, in place of rows
 };
 
 struct PendingCacheWrites
@@ -141,10 +143,10 @@ struct PendingCacheWrites
     QHash<QString, PendingCacheWrite> entries;
     QPointer<QTimer> timer;
     int delayMs = kProductCacheStoreDelayMs;
-    // Taken out of `entries` by the timed store while another thread writes their lists out
+    // Taken out of `entries` by the timed store while another thread writes them out
     // (a catalogue of thousands takes tens of milliseconds), and read from here until stored.
     QHash<QString, PendingCacheWrite> storing;
-    QFuture<QHash<QString, QString>> encoding; // the lists' texts, by key
+    QFuture<QHash<QString, QString>> encoding; // the texts made for them, by key
     quint64 generation = 0;                    // a session's end drops what is being stored
 };
 
@@ -162,9 +164,14 @@ PendingCacheWrite *pendingCacheWrite(const QString &key)
     return it == pending.storing.end() ? nullptr : &*it;
 }
 
+QString encodeWrite(const PendingCacheWrite &write)
+{
+    return write.detail ? encode(*write.detail) : encode(arrayOf(write.rows));
+}
+
 QString textOf(PendingCacheWrite &write)
 {
-    if (!write.text) write.text = encode(arrayOf(write.rows));
+    if (!write.text) write.text = encodeWrite(write);
     return *write.text;
 }
 
@@ -628,7 +635,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
             before = memo->text.size();
         const qsizetype bound = before + encode(arrayOf(rows)).size();
         if (bound <= kMaxProductCacheChars) {
-            writeCacheLater(key, PendingCacheWrite{std::nullopt, stored, bound});
+            writeCacheLater(key, PendingCacheWrite{std::nullopt, stored, bound, std::nullopt});
             return;
         }
     }
@@ -638,7 +645,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
                                   << "characters is past the cache's cap; not cached";
         return;
     }
-    writeCacheLater(key, PendingCacheWrite{text, stored, text.size()});
+    writeCacheLater(key, PendingCacheWrite{text, stored, text.size(), std::nullopt});
     productListMemo().insert(key, ProductListMemo{text, stored});
     if (replace) indexWholeList(key, stored);
 }
@@ -660,8 +667,8 @@ QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QStrin
 void SalesOfflineStore::cacheProductDetail(qint64 productId, const QJsonObject &detail)
 {
     if (productId <= 0 || detail.isEmpty()) return;
-    const QString text = encode(detail);
-    writeCacheLater(productDetailKey(productId), PendingCacheWrite{text, {}, text.size()});
+    // Written out when stored, as a merged product list is.
+    writeCacheLater(productDetailKey(productId), PendingCacheWrite{std::nullopt, {}, 0, detail});
 }
 
 std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId)
@@ -676,7 +683,7 @@ std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId
 
 namespace {
 
-// Stores the entries, a list with the text made for it in `texts` or made here.
+// Stores the entries, one without a text with the text made for it in `texts` or made here.
 void storeEntries(QHash<QString, PendingCacheWrite> entries, const QHash<QString, QString> &texts)
 {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -706,7 +713,7 @@ void finishStoring(bool wait)
     storeEntries(std::exchange(pending.storing, {}), texts);
 }
 
-// The timed store: the lists' texts are made on another thread, then all is stored here.
+// The timed store: the texts not made yet are made on another thread, then all is stored here.
 void storeCachedProductsInTheBackground()
 {
     PendingCacheWrites &pending = pendingCacheWrites();
@@ -717,18 +724,18 @@ void storeCachedProductsInTheBackground()
         return;
     }
     pending.storing = std::exchange(pending.entries, {});
-    QList<std::pair<QString, QList<QJsonObject>>> lists;
+    QList<std::pair<QString, PendingCacheWrite>> unwritten;
     for (auto it = pending.storing.cbegin(); it != pending.storing.cend(); ++it) {
-        if (!it->text) lists.push_back({it.key(), it->rows});
+        if (!it->text) unwritten.push_back({it.key(), *it});
     }
-    if (lists.isEmpty()) {
+    if (unwritten.isEmpty()) {
         finishStoring(true);
         return;
     }
-    pending.encoding = QtConcurrent::run([lists] {
+    pending.encoding = QtConcurrent::run([unwritten] {
         QHash<QString, QString> texts;
-        for (const auto &[key, rows] : lists)
-            texts.insert(key, encode(arrayOf(rows)));
+        for (const auto &[key, write] : unwritten)
+            texts.insert(key, encodeWrite(write));
         return texts;
     });
     auto *watcher = new QFutureWatcher<QHash<QString, QString>>(pending.timer);
