@@ -1,6 +1,6 @@
 #include "shared/widgets/product_picker.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -28,9 +28,12 @@ ProductPickerHooks::Register &registerHook()
 
 bool looksLikeProductLookupCode(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    // Checked by hand: a scan asks this several times, and a pattern's match costs far more.
     const QString code = text.trimmed();
-    return code.size() >= 4 && pattern.match(code).hasMatch();
+    return code.size() >= 4 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                      (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+           });
 }
 
 void ProductPickerHooks::setDialog(Dialog dialog)

@@ -245,6 +245,29 @@ private Q_SLOTS:
         QCOMPARE(line.value("balance"), QJsonValue(QJsonValue::Null));
     }
 
+    // What a scan may look up: 4 or more of A-Z, a-z, 0-9, ".", "_" and "-" once trimmed.
+    void lookupCodeShape_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("four") << "ABCD" << true;
+        QTest::newRow("every kind, blanks around") << " az.AZ_09- " << true;
+        QTest::newRow("three") << "abc" << false;
+        QTest::newRow("three and a newline") << "abc\n" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank inside") << "AB CD" << false;
+        QTest::newRow("newline inside") << "ABCD\nE" << false;
+        QTest::newRow("slash") << "AB/CD" << false;
+        QTest::newRow("letter past ASCII") << QStringLiteral("ABC\u00C9") << false;
+        QTest::newRow("digit past ASCII") << QStringLiteral("ABC\u0661") << false;
+    }
+    void lookupCodeShape()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QCOMPARE(looksLikeProductLookupCode(code), accepted);
+    }
+
     void barcodeLookup_data()
     {
         QTest::addColumn<QString>("code");

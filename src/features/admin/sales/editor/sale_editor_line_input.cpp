@@ -18,12 +18,12 @@
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/product_picker.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -184,9 +184,7 @@ QCoro::Task<quint64> SaleEditorLineSaver::addPickedLineWithRate(QJsonObject pick
 
 bool SaleEditorLineSaver::isAcceptedCode(const QString &code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    const QString t = code.trimmed();
-    return t.size() > 3 && pattern.match(t).hasMatch();
+    return looksLikeProductLookupCode(code);
 }
 
 QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
