@@ -347,6 +347,9 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         // Sent first: the bookkeeping below is done while the server works, and no reply can
         // arrive before the await on this thread.
         QCoro::Task<QJsonObject> adding = SalesServiceApi::addItemFull(payload, *saleId);
+        // The line as sent: a line still the same when the reply comes sends the same add, so
+        // its body is built again only for a line changed meanwhile.
+        const CombinedRow sent = *row;
         const QSet<qint64> known = itemIdsOf(m_state->sale.value_or(QJsonObject()));
         // Until its reply comes the server may hold the line without the editor knowing: a
         // save after a lost reply (or the offline invoice's push) looks for it first.
@@ -372,7 +375,7 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         const auto id = savedItemIdForRow(reply, *row, known);
         if (!id) throw UserFacingError(QStringLiteral("Item was not saved."));
         // Changes typed while the add was under way are patched by the next save.
-        const bool changedMeanwhile = row->buildAddPayload(rate) != payload;
+        const bool changedMeanwhile = !(*row == sent) && row->buildAddPayload(rate) != payload;
         row->itemId = id;
         if (changedMeanwhile)
             row->serverBehind = true;
