@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_panel_shadow_effect.h"
 #include "shared/ui/tillora_plain_label.h"
 #include "shared/ui/tillora_popup_panel.h"
+#include "shared/ui/tillora_scroll_bar.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 
@@ -403,6 +404,9 @@ TilloraSidebar::TilloraSidebar(QList<TilloraSidebarItem> items, const QString &t
     auto *scroll = new TilloraFitScrollArea(entries);
     scroll->setFitHeight(false);
     scroll->setObjectName(QStringLiteral("sidebarEntries"));
+    // The bar shows whenever the entries outgrow the window, and is painted with each frame
+    // of the sidebar.
+    scroll->setVerticalScrollBar(new TilloraScrollBar(Qt::Vertical));
     column->addWidget(scroll, 1);
     rebuildEntries();
 

@@ -22,6 +22,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_plain_label.h"
 #include "shared/ui/tillora_ratio_grid_layout.h"
+#include "shared/ui/tillora_scroll_bar.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_currency_selector.h"
@@ -80,6 +81,7 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new TilloraScrollBar(Qt::Vertical));
     // The frame's background shows through the canvas.
     m_scroll->viewport()->setAutoFillBackground(false);
     // Each render swaps the page inside this holder: the scroll area keeps one widget.
