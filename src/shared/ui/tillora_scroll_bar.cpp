@@ -12,6 +12,23 @@ namespace mirvanto {
 
 namespace {
 
+// The palette's colours. Its cache key would tell every widget's copy of the same colours apart
+// (a panel that sets its palette gives its children a palette of their own), so bars alike could
+// never share a picture.
+size_t colours(const QPalette &palette)
+{
+    size_t seed = 0;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush &brush = palette.brush(group, QPalette::ColorRole(role));
+            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+                return qHashMulti(seed, palette.cacheKey());
+            seed = qHashMulti(seed, quint64(brush.color().rgba64()), int(brush.style()));
+        }
+    return seed;
+}
+
 // What decides the picture of a bar at rest: everything its style option carries, and what the
 // style reads besides (the palette, the style sheets that reach the bar, its name for them).
 QString restingKey(const QScrollBar *bar, const QStyleOptionSlider &option, qreal ratio)
@@ -21,7 +38,7 @@ QString restingKey(const QScrollBar *bar, const QStyleOptionSlider &option, qrea
         if (!w->styleSheet().isEmpty()) sheets = qHashMulti(sheets, w->styleSheet());
     return QStringLiteral("tilloraScrollBar:%1:%2:%3:%4x%5@%6:%7:%8:%9")
         .arg(QString::number(quintptr(bar->style()), 16), QString::number(sheets, 16),
-             QString::number(bar->palette().cacheKey(), 16))
+             QString::number(colours(option.palette), 16))
         .arg(option.rect.width())
         .arg(option.rect.height())
         .arg(ratio)
