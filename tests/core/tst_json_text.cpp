@@ -54,6 +54,47 @@ private Q_SLOTS:
         QVERIFY(!json_text::parse(text));
         QVERIFY(json_text::write(QJsonValue(QJsonValue::Undefined)).isEmpty());
     }
+
+    // The bound is never below the written text's length, whatever its strings escape and its
+    // numbers spell, and stays near it for plain rows.
+    void sizeBound_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("plain");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::newRow("controls") << QJsonValue(controls + QStringLiteral("\"\\/")) << false;
+        QTest::newRow("beyond ascii")
+            << QJsonValue(QStringLiteral("\u007f\u00e9\u2028\u2029\U0001F600") + QChar(0xd800))
+            << false;
+        QTest::newRow("numbers") << QJsonValue(QJsonArray{-2.2250738585072014e-308, -1.0 / 3.0,
+                                                          9007199254740993.0, -1e300,
+                                                          qint64(-9223372036854775807LL), 0})
+                                 << false;
+        QTest::newRow("nesting") << QJsonValue(
+                                        QJsonObject{{QStringLiteral("a\"b"),
+                                                     QJsonArray{QJsonArray{}, QJsonObject{}}},
+                                                    {QStringLiteral("c"), QJsonValue()},
+                                                    {QStringLiteral("d"), true}})
+                                 << false;
+        QTest::newRow("product row")
+            << QJsonValue(
+                   QJsonArray{QJsonObject{{QStringLiteral("id"), 5001},
+                                          {QStringLiteral("name"), QStringLiteral("Tea")},
+                                          {QStringLiteral("selling_price"), QStringLiteral("3.00")},
+                                          {QStringLiteral("is_active"), true}}})
+            << true;
+    }
+    void sizeBound()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, plain);
+        const qsizetype written = QString::fromUtf8(json_text::write(value)).size();
+        const qsizetype bound = json_text::compactSizeBound(value);
+        QVERIFY2(bound >= written, qPrintable(QStringLiteral("%1 < %2").arg(bound).arg(written)));
+        if (plain) QVERIFY(bound < written * 2);
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestJsonText)

@@ -15,5 +15,9 @@ namespace mirvanto::json_text {
 std::optional<QJsonValue> parse(const QByteArray &text);
 // The compact JSON text of the value, a bare scalar included; empty for undefined.
 QByteArray write(const QJsonValue &value);
+// At least the length of write(value) read back as a QString, however its strings are escaped
+// and its numbers written, counted without writing it: far cheaper than write() where only a
+// bound of the text's size is wanted (a cap on what is stored).
+qsizetype compactSizeBound(const QJsonValue &value);
 
 } // namespace mirvanto::json_text

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/sales_offline_store_p.h"
 #include "platform/preferences_store.h"
@@ -108,6 +109,15 @@ QString encode(const QJsonValue &value)
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+// No shorter than encode(arrayOf(rows)).size(), without writing the text.
+qsizetype encodedSizeBound(const QList<QJsonObject> &rows)
+{
+    qsizetype size = 2 + std::max<qsizetype>(rows.size() - 1, 0);
+    for (const QJsonObject &row : rows)
+        size += json_text::compactSizeBound(row);
+    return size;
 }
 
 QJsonArray arrayOf(const QList<QJsonObject> &rows)
@@ -633,7 +643,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
         else if (const auto memo = productListMemo().constFind(key);
                  memo != productListMemo().constEnd())
             before = memo->text.size();
-        const qsizetype bound = before + encode(arrayOf(rows)).size();
+        const qsizetype bound = before + encodedSizeBound(rows);
         if (bound <= kMaxProductCacheChars) {
             writeCacheLater(key, PendingCacheWrite{std::nullopt, stored, bound, std::nullopt});
             return;

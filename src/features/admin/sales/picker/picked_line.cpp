@@ -2,6 +2,8 @@
 
 #include "core/utils/lenient.h"
 
+#include <utility>
+
 namespace mirvanto {
 
 namespace {
@@ -98,7 +100,7 @@ QJsonObject PickedLine::product(const QJsonObject &row, const std::optional<QJso
     }
     out.insert(QStringLiteral("balance"),
                context.allowInventoryView ? firstOf({rv("balance")}) : kNull);
-    return withCurrency(out, context);
+    return withCurrency(std::move(out), context);
 }
 
 QJsonObject PickedLine::service(const QJsonObject &row, const Context &context)
@@ -116,7 +118,7 @@ QJsonObject PickedLine::service(const QJsonObject &row, const Context &context)
     out.insert(QStringLiteral("category_id"), firstOf({row.value(QStringLiteral("category"))}));
     out.insert(QStringLiteral("selling_raw"),
                firstOf({row.value(QStringLiteral("base_price_raw"))}));
-    return withCurrency(out, context);
+    return withCurrency(std::move(out), context);
 }
 
 } // namespace mirvanto
