@@ -2,6 +2,7 @@
 
 #include "features/admin/reports/reports_ui.h"
 #include "shared/ui/tillora_drop_shadow_effect.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
@@ -24,6 +25,71 @@ namespace ui = reports_ui;
 namespace {
 
 constexpr int kCardRadius = 16;
+constexpr int kBadgeDiameter = 56;
+constexpr double kBadgeAlpha = 0.15;
+constexpr int kBadgeGlyph = 30;
+
+// Where a card's badge lies: laid out as the badge's label would be, fixed in size and centred
+// upright in its row, but painted by the card.
+class BadgeItem : public QLayoutItem
+{
+public:
+    BadgeItem()
+        : QLayoutItem(Qt::AlignVCenter)
+    {}
+    QSize sizeHint() const override { return {kBadgeDiameter, kBadgeDiameter}; }
+    QSize minimumSize() const override { return sizeHint(); }
+    // As a fixed label's item placed upright: its height is left free.
+    QSize maximumSize() const override { return {kBadgeDiameter, QLAYOUTSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override
+    {
+        // As QWidgetItem places a widget of a fixed size: centred in what it is given.
+        const QSize s = rect.size().boundedTo(sizeHint());
+        m_rect = QRect(rect.x() + (rect.width() - s.width()) / 2,
+                       rect.y() + (rect.height() - s.height()) / 2, kBadgeDiameter, kBadgeDiameter);
+    }
+    QRect geometry() const override { return m_rect; }
+
+private:
+    QRect m_rect;
+};
+
+// A badge's circle as its label paints it (the sheet's background, without the glyph), painted
+// once offscreen for each colour and pixel ratio: a report's cards are made again for each
+// report, and a label with a sheet of its own was the most of what each card cost.
+QPixmap badgeCircle(const QString &icon, const QColor &color, qreal dpr)
+{
+    const size_t key = qHashMulti(0, color.rgba(), dpr);
+    static QCache<size_t, QPixmap> circles(16);
+    if (const QPixmap *found = circles.object(key)) return *found;
+    const std::unique_ptr<QWidget> badge(
+        ui::badge(icon, color, kBadgeDiameter, kBadgeAlpha, kBadgeGlyph));
+    if (auto *label = qobject_cast<QLabel *>(badge.get())) label->setPixmap(QPixmap());
+    auto *made = new QPixmap(QSize(kBadgeDiameter, kBadgeDiameter) * dpr);
+    made->setDevicePixelRatio(dpr);
+    made->fill(Qt::transparent);
+    badge->render(made, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPixmap out = *made;
+    circles.insert(key, made);
+    return out;
+}
+
+// A badge where `box` lies on `card`: its circle, then its glyph centred over it, as its label
+// paints them.
+void paintBadge(QPainter &painter, const QWidget *card, const QRect &box, const QString &icon,
+                const QColor &color)
+{
+    painter.drawPixmap(box.topLeft(), badgeCircle(icon, color, card->devicePixelRatioF()));
+    QPixmap glyph = TilloraIcons::pixmap(icon, color, kBadgeGlyph);
+    if (!card->isEnabled()) {
+        QStyleOption option;
+        option.initFrom(card);
+        glyph = card->style()->generatedIconPixmap(QIcon::Disabled, glyph, &option);
+    }
+    card->style()->drawItemPixmap(&painter, box, Qt::AlignCenter, glyph);
+}
 
 // A key figure's card. Its three lines are painted by the card where their labels would be,
 // unless a line takes a label of its own (other characters than plain ones). Not the kit's
@@ -66,14 +132,26 @@ protected:
     {
         if (!m_shapeKey) QFrame::paintEvent(event);
         const QPixmap box = m_shapeKey ? this->box() : QPixmap();
-        if (box.isNull() && m_lines.isEmpty()) return;
+        if (box.isNull() && m_lines.isEmpty() && !m_badge) return;
         QPainter painter(this);
         if (!box.isNull()) painter.drawPixmap(0, 0, box);
         for (const ui::TextLine *line : std::as_const(m_lines))
             line->paint(painter);
+        if (m_badge && m_badge->geometry().intersects(event->rect()))
+            paintBadge(painter, this, m_badge->geometry(), m_icon, m_iconColor);
     }
 
 public:
+    // The badge of `icon` in `color` at the end of `layout`, which the card paints.
+    void addBadge(QBoxLayout *layout, const QString &icon, const QColor &color)
+    {
+        m_icon = icon;
+        m_iconColor = color;
+        auto *badge = new BadgeItem;
+        layout->addItem(badge);
+        m_badge = badge;
+    }
+
     // Cards of the same key and size look the same, and so do their rounded boxes (the style
     // sheet's background and border), painted once offscreen and drawn from then on: the card
     // paints no background of its own any more.
@@ -111,6 +189,9 @@ private:
 private:
     // Owned by the card's layout.
     QList<const ui::TextLine *> m_lines;
+    const BadgeItem *m_badge = nullptr;
+    QString m_icon;
+    QColor m_iconColor;
     std::optional<size_t> m_shapeKey;
 };
 
@@ -145,7 +226,7 @@ MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
     card->addLine(texts, metric.detail, 12, 400, ui::muted());
     texts->addStretch();
     row->addLayout(texts, 1);
-    row->addWidget(ui::badge(metric.icon, metric.color, 56, 0.15, 30, card), 0, Qt::AlignVCenter);
+    card->addBadge(row, metric.icon, metric.color);
     return card;
 }
 
