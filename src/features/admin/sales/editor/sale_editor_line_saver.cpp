@@ -70,12 +70,17 @@ QList<QJsonObject> itemsOf(const QJsonObject &sale)
     return out;
 }
 
+// The ids of the invoice's lines, read in place: asked before each new line's add.
 QSet<qint64> itemIdsOf(const QJsonObject &sale)
 {
     QSet<qint64> ids;
-    for (const QJsonObject &item : itemsOf(sale))
-        if (const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id"))))
+    const QJsonArray items = sale.value(QLatin1String("items")).toArray();
+    ids.reserve(items.size());
+    for (const QJsonValue &v : items) {
+        if (!v.isObject()) continue;
+        if (const auto id = lenient::toInt64OrNull(v.toObject().value(QLatin1String("id"))))
             ids.insert(*id);
+    }
     return ids;
 }
 
@@ -234,7 +239,8 @@ std::optional<qint64> SaleEditorLineSaver::savedItemIdForRow(const QJsonObject &
 {
     const QJsonValue items = sale.value(QStringLiteral("items"));
     if (!items.isArray()) return std::nullopt;
-    const QList<QJsonObject> list = itemsOf(sale);
+    // Read in place: the invoice's lines are many and the match is mostly the last.
+    const QJsonArray list = items.toArray();
     const QSet<qint64> taken = takenItemIds(row.key);
     auto matches = [&row](const QJsonObject &item) {
         const QString type = lenient::toString(item.value(QStringLiteral("line_type"))).toUpper();
@@ -252,8 +258,11 @@ std::optional<qint64> SaleEditorLineSaver::savedItemIdForRow(const QJsonObject &
     // line's add, is the last choice.
     for (const bool strict : {true, false}) {
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            const auto id = lenient::toInt64OrNull(list[i].value(QStringLiteral("id")));
-            if (!id || !matches(list[i])) continue;
+            const QJsonValue at = list.at(i);
+            if (!at.isObject()) continue;
+            const QJsonObject item = at.toObject();
+            const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id")));
+            if (!id || !matches(item)) continue;
             if (strict && (taken.contains(*id) || known.contains(*id))) continue;
             if (!strict && taken.contains(*id)) continue;
             return id;
