@@ -1,7 +1,8 @@
 // A scroll bar that keeps its picture at rest paints what the style paints for a bar in its
 // state: the bare style and the app's sheet in both appearances, and after the bar moves, its
 // range or its palette changes, or the sheet is set anew (a kept picture of the old state would
-// show the handle where it no longer is, or in colours that are gone).
+// show the handle where it no longer is, or in colours that are gone). A panel opened again, with
+// a palette and a style sheet of its own as before, draws the picture its last opening kept.
 
 #include "shared/ui/tillora_scroll_bar.h"
 
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QScopeGuard>
+
+#include <memory>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -93,6 +96,35 @@ private Q_SLOTS:
         const QImage blue = same(3000, 400);
         QVERIFY(!blue.isNull());
         QVERIFY(blue != green);
+    }
+
+    void panelOpenedAgainDrawsTheKeptPicture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void panelOpenedAgainDrawsTheKeptPicture()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        const auto restore = qScopeGuard([] { useAppearance(false); });
+        const auto open = [] {
+            auto panel = std::make_unique<QWidget>();
+            QPalette palette = panel->palette();
+            palette.setColor(QPalette::Window, QColor(250, 250, 250));
+            panel->setPalette(palette);
+            panel->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
+            auto *bar = new TilloraScrollBar(Qt::Vertical, panel.get());
+            dress(*bar, 900, 0);
+            bar->grab();
+            return panel;
+        };
+        auto first = open();
+        const int drawn = TilloraScrollBar::picturesDrawn();
+        first.reset();
+        open();
+        QCOMPARE(TilloraScrollBar::picturesDrawn(), drawn);
     }
 };
 

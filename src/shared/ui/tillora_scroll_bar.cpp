@@ -12,6 +12,12 @@ namespace mirvanto {
 
 namespace {
 
+int &drawn()
+{
+    static int count = 0;
+    return count;
+}
+
 // The palette's colours. Its cache key would tell every widget's copy of the same colours apart
 // (a panel that sets its palette gives its children a palette of their own), so bars alike could
 // never share a picture.
@@ -29,6 +35,16 @@ size_t colours(const QPalette &palette)
     return seed;
 }
 
+// The application's style, or the style sheets' style over it, go by their kind rather than by
+// their object: each widget given a style sheet makes a style of its own for itself and its
+// children, a new one with each panel opened. Any other style is one of its own.
+QString styleName(const QStyle *style)
+{
+    const bool sheets = style->inherits("QStyleSheetStyle");
+    if (!sheets && style != QApplication::style()) return QString::number(quintptr(style), 16);
+    return QApplication::style()->name() + (sheets ? QStringLiteral("+sheets") : QString());
+}
+
 // What decides the picture of a bar at rest: everything its style option carries, and what the
 // style reads besides (the palette, the style sheets that reach the bar, its name for them).
 QString restingKey(const QScrollBar *bar, const QStyleOptionSlider &option, qreal ratio)
@@ -37,7 +53,7 @@ QString restingKey(const QScrollBar *bar, const QStyleOptionSlider &option, qrea
     for (const QWidget *w = bar; w; w = w->parentWidget())
         if (!w->styleSheet().isEmpty()) sheets = qHashMulti(sheets, w->styleSheet());
     return QStringLiteral("tilloraScrollBar:%1:%2:%3:%4x%5@%6:%7:%8:%9")
-        .arg(QString::number(quintptr(bar->style()), 16), QString::number(sheets, 16),
+        .arg(styleName(bar->style()), QString::number(sheets, 16),
              QString::number(colours(option.palette), 16))
         .arg(option.rect.width())
         .arg(option.rect.height())
@@ -61,6 +77,11 @@ QString restingKey(const QScrollBar *bar, const QStyleOptionSlider &option, qrea
 TilloraScrollBar::TilloraScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 {}
+
+int TilloraScrollBar::picturesDrawn()
+{
+    return drawn();
+}
 
 void TilloraScrollBar::paintEvent(QPaintEvent *event)
 {
@@ -90,6 +111,7 @@ void TilloraScrollBar::paintEvent(QPaintEvent *event)
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
         p.end();
         QPixmapCache::insert(key, picture);
+        ++drawn();
     }
     QPainter p(this);
     p.drawPixmap(0, 0, picture);

@@ -16,6 +16,9 @@ class TilloraScrollBar : public QScrollBar
 public:
     explicit TilloraScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
 
+    // How many pictures were drawn through the style so far (all bars together).
+    static int picturesDrawn();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
