@@ -73,6 +73,10 @@ private Q_SLOTS:
         QFETCH(QString, prefix);
         QFETCH(QString, suffix);
         QCOMPARE(ApiClient::scoped(prefix).baseUrl().toString(), m_server.url() + "/" + suffix);
+        QCOMPARE(ApiClient::scoped(prefix).baseUrl().toString(), m_server.url() + "/" + suffix);
+        // Once the server moved, the same prefix scopes the new address.
+        ApiClient::setServerAddress(QStringLiteral("http://elsewhere:9"));
+        QCOMPARE(ApiClient::scoped(prefix).baseUrl().toString(), "http://elsewhere:9/" + suffix);
     }
 
     void rebase_data()

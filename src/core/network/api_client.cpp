@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -165,18 +166,48 @@ HttpClient &ApiClient::client()
     return state().shared;
 }
 
-HttpClient ApiClient::scoped(const QString &prefix)
+namespace {
+
+QUrl makeScopedBase(const QUrl &sharedBase, const QString &prefix)
 {
-    const HttpClient &shared = client();
-    QString base = shared.baseUrl().toString();
+    QString base = sharedBase.toString();
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
     QString rest = prefix;
     if (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
-    QString scopedBase = base;
-    if (!rest.isEmpty())
-        scopedBase += rest.endsWith(QLatin1Char('/')) ? rest : rest + QLatin1Char('/');
+    if (!rest.isEmpty()) base += rest.endsWith(QLatin1Char('/')) ? rest : rest + QLatin1Char('/');
+    return QUrl(base);
+}
 
-    HttpClient scopedClient(QUrl(scopedBase), shared.connectTimeoutMs(), shared.receiveTimeoutMs());
+// The base address of a scoped client, made once for each prefix while the shared base stays:
+// every request of a screen's services makes its scoped client, and reading the address again
+// each time costs more than the rest of making it.
+QUrl scopedBase(const QUrl &sharedBase, const QString &prefix)
+{
+    // The prefixes are a few dozen; should more come, it starts over.
+    constexpr qsizetype kMaxKept = 64;
+    struct Kept
+    {
+        QUrl sharedBase;
+        QHash<QString, QUrl> byPrefix;
+    };
+    thread_local Kept kept;
+    if (kept.sharedBase != sharedBase || kept.byPrefix.size() >= kMaxKept) {
+        kept.sharedBase = sharedBase;
+        kept.byPrefix.clear();
+    }
+    if (const auto it = kept.byPrefix.constFind(prefix); it != kept.byPrefix.constEnd()) return *it;
+    const QUrl url = makeScopedBase(sharedBase, prefix);
+    kept.byPrefix.insert(prefix, url);
+    return url;
+}
+
+} // namespace
+
+HttpClient ApiClient::scoped(const QString &prefix)
+{
+    const HttpClient &shared = client();
+    HttpClient scopedClient(scopedBase(shared.baseUrl(), prefix), shared.connectTimeoutMs(),
+                            shared.receiveTimeoutMs());
     scopedClient.headers() = shared.headers();
     scopedClient.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
     scopedClient.addFailureListener(watchForUnauthorized);
