@@ -29,7 +29,9 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <QCoroTimer>
@@ -539,6 +541,47 @@ private Q_SLOTS:
                      "hover shows nothing");
         mirvanto::test::saveScreenshot(&sidebar, QStringLiteral("sidebar_hover_light"));
         QVERIFY2(distance(background(1), background(0)) > 120, "hover looks selected");
+    }
+
+    // Rows at rest are drawn from pictures kept for rows alike: after the theme changes, and
+    // after the selection moves, the sidebar shows what its rows drawn afresh show.
+    void restingRowsFollowTheirLook()
+    {
+        test::useAppearance(false);
+        const auto restore = qScopeGuard([] { test::useAppearance(false); });
+        const auto items = [](int selected) {
+            QList<TilloraSidebarItem> list;
+            const QStringList titles{QStringLiteral("Home"), QStringLiteral("Stock"),
+                                     QStringLiteral("Moves")};
+            for (int i = 0; i < titles.size(); ++i)
+                list.append(TilloraSidebarItem{
+                    QStringLiteral("inventory_2"), titles.at(i), [] {}, i == selected, {}});
+            return list;
+        };
+        TilloraSidebar sidebar(items(0), QStringLiteral("Inventory"));
+        sidebar.resize(250, 400);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        const auto fresh = [&sidebar] {
+            QPixmapCache::clear();
+            return sidebar.grab().toImage();
+        };
+        const QImage light = fresh();
+        QCOMPARE(sidebar.grab().toImage(), light);
+
+        test::useAppearance(true);
+        const QImage dark = sidebar.grab().toImage();
+        QVERIFY(dark != light);
+        QCOMPARE(dark, fresh());
+        test::useAppearance(false);
+        QCOMPARE(sidebar.grab().toImage(), light);
+
+        sidebar.setItems(items(1));
+        QTRY_VERIFY(sidebar.entries().constLast()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage moved = sidebar.grab().toImage();
+        QVERIFY(moved != light);
+        QCOMPARE(moved, fresh());
     }
 
     // A light -> dark -> light round trip leaves the brand mark as a window opened in light

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -47,9 +48,12 @@ public:
     {
         const qreal target = on ? 1.0 : 0.0;
         if (m_target == target) return;
+        // The first state is taken at once: nothing fades in a new row.
+        const qreal from = m_target < 0 ? target : value();
         m_target = target;
         m_animation.stop();
-        m_animation.setStartValue(value());
+        if (from == target) return;
+        m_animation.setStartValue(from);
         m_animation.setEndValue(target);
         m_animation.start();
     }
@@ -336,19 +340,89 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
+        const qreal highlight = m_highlight.value();
+        const bool focusMark = hasFocus() && !isHighlighted() && !m_hovered;
+        const QColor ground = groundColour();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0, 3, 0, -3);
-        paintHighlightRow(p, box, m_highlight.value(), m_hover.value(), m_item.icon, m_item.title,
-                          0, !m_item.children.isEmpty(), m_title);
-        if (hasFocus() && !isHighlighted() && !m_hovered) {
+        if (!focusMark && m_hover.value() == 0 && (highlight == 0 || highlight == 1) &&
+            ground.isValid()) {
+            p.drawPixmap(0, 0, restingPicture(highlight, ground));
+            return;
+        }
+        paintRow(p, highlight);
+        if (focusMark) {
             QPainterPath path;
-            path.addRoundedRect(box, 8, 8);
+            path.addRoundedRect(rowBox(), 8, 8);
             p.fillPath(path, withAlpha(TilloraKitColors::current().onSurface, 0.05));
         }
     }
 
 private:
+    QRectF rowBox() const { return QRectF(rect()).adjusted(0, 3, 0, -3); }
+
+    void paintRow(QPainter &p, qreal highlight)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintHighlightRow(p, rowBox(), highlight, m_hover.value(), m_item.icon, m_item.title, 0,
+                          !m_item.children.isEmpty(), m_title);
+    }
+
+    // The flat colour the row lies on: that of the nearest panel below it that fills itself
+    // (the sidebar), or none when what lies below is not one flat colour.
+    QColor groundColour() const
+    {
+        for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (!w->autoFillBackground()) continue;
+            const QBrush &brush = w->palette().brush(w->backgroundRole());
+            if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) return {};
+            return brush.color();
+        }
+        return {};
+    }
+
+    // A row at rest (its highlight on or off, no fade running, no pointer over it, no focus
+    // mark) as a picture on the colour below it, kept for every row alike: a sidebar's rows are
+    // painted with each of its frames, its glyphs, texts and the selected row's gradient each
+    // time, and the same sidebar is built again with each screen that shows it.
+    QPixmap restingPicture(qreal highlight, const QColor &ground)
+    {
+        const TilloraKitColors colors = TilloraKitColors::current();
+        const qreal ratio = devicePixelRatio();
+        QString gradient;
+        for (const QColor &stop : colors.palette.actionGradient.colors)
+            gradient += QString::number(stop.rgba(), 16) + QLatin1Char(',');
+        const TilloraGradient &action = colors.palette.actionGradient;
+        const QString key =
+            QStringLiteral("sidebarTile:%1:%2:%3:%4x%5@%6:%7:%8")
+                .arg(m_item.icon, m_item.title,
+                     m_item.children.isEmpty() ? QString() : QStringLiteral("+"))
+                .arg(width())
+                .arg(height())
+                .arg(ratio)
+                .arg(highlight)
+                .arg(QStringList{
+                    QString::number(ground.rgba(), 16), QString::number(colors.surface.rgba(), 16),
+                    QString::number(colors.onSurface.rgba(), 16),
+                    QString::number(colors.palette.onActionGradient.rgba(), 16), gradient,
+                    QStringLiteral("%1,%2,%3,%4")
+                        .arg(action.begin.x())
+                        .arg(action.begin.y())
+                        .arg(action.end.x())
+                        .arg(action.end.y()),
+                    tilloraFont(15, 400).key()}
+                         .join(QLatin1Char(';')));
+        QPixmap picture;
+        if (QPixmapCache::find(key, &picture)) return picture;
+        picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(ground);
+        QPainter p(&picture);
+        paintRow(p, highlight);
+        p.end();
+        QPixmapCache::insert(key, picture);
+        return picture;
+    }
+
     void refreshHighlight()
     {
         m_highlight.setOn(isHighlighted());
