@@ -680,12 +680,8 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
     // delegate adds (padding, margins), found from the first such text measured both ways and
     // kept for the other columns.
     std::optional<int> &extra = m_extra;
-    std::array<QSet<QString>, 2> measured;
-    // A cell's hint, or nothing when a cell of the same text and font was measured already.
-    const auto measure = [&](int row, int slot, const QString &text,
-                             bool plain) -> std::optional<int> {
-        if (measured[slot].contains(text)) return std::nullopt;
-        measured[slot].insert(text);
+    // A cell's hint: its text's shaped width plus what the delegate adds, or the delegate's own.
+    const auto measure = [&](int row, int slot, const QString &text, bool plain) {
         if (plain && extra) return int(std::ceil(widths[slot]->natural(text))) + *extra;
         const QModelIndex index = m_model->index(row, column);
         const int width = m_delegate->sizeHint(option, index).width();
@@ -696,18 +692,29 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
 
     // Each cell's text with the widest its shaped line could be (infinite when that cannot be
     // told unshaped): first from the advances alone, then, for the cells that come up for
-    // measuring, from the advances and kerning. A cell that may reach the cap (or whose width
-    // cannot be told) is measured at once: when it reaches the cap, no other cell can widen
-    // the column.
+    // measuring, from the advances and kerning. A cell's hint depends on nothing but its text
+    // and font (the model gives every cell the same alignment, and no decoration or check
+    // state), and a column's dates, names and amounts repeat: of the cells of one text and font,
+    // only the first to come up is kerned and measured. A cell that may reach the cap (or whose
+    // width cannot be told) is measured at once: when it reaches the cap, no other cell can
+    // widen the column.
     struct Cell
     {
         int row;
         int slot;
         bool kerned;
+        bool measured;
         QString text;
     };
     QList<Cell> cells;
     cells.reserve(rows);
+    // The texts taken up, measured or kerned, of each font.
+    std::array<QSet<QString>, 2> seen;
+    const auto takeUp = [&seen](int slot, const QString &text) {
+        const qsizetype known = seen[slot].size();
+        seen[slot].insert(text);
+        return seen[slot].size() != known;
+    };
     using Bound = QPair<qreal, int>;
     QList<Bound> bounds;
     bounds.reserve(rows);
@@ -718,13 +725,14 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
         const std::optional<qreal> sum = widths[slot]->advances(text);
         const qreal bound = sum ? *sum + reportAdvancesAllowance(*fonts[slot], text.size())
                                 : std::numeric_limits<qreal>::infinity();
+        bool measured = false;
         if (!sum || int(std::ceil(bound)) + extra.value_or(0) >= m_cap) {
-            if (const std::optional<int> width = measure(row, slot, text, bool(sum)))
-                hint = std::max(hint, *width);
+            if (takeUp(slot, text)) hint = std::max(hint, measure(row, slot, text, bool(sum)));
             if (hint >= m_cap) return result(hint);
+            measured = true;
         }
         bounds.push_back({bound, row});
-        cells.push_back({row, slot, !sum, std::move(text)});
+        cells.push_back({row, slot, !sum, measured, std::move(text)});
     }
     // The widest bound on top; of equal ones the first row.
     const auto lower = [](const Bound &a, const Bound &b) {
@@ -739,6 +747,7 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
         const bool plain = std::isfinite(bound);
         if (plain && extra && int(std::ceil(bound)) + *extra <= std::max(hint, m_floor)) break;
         if (!cell.kerned) {
+            if (cell.measured || !takeUp(cell.slot, cell.text)) continue;
             cell.kerned = true;
             const qreal estimate = *widths[cell.slot]->estimate(cell.text);
             bounds.push_back(
@@ -746,8 +755,10 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
             std::push_heap(bounds.begin(), bounds.end(), lower);
             continue;
         }
-        if (const std::optional<int> width = measure(row, cell.slot, cell.text, plain))
-            hint = std::max(hint, *width);
+        if (!cell.measured) {
+            cell.measured = true;
+            hint = std::max(hint, measure(cell.row, cell.slot, cell.text, plain));
+        }
     }
     return result(hint);
 }
