@@ -214,7 +214,10 @@ QString saveScreenshot(QWidget *widget, const QString &name)
     QString safeName = name;
     safeName.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     const QString path = QDir(folder).filePath(safeName + QStringLiteral(".png"));
-    // A widget that was never shown has not laid out its children yet.
+    // A widget that was never shown has not laid out its children yet, and a layout inside it
+    // (a scroll area's page, a panel added a moment ago) lays itself out only when its posted
+    // request is served: the picture shows the window as it settles, not a passing frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout *layout = widget->layout()) layout->activate();
     // The fastest zlib level: the same pixels, in a few times less time than the default
     // level, for a file a little larger (quality 80 is compression level 1 for PNG).
