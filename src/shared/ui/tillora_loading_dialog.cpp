@@ -1,46 +1,15 @@
 #include "shared/ui/tillora_loading_dialog.h"
 
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_gradient_tile.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace mirvanto {
-
-namespace {
-
-class IconTile : public QWidget
-{
-public:
-    explicit IconTile(const QString &icon)
-        : m_icon(icon)
-    {
-        setFixedSize(40, 40);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        const TilloraKitColors colors = TilloraKitColors::current();
-        p.fillPath(path, QBrush(colors.palette.brandGradient.toLinearGradient(QRectF(rect()))));
-        paintGlyph(p, QRectF(rect()), m_icon, QColor(0xFFFFFFFF), 20);
-    }
-
-private:
-    QString m_icon;
-};
-
-} // namespace
 
 TilloraLoadingDialog::TilloraLoadingDialog(QWidget *context, const QString &title,
                                            const QString &message, const QString &icon,
@@ -65,7 +34,7 @@ TilloraLoadingDialog::TilloraLoadingDialog(QWidget *context, const QString &titl
     column->setSpacing(0);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new IconTile(icon), 0, Qt::AlignTop);
+    row->addWidget(new TilloraGradientTile(icon, 8, 20), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_title = new TilloraLabel(title, AppTextStyles::subtitle().withWeight(600),

@@ -13,6 +13,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_gradient_tile.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_module_kit.h"
@@ -23,8 +24,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -34,31 +33,6 @@
 namespace mirvanto {
 
 namespace {
-
-// The session card's badge: the point-of-sale glyph in white on the palette's brand gradient.
-class SessionBadge : public QWidget
-{
-public:
-    explicit SessionBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("newSessionBadge"));
-        setFixedSize(40, 40);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(path, QBrush(ThemeController::palette().brandGradient.toLinearGradient(
-                             QRectF(rect()))));
-        paintGlyph(p, QRectF(rect()), QStringLiteral("point_of_sale"), QColor(0xFFFFFFFF), 22);
-    }
-};
 
 // The module's label, wrapping.
 // A wrapping line of text in a colour of the theme, read again after a switch.
@@ -333,7 +307,9 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     title +=
         QStringLiteral(" • ") + s.openedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     auto *head = new QHBoxLayout;
-    head->addWidget(new SessionBadge(card), 0, Qt::AlignTop);
+    auto *badge = new TilloraGradientTile(QStringLiteral("point_of_sale"), 10, 22, card);
+    badge->setObjectName(QStringLiteral("newSessionBadge"));
+    head->addWidget(badge, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     auto *titleLabel = text(title, card, 15, 700);
     titleLabel->setObjectName(QStringLiteral("newSessionTitle"));
