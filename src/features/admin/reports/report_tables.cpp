@@ -270,6 +270,34 @@ private:
     const CompactGeometry *m_g;
 };
 
+// A card's inside, of one opaque colour.
+class CardInside : public QWidget
+{
+public:
+    explicit CardInside(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor &color)
+    {
+        if (color == m_color) return;
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
 } // namespace
 
 // ---- Full table --------------------------------------------------------------------------
@@ -324,8 +352,13 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     m_table->fitColumns(200, kGap, kMinWidth, kMaxWidth);
     m_table->setFixedHeight(m_table->fullHeight());
     layout->addWidget(m_table);
-    // The card is as tall as its rows: it paints its own background (see paintEvent()).
+    // The card is as tall as its rows: it paints its own background (see paintEvent()), and an
+    // opaque inside of its own under the title and rows, so that the page's background under
+    // the card is not filled there first.
     setAttribute(Qt::WA_NoSystemBackground);
+    m_inside = new CardInside(this);
+    m_inside->lower();
+    placeInside();
 }
 
 namespace {
@@ -336,6 +369,35 @@ constexpr int kSampleMiddle = 4;
 constexpr int kStripRows = 64;
 
 } // namespace
+
+std::optional<QColor> ReportSectionTable::insideColor()
+{
+    // As the style sheet gives the card's background.
+    const QColor color(ui::surface().name(QColor::HexArgb));
+    if (color.alpha() != 255) return std::nullopt;
+    return color;
+}
+
+void ReportSectionTable::placeInside()
+{
+    if (!m_inside) return;
+    const QRect inside = rect().adjusted(kSide, kRadius, -kSide, -kRadius);
+    const std::optional<QColor> color = insideColor();
+    // A see-through inside is painted by the card over what lies under it.
+    if (!color || inside.isEmpty() || devicePixelRatioF() != std::floor(devicePixelRatioF())) {
+        m_inside->hide();
+        return;
+    }
+    static_cast<CardInside *>(m_inside)->setColor(*color);
+    m_inside->setGeometry(inside);
+    m_inside->show();
+}
+
+void ReportSectionTable::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeInside();
+}
 
 const QImage &ReportSectionTable::endsSample() const
 {
@@ -393,6 +455,7 @@ void ReportSectionTable::changeEvent(QEvent *event)
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
         m_ends = QImage();
         m_sides = QImage();
+        placeInside();
     }
     QFrame::changeEvent(event);
 }
@@ -458,7 +521,8 @@ void ReportSectionTable::paintEvent(QPaintEvent *event)
         painter.restore();
     }
     const QRect filled = inside & event->rect();
-    if (!filled.isEmpty()) painter.fillRect(filled, QColor(ui::surface().name(QColor::HexArgb)));
+    if (!filled.isEmpty() && (!m_inside || m_inside->isHidden()))
+        painter.fillRect(filled, QColor(ui::surface().name(QColor::HexArgb)));
 }
 
 // ---- Compact section ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "features/admin/reports/report_rows_model.h"
 #include "shared/data/tillora_currency_display_data.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QImage>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class QListView;
 
@@ -35,8 +37,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The inside's colour, opaque, or none.
+    static std::optional<QColor> insideColor();
+    // The widget that paints the inside when its colour is opaque, placed over the inside.
+    void placeInside();
     // The style's rounded box of a card as wide as this one but only as tall as its rounded
     // ends and a few rows between them, painted once for a width.
     const QImage &endsSample() const;
@@ -47,6 +54,7 @@ private:
 
     ReportRowsView *m_table = nullptr;
     ReportRowsModel *m_model = nullptr;
+    QWidget *m_inside = nullptr;
     mutable QImage m_ends;
     mutable QImage m_sides;
     mutable bool m_sidesOpaque = false;
