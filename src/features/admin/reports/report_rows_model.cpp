@@ -71,30 +71,42 @@ QJsonObject ReportRowsModel::row(int row) const
     return m_rows.at(m_mapped ? m_objects[row] : row).toObject();
 }
 
+const QJsonObject &ReportRowsModel::keptRow(int row) const
+{
+    if (m_keptRows.empty()) {
+        const size_t kept = size_t(std::min<qsizetype>(kKeptRows, m_rowCount));
+        m_keptRows.resize(kept);
+        m_keptRowsRead.assign(kept, false);
+    }
+    if (!m_keptRowsRead[size_t(row)]) {
+        m_keptRows[size_t(row)] = this->row(row);
+        m_keptRowsRead[size_t(row)] = true;
+    }
+    return m_keptRows[size_t(row)];
+}
+
 QString ReportRowsModel::text(int row, int column) const
 {
     if (row >= kKeptRows) return cellText(m_data, this->row(row), m_columns[column]);
-    const qsizetype columns = m_columns.size();
+    const size_t columns = size_t(m_columns.size());
     if (m_texts.empty()) {
         const size_t kept = size_t(std::min<qsizetype>(kKeptRows, m_rowCount));
-        m_texts.resize(kept * size_t(columns));
-        m_textsMade.assign(kept, false);
+        m_texts.resize(kept * columns);
+        m_textsMade.assign(kept * columns, false);
     }
-    QString *texts = m_texts.data() + size_t(row) * size_t(columns);
-    if (!m_textsMade[size_t(row)]) {
-        const QJsonObject object = this->row(row);
-        for (qsizetype c = 0; c < columns; ++c)
-            texts[c] = cellText(m_data, object, m_columns[c]);
-        m_textsMade[size_t(row)] = true;
+    const size_t cell = size_t(row) * columns + size_t(column);
+    if (!m_textsMade[cell]) {
+        m_texts[cell] = cellText(m_data, keptRow(row), m_columns[column]);
+        m_textsMade[cell] = true;
     }
-    return texts[column];
+    return m_texts[cell];
 }
 
 bool ReportRowsModel::isStrongRow(int row) const
 {
     signed char &strong = m_strong[size_t(row)];
     if (strong < 0) {
-        const QString type = rowType(this->row(row));
+        const QString type = rowType(row < kKeptRows ? keptRow(row) : this->row(row));
         strong = type == QLatin1String("subtotal") || type == QLatin1String("total") ||
                  type == QLatin1String("heading");
     }

@@ -56,10 +56,15 @@ private:
     // Whether a row is strong: unknown (-1) until asked.
     mutable std::vector<signed char> m_strong;
     // The cell texts of the first rows, which the table measures for its widths and shows
-    // first, each row's made together when a cell of it is first asked for.
+    // first, each made when it is first asked for (a column whose first cell already fills
+    // the widest a column is given needs no other text of it but those shown), and those
+    // rows' objects, read once.
     static constexpr int kKeptRows = 256;
+    const QJsonObject &keptRow(int row) const;
     mutable std::vector<QString> m_texts;
     mutable std::vector<bool> m_textsMade;
+    mutable std::vector<QJsonObject> m_keptRows;
+    mutable std::vector<bool> m_keptRowsRead;
 };
 
 } // namespace mirvanto
