@@ -43,24 +43,28 @@ public:
 
     static bool canEstimate(const QString &text)
     {
-        bool digit = false;
-        bool times = false;
+        int kinds = 0;
         for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < kFirst || u >= kFirst + kCount || u == u'<' || u == u'>') return false;
-            digit = digit || (u >= u'0' && u <= u'9');
-            times = times || u == u'x';
+            const int kind = kindOf(c.unicode());
+            if (kind & kOther) return false;
+            kinds |= kind;
         }
-        return !(digit && times);
+        return kinds != (kDigit | kTimes);
     }
 
     // The characters' advances alone: kerning can make the shaped line a little wider.
     std::optional<qreal> advances(const QString &text)
     {
-        if (!canEstimate(text)) return std::nullopt;
+        int kinds = 0;
         qreal sum = 0;
-        for (const QChar c : text)
-            sum += advance(int(c.unicode()) - kFirst);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const int kind = kindOf(u);
+            if (kind & kOther) return std::nullopt;
+            kinds |= kind;
+            sum += advance(int(u) - kFirst);
+        }
+        if (kinds == (kDigit | kTimes)) return std::nullopt;
         return sum;
     }
 
@@ -240,6 +244,25 @@ private:
     static constexpr quint32 kNoGlyph = std::numeric_limits<quint32>::max();
     // As the style lays a cell's text out to measure it: in one line as long as it takes.
     static constexpr int kUnbounded = INT_MAX / 256;
+
+    // What a character is to the estimates: a digit, an "x" (the two together may make a
+    // multiplication sign), or one they cannot tell the width of.
+    static constexpr int kDigit = 1;
+    static constexpr int kTimes = 2;
+    static constexpr int kOther = 4;
+    static int kindOf(char16_t u)
+    {
+        static constexpr auto kinds = [] {
+            std::array<unsigned char, 128> out{};
+            for (int c = 0; c < 128; ++c)
+                out[size_t(c)] = c < kFirst || c >= kFirst + kCount || c == '<' || c == '>' ? kOther
+                                 : c >= '0' && c <= '9'                                     ? kDigit
+                                 : c == 'x'                                                 ? kTimes
+                                                                                            : 0;
+            return out;
+        }();
+        return u < 128 ? kinds[u] : kOther;
+    }
 
     static QChar at(int i)
     {
