@@ -95,13 +95,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<bool>("offline");
         QTest::newRow("approved wins over pending")
-            << "APPROVED_PENDING" << int(TilloraDocumentStatus::approved);
-        QTest::newRow("completed") << " completed " << int(TilloraDocumentStatus::completed);
-        QTest::newRow("cancelled") << "CANCELLED" << int(TilloraDocumentStatus::cancelled);
-        QTest::newRow("offline") << "PENDING_SYNC" << int(TilloraDocumentStatus::pending);
-        QTest::newRow("draft") << "DRAFT" << int(TilloraDocumentStatus::draft);
-        QTest::newRow("none") << "" << int(TilloraDocumentStatus::draft);
+            << "APPROVED_PENDING" << int(TilloraDocumentStatus::approved) << true << false;
+        QTest::newRow("approved, any case")
+            << " Approved " << int(TilloraDocumentStatus::approved) << true << false;
+        QTest::newRow("completed")
+            << " completed " << int(TilloraDocumentStatus::completed) << false << false;
+        QTest::newRow("cancelled")
+            << "CANCELLED" << int(TilloraDocumentStatus::cancelled) << false << false;
+        QTest::newRow("offline") << "PENDING_SYNC" << int(TilloraDocumentStatus::pending) << false
+                                 << true;
+        QTest::newRow("offline, any case and blanks")
+            << " pending_sync " << int(TilloraDocumentStatus::pending) << false << true;
+        QTest::newRow("pending, not offline")
+            << "PENDING_SYNC_LATER" << int(TilloraDocumentStatus::pending) << false << false;
+        QTest::newRow("draft") << "DRAFT" << int(TilloraDocumentStatus::draft) << false << false;
+        QTest::newRow("none") << "" << int(TilloraDocumentStatus::draft) << false << false;
     }
     void status()
     {
@@ -109,6 +120,8 @@ private Q_SLOTS:
         SaleEditorState state;
         state.sale = QJsonObject{{"status", status}};
         QTEST(int(state.documentStatus()), "shown");
+        QTEST(state.isApprovedInvoice(), "approved");
+        QTEST(state.isOfflineDraft(), "offline");
     }
 
     // Header edits and lines not yet saved count as unsaved; a line without a catalogue item

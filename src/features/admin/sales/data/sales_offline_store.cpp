@@ -521,10 +521,12 @@ bool SalesOfflineStore::isLocalId(const QJsonValue &value)
 bool SalesOfflineStore::isOfflineSale(const std::optional<QJsonObject> &invoice)
 {
     if (!invoice) return false;
-    const QJsonValue flag = invoice->value(QStringLiteral("offline_pending_sync"));
+    const QJsonValue flag = invoice->value(QLatin1StringView("offline_pending_sync"));
     if (flag.isBool() && flag.toBool()) return true;
-    return lenient::toString(invoice->value(QStringLiteral("status"))).trimmed().toUpper() ==
-           QStringLiteral("PENDING_SYNC");
+    const QJsonValue status = invoice->value(QLatin1StringView("status"));
+    if (!status.isString()) return false;
+    const QString text = status.toString();
+    return QStringView(text).trimmed().compare(u"PENDING_SYNC", Qt::CaseInsensitive) == 0;
 }
 
 bool SalesOfflineStore::isNetworkError(const std::exception &error)

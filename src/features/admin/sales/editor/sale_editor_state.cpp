@@ -30,10 +30,11 @@ bool SaleEditorState::isOfflineDraft() const
 bool SaleEditorState::isApprovedInvoice() const
 {
     if (!sale) return false;
-    return lenient::toString(sale->value(QStringLiteral("status")))
-        .trimmed()
-        .toUpper()
-        .contains(QStringLiteral("APPROVED"));
+    // Read in place, without copies: the editor asks at every key a scanner types. A status
+    // that is no text (a number, a flag) never reads as approved.
+    const QJsonValue status = sale->value(QLatin1StringView("status"));
+    return status.isString() &&
+           QStringView(status.toString()).contains(u"APPROVED", Qt::CaseInsensitive);
 }
 
 TilloraDocumentStatus SaleEditorState::documentStatus() const
