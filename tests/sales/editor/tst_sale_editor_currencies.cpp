@@ -169,6 +169,14 @@ private Q_SLOTS:
         QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::nullopt);
         QVERIFY(c.rememberFxRate(QStringLiteral("etb"), dec(57.25)));
         QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::optional<Decimal>(dec(57.25)));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral(" etb\t")), std::optional<Decimal>(dec(57.25)));
+        // The base is told in any case and blanks, and no other code passes for it.
+        QVERIFY(c.isBaseCurrency(QStringLiteral("USD")));
+        QVERIFY(c.isBaseCurrency(QStringLiteral(" usd ")));
+        QVERIFY(c.isBaseCurrency(QStringLiteral("Usd")));
+        QVERIFY(!c.isBaseCurrency(QStringLiteral("ETB")));
+        QVERIFY(!c.isBaseCurrency(QStringLiteral("US D")));
+        QVERIFY(!c.isBaseCurrency(QString()));
         // ... and written to the offline cache for later offline lookups.
         QVERIFY(SalesOfflineStore::loadFxRate("USD", "ETB"));
     }

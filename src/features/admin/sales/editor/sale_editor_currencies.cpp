@@ -6,7 +6,24 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace mirvanto {
+
+namespace {
+
+// Whether `normalize` gives the code back as it is: printable ASCII without lower-case letters,
+// as the codes the editor keeps are. Such a code is compared as it stands, without the copies
+// normalizing makes; the totals ask this of every line at each redraw.
+bool isNormalizedCode(QStringView code)
+{
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 0x20 && u < 0x7F && !(u >= u'a' && u <= u'z');
+    });
+}
+
+} // namespace
 
 SaleEditorCurrencies::SaleEditorCurrencies()
 {
@@ -120,6 +137,7 @@ QString SaleEditorCurrencies::effectiveSecondaryCurrency() const
 
 bool SaleEditorCurrencies::isBaseCurrency(const QString &code) const
 {
+    if (isNormalizedCode(code)) return code == baseCurrency;
     return normalize(code) == baseCurrency;
 }
 
@@ -154,7 +172,7 @@ QString SaleEditorCurrencies::currencySymbol(const QString &code) const
 
 std::optional<Decimal> SaleEditorCurrencies::fxRateForCurrency(const QString &code) const
 {
-    const QString c = normalize(code);
+    const QString c = isNormalizedCode(code) ? code : normalize(code);
     if (c.isEmpty() || c == baseCurrency) return Decimal::fromInt(1);
     const Decimal known = fxRates.value(c);
     if (known.isPositive()) return known;
