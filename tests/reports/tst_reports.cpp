@@ -1660,6 +1660,37 @@ private Q_SLOTS:
         }
     }
 
+    // A header looks as the style sheets it lies under say, at each paint: two tables of the
+    // same labels and widths, one under a sheet of its own, each show their own header, and the
+    // other's looks as the first's once its sheet is taken away.
+    void sectionHeaderFollowsItsSheets()
+    {
+        const QJsonObject section = journalSection(3, false);
+        QWidget host;
+        host.resize(900, 260);
+        auto *first = new ReportSectionTable(section, loadedData(), false, &host);
+        auto *second = new ReportSectionTable(section, loadedData(), false, &host);
+        first->setGeometry(10, 10, 420, 240);
+        second->setGeometry(450, 10, 420, 240);
+        host.show();
+        QCoreApplication::processEvents();
+        const auto headerColor = [&host](ReportSectionTable *card) {
+            ReportRowsView *table = card->table();
+            const QPoint at = table->mapTo(&host, table->headerRect(0).topLeft() + QPoint(4, 4));
+            return host.grab().toImage().pixelColor(at);
+        };
+        const QColor plain = headerColor(first);
+        QCOMPARE(headerColor(second), plain);
+        second->table()->setStyleSheet(
+            QStringLiteral("#reportSectionRows::section { background: #ff0000; }"));
+        QCoreApplication::processEvents();
+        QCOMPARE(headerColor(second), QColor(0xff, 0, 0));
+        QCOMPARE(headerColor(first), plain);
+        second->table()->setStyleSheet(QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(headerColor(second), plain);
+    }
+
     // The lines of a font keep being placed from their glyphs when the font cache has made the
     // font's engine anew, as it does when the application's fonts change.
     void textWidthsAfterTheFontCacheIsCleared()

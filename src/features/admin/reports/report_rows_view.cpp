@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QCache>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -379,6 +381,69 @@ void ReportRowsView::paintEvent(QPaintEvent *event)
 void ReportRowsView::paintHeader(QPainter &painter, const QRect &exposed) const
 {
     if (!m_model) return;
+    const QPixmap picture = headerPicture();
+    if (picture.isNull()) {
+        drawHeader(painter, exposed);
+        return;
+    }
+    const QRect shown = QRect(0, 0, width(), m_headerHeight) & exposed;
+    const qreal dpr = picture.devicePixelRatio();
+    painter.drawPixmap(
+        shown, picture,
+        QRectF(shown.x() * dpr, shown.y() * dpr, shown.width() * dpr, shown.height() * dpr));
+}
+
+QPixmap ReportRowsView::headerPicture() const
+{
+    // The header as the style paints it, kept for headers alike: a report opened again (or
+    // shown anew for another period, or scrolled) shows the same labels at the same widths. A
+    // header is alike when its labels, widths, fonts, state, palette and the style sheets that
+    // reach it are; one with pixels the page shows through is painted each time.
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != std::floor(dpr) || width() <= 0 || m_headerHeight <= 0) return {};
+    const QFont labelFont = m_model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    size_t key = qHashMulti(0, width(), m_headerHeight, m_offset, dpr, isEnabled(),
+                            window()->isActiveWindow(), int(layoutDirection()), objectName(),
+                            labelFont.key(), font().key(), qApp->styleSheet(),
+                            static_cast<const void *>(QApplication::style()));
+    for (int c = 0; c < m_widths.size(); ++c)
+        key = qHashMulti(key, m_model->labels().value(c), shownColumnWidth(c));
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        key = qHashMulti(key, w->styleSheet());
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
+          QPalette::Base, QPalette::Text, QPalette::Light, QPalette::Midlight, QPalette::Mid,
+          QPalette::Dark, QPalette::Shadow, QPalette::Highlight, QPalette::HighlightedText})
+        key = qHashMulti(key, palette().color(role).rgba());
+    static QCache<size_t, QPixmap> pictures(8);
+    if (const QPixmap *found = pictures.object(key)) return *found;
+    QPixmap picture(QSize(width(), m_headerHeight) * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        // As a painter on the table starts.
+        QPainter painter(&picture);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setBackground(palette().brush(backgroundRole()));
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        drawHeader(painter, QRect(0, 0, width(), m_headerHeight));
+    }
+    const QImage image = picture.toImage();
+    bool opaque = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                  image.format() == QImage::Format_ARGB32;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        opaque =
+            std::all_of(pixels, pixels + image.width(), [](QRgb p) { return qAlpha(p) == 255; });
+    }
+    if (!opaque) picture = QPixmap();
+    pictures.insert(key, new QPixmap(picture));
+    return picture;
+}
+
+void ReportRowsView::drawHeader(QPainter &painter, const QRect &exposed) const
+{
     painter.save();
     painter.setClipRect(QRect(0, 0, width(), m_headerHeight) & exposed);
     const QFont font = m_model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QPixmap;
 class QScrollBar;
 class QStyleOptionHeader;
 class QStyleOptionViewItem;
@@ -98,6 +99,9 @@ private:
     void initItemOption(QStyleOptionViewItem *option) const;
     void initHeaderOption(QStyleOptionHeader *option, int column) const;
     void paintHeader(QPainter &painter, const QRect &exposed) const;
+    // The header's picture when it is opaque, kept for headers alike; or a null one.
+    QPixmap headerPicture() const;
+    void drawHeader(QPainter &painter, const QRect &exposed) const;
     void paintRows(QPainter &painter, const QRect &exposed) const;
     // What the style's panel of a cell paints: nothing, or a line along the cell's bottom, of
     // an opaque colour, when `usable`.
