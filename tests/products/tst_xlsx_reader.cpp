@@ -162,6 +162,9 @@ private Q_SLOTS:
                    "&#233;&#x41;&lt;</t></is></c><c r=\"B1\" t=\"str\"><v><![CDATA[<x>]]></v>"
                    "</c></row>")
             << QByteArray() << QString::fromUtf8("s:a&b \u00e9A<,s:<x>");
+        QTest::newRow("lower-case references, white space before the end of a tag")
+            << QByteArray(R"(<row r="1" ><c r="b1" ><v>2</v ></c ><c r="c1"/></row >)")
+            << QByteArray() << "_,n:2";
         QTest::newRow("prefixed names")
             << QByteArray("<x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c><x:c r=\"B1\" "
                           "t=\"s\"><x:v>0</x:v></x:c></x:row>")
@@ -209,6 +212,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(XlsxError, missingShared.readSheet(0));
         const XlsxReader badXml(zipOf(workbookParts(R"(<row r="1"><c r="A1"><v>1</v></row>)")));
         QVERIFY_THROWS_EXCEPTION(XlsxError, badXml.readSheet(0));
+        const XlsxReader longerEndTag(
+            zipOf(workbookParts(R"(<row r="1"><c r="A1"><v>1</v></cc></row>)")));
+        QVERIFY_THROWS_EXCEPTION(XlsxError, longerEndTag.readSheet(0));
         const XlsxReader badRef(
             zipOf(workbookParts(R"(<row r="1"><c r="ZZZZ1"><v>1</v></c></row>)")));
         QVERIFY_THROWS_EXCEPTION(XlsxError, badRef.readSheet(0));

@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -43,12 +45,19 @@ ZipArchiveApi::Entry entry(void *handle, const QByteArray &utf8Name, qint64 maxB
         return ZipArchiveApi::TooLarge;
     zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file) return ZipArchiveApi::NotOpened;
+    // The stated size is unpacked in place; reading goes on to the end of the entry, where
+    // libzip checks its CRC, and takes in whatever lies beyond the stated size too.
     out->clear();
-    if (st.valid & ZIP_STAT_SIZE) out->reserve(qsizetype(st.size));
+    if (st.valid & ZIP_STAT_SIZE) out->resize(qsizetype(st.size));
+    qsizetype got = 0;
     char buffer[64 * 1024];
     ZipArchiveApi::Entry result = ZipArchiveApi::Read;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        const bool inPlace = got < out->size();
+        char *into = inPlace ? out->data() + got : buffer;
+        const qsizetype room = inPlace ? std::min<qsizetype>(out->size() - got, sizeof buffer)
+                                       : qsizetype(sizeof buffer);
+        const zip_int64_t n = zip_fread(file, into, zip_uint64_t(room));
         if (n < 0) {
             result = ZipArchiveApi::NotUnpacked;
             break;
@@ -58,12 +67,14 @@ ZipArchiveApi::Entry entry(void *handle, const QByteArray &utf8Name, qint64 maxB
             result = ZipArchiveApi::Cancelled;
             break;
         }
-        if (out->size() + n > maxBytes) {
+        if (got + n > maxBytes) {
             result = ZipArchiveApi::TooLarge;
             break;
         }
-        out->append(buffer, qsizetype(n));
+        if (!inPlace) out->append(buffer, qsizetype(n));
+        got += qsizetype(n);
     }
+    if (got < out->size()) out->truncate(got);
     zip_fclose(file);
     return result;
 }

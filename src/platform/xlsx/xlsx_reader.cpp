@@ -25,6 +25,19 @@ QString damaged(const QString &what)
     return QStringLiteral("The workbook is damaged: ") + what;
 }
 
+// A reference with bytes past ASCII, whose letters are read as Latin-1 ones.
+int latin1ReferenceColumn(QByteArrayView ref)
+{
+    qsizetype letters = 0;
+    while (letters < ref.size() && QChar::isLetter(uchar(ref.at(letters))))
+        ++letters;
+    if (letters < 1 || letters > 3) return -1;
+    int column = 0;
+    for (qsizetype k = 0; k < letters; ++k)
+        column = column * 26 + (QChar::toUpper(uchar(ref.at(k))) - 'A' + 1);
+    return column - 1;
+}
+
 // "xl/worksheets/../sharedStrings.xml" -> "xl/sharedStrings.xml"; a leading "/" is the root.
 QString resolvePart(const QString &baseDir, const QString &target)
 {
@@ -39,6 +52,28 @@ QString resolvePart(const QString &baseDir, const QString &target)
         out.push_back(piece);
     }
     return out.join(u'/');
+}
+
+// The column of a cell reference ("B7" = 1); -1 when it has no one to three letters.
+int referenceColumn(QByteArrayView ref)
+{
+    int column = 0;
+    qsizetype letters = 0;
+    for (; letters < ref.size(); ++letters) {
+        const uchar c = uchar(ref.at(letters));
+        int digit = 0;
+        if (c >= 'A' && c <= 'Z')
+            digit = c - 'A' + 1;
+        else if (c >= 'a' && c <= 'z')
+            digit = c - 'a' + 1;
+        else if (c < 0x80)
+            break;
+        else
+            return latin1ReferenceColumn(ref);
+        if (letters == 3) return -1;
+        column = column * 26 + digit;
+    }
+    return letters >= 1 ? column - 1 : -1;
 }
 
 struct Relationship
@@ -352,16 +387,7 @@ void XlsxReader::readSheetRows(int index, const RowSink &onRow) const
                 const QByteArrayView ref = xml.attribute("r");
                 column = int(row->size());
                 if (!ref.isEmpty()) {
-                    qsizetype letters = 0;
-                    while (letters < ref.size() && QChar::isLetter(uchar(ref.at(letters))))
-                        ++letters;
-                    column = -1;
-                    if (letters >= 1 && letters <= 3) {
-                        column = 0;
-                        for (qsizetype k = 0; k < letters; ++k)
-                            column = column * 26 + (QChar::toUpper(uchar(ref.at(k))) - 'A' + 1);
-                        --column;
-                    }
+                    column = referenceColumn(ref);
                     if (column < 0 || column >= kMaxColumns)
                         throw XlsxError(damaged(QStringLiteral("a cell reference is invalid")));
                 }
@@ -446,8 +472,12 @@ void XlsxReader::readSheetRows(int index, const RowSink &onRow) const
             if (const QString *text = std::get_if<QString>(&value); text && text->isEmpty())
                 continue;
             if (isEmpty(value) || !row) continue;
-            if (row->size() <= column) row->resize(column + 1);
-            (*row)[column] = std::move(value);
+            if (row->size() == column) {
+                row->emplace_back(std::move(value));
+            } else {
+                if (row->size() < column) row->resize(column + 1);
+                (*row)[column] = std::move(value);
+            }
         }
     }
     finishRow();

@@ -2,28 +2,57 @@
 
 #include <QStringDecoder>
 
+#include <array>
 #include <cstring>
 
 namespace mirvanto::xlsx_detail {
 
 namespace {
 
+// What a byte can be in markup: white space, or a byte that ends a name.
+enum : unsigned char { kSpace = 1, kNameEnd = 2 };
+
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\r'})
+        table[uchar(c)] = kSpace | kNameEnd;
+    for (const char c : {'>', '/', '=', '<', '"', '\''})
+        table[uchar(c)] = kNameEnd;
+    return table;
+}();
+
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kByteClass[uchar(c)] & kSpace;
 }
 
 bool isNameChar(char c)
 {
-    return !isSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'';
+    return !(kByteClass[uchar(c)] & kNameEnd);
 }
 
-QByteArrayView localName(QByteArrayView qualified)
+// Reads a name from `q`; `colon` is its first ":" (nullptr when it has none).
+const char *scanName(const char *q, const char *end, const char *&colon)
 {
-    const void *colon = std::memchr(qualified.data(), ':', size_t(qualified.size()));
-    if (!colon) return qualified;
-    const char *after = static_cast<const char *>(colon) + 1;
-    return QByteArrayView(after, qualified.data() + qualified.size() - after);
+    colon = nullptr;
+    for (; q < end && isNameChar(*q); ++q) {
+        if (*q == ':' && !colon) colon = q;
+    }
+    return q;
+}
+
+QByteArrayView afterColon(const char *start, const char *end, const char *colon)
+{
+    return colon ? QByteArrayView(colon + 1, end - (colon + 1))
+                 : QByteArrayView(start, end - start);
+}
+
+bool sameBytes(const char *a, const char *b, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 // Finds `needle` from `p`; nullptr when it is not there.
@@ -68,6 +97,7 @@ XmlScanner::XmlScanner(const QByteArray &xml)
     }
     m_begin = data;
     m_p = data;
+    m_open.resize(16);
     m_end = data + size;
 }
 
@@ -150,7 +180,7 @@ XmlScanner::Token XmlScanner::next()
     m_cdata = false;
     for (;;) {
         if (m_p >= m_end) {
-            if (!m_open.isEmpty()) return fail("the document ends inside an element");
+            if (m_depth > 0) return fail("the document ends inside an element");
             return Token::End;
         }
         if (*m_p != '<') {
@@ -158,7 +188,7 @@ XmlScanner::Token XmlScanner::next()
             const char *stop = lt ? lt : m_end;
             m_text = QByteArrayView(m_p, stop - m_p);
             m_p = stop;
-            if (m_open.isEmpty()) {
+            if (m_depth == 0) {
                 // Only white space may stand outside the root element.
                 bool blank = true;
                 for (char c : m_text)
@@ -169,45 +199,63 @@ XmlScanner::Token XmlScanner::next()
             return Token::Text;
         }
         // Markup.
-        if (m_end - m_p >= 2 && m_p[1] == '?') {
-            const char *close = find(m_p + 2, m_end, "?>");
-            if (!close) return fail("an unterminated processing instruction");
-            m_p = close + 2;
-            continue;
-        }
-        if (m_end - m_p >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
-            const char *close = find(m_p + 4, m_end, "-->");
-            if (!close) return fail("an unterminated comment");
-            m_p = close + 3;
-            continue;
-        }
-        if (m_end - m_p >= 9 && std::memcmp(m_p, "<![CDATA[", 9) == 0) {
-            const char *close = find(m_p + 9, m_end, "]]>");
-            if (!close) return fail("an unterminated CDATA section");
-            if (m_open.isEmpty()) return fail("text outside the root element");
-            m_text = QByteArrayView(m_p + 9, close - (m_p + 9));
-            m_cdata = true;
-            m_p = close + 3;
-            return Token::Text;
-        }
-        if (m_end - m_p >= 2 && m_p[1] == '!') {
-            // A DOCTYPE (or another declaration): skipped, never expanded.
-            int depth = 0;
-            const char *q = m_p + 2;
-            for (; q < m_end; ++q) {
-                if (*q == '[')
-                    ++depth;
-                else if (*q == ']')
-                    --depth;
-                else if (*q == '>' && depth <= 0)
-                    break;
+        const char second = m_end - m_p >= 2 ? m_p[1] : '\0';
+        if (second == '?' || second == '!') {
+            if (m_end - m_p >= 2 && m_p[1] == '?') {
+                const char *close = find(m_p + 2, m_end, "?>");
+                if (!close) return fail("an unterminated processing instruction");
+                m_p = close + 2;
+                continue;
             }
-            if (q >= m_end) return fail("an unterminated declaration");
-            m_p = q + 1;
-            continue;
+            if (m_end - m_p >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
+                const char *close = find(m_p + 4, m_end, "-->");
+                if (!close) return fail("an unterminated comment");
+                m_p = close + 3;
+                continue;
+            }
+            if (m_end - m_p >= 9 && std::memcmp(m_p, "<![CDATA[", 9) == 0) {
+                const char *close = find(m_p + 9, m_end, "]]>");
+                if (!close) return fail("an unterminated CDATA section");
+                if (m_depth == 0) return fail("text outside the root element");
+                m_text = QByteArrayView(m_p + 9, close - (m_p + 9));
+                m_cdata = true;
+                m_p = close + 3;
+                return Token::Text;
+            }
+            if (m_end - m_p >= 2 && m_p[1] == '!') {
+                // A DOCTYPE (or another declaration): skipped, never expanded.
+                int depth = 0;
+                const char *q = m_p + 2;
+                for (; q < m_end; ++q) {
+                    if (*q == '[')
+                        ++depth;
+                    else if (*q == ']')
+                        --depth;
+                    else if (*q == '>' && depth <= 0)
+                        break;
+                }
+                if (q >= m_end) return fail("an unterminated declaration");
+                m_p = q + 1;
+                continue;
+            }
         }
-        if (m_end - m_p >= 2 && m_p[1] == '/') {
+        if (second == '/') {
             const char *q = m_p + 2;
+            // Mostly the end tag of the element opened last: its name is compared in place.
+            if (m_depth > 0) {
+                const OpenElement &open = m_open[m_depth - 1];
+                const qsizetype n = open.qualified.size();
+                if (m_end - q > n && sameBytes(q, open.qualified.data(), n) && !isNameChar(q[n])) {
+                    q += n;
+                    while (q < m_end && isSpace(*q))
+                        ++q;
+                    if (q >= m_end || *q != '>') return fail("a damaged end tag");
+                    m_name = open.local;
+                    --m_depth;
+                    m_p = q + 1;
+                    return Token::EndTag;
+                }
+            }
             const char *nameStart = q;
             while (q < m_end && isNameChar(*q))
                 ++q;
@@ -215,21 +263,20 @@ XmlScanner::Token XmlScanner::next()
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end || *q != '>' || qualified.isEmpty()) return fail("a damaged end tag");
-            if (m_open.isEmpty() || m_open.back().size() != qualified.size() ||
-                std::memcmp(m_open.back().data(), qualified.data(), size_t(qualified.size())) != 0)
+            if (m_depth == 0 || m_open[m_depth - 1].qualified != qualified)
                 return fail("an end tag that does not match its start tag");
-            m_open.pop_back();
-            m_name = localName(qualified);
+            m_name = m_open[m_depth - 1].local;
+            --m_depth;
             m_p = q + 1;
             return Token::EndTag;
         }
         // A start tag.
-        const char *q = m_p + 1;
-        const char *nameStart = q;
-        while (q < m_end && isNameChar(*q))
-            ++q;
+        const char *nameStart = m_p + 1;
+        const char *colon = nullptr;
+        const char *q = scanName(nameStart, m_end, colon);
+        if (q == nameStart) return fail("a stray \"<\"");
+        const QByteArrayView local = afterColon(nameStart, q, colon);
         const QByteArrayView qualified(nameStart, q - nameStart);
-        if (qualified.isEmpty()) return fail("a stray \"<\"");
         for (;;) {
             while (q < m_end && isSpace(*q))
                 ++q;
@@ -245,27 +292,32 @@ XmlScanner::Token XmlScanner::next()
                 break;
             }
             const char *attrStart = q;
-            while (q < m_end && isNameChar(*q))
-                ++q;
-            const QByteArrayView attrName(attrStart, q - attrStart);
+            const char *attrColon = nullptr;
+            q = scanName(attrStart, m_end, attrColon);
+            const char *attrEnd = q;
             while (q < m_end && isSpace(*q))
                 ++q;
-            if (attrName.isEmpty() || q >= m_end || *q != '=') return fail("a damaged attribute");
+            if (attrEnd == attrStart || q >= m_end || *q != '=') return fail("a damaged attribute");
             ++q;
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end || (*q != '"' && *q != '\'')) return fail("an unquoted attribute");
             const char quote = *q++;
             const char *valueStart = q;
-            q = static_cast<const char *>(std::memchr(q, quote, size_t(m_end - q)));
-            if (!q) return fail("an unterminated attribute");
+            // Values are short: a plain loop beats a call.
+            while (q < m_end && *q != quote)
+                ++q;
+            if (q >= m_end) return fail("an unterminated attribute");
             if (m_attributeCount == kMaxAttributes) return fail("a tag with too many attributes");
-            m_attributes[m_attributeCount++] = {localName(attrName),
+            m_attributes[m_attributeCount++] = {afterColon(attrStart, attrEnd, attrColon),
                                                 QByteArrayView(valueStart, q - valueStart)};
             ++q;
         }
-        if (!m_selfClosing) m_open.push_back(qualified);
-        m_name = localName(qualified);
+        if (!m_selfClosing) {
+            if (m_depth == qsizetype(m_open.size())) m_open.resize(m_open.size() * 2);
+            m_open[m_depth++] = {qualified, local};
+        }
+        m_name = local;
         m_p = q;
         return Token::StartTag;
     }

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <cstring>
+#include <vector>
 
 namespace mirvanto::xlsx_detail {
 
@@ -38,6 +38,15 @@ public:
     bool isSelfClosing() const { return m_selfClosing; }
     // The current StartTag's attribute, escaped; empty when absent.
     QByteArrayView attribute(QByteArrayView name) const;
+    template <qsizetype N> QByteArrayView attribute(const char (&literal)[N]) const
+    {
+        for (int i = 0; i < m_attributeCount; ++i) {
+            const Attribute &a = m_attributes[i];
+            if (a.name.size() == N - 1 && std::memcmp(a.name.data(), literal, N - 1) == 0)
+                return a.raw;
+        }
+        return {};
+    }
     // Whether the current tag's local name is `literal` (a fast compare for the hot loop).
     template <qsizetype N> bool is(const char (&literal)[N]) const
     {
@@ -73,7 +82,14 @@ private:
     static constexpr int kMaxAttributes = 32;
     Attribute m_attributes[kMaxAttributes];
     int m_attributeCount = 0;
-    QVarLengthArray<QByteArrayView, 16> m_open;
+    // The elements open around the scan: their names with and without prefix.
+    struct OpenElement
+    {
+        QByteArrayView qualified;
+        QByteArrayView local;
+    };
+    std::vector<OpenElement> m_open; // the first m_depth are open
+    qsizetype m_depth = 0;
     QString m_error;
 };
 
