@@ -1691,6 +1691,39 @@ private Q_SLOTS:
         QCOMPARE(headerColor(second), plain);
     }
 
+    // Key figure cards made in one appearance take, once it is switched, the box of cards made
+    // in the other.
+    void metricCardsFollowTheTheme()
+    {
+        const QList<ReportMetric> metrics{
+            ReportMetric{QStringLiteral("Total debit"), QStringLiteral("385,000.00$"),
+                         QStringLiteral("Report summary"), QColor(0x25, 0x63, 0xeb),
+                         QStringLiteral("attach_money")}};
+        QWidget host;
+        host.resize(800, 200);
+        auto *before = new ReportMetricGrid(metrics, &host);
+        before->setGeometry(0, 0, 400, 200);
+        host.show();
+        QCoreApplication::processEvents();
+        const auto boxColors = [](ReportMetricGrid *grid) {
+            const auto *card = grid->findChild<QWidget *>(QStringLiteral("reportMetricCard"));
+            const QImage shot = grid->grab().toImage();
+            // Inside the box, left of its lines; and on its border.
+            return QList<QColor>{
+                shot.pixelColor(card->geometry().left() + 8, card->geometry().center().y()),
+                shot.pixelColor(card->geometry().left(), card->geometry().center().y())};
+        };
+        const QList<QColor> light = boxColors(before);
+        useAppearance(true);
+        QCoreApplication::processEvents();
+        auto *after = new ReportMetricGrid(metrics, &host);
+        after->setGeometry(400, 0, 400, 200);
+        after->show();
+        QCoreApplication::processEvents();
+        QVERIFY(boxColors(after) != light);
+        QCOMPARE(boxColors(before), boxColors(after));
+    }
+
     // The lines of a font keep being placed from their glyphs when the font cache has made the
     // font's engine anew, as it does when the application's fonts change.
     void textWidthsAfterTheFontCacheIsCleared()

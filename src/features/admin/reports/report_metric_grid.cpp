@@ -91,6 +91,30 @@ void paintBadge(QPainter &painter, const QWidget *card, const QRect &box, const 
     card->style()->drawItemPixmap(&painter, box, Qt::AlignCenter, glyph);
 }
 
+// The cards' look as the kit's boxes are styled.
+QString cardSheet()
+{
+    return QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
+                          "border-radius: %3px; }")
+        .arg(module_kit::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb))
+        .arg(kCardRadius);
+}
+
+// The key of the cards' rounded box in the present theme, when their fill is opaque: every
+// card of a size and look has the same box and the same shadow. The colours as the style sheet
+// gives them.
+std::optional<size_t> cardShapeKey()
+{
+    const QRgb fill = QColor(module_kit::surface().name(QColor::HexArgb)).rgba();
+    if (qAlpha(fill) != 255) return std::nullopt;
+    return qHashMulti(0, fill, QColor(ui::border().name(QColor::HexArgb)).rgba(), kCardRadius);
+}
+
+// What lies between a card's edge and its lines: its border (when its sheet draws it) and
+// the margins inside it.
+constexpr QMargins kCardMargins(16, 12, 14, 12);
+constexpr int kCardBorder = 1;
+
 // A key figure's card. Its three lines are painted by the card where their labels would be,
 // unless a line takes a label of its own (other characters than plain ones). Not the kit's
 // metric tile: a report shows many of these at once, and labels and a sheet per card were
@@ -154,11 +178,17 @@ public:
 
     // Cards of the same key and size look the same, and so do their rounded boxes (the style
     // sheet's background and border), painted once offscreen and drawn from then on: the card
-    // paints no background of its own any more.
+    // paints no background of its own any more, and takes no style sheet. Without a key the
+    // sheet paints it, and its border is the sheet's frame.
     void setShapeKey(std::optional<size_t> key)
     {
         m_shapeKey = key;
         setAttribute(Qt::WA_NoSystemBackground, key.has_value());
+        if (layout()) {
+            const int border = key ? kCardBorder : 0;
+            layout()->setContentsMargins(kCardMargins + QMargins(border, border, border, border));
+        }
+        update();
     }
     std::optional<size_t> shapeKey() const { return m_shapeKey; }
 
@@ -173,14 +203,12 @@ private:
         auto *made = new QPixmap(size() * dpr);
         made->setDevicePixelRatio(dpr);
         made->fill(Qt::transparent);
-        // As the card's styled background and frame are painted.
-        QPainter painter(made);
-        painter.setClipRect(rect());
-        QStyleOption option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-        drawFrame(&painter);
-        painter.end();
+        // As a frame of the cards' sheet paints its styled background and frame.
+        QFrame styled;
+        styled.setObjectName(objectName());
+        styled.setStyleSheet(cardSheet());
+        styled.resize(size());
+        styled.render(made, QPoint(), QRegion(), QWidget::RenderFlags());
         const QPixmap out = *made;
         boxes.insert(key, made);
         return out;
@@ -199,24 +227,15 @@ MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
 {
     auto *card = new MetricCard(parent);
     card->setObjectName(QStringLiteral("reportMetricCard"));
-    const QColor fill = module_kit::surface();
-    const QColor border = ui::border();
-    // The card is styled by the grid's sheet.
+    // The card is styled by the grid (see ReportMetricGrid::applyLook()).
     // What the card's lines say, for assistive tools.
     card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
     card->setAccessibleDescription(metric.detail);
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
-    // The card's alpha is its rounded box's, whatever lies inside its opaque fill: every card
-    // of a size and look has the same shadow, which the grid paints under it. The colours as
-    // the style sheet gives them.
-    const QRgb fillRgba = QColor(fill.name(QColor::HexArgb)).rgba();
-    if (qAlpha(fillRgba) == 255)
-        card->setShapeKey(
-            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kCardRadius));
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 14, 12);
+    row->setContentsMargins(kCardMargins);
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -237,14 +256,6 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
     , m_metrics(metrics)
 {
     setObjectName(QStringLiteral("reportMetricGrid"));
-    // The cards' look as the kit's boxes are styled, in one sheet for all of them: a sheet of
-    // each card's own would be parsed and set up for each.
-    module_kit::themedSheet(this, [] {
-        return QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
-                              "border-radius: %3px; }")
-            .arg(module_kit::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb))
-            .arg(kCardRadius);
-    });
     auto *grid = new ui::RatioGridLayout(&ReportMetricGrid::columnsFor,
                                          &ReportMetricGrid::cardRatio, 12, this);
     for (const ReportMetric &metric : metrics) {
@@ -252,6 +263,21 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
         m_cards.push_back(card);
         grid->addWidget(card);
     }
+    applyLook();
+    followTheme(this, [this] { applyLook(); });
+}
+
+void ReportMetricGrid::applyLook()
+{
+    // The card's alpha is its rounded box's, whatever lies inside its opaque fill: cards of an
+    // opaque fill paint their box from a picture (see MetricCard::setShapeKey()), and the grid
+    // paints their shadow under them. Those of another fill are styled by one sheet for all of
+    // them: a sheet of each card's own would be parsed and set up for each.
+    const std::optional<size_t> key = cardShapeKey();
+    const QString sheet = key ? QString() : cardSheet();
+    if (styleSheet() != sheet) setStyleSheet(sheet);
+    for (const QPointer<QFrame> &card : std::as_const(m_cards))
+        if (card) static_cast<MetricCard *>(card.data())->setShapeKey(key);
 }
 
 ReportMetricGrid::~ReportMetricGrid() = default;

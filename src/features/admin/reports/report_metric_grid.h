@@ -43,6 +43,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The cards' look in the present theme.
+    void applyLook();
+
     QList<ReportMetric> m_metrics;
     QList<QPointer<QFrame>> m_cards;
 };
