@@ -532,6 +532,8 @@ void CurrencyTest::money_data()
         << usd << QVariant(1234.5) << "SLSH" << false << "1,235SLSH";
     QTest::newRow("no source rate, three decimals")
         << usd << QVariant(1.2345) << "KWD" << false << "1.235KWD";
+    QTest::newRow("past the exact range") << usd << QVariant(1e30) << base << false
+                                          << "1,000,000,000,000,000,000,000,000,000,000.00$";
 }
 
 void CurrencyTest::money()
@@ -543,6 +545,9 @@ void CurrencyTest::money()
     const QString text = source == u"<base>" ? data.moneyFromBase(amount, compact)
                                              : data.money(amount, source, compact);
     QTEST(text, "expected");
+    // The same through the currency's form, worked out once for many amounts.
+    const auto form = data.moneyForm(source == u"<base>" ? QString() : source, compact);
+    QTEST(data.money(amount, form), "expected");
 }
 
 void CurrencyTest::valueInCurrency_data()

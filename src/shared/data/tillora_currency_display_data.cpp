@@ -17,6 +17,18 @@ bool isNormalCode(QStringView code)
     return true;
 }
 
+// What a money text writes after the amount: the business's symbol of the code (blank ones
+// ignored), else the built-in one, else the code.
+QString moneySuffix(const QHash<QString, QString> &symbols, const QString &code,
+                    const TilloraCurrencyOption *row)
+{
+    const auto own = symbols.constFind(code);
+    const QString ownSymbol = own != symbols.constEnd() ? own.value().trimmed() : QString();
+    if (!ownSymbol.isEmpty()) return ownSymbol;
+    if (row && !row->symbol.isEmpty()) return row->symbol;
+    return code;
+}
+
 QString upperTrimmed(const QString &code)
 {
     return isNormalCode(code) ? code : code.trimmed().toUpper();
@@ -260,15 +272,37 @@ QString TilloraCurrencyDisplayData::money(TilloraAmount amount, const QString &s
         text = compactText ? *compactText : value.groupedFixed(row ? row->decimalPlaces : 2);
     }
 
-    const auto own = symbols.constFind(code);
-    const QString ownSymbol = own != symbols.constEnd() ? own.value().trimmed() : QString();
-    if (!ownSymbol.isEmpty())
-        text += ownSymbol;
-    else if (row && !row->symbol.isEmpty())
-        text += row->symbol;
+    return text + moneySuffix(symbols, code, row);
+}
+
+TilloraCurrencyDisplayData::MoneyForm
+TilloraCurrencyDisplayData::moneyForm(const QString &sourceCurrency, bool compactRequested) const
+{
+    MoneyForm form;
+    form.sourceCurrency = sourceCurrency;
+    form.compact = compactRequested;
+    if (!loaded) return form;
+    // As money() takes an amount that needs no conversion: in its own code.
+    const QString base = baseCurrencyLabel();
+    const QString source = sourceCurrency.isEmpty() ? base : normalizeCode(sourceCurrency);
+    const QString label = autoExchange ? normalizeCode(displayCurrency) : base;
+    if (source != label || (compactRequested && compact)) return form;
+    const TilloraCurrencyOption *row = TilloraCurrencies::findBuiltIn(source);
+    form.direct = true;
+    form.decimals = row ? row->decimalPlaces : 2;
+    form.suffix = moneySuffix(symbols, source, row);
+    return form;
+}
+
+QString TilloraCurrencyDisplayData::money(TilloraAmount amount, const MoneyForm &form) const
+{
+    if (!loaded || !form.direct) return money(amount, form.sourceCurrency, form.compact);
+    QString text;
+    if (const std::optional<double> outside = amount.outside())
+        NumberFormat::fixed(form.decimals).appendTo(text, *outside);
     else
-        text += code;
-    return text;
+        text = amount.value().groupedFixed(form.decimals);
+    return text + form.suffix;
 }
 
 QString TilloraCurrencyDisplayData::moneyFromBase(TilloraAmount amount, bool compactRequested) const

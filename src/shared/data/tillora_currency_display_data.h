@@ -81,6 +81,21 @@ struct TilloraCurrencyDisplayData
                   bool compact = false) const;
     // money() of an amount in the base currency.
     QString moneyFromBase(TilloraAmount amount, bool compact = false) const;
+    // What money() of amounts in one currency works out from the currency alone, once for
+    // many amounts of it (a report column's): money(amount, form) is money(amount,
+    // sourceCurrency, compact) for the display data the form was made from.
+    struct MoneyForm
+    {
+        QString sourceCurrency;
+        bool compact = false;
+        // Shown in their own currency, no conversion in between: the code's decimals and what
+        // is written after the amount.
+        bool direct = false;
+        int decimals = 2;
+        QString suffix;
+    };
+    MoneyForm moneyForm(const QString &sourceCurrency = {}, bool compact = false) const;
+    QString money(TilloraAmount amount, const MoneyForm &form) const;
 
     // Converts from `source` (the base when empty) to `target` through the base currency. A
     // missing source rate leaves the value as it was; a missing target rate leaves it in the

@@ -268,6 +268,7 @@ CellColumn CellColumn::of(const QString &label, const TilloraCurrencyDisplayData
     column.base = column.key.contains(QLatin1String("usd"));
     column.baseCode = report_reply::baseCode(data);
     column.namesBase = !column.base && namesCurrency(column.key, column.baseCode);
+    if (column.money || column.namesBase) column.baseMoney = data.moneyForm();
     return column;
 }
 
@@ -288,7 +289,9 @@ QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
     QString currency;
     if (!column.base && !column.namesBase)
         currency = textOf(row.value(QLatin1String("currency"))).trimmed();
-    if (data.loaded) return data.money(cellAmount(value), currency);
+    if (data.loaded)
+        return currency.isEmpty() ? data.money(cellAmount(value), column.baseMoney)
+                                  : data.money(cellAmount(value), currency);
     const Decimal amount = numValue(value);
     return fallbackMoneyText(QJsonValue(amount.toText()),
                              currency.isEmpty() ? column.baseCode : currency);

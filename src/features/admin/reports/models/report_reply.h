@@ -7,6 +7,7 @@
 // same replies through these.
 
 #include "core/money/decimal.h"
+#include "shared/data/tillora_currency_display_data.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -18,8 +19,6 @@
 #include <optional>
 
 namespace mirvanto {
-
-struct TilloraCurrencyDisplayData;
 
 namespace report_reply {
 
@@ -82,6 +81,9 @@ struct CellColumn
     // The business's base code as the display data gives it, else as the device last read it
     // (blank when neither knows it): read once for the column, not for each of its cells.
     QString baseCode;
+    // How the display data writes the column's amounts in the base currency (a row without a
+    // currency of its own), worked out once.
+    TilloraCurrencyDisplayData::MoneyForm baseMoney;
 
     static CellColumn of(const QString &label, const TilloraCurrencyDisplayData &data);
 };
