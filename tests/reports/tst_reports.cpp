@@ -1650,13 +1650,17 @@ private Q_SLOTS:
         host.setStyleSheet(QStringLiteral("#reportSectionRows::section { min-width: 150px; }"));
         auto *second = new ReportSectionTable(section, loadedData(), false, &host);
         ReportSectionTable third(section, loadedData(), false);
-        QVERIFY(first.table() && second->table() && third.table());
+        // Under a host alike but for its sheet.
+        QWidget plainHost;
+        auto *fourth = new ReportSectionTable(section, loadedData(), false, &plainHost);
+        QVERIFY(first.table() && second->table() && third.table() && fourth->table());
         for (int c = 0; c < first.model()->columnCount(); ++c) {
             const int plain = first.table()->headerSizeHint(c);
             QVERIFY(plain < 150);
             QCOMPARE_GE(second->table()->headerSizeHint(c), 150);
             QCOMPARE_GE(second->table()->columnWidth(c), 150 + 16);
             QCOMPARE(third.table()->headerSizeHint(c), plain);
+            QCOMPARE(fourth->table()->headerSizeHint(c), plain);
         }
     }
 

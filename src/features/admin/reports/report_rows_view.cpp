@@ -260,6 +260,24 @@ int ReportRowsView::headerSizeHint(int column) const
     int &hint = m_headerHints[column];
     if (hint >= 0) return hint;
     ensurePolished();
+    // Kept for labels alike: the same label in the same font and state, under the same style
+    // and style sheets (and the widgets they are written for), has the same size; a report
+    // opened again measures none of its labels.
+    if (!m_headerHintsKey) {
+        size_t key =
+            qHashMulti(0, font().key(), isEnabled(), int(layoutDirection()), qApp->styleSheet(),
+                       static_cast<const void *>(QApplication::style()));
+        for (const QWidget *w = this; w; w = w->parentWidget())
+            key = qHashMulti(key, w->styleSheet(), w->objectName(),
+                             QLatin1StringView(w->metaObject()->className()));
+        m_headerHintsKey = key;
+    }
+    const size_t key = qHashMulti(*m_headerHintsKey, m_model->labels().value(column));
+    static QCache<size_t, int> kept(512);
+    if (const int *found = kept.object(key)) {
+        hint = *found;
+        return hint;
+    }
     QStyleOptionHeaderV2 opt;
     initHeaderOption(&opt, column);
     opt.state =
@@ -273,6 +291,7 @@ int ReportRowsView::headerSizeHint(int column) const
                            2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     }
     hint = std::max(*m_minimumSection, size.width());
+    kept.insert(key, new int(hint));
     return hint;
 }
 
@@ -291,6 +310,7 @@ void ReportRowsView::forgetMeasures()
 {
     m_extra.reset();
     m_headerHints.clear();
+    m_headerHintsKey.reset();
     m_minimumSection.reset();
     m_delegate->forgetTextBoxes();
     m_rowLine.reset();

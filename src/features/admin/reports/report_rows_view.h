@@ -141,6 +141,8 @@ private:
     // What the cell style adds to a one-line text's shaped width, once measured.
     mutable std::optional<int> m_extra;
     mutable QList<int> m_headerHints;
+    // What the labels' sizes depend on besides the labels, once the table is polished.
+    mutable std::optional<size_t> m_headerHintsKey;
     mutable std::optional<int> m_minimumSection;
     mutable std::optional<RowLine> m_rowLine;
 };
