@@ -233,15 +233,20 @@ private Q_SLOTS:
         QList<XlsxRow> rows{header(kFull)};
         for (int i = 0; i < 120; ++i)
             rows << good(QStringLiteral("P%1").arg(i), QStringLiteral("S%1").arg(i));
-        rows[3][2] = QString("kg");   // row 4, in the preview
-        rows[101][2] = QString("kg"); // row 102, past it
+        rows[3][2] = QString("kg");      // row 4, in the preview
+        rows[101][2] = QString("kg");    // row 102, past it
+        rows[110][0] = QString("  ");    // a category of spaces
+        rows[111][1] = std::monostate(); // no name
+        rows[112][0] = 5.0;              // a number is a category
         const auto check = ProductsImportValidator::readAndValidate(workbook(rows), true);
         QCOMPARE(check.rowCount, 120);
-        QCOMPARE(check.rowsWithErrors, 2);
-        QCOMPARE(check.rows.size(), 51);
+        QCOMPARE(check.rowsWithErrors, 4);
+        QCOMPARE(check.rows.size(), 53);
+        QCOMPARE(check.rows.at(51).errors, QStringList{"category is empty"});
+        QCOMPARE(check.rows.at(52).errors, QStringList{"name is empty"});
         QCOMPARE(check.rows.at(2).errors.size(), 1);
         QCOMPARE(check.rows.at(49).values.name, std::optional<QString>("P49"));
-        const ProductImportRow &late = check.rows.last();
+        const ProductImportRow &late = check.rows.at(50);
         QCOMPARE(late.rowNumber, 102);
         QVERIFY(late.errors.first().startsWith("uom (kg) is invalid"));
         QVERIFY(!late.values.name);

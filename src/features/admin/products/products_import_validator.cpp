@@ -92,6 +92,18 @@ public:
         return XlsxReader::isEmpty(value) ? nullptr : &value;
     }
     bool present(int field) const { return cell(field) != nullptr; }
+    // Whether text(field) would be none or empty, without making the text.
+    bool blank(int field) const
+    {
+        const XlsxValue *value = cell(field);
+        if (!value) return true;
+        const QString *t = std::get_if<QString>(value);
+        if (!t) return false; // a number or a flag always has a text
+        for (const QChar c : *t) {
+            if (!c.isSpace()) return false;
+        }
+        return true;
+    }
 
     std::optional<QString> text(int field) const
     {
@@ -210,10 +222,11 @@ public:
             return false;
         }
         ++m_check.rowCount;
-        ProductImportRow checked = checkRow(row, m_check.rowCount + 1);
+        const bool preview = m_check.rows.size() < kPreviewRows;
+        ProductImportRow checked = checkRow(row, m_check.rowCount + 1, preview);
         m_check.totalErrors += int(checked.errors.size());
         if (!checked.errors.isEmpty()) ++m_check.rowsWithErrors;
-        if (m_check.rows.size() < kPreviewRows) {
+        if (preview) {
             m_check.rows.push_back(std::move(checked));
         } else if (!checked.errors.isEmpty()) {
             checked.values = {};
@@ -264,29 +277,36 @@ private:
         m_check.totalErrors = int(m_check.issues.size());
     }
 
-    ProductImportRow checkRow(const XlsxRow &cells, int rowNumber) const
+    // The values of a row and the rules it fails. Past the preview only the errors are kept,
+    // so the texts no rule reads are left unread there.
+    ProductImportRow checkRow(const XlsxRow &cells, int rowNumber, bool withValues) const
     {
         const RowReader read(cells, m_columns);
         ProductImportRow row;
         row.rowNumber = rowNumber;
         ProductImportValues &v = row.values;
-        v.category = read.text(Category);
-        v.name = read.text(Name);
+        if (withValues) {
+            v.category = read.text(Category);
+            v.name = read.text(Name);
+        }
         v.uom = read.text(Uom);
         if (v.uom && !isAsciiLower(*v.uom)) v.uom = v.uom->toLower();
         v.sellingPrice = read.number(SellingPrice);
-        v.sku = read.text(Sku);
-        v.barcode = read.text(Barcode);
+        if (withValues) {
+            v.sku = read.text(Sku);
+            v.barcode = read.text(Barcode);
+        }
         if (m_canViewCost) v.lastPurchaseCost = read.number(LastPurchaseCost);
         v.minLevel = read.number(MinLevel);
         v.reorderPoint = read.number(ReorderPoint);
-        v.description = read.text(Description);
+        if (withValues) v.description = read.text(Description);
         v.isActive = read.flag(IsActive);
 
         QStringList &errors = row.errors;
-        if (!v.category || v.category->isEmpty())
+        if (withValues ? (!v.category || v.category->isEmpty()) : read.blank(Category))
             errors.push_back(QStringLiteral("category is empty"));
-        if (!v.name || v.name->isEmpty()) errors.push_back(QStringLiteral("name is empty"));
+        if (withValues ? (!v.name || v.name->isEmpty()) : read.blank(Name))
+            errors.push_back(QStringLiteral("name is empty"));
         if (!v.uom || v.uom->isEmpty()) errors.push_back(QStringLiteral("uom is empty"));
         if (!v.sellingPrice) errors.push_back(QStringLiteral("selling_price must be a number"));
         if (v.uom && !v.uom->isEmpty() && !allowedUnits().contains(*v.uom))
