@@ -80,6 +80,18 @@ private Q_SLOTS:
                                  << "42";
         QTest::newRow("negative number") << "-19.99"
                                          << "-19.99";
+        QTest::newRow("a few decimals, large") << "99999999.125"
+                                               << "99999999.125";
+        QTest::newRow("a millionth") << "-0.000001"
+                                     << "-0.000001";
+        QTest::newRow("seven decimals") << "0.1234567"
+                                        << "0.1234567";
+        QTest::newRow("past a hundred million") << "123456789.5"
+                                                << "123456789.5";
+        QTest::newRow("no short decimal") << "0.30000000000000004"
+                                          << "0.3";
+        QTest::newRow("below the last decimal") << "1e-13"
+                                                << "0";
         QTest::newRow("text") << "\"8500\""
                               << "8500";
         QTest::newRow("out of range number") << "1e308"

@@ -182,6 +182,18 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value)) return std::nullopt;
     if (value == std::trunc(value) && std::fabs(value) < 1e15) return fromInt(qint64(value));
+    // A value of a few decimals (a price, a quantity) reads back from them: below 10^8 a double
+    // is finer than 10^-7, so no other text of at most seven decimals reads back as it, and the
+    // shortest one has no more.
+    if (std::fabs(value) < 1e8) {
+        double scale = 1;
+        for (int decimals = 1; decimals <= 6; ++decimals) {
+            scale *= 10;
+            const double scaled = value * scale;
+            if (scaled == std::trunc(scaled) && scaled / scale == value)
+                return ofUnits(Wide(qint64(scaled)) * pow10(kDecimals - decimals));
+        }
+    }
     // The shortest text that reads back as the same double.
     char buf[32];
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
