@@ -123,6 +123,8 @@ private Q_SLOTS:
                                 "b:false,s:95050001"));
         QCOMPARE(describe(reader.readSheet(1)), QStringLiteral("s:other"));
         QVERIFY_THROWS_EXCEPTION(XlsxError, reader.readSheet(2));
+        // The first sheet read again, after the others.
+        QCOMPARE(reader.readSheet(0).size(), 4);
     }
 
     void readsHandWrittenSheets_data()

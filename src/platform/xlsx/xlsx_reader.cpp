@@ -10,6 +10,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <future>
+#include <system_error>
 
 namespace mirvanto {
 
@@ -109,12 +111,63 @@ struct XlsxReader::Impl
         if (archive) zip->close(archive);
     }
 
+    // The first sheet, unpacked on another thread (over an archive of its own) while the
+    // shared strings are read; destroyed, and so waited for, before anything it uses.
+    struct Unpacked
+    {
+        bool opened = false;
+        ZipArchiveApi::Entry status = ZipArchiveApi::Missing;
+        QByteArray bytes;
+    };
+    mutable std::future<Unpacked> firstSheet;
+
+    ZipArchiveApi::Entry unpack(void *from, const QString &name, QByteArray *out) const
+    {
+        const std::atomic<bool> *cancel = control ? &control->cancel : nullptr;
+        return zip->entry(from, name.toUtf8(), kMaxEntryBytes, cancel, out);
+    }
+
+    void startUnpackingFirstSheet()
+    {
+        if (sheets.isEmpty()) return;
+        try {
+            firstSheet = std::async(std::launch::async, [this, path = sheets.first().path] {
+                Unpacked unpacked;
+                void *own = zip->open(bytes);
+                if (!own) return unpacked;
+                unpacked.opened = true;
+                unpacked.status = unpack(own, path, &unpacked.bytes);
+                zip->close(own);
+                return unpacked;
+            });
+        } catch (const std::system_error &) {
+            // No thread to spare: the sheet is unpacked when it is read.
+        }
+    }
+
+    // The unpacked bytes of sheet `index`.
+    std::optional<QByteArray> sheetEntry(int index) const
+    {
+        const QString &path = sheets.at(index).path;
+        if (index == 0 && firstSheet.valid()) {
+            Unpacked unpacked = firstSheet.get();
+            if (unpacked.opened) return entryOf(path, unpacked.status, std::move(unpacked.bytes));
+        }
+        return entry(path);
+    }
+
     // The unpacked bytes of an entry; none when the archive has no such entry.
     std::optional<QByteArray> entry(const QString &name) const
     {
         QByteArray out;
-        const std::atomic<bool> *cancel = control ? &control->cancel : nullptr;
-        switch (zip->entry(archive, name.toUtf8(), kMaxEntryBytes, cancel, &out)) {
+        const ZipArchiveApi::Entry status = unpack(archive, name, &out);
+        return entryOf(name, status, std::move(out));
+    }
+
+    std::optional<QByteArray> entryOf(const QString &name, ZipArchiveApi::Entry status,
+                                      QByteArray out) const
+    {
+        switch (status) {
         case ZipArchiveApi::Read:
             return out;
         case ZipArchiveApi::Missing:
@@ -199,6 +252,7 @@ struct XlsxReader::Impl
         }
         if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
 
+        startUnpackingFirstSheet();
         for (const Relationship &rel : rels) {
             if (!rel.type.endsWith(QStringLiteral("/sharedStrings"))) continue;
             readSharedStrings(resolvePart(baseDir, rel.target));
@@ -325,7 +379,7 @@ void XlsxReader::readSheetRows(int index, const RowSink &onRow) const
     if (index < 0 || index >= d->sheets.size())
         throw XlsxError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
     const auto &sheet = d->sheets.at(index);
-    const auto data = d->entry(sheet.path);
+    const auto data = d->sheetEntry(index);
     if (!data)
         throw XlsxError(
             damaged(QStringLiteral("the sheet ") + sheet.name + QStringLiteral(" is missing")));

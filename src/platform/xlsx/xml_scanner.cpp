@@ -68,6 +68,15 @@ const char *find(const char *p, const char *end, const char *needle)
     return nullptr;
 }
 
+// The text of UTF-8 bytes; ASCII, the usual case, is widened without decoding.
+QString fromUtf8(QByteArrayView raw)
+{
+    for (const char c : raw) {
+        if (uchar(c) >= 0x80) return QString::fromUtf8(raw);
+    }
+    return QString::fromLatin1(raw);
+}
+
 void appendCodePoint(QString &out, uint code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
@@ -127,7 +136,7 @@ QString XmlScanner::text() const
 QString XmlScanner::unescape(QByteArrayView raw)
 {
     if (raw.isEmpty()) return {};
-    if (!std::memchr(raw.data(), '&', size_t(raw.size()))) return QString::fromUtf8(raw);
+    if (!std::memchr(raw.data(), '&', size_t(raw.size()))) return fromUtf8(raw);
     QString out;
     out.reserve(raw.size());
     qsizetype i = 0;
