@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <system_error>
 
@@ -76,6 +77,20 @@ int referenceColumn(QByteArrayView ref)
         column = column * 26 + digit;
     }
     return letters >= 1 ? column - 1 : -1;
+}
+
+// Whether `text` is `literal`, compared inline (a cell's type, for every cell).
+template <qsizetype N> bool is(QByteArrayView text, const char (&literal)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// A value as written without white space around it; mostly there is none to take off.
+QByteArrayView trimmedRaw(QByteArrayView raw)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (raw.isEmpty() || (!space(raw.front()) && !space(raw.back()))) return raw;
+    return raw.trimmed();
 }
 
 struct Relationship
@@ -495,21 +510,25 @@ void XlsxReader::readSheetRows(int index, const RowSink &onRow) const
             inCell = false;
             XlsxValue value;
             if (haveValue) {
-                if (type == "s") {
+                if (is(type, "s")) {
                     int i = -1;
-                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                    const QByteArrayView raw =
+                        valueJoined ? QByteArrayView() : trimmedRaw(valueRaw);
                     const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), i);
                     if (valueJoined || ec != std::errc() || end != raw.data() + raw.size() ||
                         i < 0 || i >= d->sharedStrings.size())
                         throw XlsxError(damaged(QStringLiteral("a shared text is missing")));
                     value = d->sharedStrings.at(i);
-                } else if (type == "b") {
-                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                } else if (is(type, "b")) {
+                    const QByteArrayView raw =
+                        valueJoined ? QByteArrayView() : trimmedRaw(valueRaw);
                     value = raw == "1" || raw == "true";
-                } else if (type == "str" || type == "e" || type == "d" || type == "inlineStr") {
+                } else if (is(type, "str") || is(type, "e") || is(type, "d") ||
+                           is(type, "inlineStr")) {
                     value = valueJoined ? valueText : XmlScanner::unescape(valueRaw);
                 } else {
-                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                    const QByteArrayView raw =
+                        valueJoined ? QByteArrayView() : trimmedRaw(valueRaw);
                     double number = 0;
                     const auto [end, ec] =
                         std::from_chars(raw.data(), raw.data() + raw.size(), number);
