@@ -12,9 +12,8 @@ namespace mirvanto {
 
 namespace {
 
-// Whether `normalize` gives the code back as it is: printable ASCII without lower-case letters,
-// as the codes the editor keeps are. Such a code is compared as it stands, without the copies
-// normalizing makes; the totals ask this of every line at each redraw.
+// Whether a code is already as the editor keeps codes: printable ASCII without lower-case
+// letters, which trimming and upper-casing give back as they are.
 bool isNormalizedCode(QStringView code)
 {
     return std::all_of(code.begin(), code.end(), [](QChar c) {
@@ -24,6 +23,14 @@ bool isNormalizedCode(QStringView code)
 }
 
 } // namespace
+
+QString SaleEditorCurrencies::normalize(const QString &code)
+{
+    // A code already in its kept form is given back as it stands, without the copies trimming
+    // and upper-casing make: the totals ask this of every line at each redraw.
+    if (isNormalizedCode(code)) return code;
+    return code.trimmed().toUpper();
+}
 
 SaleEditorCurrencies::SaleEditorCurrencies()
 {
@@ -137,7 +144,6 @@ QString SaleEditorCurrencies::effectiveSecondaryCurrency() const
 
 bool SaleEditorCurrencies::isBaseCurrency(const QString &code) const
 {
-    if (isNormalizedCode(code)) return code == baseCurrency;
     return normalize(code) == baseCurrency;
 }
 
@@ -172,7 +178,7 @@ QString SaleEditorCurrencies::currencySymbol(const QString &code) const
 
 std::optional<Decimal> SaleEditorCurrencies::fxRateForCurrency(const QString &code) const
 {
-    const QString c = isNormalizedCode(code) ? code : normalize(code);
+    const QString c = normalize(code);
     if (c.isEmpty() || c == baseCurrency) return Decimal::fromInt(1);
     const Decimal known = fxRates.value(c);
     if (known.isPositive()) return known;

@@ -33,7 +33,8 @@ public:
     std::optional<Decimal> secondaryFxRate;
     bool allowDiscount = true;
 
-    static QString normalize(const QString &code) { return code.trimmed().toUpper(); }
+    // A code trimmed and upper-cased.
+    static QString normalize(const QString &code);
     // The base the device last read for the business (the sales settings it keeps, else the
     // shared currency settings), or blank when it never read one.
     static QString knownBaseCurrency();
