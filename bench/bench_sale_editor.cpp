@@ -14,7 +14,9 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
+#include "platform/loadable_module.h"
 #include "platform/preferences_store.h"
+#include "platform/sound_output_api.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 
 #include <QApplication>
@@ -194,6 +196,10 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
     runUntil([opened] { return opened->hasInvoice() && !opened->busy; }, opened,
              &SaleEditorState::changed);
     settleOpened(screen, &scope);
+    // A signed-in session has loaded the sound module by the time the cashier scans (the client
+    // loads it off the window's thread two seconds into the session), so the first scan's beep
+    // does not load the audio stack here either.
+    loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
     int saved = 0;
     QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
                      [&saved] { ++saved; });
