@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace mirvanto {
@@ -23,6 +27,37 @@ std::unique_ptr<QSettings> &instance()
 }
 
 Q_LOGGING_CATEGORY(lcPreferences, "mirvanto.preferences")
+
+// The writes through the store, counted: a key's revision is the count at its last write, or at
+// the last change of every key at once when that came later.
+struct Revisions
+{
+    QMutex lock;
+    quint64 count = 0;
+    quint64 allKeys = 0;
+    QHash<QString, quint64> byKey;
+};
+
+Revisions &revisions()
+{
+    static Revisions r;
+    return r;
+}
+
+void noteWrite(const QString &key)
+{
+    Revisions &r = revisions();
+    const QMutexLocker locker(&r.lock);
+    r.byKey.insert(key, ++r.count);
+}
+
+void noteWriteOfAll()
+{
+    Revisions &r = revisions();
+    const QMutexLocker locker(&r.lock);
+    r.byKey.clear();
+    r.allKeys = ++r.count;
+}
 
 // Where the open store keeps its values: the preferences file, or the file of this format
 // beside a newer one.
@@ -256,6 +291,7 @@ QStringList PreferencesStore::getStringList(const QString &key)
 
 void PreferencesStore::setString(const QString &key, const QString &value)
 {
+    noteWrite(key);
     Blobs &b = loadedBlobs();
     if (value.size() >= kLongText && fitsAFileName(key) && writeBlob(key, value)) {
         b.keys.insert(key);
@@ -275,24 +311,28 @@ void PreferencesStore::setString(const QString &key, const QString &value)
 
 void PreferencesStore::setInt(const QString &key, qint64 value)
 {
+    noteWrite(key);
     settings().setValue(flatKey(key), value);
     removeBlob(key);
 }
 
 void PreferencesStore::setDouble(const QString &key, double value)
 {
+    noteWrite(key);
     settings().setValue(flatKey(key), value);
     removeBlob(key);
 }
 
 void PreferencesStore::setBool(const QString &key, bool value)
 {
+    noteWrite(key);
     settings().setValue(flatKey(key), value);
     removeBlob(key);
 }
 
 void PreferencesStore::setStringList(const QString &key, const QStringList &value)
 {
+    noteWrite(key);
     settings().setValue(flatKey(key), value);
     removeBlob(key);
 }
@@ -304,10 +344,18 @@ bool PreferencesStore::contains(const QString &key)
 
 void PreferencesStore::remove(const QString &key)
 {
+    noteWrite(key);
     // QSettings schedules a sync of its file for any removal, of a key it does not hold too.
     const QString flat = flatKey(key);
     if (settings().contains(flat)) settings().remove(flat);
     removeBlob(key);
+}
+
+quint64 PreferencesStore::revision(const QString &key)
+{
+    Revisions &r = revisions();
+    const QMutexLocker locker(&r.lock);
+    return std::max(r.byKey.value(key), r.allKeys);
 }
 
 QStringList PreferencesStore::keys()
@@ -326,6 +374,7 @@ QStringList PreferencesStore::keys()
 
 void PreferencesStore::wipeExcept(const QSet<QString> &keep)
 {
+    noteWriteOfAll();
     auto &s = settings();
     const auto all = s.allKeys();
     for (const auto &k : all) {
@@ -345,6 +394,7 @@ void PreferencesStore::sync()
 
 void PreferencesStore::resetForTests()
 {
+    noteWriteOfAll();
     auto &s = settings();
     s.clear();
     s.sync();
@@ -361,6 +411,7 @@ void PreferencesStore::resetForTests()
 
 void PreferencesStore::reopenForTests()
 {
+    noteWriteOfAll();
     if (instance()) instance()->sync();
     instance().reset();
     blobs() = Blobs();

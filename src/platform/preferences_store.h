@@ -33,6 +33,10 @@ public:
 
     static bool contains(const QString &key);
     static void remove(const QString &key);
+    // A number that changes with every write or removal of `key` through the store, and with
+    // every change of all keys at once: whoever keeps a value it read or wrote can tell by it,
+    // without reading the value again, that the value stands as it was.
+    static quint64 revision(const QString &key);
     static QStringList keys();
     // Removes every key except those in `keep`.
     static void wipeExcept(const QSet<QString> &keep);

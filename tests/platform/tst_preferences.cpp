@@ -161,6 +161,45 @@ private Q_SLOTS:
         QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // A key's revision moves with each write of it, of any type, its removal and a change of
+    // every key, and stays put through reads and writes of other keys.
+    void aKeysRevisionMovesWithItsWrites()
+    {
+        const QString key = QStringLiteral("kept:long");
+        PreferencesStore::setString(key, longText('a'));
+        quint64 last = PreferencesStore::revision(key);
+        const auto moved = [&last, &key] {
+            const quint64 now = PreferencesStore::revision(key);
+            const bool changed = now != last;
+            last = now;
+            return changed;
+        };
+        QCOMPARE(PreferencesStore::getString(key), longText('a'));
+        PreferencesStore::setString("other", longText('b'));
+        PreferencesStore::remove("other");
+        QVERIFY(!moved());
+        PreferencesStore::setString(key, longText('a'));
+        QVERIFY(moved());
+        PreferencesStore::setString(key, "short");
+        QVERIFY(moved());
+        PreferencesStore::setInt(key, 3);
+        QVERIFY(moved());
+        PreferencesStore::setBool(key, true);
+        QVERIFY(moved());
+        PreferencesStore::setDouble(key, 1.5);
+        QVERIFY(moved());
+        PreferencesStore::setStringList(key, {"a"});
+        QVERIFY(moved());
+        PreferencesStore::remove(key);
+        QVERIFY(moved());
+        PreferencesStore::wipeExcept({key});
+        QVERIFY(moved());
+        PreferencesStore::reopenForTests();
+        QVERIFY(moved());
+        PreferencesStore::resetForTests();
+        QVERIFY(moved());
+    }
+
     // A queue of long records keeps the INI file small, so writing one small value does not
     // rewrite them all.
     void longValuesStayOutOfTheIniFile()

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <ctime>
 #include <fcntl.h>
@@ -726,6 +727,30 @@ private Q_SLOTS:
                 QStringLiteral("%1 µs against %2 µs").arg(longest / 1000).arg(encoding / 1000)));
         QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 6).size(), 5001);
         SalesOfflineStore::setProductCacheStoreDelayForTests(-1);
+    }
+
+    // A stored product list is read back as it was stored, without its file: a scan merges into
+    // the list its last store wrote. A write of the key through the store is seen.
+    void aStoredListIsNotReadBackFromItsFile()
+    {
+        const QString key = QStringLiteral("sales:offline:products:4:warehouse:v1");
+        SalesOfflineStore::cacheProducts(false, true, catalogueOf(200), 4);
+        SalesOfflineStore::storeCachedProducts();
+        QCOMPARE(stored(key).size(), 200);
+        const QDir folder = QFileInfo(PreferencesStore::journalPath(QStringLiteral("x"))).dir();
+        const QString file = folder.filePath(QString::fromLatin1(QUrl::toPercentEncoding(key)) +
+                                             QStringLiteral(".txt"));
+        // Gone behind the store's back: only a read of the file would notice.
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 4).size(), 200);
+        SalesOfflineStore::cacheProducts(false, false, {QJsonObject{{"id", 201}}}, 4);
+        QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 4).size(), 201);
+
+        SalesOfflineStore::storeCachedProducts();
+        PreferencesStore::setString(key, QStringLiteral("[{\"id\":7,\"name\":\"n\"}]"));
+        const QList<QJsonObject> rows = SalesOfflineStore::loadProducts(false, {}, 4);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("id").toInt(), 7);
     }
 
     // The product caches reach the preferences a moment after a burst of writes, the latest

@@ -228,11 +228,14 @@ std::optional<QString> cachedText(const QString &key)
 
 // The last product list read or written under each key, with the stored text it stands for: the
 // picker reads a catalogue of thousands of rows each time it opens, and comparing the text is
-// far cheaper than parsing it again. The text decides, so a change by anyone is seen.
+// far cheaper than parsing it again. The text decides, so a change by anyone is seen; while the
+// key's revision stays the one the list was stored or read at, nobody wrote it meanwhile, and the
+// list is taken as it is without reading its file again (a scan merges into the list it cached).
 struct ProductListMemo
 {
     QString text;
     QList<QJsonObject> rows;
+    std::optional<quint64> revision; // none while the text is not stored yet
 };
 
 QHash<QString, ProductListMemo> &productListMemo()
@@ -244,19 +247,24 @@ QHash<QString, ProductListMemo> &productListMemo()
 QList<QJsonObject> getProductList(const QString &key)
 {
     if (const PendingCacheWrite *write = pendingCacheWrite(key)) return write->rows;
-    const auto text = PreferencesStore::getString(key);
     auto &memo = productListMemo();
+    const quint64 revision = PreferencesStore::revision(key);
+    const auto found = memo.find(key);
+    if (found != memo.end() && found->revision == revision) return found->rows;
+    const auto text = PreferencesStore::getString(key);
     if (!text || text->trimmed().isEmpty()) {
         memo.remove(key);
         return {};
     }
-    const auto found = memo.constFind(key);
-    if (found != memo.constEnd() && found->text == *text) return found->rows;
+    if (found != memo.end() && found->text == *text) {
+        found->revision = revision;
+        return found->rows;
+    }
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
     QList<QJsonObject> rows;
     if (error.error == QJsonParseError::NoError && doc.isArray()) rows = objectsOf(doc.array());
-    memo.insert(key, ProductListMemo{*text, rows});
+    memo.insert(key, ProductListMemo{*text, rows, revision});
     return rows;
 }
 
@@ -658,7 +666,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
         return;
     }
     writeCacheLater(key, PendingCacheWrite{text, stored, text.size(), std::nullopt});
-    productListMemo().insert(key, ProductListMemo{text, stored});
+    productListMemo().insert(key, ProductListMemo{text, stored, std::nullopt});
     if (replace) indexWholeList(key, stored);
 }
 
@@ -705,9 +713,11 @@ void storeEntries(QHash<QString, PendingCacheWrite> entries, const QHash<QString
         }
         const QString text = textOf(*it);
         PreferencesStore::setString(it.key(), text);
-        // The next read of the list compares the text and keeps these rows.
+        // The next read of the list keeps these rows, without reading the text back while
+        // nobody writes the key.
         if (!it->rows.isEmpty())
-            productListMemo().insert(it.key(), ProductListMemo{text, it->rows});
+            productListMemo().insert(
+                it.key(), ProductListMemo{text, it->rows, PreferencesStore::revision(it.key())});
     }
 }
 
