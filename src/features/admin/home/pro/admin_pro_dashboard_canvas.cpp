@@ -230,14 +230,13 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
     // Amounts in a currency the loaded rates cannot convert are left out, never added as base.
     const int leftOut = d.unconvertedExpenses(money) + d.unconvertedPurchases(money);
     if (leftOut > 0) {
-        auto *note = label(
+        auto *note = wrappedLabel(
             (leftOut == 1 ? QStringLiteral("1 expense or purchase is")
                           : QStringLiteral("%1 expenses and purchases are").arg(leftOut)) +
                 QStringLiteral(" in a currency without an exchange rate and left out of these "
                                "figures."),
             12, 400, mutedColor(), canvas);
         note->setObjectName(QStringLiteral("proLeftOutNote"));
-        note->setWordWrap(true);
         v->addWidget(note);
     }
 
@@ -418,13 +417,12 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             totalRow->addWidget(totalValue);
             bv->addLayout(totalRow);
             if (unconverted > 0) {
-                auto *note = label(QStringLiteral("Without %1 in a currency with no exchange rate.")
-                                       .arg(unconverted == 1
-                                                ? QStringLiteral("1 account")
-                                                : QStringLiteral("%1 accounts").arg(unconverted)),
-                                   11, 400, mutedColor(), box);
+                auto *note = wrappedLabel(
+                    QStringLiteral("Without %1 in a currency with no exchange rate.")
+                        .arg(unconverted == 1 ? QStringLiteral("1 account")
+                                              : QStringLiteral("%1 accounts").arg(unconverted)),
+                    11, 400, mutedColor(), box);
                 note->setObjectName(QStringLiteral("proAccountsLeftOut"));
-                note->setWordWrap(true);
                 bv->addWidget(note);
             }
             return box;

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
@@ -33,6 +34,17 @@ QLabel *label(const QString &value, int px, int weight, const QColor &color, QWi
     auto *l = new TilloraPlainLabel(value, parent);
     l->setFont(tilloraFont(px, weight));
     setTextColor(l, color);
+    return l;
+}
+
+QLabel *wrappedLabel(const QString &value, int px, int weight, const QColor &color, QWidget *parent)
+{
+    // The canvas is built anew for another theme, so the colour of this one stays.
+    auto *l = new TilloraLabel(
+        value, tilloraTextStyle(px, weight),
+        TilloraLabel::fixed(color.isValid() ? color : OperationsThemeColors::operationsText()),
+        parent);
+    l->setWordWrap(true);
     return l;
 }
 

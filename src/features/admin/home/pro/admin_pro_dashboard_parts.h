@@ -42,6 +42,11 @@ QColor mutedColor();
 
 QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
+// A note that wraps onto more lines as its width asks. Layouts ask a wrapped text's height for
+// the same few widths many times over while the canvas is laid out: this label keeps its
+// answers rather than laying its text out for each.
+QLabel *wrappedLabel(const QString &value, int px, int weight = 400, const QColor &color = {},
+                     QWidget *parent = nullptr);
 // `label` as a TilloraFitLabel.
 QLabel *fitLabel(const QString &value, int largest, int smallest, int weight,
                  const QColor &color = {}, QWidget *parent = nullptr);

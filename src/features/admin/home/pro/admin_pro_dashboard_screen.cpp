@@ -154,7 +154,8 @@ QString AdminProDashboardScreen::titleCase(const QString &text)
     t.replace(QLatin1Char('_'), QLatin1Char(' '));
     t = t.trimmed().toLower();
     if (t.isEmpty()) return QStringLiteral("-");
-    QStringList words = t.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = t.split(blanks, Qt::SkipEmptyParts);
     for (QString &w : words)
         w[0] = w[0].toUpper();
     return words.join(QLatin1Char(' '));
