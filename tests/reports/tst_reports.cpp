@@ -1768,6 +1768,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("labelled");
         QTest::newRow("plain") << "385,000.00$"
                                << "Total debit" << QSize(330, 125) << false;
+        // Of the same size and caption as the first, so a card does not show another's figure.
+        QTest::newRow("another figure") << "385,100.00$"
+                                        << "Total debit" << QSize(330, 125) << false;
         QTest::newRow("a label for other characters") << "1,250.00\u20ac"
                                                       << "Net sales" << QSize(330, 125) << true;
         QTest::newRow("cut short") << "385,000.00$"

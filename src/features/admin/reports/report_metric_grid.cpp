@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCache>
 #include <QLabel>
@@ -100,14 +101,91 @@ QString cardSheet()
         .arg(kCardRadius);
 }
 
-// The key of the cards' rounded box in the present theme, when their fill is opaque: every
-// card of a size and look has the same box and the same shadow. The colours as the style sheet
-// gives them.
-std::optional<size_t> cardShapeKey()
+// The look of the cards' rounded box when their fill is opaque: every card of a size and look
+// has the same box and the same shadow. The colours as the style sheet gives them.
+struct CardShape
+{
+    QRgb fill = 0;
+    QRgb border = 0;
+    friend bool operator==(const CardShape &, const CardShape &) = default;
+};
+
+// The cards' shape in the present theme, when their fill is opaque.
+std::optional<CardShape> cardShape()
 {
     const QRgb fill = QColor(module_kit::surface().name(QColor::HexArgb)).rgba();
     if (qAlpha(fill) != 255) return std::nullopt;
-    return qHashMulti(0, fill, QColor(ui::border().name(QColor::HexArgb)).rgba(), kCardRadius);
+    return CardShape{fill, QColor(ui::border().name(QColor::HexArgb)).rgba()};
+}
+
+// A card's box: of a shape, a size and a pixel ratio.
+struct CardBoxKey
+{
+    CardShape shape;
+    QSize size;
+    qreal dpr = 1;
+    friend bool operator==(const CardBoxKey &, const CardBoxKey &) = default;
+};
+
+size_t qHash(const CardBoxKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.shape.fill, key.shape.border, key.size.width(), key.size.height(),
+                      key.dpr);
+}
+
+// The shadow under a card's box.
+struct CardShadowKey
+{
+    CardBoxKey box;
+    qreal dx = 0;
+    qreal dy = 0;
+    qreal radius = 0;
+    QRgb color = 0;
+    friend bool operator==(const CardShadowKey &, const CardShadowKey &) = default;
+};
+
+size_t qHash(const CardShadowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.box, key.dx, key.dy, key.radius, key.color);
+}
+
+// One of a card's painted lines: its text, font and colour where it lies.
+struct CardLineKey
+{
+    QString text;
+    QString font;
+    QRgb color = 0;
+    QRect rect;
+    friend bool operator==(const CardLineKey &, const CardLineKey &) = default;
+};
+
+// All a card of an opaque fill paints: its box, its lines and its badge. Cards alike paint the
+// same picture.
+struct CardPictureKey
+{
+    CardBoxKey box;
+    // The kind of the card's style (a widget under a style sheet has a style of its own, made
+    // anew with each report) and the application's style under it.
+    const QMetaObject *style = nullptr;
+    const QStyle *baseStyle = nullptr;
+    qreal glyphRatio = 1;
+    QList<CardLineKey> lines;
+    QString icon;
+    QRgb iconColor = 0;
+    QRect badge;
+    friend bool operator==(const CardPictureKey &, const CardPictureKey &) = default;
+};
+
+size_t qHash(const CardPictureKey &key, size_t seed = 0)
+{
+    size_t h = qHashMulti(seed, key.box, static_cast<const void *>(key.style),
+                          static_cast<const void *>(key.baseStyle), key.glyphRatio, key.icon,
+                          key.iconColor, key.badge.x(), key.badge.y(), key.badge.width(),
+                          key.badge.height());
+    for (const CardLineKey &line : key.lines)
+        h = qHashMulti(h, line.text, line.font, line.color, line.rect.x(), line.rect.y(),
+                       line.rect.width(), line.rect.height());
+    return h;
 }
 
 // What lies between a card's edge and its lines: its border (when its sheet draws it) and
@@ -154,15 +232,20 @@ protected:
 
     void paintEvent(QPaintEvent *event) override
     {
-        if (!m_shapeKey) QFrame::paintEvent(event);
-        const QPixmap box = m_shapeKey ? this->box() : QPixmap();
+        if (!m_shape) QFrame::paintEvent(event);
+        if (m_shape && isEnabled()) {
+            const QPixmap drawn = picture();
+            if (!drawn.isNull()) {
+                QPainter painter(this);
+                painter.drawPixmap(0, 0, drawn);
+                return;
+            }
+        }
+        const QPixmap box = m_shape ? this->box() : QPixmap();
         if (box.isNull() && m_lines.isEmpty() && !m_badge) return;
         QPainter painter(this);
         if (!box.isNull()) painter.drawPixmap(0, 0, box);
-        for (const ui::TextLine *line : std::as_const(m_lines))
-            line->paint(painter);
-        if (m_badge && m_badge->geometry().intersects(event->rect()))
-            paintBadge(painter, this, m_badge->geometry(), m_icon, m_iconColor);
+        paintInside(painter, event->rect());
     }
 
 public:
@@ -180,25 +263,73 @@ public:
     // sheet's background and border), painted once offscreen and drawn from then on: the card
     // paints no background of its own any more, and takes no style sheet. Without a key the
     // sheet paints it, and its border is the sheet's frame.
-    void setShapeKey(std::optional<size_t> key)
+    void setShape(std::optional<CardShape> shape)
     {
-        m_shapeKey = key;
-        setAttribute(Qt::WA_NoSystemBackground, key.has_value());
+        m_shape = shape;
+        setAttribute(Qt::WA_NoSystemBackground, shape.has_value());
         if (layout()) {
-            const int border = key ? kCardBorder : 0;
+            const int border = shape ? kCardBorder : 0;
             layout()->setContentsMargins(kCardMargins + QMargins(border, border, border, border));
         }
         update();
     }
-    std::optional<size_t> shapeKey() const { return m_shapeKey; }
+    std::optional<CardShape> shape() const { return m_shape; }
 
 private:
-    // The card's box as the style sheet paints it, alone, in a pixmap of the card's size.
-    QPixmap box()
+    // The lines and the badge the card paints over its box, those of them in `exposed`.
+    void paintInside(QPainter &painter, const QRect &exposed) const
+    {
+        for (const ui::TextLine *line : std::as_const(m_lines))
+            line->paint(painter);
+        if (m_badge && m_badge->geometry().intersects(exposed))
+            paintBadge(painter, this, m_badge->geometry(), m_icon, m_iconColor);
+    }
+
+    // The box with the lines and the badge over it, painted once for cards alike: a report
+    // shown again, or another of the same figures, draws its cards at once. The box's inside is
+    // opaque, so what is painted over it there comes out as painted on the card.
+    QPixmap picture() const
     {
         const qreal dpr = devicePixelRatioF();
-        const size_t key = qHashMulti(0, *m_shapeKey, width(), height(), dpr);
-        static QCache<size_t, QPixmap> boxes(16);
+        CardPictureKey key{{*m_shape, size(), dpr},
+                           style()->metaObject(),
+                           QApplication::style(),
+                           qApp->devicePixelRatio(),
+                           {},
+                           m_badge ? m_icon : QString(),
+                           m_badge ? m_iconColor.rgba() : 0,
+                           m_badge ? m_badge->geometry() : QRect()};
+        key.lines.reserve(m_lines.size());
+        for (const ui::TextLine *line : std::as_const(m_lines))
+            key.lines.push_back({line->text(), ui::TextLine::labelFont(line->font()).key(),
+                                 line->color().rgba(), line->geometry()});
+        static QCache<CardPictureKey, QPixmap> pictures(16);
+        if (const QPixmap *found = pictures.object(key)) return *found;
+        const QPixmap box = this->box();
+        if (box.isNull()) return {};
+        auto *made = new QPixmap(size() * dpr);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        {
+            // As a painter on the card starts.
+            QPainter painter(made);
+            painter.setPen(palette().color(foregroundRole()));
+            painter.setBackground(palette().brush(backgroundRole()));
+            painter.setFont(font());
+            painter.drawPixmap(0, 0, box);
+            paintInside(painter, rect());
+        }
+        const QPixmap out = *made;
+        pictures.insert(std::move(key), made);
+        return out;
+    }
+
+    // The card's box as the style sheet paints it, alone, in a pixmap of the card's size.
+    QPixmap box() const
+    {
+        const qreal dpr = devicePixelRatioF();
+        const CardBoxKey key{*m_shape, size(), dpr};
+        static QCache<CardBoxKey, QPixmap> boxes(16);
         if (const QPixmap *found = boxes.object(key)) return *found;
         auto *made = new QPixmap(size() * dpr);
         made->setDevicePixelRatio(dpr);
@@ -220,7 +351,7 @@ private:
     const BadgeItem *m_badge = nullptr;
     QString m_icon;
     QColor m_iconColor;
-    std::optional<size_t> m_shapeKey;
+    std::optional<CardShape> m_shape;
 };
 
 MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
@@ -270,14 +401,14 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
 void ReportMetricGrid::applyLook()
 {
     // The card's alpha is its rounded box's, whatever lies inside its opaque fill: cards of an
-    // opaque fill paint their box from a picture (see MetricCard::setShapeKey()), and the grid
+    // opaque fill paint their box from a picture (see MetricCard::setShape()), and the grid
     // paints their shadow under them. Those of another fill are styled by one sheet for all of
     // them: a sheet of each card's own would be parsed and set up for each.
-    const std::optional<size_t> key = cardShapeKey();
-    const QString sheet = key ? QString() : cardSheet();
+    const std::optional<CardShape> shape = cardShape();
+    const QString sheet = shape ? QString() : cardSheet();
     if (styleSheet() != sheet) setStyleSheet(sheet);
     for (const QPointer<QFrame> &card : std::as_const(m_cards))
-        if (card) static_cast<MetricCard *>(card.data())->setShapeKey(key);
+        if (card) static_cast<MetricCard *>(card.data())->setShape(shape);
 }
 
 ReportMetricGrid::~ReportMetricGrid() = default;
@@ -316,11 +447,14 @@ void ReportMetricGrid::paintEvent(QPaintEvent *event)
                                  .toAlignedRect();
         const QRect at = padded.translated(card->pos());
         if (!event->region().intersects(at)) continue;
-        const std::optional<size_t> shape =
-            static_cast<const MetricCard *>(card.data())->shapeKey();
-        const size_t key = qHashMulti(0, card->width(), card->height(), dpr, offset.x(), offset.y(),
-                                      radius, color.rgba(), shape.has_value(), shape.value_or(0));
-        static QCache<size_t, QImage> shadows(16);
+        const std::optional<CardShape> shape =
+            static_cast<const MetricCard *>(card.data())->shape();
+        const CardShadowKey key{{shape.value_or(CardShape()), card->size(), dpr},
+                                offset.x(),
+                                offset.y(),
+                                radius,
+                                color.rgba()};
+        static QCache<CardShadowKey, QImage> shadows(16);
         const QImage *shadow = shape ? shadows.object(key) : nullptr;
         std::unique_ptr<QImage> own;
         if (!shadow) {

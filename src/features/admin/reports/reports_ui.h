@@ -64,6 +64,9 @@ public:
                           const QColor &color, int minimumWidth);
 
     const QString &text() const { return m_text; }
+    // As the line is given them (labelFont() is the font it is painted in).
+    const QFont &font() const { return m_font; }
+    const QColor &color() const { return m_color; }
     // The text as the line's width shows it: whole, or cut at the right with an ellipsis.
     QString shownText() const;
     QSize sizeHint() const override;
