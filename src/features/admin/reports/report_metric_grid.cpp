@@ -60,10 +60,22 @@ private:
 // A badge's circle as its label paints it (the sheet's background, without the glyph), painted
 // once offscreen for each colour and pixel ratio: a report's cards are made again for each
 // report, and a label with a sheet of its own was the most of what each card cost.
+struct BadgeCircleKey
+{
+    QRgb color = 0;
+    qreal dpr = 1;
+    friend bool operator==(const BadgeCircleKey &, const BadgeCircleKey &) = default;
+};
+
+size_t qHash(const BadgeCircleKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.color, key.dpr);
+}
+
 QPixmap badgeCircle(const QString &icon, const QColor &color, qreal dpr)
 {
-    const size_t key = qHashMulti(0, color.rgba(), dpr);
-    static QCache<size_t, QPixmap> circles(16);
+    const BadgeCircleKey key{color.rgba(), dpr};
+    static QCache<BadgeCircleKey, QPixmap> circles(16);
     if (const QPixmap *found = circles.object(key)) return *found;
     const std::unique_ptr<QWidget> badge(
         ui::badge(icon, color, kBadgeDiameter, kBadgeAlpha, kBadgeGlyph));

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStringList>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTextLayout>
@@ -37,6 +38,39 @@
 #include <vector>
 
 namespace mirvanto {
+
+namespace {
+
+// All a table's header picture is painted from (see ReportRowsView::headerPicture()).
+struct HeaderPictureKey
+{
+    QSize size;
+    int offset = 0;
+    qreal dpr = 1;
+    bool enabled = true;
+    bool active = false;
+    int direction = 0;
+    QString objectName;
+    QString labelFont;
+    QString font;
+    QString appSheet;
+    const QStyle *style = nullptr;
+    QStringList labels;
+    QList<int> widths;
+    QStringList sheets;
+    QList<QRgb> colors;
+    friend bool operator==(const HeaderPictureKey &, const HeaderPictureKey &) = default;
+};
+
+size_t qHash(const HeaderPictureKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.offset, key.dpr, key.enabled,
+                      key.active, key.direction, key.objectName, key.labelFont, key.font,
+                      key.appSheet, static_cast<const void *>(key.style), key.labels, key.widths,
+                      key.sheets, key.colors);
+}
+
+} // namespace
 
 int reportScrollBarHeight()
 {
@@ -422,20 +456,35 @@ QPixmap ReportRowsView::headerPicture() const
     const qreal dpr = devicePixelRatioF();
     if (dpr != std::floor(dpr) || width() <= 0 || m_headerHeight <= 0) return {};
     const QFont labelFont = m_model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
-    size_t key = qHashMulti(0, width(), m_headerHeight, m_offset, dpr, isEnabled(),
-                            window()->isActiveWindow(), int(layoutDirection()), objectName(),
-                            labelFont.key(), font().key(), qApp->styleSheet(),
-                            static_cast<const void *>(QApplication::style()));
-    for (int c = 0; c < m_widths.size(); ++c)
-        key = qHashMulti(key, m_model->labels().value(c), shownColumnWidth(c));
+    HeaderPictureKey key{QSize(width(), m_headerHeight),
+                         m_offset,
+                         dpr,
+                         isEnabled(),
+                         window()->isActiveWindow(),
+                         int(layoutDirection()),
+                         objectName(),
+                         labelFont.key(),
+                         font().key(),
+                         qApp->styleSheet(),
+                         QApplication::style(),
+                         {},
+                         {},
+                         {},
+                         {}};
+    key.labels.reserve(m_widths.size());
+    key.widths.reserve(m_widths.size());
+    for (int c = 0; c < m_widths.size(); ++c) {
+        key.labels.push_back(m_model->labels().value(c));
+        key.widths.push_back(shownColumnWidth(c));
+    }
     for (const QWidget *w = this; w; w = w->parentWidget())
-        key = qHashMulti(key, w->styleSheet());
+        key.sheets.push_back(w->styleSheet());
     for (const QPalette::ColorRole role :
          {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
           QPalette::Base, QPalette::Text, QPalette::Light, QPalette::Midlight, QPalette::Mid,
           QPalette::Dark, QPalette::Shadow, QPalette::Highlight, QPalette::HighlightedText})
-        key = qHashMulti(key, palette().color(role).rgba());
-    static QCache<size_t, QPixmap> pictures(8);
+        key.colors.push_back(palette().color(role).rgba());
+    static QCache<HeaderPictureKey, QPixmap> pictures(8);
     if (const QPixmap *found = pictures.object(key)) return *found;
     QPixmap picture(QSize(width(), m_headerHeight) * dpr);
     picture.setDevicePixelRatio(dpr);
@@ -458,7 +507,7 @@ QPixmap ReportRowsView::headerPicture() const
             std::all_of(pixels, pixels + image.width(), [](QRgb p) { return qAlpha(p) == 255; });
     }
     if (!opaque) picture = QPixmap();
-    pictures.insert(key, new QPixmap(picture));
+    pictures.insert(std::move(key), new QPixmap(picture));
     return picture;
 }
 
