@@ -94,6 +94,31 @@ void paintBox(QPainter &p, const QRect &r, qreal dpr, const BoxLook &look)
         p.fillRect(r.x(), r.bottom(), r.width(), 1, look.border);
         return;
     }
+    // A box as small as a card's icon tile is drawn whole from a picture of it kept for its
+    // size: a translucent rounded shape filled afresh is rasterised into more spans than the
+    // raster engine blends on the GUI thread alone, and it waits for its helper threads.
+    constexpr int kWholeBox = 64;
+    if (r.width() <= kWholeBox && r.height() <= kWholeBox && dpr == std::round(dpr)) {
+        const QString key = QStringLiteral("proDashboardWholeBox|%1|%2|%3|%4|%5x%6")
+                                .arg(look.fill.isValid() ? look.fill.rgba() : 0, 8, 16)
+                                .arg(look.border.isValid() ? look.border.rgba() : 0, 8, 16)
+                                .arg(look.radius)
+                                .arg(dpr)
+                                .arg(r.width())
+                                .arg(r.height());
+        QPixmap whole;
+        if (!QPixmapCache::find(key, &whole)) {
+            whole = QPixmap(r.size() * dpr);
+            whole.setDevicePixelRatio(dpr);
+            whole.fill(Qt::transparent);
+            QPainter wp(&whole);
+            paintShape(wp, QRectF(QPointF(0, 0), QSizeF(r.size())), look);
+            wp.end();
+            QPixmapCache::insert(key, whole);
+        }
+        p.drawPixmap(r.topLeft(), whole);
+        return;
+    }
     const int corner = int(std::ceil(look.radius)) + 1;
     const int side = 2 * corner + 1;
     const bool solidMiddle = look.fill.isValid() && look.fill.alpha() == 255;
