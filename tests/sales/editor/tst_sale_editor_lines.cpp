@@ -560,6 +560,31 @@ private Q_SLOTS:
         QCOMPARE(requests("POST", "add_item"), 1);
     }
 
+    // A scanned line flashes once: when its highlight has faded out its mark goes without the
+    // editor being drawn again, as nothing it shows changes.
+    void scannedLineFlashEndsWithoutRedraw()
+    {
+        auto s = openServer();
+        s.state()->warehouse = QJsonObject{{"id", 7}};
+        s.saver()->setBarcodeLookup(
+            [](QString) -> QCoro::Task<std::optional<QJsonObject>> { co_return picked(10); });
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        const quint64 key = s.state()->rows.first().key;
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        s.screen->redrawNow();
+        QVERIFY(s.state()->lineMaps.pickedFeedback.contains(key));
+        QSignalSpy changes(s.state(), &SaleEditorState::changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state()->lineMaps.pickedFeedback.contains(key),
+                                 SaleEditorLineSaver::kFeedbackMs * 4);
+        QCOMPARE(changes.count(), 0);
+        // The next redraw shows the line plain.
+        s.screen->redrawNow();
+        const auto *editor = s.screen->findChild<TilloraDocumentEditor *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->inputs().lines.size(), 1);
+        QVERIFY(!editor->inputs().lines.first().highlightColor);
+    }
+
     // "Add Item" opens the picker on the invoice's warehouse; the product and the service a
     // user picks there become saved lines: on the server, or in the pending offline invoice.
     void pickerAddsSavedLines_data()

@@ -18,6 +18,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/document_editor/document_highlight_fades.h"
 #include "shared/widgets/product_picker.h"
 
 #include <QCoroSignal>
@@ -393,6 +394,9 @@ QCoro::Task<bool> SaleEditorLineSaver::changeRowCurrencyWithRate(quint64 key, QS
 
 // ---- Highlight --------------------------------------------------------------------------------
 
+static_assert(SaleEditorLineSaver::kFeedbackMs > DocumentHighlightFades::kDurationMs,
+              "a line's mark outlasts its highlight");
+
 void SaleEditorLineSaver::showPickedRowFeedback(quint64 key)
 {
     if (!m_state) return;
@@ -405,9 +409,9 @@ void SaleEditorLineSaver::showPickedRowFeedback(quint64 key)
         if (m_feedbackTimers.value(key) != timer) return;
         m_feedbackTimers.remove(key);
         timer->deleteLater();
-        if (!m_state) return;
-        m_state->lineMaps.pickedFeedback.remove(key);
-        m_state->redraw();
+        // The line's flash has faded out by now: dropping its mark changes nothing on the
+        // screen, so the editor is not drawn again for it (the next redraw takes it along).
+        if (m_state) m_state->lineMaps.pickedFeedback.remove(key);
     });
     m_feedbackTimers.insert(key, timer);
     timer->start(kFeedbackMs);

@@ -39,6 +39,7 @@ class SaleEditorLineSaver : public QObject
 public:
     static constexpr int kAutoSaveDelayMs = 650;
     static constexpr int kBusyRetryMs = 120;
+    // Longer than the line's highlight takes to fade out.
     static constexpr int kFeedbackMs = 1720;
 
     // `host` gives the user's rights and shows the toasts.
