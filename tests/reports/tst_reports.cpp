@@ -1681,7 +1681,9 @@ private Q_SLOTS:
         const auto headerColor = [&host](ReportSectionTable *card) {
             ReportRowsView *table = card->table();
             const QPoint at = table->mapTo(&host, table->headerRect(0).topLeft() + QPoint(4, 4));
-            return host.grab().toImage().pixelColor(at);
+            // The picture has the screen's pixel ratio: a logical point is that many pixels in.
+            const QImage shot = host.grab().toImage();
+            return shot.pixelColor((QPointF(at) * shot.devicePixelRatio()).toPoint());
         };
         const QColor plain = headerColor(first);
         QCOMPARE(headerColor(second), plain);

@@ -72,6 +72,27 @@ size_t qHash(const HeaderPictureKey &key, size_t seed = 0)
 
 } // namespace
 
+// What a header label's size hint is measured from: the label, the view's font and state, and
+// the style and style sheets that reach it (with the widgets they are written for).
+struct ReportHeaderHintKey
+{
+    QString label;
+    QString font;
+    bool enabled = true;
+    int direction = 0;
+    QString appSheet;
+    const QStyle *style = nullptr;
+    // Each widget from the view up: its style sheet, object name and class.
+    QStringList chain;
+    friend bool operator==(const ReportHeaderHintKey &, const ReportHeaderHintKey &) = default;
+};
+
+size_t qHash(const ReportHeaderHintKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.label, key.font, key.enabled, key.direction, key.appSheet,
+                      static_cast<const void *>(key.style), key.chain);
+}
+
 int reportScrollBarHeight()
 {
     // Asked of a scroll bar once for each style and application style sheet.
@@ -297,17 +318,22 @@ int ReportRowsView::headerSizeHint(int column) const
     // Kept for labels alike: the same label in the same font and state, under the same style
     // and style sheets (and the widgets they are written for), has the same size; a report
     // opened again measures none of its labels.
-    if (!m_headerHintsKey) {
-        size_t key =
-            qHashMulti(0, font().key(), isEnabled(), int(layoutDirection()), qApp->styleSheet(),
-                       static_cast<const void *>(QApplication::style()));
+    if (!m_headerHintsScope) {
+        ReportHeaderHintKey scope{{},
+                                  font().key(),
+                                  isEnabled(),
+                                  int(layoutDirection()),
+                                  qApp->styleSheet(),
+                                  QApplication::style(),
+                                  {}};
         for (const QWidget *w = this; w; w = w->parentWidget())
-            key = qHashMulti(key, w->styleSheet(), w->objectName(),
-                             QLatin1StringView(w->metaObject()->className()));
-        m_headerHintsKey = key;
+            scope.chain << w->styleSheet() << w->objectName()
+                        << QLatin1StringView(w->metaObject()->className());
+        m_headerHintsScope = std::make_shared<const ReportHeaderHintKey>(std::move(scope));
     }
-    const size_t key = qHashMulti(*m_headerHintsKey, m_model->labels().value(column));
-    static QCache<size_t, int> kept(512);
+    ReportHeaderHintKey key = *m_headerHintsScope;
+    key.label = m_model->labels().value(column);
+    static QCache<ReportHeaderHintKey, int> kept(512);
     if (const int *found = kept.object(key)) {
         hint = *found;
         return hint;
@@ -344,7 +370,7 @@ void ReportRowsView::forgetMeasures()
 {
     m_extra.reset();
     m_headerHints.clear();
-    m_headerHintsKey.reset();
+    m_headerHintsScope.reset();
     m_minimumSection.reset();
     m_delegate->forgetTextBoxes();
     m_rowLine.reset();

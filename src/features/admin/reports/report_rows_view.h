@@ -18,6 +18,7 @@ namespace mirvanto {
 
 class ReportRowsModel;
 class ReportCellDelegate;
+struct ReportHeaderHintKey;
 
 // The table of a report section's rows (a ReportRowsModel): one widget that lays out and paints
 // its header and the rows in view itself, looking as a QTableView does under the same style
@@ -142,7 +143,7 @@ private:
     mutable std::optional<int> m_extra;
     mutable QList<int> m_headerHints;
     // What the labels' sizes depend on besides the labels, once the table is polished.
-    mutable std::optional<size_t> m_headerHintsKey;
+    mutable std::shared_ptr<const ReportHeaderHintKey> m_headerHintsScope;
     mutable std::optional<int> m_minimumSection;
     mutable std::optional<RowLine> m_rowLine;
 };
