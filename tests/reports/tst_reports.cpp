@@ -271,7 +271,7 @@ std::unique_ptr<QTableView> plainTwin(const ReportRowsView &view)
     twin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     twin->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     twin->setStyleSheet(view.parentWidget()->styleSheet());
-    twin->horizontalHeader()->setResizeContentsPrecision(200);
+    twin->horizontalHeader()->setResizeContentsPrecision(ReportSectionTable::kFitRows);
     twin->resizeColumnsToContents();
     for (int c = 0; c < view.model()->columnCount(); ++c)
         twin->setColumnWidth(c, std::clamp(twin->columnWidth(c) + 16, 80, 240));
@@ -1532,6 +1532,18 @@ private Q_SLOTS:
     // Columns wider than the table scroll sideways, with the bar and with the wheel.
     void sectionTableScrollsSideways()
     {
+        {
+            // As wide as its columns from its first layout: no bar is made.
+            QWidget host;
+            auto *wide =
+                new ReportSectionTable(journalSection(8, false), loadedData(), false, &host);
+            auto *layout = new QVBoxLayout(&host);
+            layout->addWidget(wide);
+            host.resize(2000, 900);
+            host.show();
+            QCoreApplication::processEvents();
+            QVERIFY(!wide->table()->horizontalScrollBar());
+        }
         ReportSectionTable section_table(journalSection(8, false), loadedData(), false);
         ReportRowsView *table = section_table.table();
         section_table.resize(300, section_table.sizeHint().height());

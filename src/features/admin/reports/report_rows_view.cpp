@@ -415,11 +415,15 @@ bool ReportRowsView::event(QEvent *event)
 void ReportRowsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_resized = true;
     placeScrollBar();
 }
 
 void ReportRowsView::placeScrollBar()
 {
+    // Until the table has had its first resize, that resize places the bar: a table laid out
+    // wide enough for its columns never makes one.
+    if (!m_resized) return;
     const int total = totalWidth();
     const bool needed = total > width();
     if (!needed) {

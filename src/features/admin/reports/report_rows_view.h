@@ -139,6 +139,8 @@ private:
     int m_currentRow = -1;
     int m_currentColumn = -1;
     QScrollBar *m_bar = nullptr;
+    // Whether the table has had a resize event (its first size).
+    bool m_resized = false;
     // What the cell style adds to a one-line text's shaped width, once measured.
     mutable std::optional<int> m_extra;
     mutable QList<int> m_headerHints;

@@ -346,10 +346,12 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     }
     m_table = new ReportRowsView(m_model, 46, 44, this);
     m_table->setObjectName(QStringLiteral("reportSectionRows"));
-    // The widths come from the first rows: a report of thousands of rows would otherwise make
-    // every cell's text before its first frame, for widths that are clamped below anyway.
+    // The widths come from the first rows, those the table opens on: a report of thousands of
+    // rows would otherwise make every cell's text before its first frame, for widths that are
+    // clamped below anyway. A wider text further down is cut with an ellipsis, its whole text
+    // in the cell's tooltip.
     constexpr int kMinWidth = 80, kMaxWidth = 240, kGap = 16;
-    m_table->fitColumns(200, kGap, kMinWidth, kMaxWidth);
+    m_table->fitColumns(kFitRows, kGap, kMinWidth, kMaxWidth);
     m_table->setFixedHeight(m_table->fullHeight());
     layout->addWidget(m_table);
     // The card is as tall as its rows: it paints its own background (see paintEvent()), and an

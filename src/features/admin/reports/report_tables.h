@@ -33,6 +33,9 @@ public:
                        bool showTitle = true, QWidget *parent = nullptr);
     ReportRowsView *table() const { return m_table; }
     ReportRowsModel *model() const { return m_model; }
+    // The rows the columns are fitted to: the first ones, about as many as a tall window
+    // shows at once.
+    static constexpr int kFitRows = 50;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
