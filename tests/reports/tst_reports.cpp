@@ -271,7 +271,7 @@ std::unique_ptr<QTableView> plainTwin(const ReportRowsView &view)
     twin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     twin->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     twin->setStyleSheet(view.parentWidget()->styleSheet());
-    twin->horizontalHeader()->setResizeContentsPrecision(ReportSectionTable::kFitRows);
+    twin->horizontalHeader()->setResizeContentsPrecision(ReportSectionTable::fitRows(&view));
     twin->resizeColumnsToContents();
     for (int c = 0; c < view.model()->columnCount(); ++c)
         twin->setColumnWidth(c, std::clamp(twin->columnWidth(c) + 16, 80, 240));
@@ -1673,7 +1673,42 @@ private Q_SLOTS:
             QCOMPARE_GE(second->table()->columnWidth(c), 150 + 16);
             QCOMPARE(third.table()->headerSizeHint(c), plain);
             QCOMPARE(fourth->table()->headerSizeHint(c), plain);
+            QCOMPARE(third.table()->columnWidth(c), first.table()->columnWidth(c));
+            QCOMPARE(fourth->table()->columnWidth(c), first.table()->columnWidth(c));
         }
+        // The cells as well: wider by another sheet's margins under it.
+        QWidget spacedHost;
+        spacedHost.setStyleSheet(QStringLiteral("#reportSectionRows::item { margin: 0 30px; }"));
+        auto *spaced = new ReportSectionTable(section, loadedData(), false, &spacedHost);
+        QVERIFY(spaced->table());
+        QCOMPARE_LT(first.table()->columnWidth(1) + 60, 240);
+        QCOMPARE(spaced->table()->columnWidth(1), first.table()->columnWidth(1) + 60);
+    }
+
+    // The columns fit the rows the table's screen shows at once: a wider text in the last of
+    // them widens its column, one in the row after does not (it is cut, whole in its tooltip).
+    void sectionTableFitsTheRowsItsScreenShows()
+    {
+        ReportSectionTable plain(journalSection(80, false), loadedData(), false);
+        QVERIFY(plain.table());
+        const int rows = ReportSectionTable::fitRows(plain.table());
+        QCOMPARE(rows, std::min(ReportSectionTable::kFitRows,
+                                plain.table()->screen()->availableGeometry().height() / 46 + 1));
+        const int narrow = plain.table()->columnWidth(3);
+        QCOMPARE_LT(narrow, 200);
+        const auto withWideReference = [](int at) {
+            QJsonObject section = journalSection(80, false);
+            QJsonArray list = section.value("rows").toArray();
+            QJsonObject row = list[at].toObject();
+            row["reference"] = QStringLiteral("JE-70000 reversed, see the note of May");
+            list[at] = row;
+            section["rows"] = list;
+            return section;
+        };
+        ReportSectionTable within(withWideReference(rows - 1), loadedData(), false);
+        ReportSectionTable beyond(withWideReference(rows), loadedData(), false);
+        QCOMPARE_GT(within.table()->columnWidth(3), narrow);
+        QCOMPARE(beyond.table()->columnWidth(3), narrow);
     }
 
     // A header looks as the style sheets it lies under say, at each paint: two tables of the

@@ -63,17 +63,14 @@ QStyleOptionViewItem ReportCellDelegate::cellOption(const QStyleOptionViewItem &
     return opt;
 }
 
-void ReportCellDelegate::paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const
+void ReportCellDelegate::paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &cell) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const QWidget *widget = opt.widget;
+    const QWidget *widget = cell.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    if (isPlainText(opt) && paintText(painter, opt, style, false)) return;
+    if (isPlainText(cell) && paintText(painter, cell, style, false)) return;
     painter->save();
-    painter->setClipRect(opt.rect.adjusted(0, 0, 0, -1), Qt::IntersectClip);
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    painter->setClipRect(cell.rect.adjusted(0, 0, 0, -1), Qt::IntersectClip);
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     painter->restore();
 }
 

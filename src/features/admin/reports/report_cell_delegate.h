@@ -27,9 +27,8 @@ public:
 
     // Paints a cell whose item panel, a line along its bottom, the table has drawn across the
     // row already: the text alone, or, for a cell the style has to draw, the style's cell
-    // above that line.
-    void paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const;
+    // above that line. `cell` is the cell's options as cellOption() makes them.
+    void paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &cell) const;
 
     // The text boxes found so far no longer hold once the style or its rules change.
     void forgetTextBoxes() { m_boxes.clear(); }

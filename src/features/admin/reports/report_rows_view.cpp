@@ -314,24 +314,10 @@ int ReportRowsView::headerSizeHint(int column) const
         m_headerHints.fill(-1, m_model->columnCount());
     int &hint = m_headerHints[column];
     if (hint >= 0) return hint;
-    ensurePolished();
     // Kept for labels alike: the same label in the same font and state, under the same style
     // and style sheets (and the widgets they are written for), has the same size; a report
     // opened again measures none of its labels.
-    if (!m_headerHintsScope) {
-        ReportHeaderHintKey scope{{},
-                                  font().key(),
-                                  isEnabled(),
-                                  int(layoutDirection()),
-                                  qApp->styleSheet(),
-                                  QApplication::style(),
-                                  {}};
-        for (const QWidget *w = this; w; w = w->parentWidget())
-            scope.chain << w->styleSheet() << w->objectName()
-                        << QLatin1StringView(w->metaObject()->className());
-        m_headerHintsScope = std::make_shared<const ReportHeaderHintKey>(std::move(scope));
-    }
-    ReportHeaderHintKey key = *m_headerHintsScope;
+    ReportHeaderHintKey key = measureScope();
     key.label = m_model->labels().value(column);
     static QCache<ReportHeaderHintKey, int> kept(512);
     if (const int *found = kept.object(key)) {
@@ -355,6 +341,25 @@ int ReportRowsView::headerSizeHint(int column) const
     return hint;
 }
 
+const ReportHeaderHintKey &ReportRowsView::measureScope() const
+{
+    ensurePolished();
+    if (!m_measureScope) {
+        ReportHeaderHintKey scope{{},
+                                  font().key(),
+                                  isEnabled(),
+                                  int(layoutDirection()),
+                                  qApp->styleSheet(),
+                                  QApplication::style(),
+                                  {}};
+        for (const QWidget *w = this; w; w = w->parentWidget())
+            scope.chain << w->styleSheet() << w->objectName()
+                        << QLatin1StringView(w->metaObject()->className());
+        m_measureScope = std::make_shared<const ReportHeaderHintKey>(std::move(scope));
+    }
+    return *m_measureScope;
+}
+
 void ReportRowsView::fitColumns(int rows, int gap, int floor, int cap)
 {
     setHintRange(floor - gap, cap - gap);
@@ -370,7 +375,7 @@ void ReportRowsView::forgetMeasures()
 {
     m_extra.reset();
     m_headerHints.clear();
-    m_headerHintsScope.reset();
+    m_measureScope.reset();
     m_minimumSection.reset();
     m_delegate->forgetTextBoxes();
     m_rowLine.reset();
@@ -642,11 +647,23 @@ void ReportRowsView::paintRow(QPainter &painter, const QRect &area,
     if (line.drawn)
         painter.fillRect(QRect(left, y + m_rowHeight - 1, right - left + 1, 1),
                          QColor::fromRgba(line.colour));
+    // The model gives a row's cells one font and alignment and nothing else but their texts
+    // apart: the delegate makes the options of the row's first cell shown, the others take
+    // those with their own place and text.
+    QStyleOptionViewItem cell = option;
+    cell.palette.setCurrentColorGroup(QPalette::Normal);
+    bool made = false;
     forEachCellIn(area, y, [&](int c, const QRect &rect) {
-        QStyleOptionViewItem opt = option;
-        opt.rect = rect;
-        opt.palette.setCurrentColorGroup(QPalette::Normal);
-        m_delegate->paintOverRowLine(&painter, opt, m_model->index(row, c));
+        const QModelIndex index = m_model->index(row, c);
+        if (!made) {
+            cell = m_delegate->cellOption(cell, index);
+            made = true;
+        } else {
+            cell.index = index;
+            cell.text = m_delegate->displayText(m_model->text(row, c), cell.locale);
+        }
+        cell.rect = rect;
+        m_delegate->paintOverRowLine(&painter, cell);
     });
 }
 
@@ -842,14 +859,26 @@ int ReportRowsView::sizeHintForColumn(int column, int rows) const
 
     // The delegate's hint of a one-line text is its shaped width rounded up plus what the
     // delegate adds (padding, margins), found from the first such text measured both ways and
-    // kept for the other columns.
+    // kept for the other columns, and for tables alike: what is added depends on the cells'
+    // font, the table's font and state, and the style and style sheets that reach the table.
     std::optional<int> &extra = m_extra;
+    // Keyed as the header's labels are, the cells' font in place of a label.
+    static QCache<ReportHeaderHintKey, int> extras(64);
     // A cell's hint: its text's shaped width plus what the delegate adds, or the delegate's own.
     const auto measure = [&](int row, int slot, const QString &text, bool plain) {
+        std::optional<ReportHeaderHintKey> key;
+        if (plain && !extra) {
+            key = measureScope();
+            key->label = fonts[slot]->key();
+            if (const int *found = extras.object(*key)) extra = *found;
+        }
         if (plain && extra) return int(std::ceil(widths[slot]->natural(text))) + *extra;
         const QModelIndex index = m_model->index(row, column);
         const int width = m_delegate->sizeHint(option, index).width();
-        if (plain) extra = width - int(std::ceil(widths[slot]->natural(text)));
+        if (plain) {
+            extra = width - int(std::ceil(widths[slot]->natural(text)));
+            extras.insert(std::move(*key), new int(*extra));
+        }
         return width;
     };
     const auto result = [](int hint) { return hint; };

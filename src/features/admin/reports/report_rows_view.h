@@ -127,6 +127,9 @@ private:
     void showCurrent();
     int rowsPerPage() const;
     void forgetMeasures();
+    // The view's part of what its labels' and cells' sizes are measured from, the table
+    // polished.
+    const ReportHeaderHintKey &measureScope() const;
 
     ReportRowsModel *m_model = nullptr;
     std::unique_ptr<ReportCellDelegate> m_delegate;
@@ -144,8 +147,9 @@ private:
     // What the cell style adds to a one-line text's shaped width, once measured.
     mutable std::optional<int> m_extra;
     mutable QList<int> m_headerHints;
-    // What the labels' sizes depend on besides the labels, once the table is polished.
-    mutable std::shared_ptr<const ReportHeaderHintKey> m_headerHintsScope;
+    // What the labels' sizes (and what the cell style adds to a text) depend on besides the
+    // labels (the cells' font), once the table is polished.
+    mutable std::shared_ptr<const ReportHeaderHintKey> m_measureScope;
     mutable std::optional<int> m_minimumSection;
     mutable std::optional<RowLine> m_rowLine;
 };

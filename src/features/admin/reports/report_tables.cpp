@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -351,7 +352,7 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     // clamped below anyway. A wider text further down is cut with an ellipsis, its whole text
     // in the cell's tooltip.
     constexpr int kMinWidth = 80, kMaxWidth = 240, kGap = 16;
-    m_table->fitColumns(kFitRows, kGap, kMinWidth, kMaxWidth);
+    m_table->fitColumns(fitRows(m_table), kGap, kMinWidth, kMaxWidth);
     m_table->setFixedHeight(m_table->fullHeight());
     layout->addWidget(m_table);
     // The card is as tall as its rows: it paints its own background (see paintEvent()), and an
@@ -361,6 +362,15 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     m_inside = new CardInside(this);
     m_inside->lower();
     placeInside();
+}
+
+int ReportSectionTable::fitRows(const QWidget *table)
+{
+    const auto *rows = qobject_cast<const ReportRowsView *>(table);
+    const QScreen *screen = table->screen();
+    if (!rows || !screen || rows->rowHeight() <= 0) return kFitRows;
+    // No more rows than the screen's height holds, with one cut by its bottom edge.
+    return std::clamp(screen->availableGeometry().height() / rows->rowHeight() + 1, 1, kFitRows);
 }
 
 namespace {

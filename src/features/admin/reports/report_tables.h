@@ -33,9 +33,10 @@ public:
                        bool showTitle = true, QWidget *parent = nullptr);
     ReportRowsView *table() const { return m_table; }
     ReportRowsModel *model() const { return m_model; }
-    // The rows the columns are fitted to: the first ones, about as many as a tall window
-    // shows at once.
+    // The rows the columns are fitted to: the first ones, as many as the table's screen shows
+    // at once, at most kFitRows.
     static constexpr int kFitRows = 50;
+    static int fitRows(const QWidget *table);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
