@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>

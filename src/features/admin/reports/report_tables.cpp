@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace ui = reports_ui;
@@ -364,13 +366,12 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     placeInside();
 }
 
-int ReportSectionTable::fitRows(const QWidget *table)
+int ReportSectionTable::fitRows(const ReportRowsView *table)
 {
-    const auto *rows = qobject_cast<const ReportRowsView *>(table);
     const QScreen *screen = table->screen();
-    if (!rows || !screen || rows->rowHeight() <= 0) return kFitRows;
+    if (!screen || table->rowHeight() <= 0) return kFitRows;
     // No more rows than the screen's height holds, with one cut by its bottom edge.
-    return std::clamp(screen->availableGeometry().height() / rows->rowHeight() + 1, 1, kFitRows);
+    return std::clamp(screen->availableGeometry().height() / table->rowHeight() + 1, 1, kFitRows);
 }
 
 namespace {

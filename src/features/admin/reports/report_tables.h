@@ -36,7 +36,7 @@ public:
     // The rows the columns are fitted to: the first ones, as many as the table's screen shows
     // at once, at most kFitRows.
     static constexpr int kFitRows = 50;
-    static int fitRows(const QWidget *table);
+    static int fitRows(const ReportRowsView *table);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
